@@ -1,0 +1,227 @@
+#pragma once
+
+// Event streams.
+//
+// BroadcastStream<T>: add() queues an event for the subscribers present at that
+// moment; each is delivered later, from the event loop, in the order added
+// (across all streams, since every delivery is one posted call). A subscriber
+// that cancels before a delivery does not get it; one that subscribes after
+// an add() does not get that event.
+//
+// ValueStream<T>: a broadcast stream that holds its latest value and replays
+// it (asynchronously, ahead of later events) to each new subscriber.
+//
+// combineLatest(a, b, f): a ValueStream of f(latestA, latestB), emitted once
+// both sources have a value and on every later value of either.
+//
+// Streams are handles: copies share one stream. Subscription is move-only and
+// cancels itself when destroyed, so an owner that dies stops listening. A
+// listener that throws is logged; the others still get the event.
+
+#include "platform/async/task.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tunora {
+
+namespace detail {
+void logListenerFailure(std::exception_ptr error) noexcept;
+
+// What a Subscription needs of a stream, whatever its event type.
+struct Cancellable {
+    virtual ~Cancellable() = default;
+    virtual void cancel(std::uint64_t id) = 0;
+};
+}  // namespace detail
+
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<detail::Cancellable> stream, std::uint64_t id)
+        : stream_(std::move(stream)), id_(id) {}
+    Subscription(Subscription&& other) noexcept
+        : stream_(std::move(other.stream_)), id_(std::exchange(other.id_, 0)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            stream_ = std::move(other.stream_);
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { cancel(); }
+
+    void cancel() {
+        if (id_ != 0) {
+            if (auto s = stream_.lock()) {
+                s->cancel(id_);
+            }
+            id_ = 0;
+        }
+    }
+    bool isActive() const { return id_ != 0 && !stream_.expired(); }
+
+private:
+    std::weak_ptr<detail::Cancellable> stream_;
+    std::uint64_t id_ = 0;
+};
+
+template <typename T>
+class BroadcastStream {
+public:
+    using Listener = std::function<void(const T&)>;
+
+    BroadcastStream() : state_(std::make_shared<State>()) {}
+
+    Subscription listen(Listener listener) { return subscribe(std::move(listener)).first; }
+
+    void add(T event) {
+        // The snapshot fixes who gets this event: the subscribers present now.
+        if (state_->subscribers.empty()) {
+            return;
+        }
+        auto delivery = std::make_shared<std::pair<T, std::vector<std::shared_ptr<Subscriber>>>>(
+            std::move(event), state_->subscribers);
+        postToLoop([delivery] {
+            for (const auto& sub : delivery->second) {
+                deliver(*sub, delivery->first);
+            }
+        });
+    }
+
+    bool hasListener() const { return !state_->subscribers.empty(); }
+
+protected:
+    struct Subscriber {
+        std::uint64_t id = 0;
+        bool cancelled = false;
+        Listener fn;
+    };
+
+    // One stream's shared state. `latest` and `kept` serve ValueStream only.
+    struct State : detail::Cancellable {
+        std::vector<std::shared_ptr<Subscriber>> subscribers;
+        std::uint64_t nextId = 1;
+        std::optional<T> latest;
+        std::vector<Subscription> kept;
+
+        void cancel(std::uint64_t id) override {
+            for (auto it = subscribers.begin(); it != subscribers.end(); ++it) {
+                if ((*it)->id == id) {
+                    (*it)->cancelled = true;
+                    subscribers.erase(it);
+                    return;
+                }
+            }
+        }
+    };
+
+    explicit BroadcastStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    std::pair<Subscription, std::shared_ptr<Subscriber>> subscribe(Listener listener) {
+        auto sub = std::make_shared<Subscriber>();
+        sub->id = state_->nextId++;
+        sub->fn = std::move(listener);
+        state_->subscribers.push_back(sub);
+        return {Subscription(std::weak_ptr<detail::Cancellable>(state_), sub->id), sub};
+    }
+
+    static void deliver(const Subscriber& sub, const T& event) {
+        if (sub.cancelled) {
+            return;
+        }
+        try {
+            sub.fn(event);
+        } catch (...) {
+            detail::logListenerFailure(std::current_exception());
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+template <typename T>
+class ValueStream : public BroadcastStream<T> {
+    using Base = BroadcastStream<T>;
+    using typename Base::State;
+
+public:
+    ValueStream() = default;
+    explicit ValueStream(T seed) { this->state_->latest = std::move(seed); }
+
+    bool hasValue() const { return this->state_->latest.has_value(); }
+    // The latest value; ProgramError when there is none yet.
+    const T& value() const {
+        if (!this->state_->latest) {
+            throw ProgramError(QStringLiteral("The value stream has no value yet"));
+        }
+        return *this->state_->latest;
+    }
+
+    void add(T event) {
+        this->state_->latest = event;
+        Base::add(std::move(event));
+    }
+
+    Subscription listen(typename Base::Listener listener) {
+        auto [subscription, sub] = Base::subscribe(std::move(listener));
+        if (this->state_->latest) {
+            postToLoop([sub, replay = *this->state_->latest] { Base::deliver(*sub, replay); });
+        }
+        return std::move(subscription);
+    }
+
+private:
+    template <typename A, typename B, typename F>
+    friend auto combineLatest(ValueStream<A> a, ValueStream<B> b, F combine);
+
+    // A handle that does not keep the stream alive.
+    std::weak_ptr<State> weak() const { return this->state_; }
+    static std::optional<ValueStream> lock(const std::weak_ptr<State>& weak) {
+        if (auto s = weak.lock()) {
+            ValueStream stream;
+            stream.state_ = std::move(s);
+            return stream;
+        }
+        return std::nullopt;
+    }
+    void keep(Subscription subscription) { this->state_->kept.push_back(std::move(subscription)); }
+};
+
+template <typename A, typename B, typename F>
+auto combineLatest(ValueStream<A> a, ValueStream<B> b, F combine) {
+    using R = std::decay_t<std::invoke_result_t<F, const A&, const B&>>;
+    struct Inputs {
+        std::optional<A> a;
+        std::optional<B> b;
+    };
+    ValueStream<R> out;
+    auto inputs = std::make_shared<Inputs>();
+    // The output owns its subscriptions to the sources; the sources' listeners
+    // hold the output weakly, so nothing keeps it alive but its own handles.
+    auto emitLatest = [inputs, combine = std::move(combine), weak = out.weak()] {
+        if (inputs->a && inputs->b) {
+            if (auto o = ValueStream<R>::lock(weak)) {
+                o->add(combine(*inputs->a, *inputs->b));
+            }
+        }
+    };
+    out.keep(a.listen([inputs, emitLatest](const A& v) {
+        inputs->a = v;
+        emitLatest();
+    }));
+    out.keep(b.listen([inputs, emitLatest](const B& v) {
+        inputs->b = v;
+        emitLatest();
+    }));
+    return out;
+}
+
+}  // namespace tunora

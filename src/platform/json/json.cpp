@@ -1,0 +1,298 @@
+#include "platform/json/json.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tunora {
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+simdjson::dom::parser& sharedParser() {
+    // Reused so its buffers are allocated once; the event loop is the only
+    // caller, and a parsed tree never outlives the conversion below.
+    static simdjson::dom::parser parser(/*max_capacity=*/simdjson::SIMDJSON_MAXSIZE_BYTES);
+    static bool configured = [] {
+        return parser.allocate(4096, kMaxJsonDepth) == simdjson::SUCCESS;
+    }();
+    (void)configured;
+    return parser;
+}
+
+QString textOf(std::string_view s) {
+    // simdjson has validated the UTF-8 already.
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+Value convert(simdjson::dom::element e) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+        case element_type::NULL_VALUE: return Value();
+        case element_type::BOOL: return Value(bool(e.get_bool().value_unsafe()));
+        case element_type::INT64: return Value(std::int64_t(e.get_int64().value_unsafe()));
+        // Past int64 a number can no longer be an integer of ours.
+        case element_type::UINT64: return Value(double(e.get_uint64().value_unsafe()));
+        case element_type::DOUBLE: return Value(e.get_double().value_unsafe());
+        case element_type::STRING: return Value(textOf(e.get_string().value_unsafe()));
+        case element_type::ARRAY: {
+            simdjson::dom::array array = e.get_array().value_unsafe();
+            List list;
+            list.reserve(qsizetype(array.size()));
+            for (simdjson::dom::element child : array) {
+                list.append(convert(child));
+            }
+            return Value(std::move(list));
+        }
+        case element_type::OBJECT: {
+            simdjson::dom::object object = e.get_object().value_unsafe();
+            Map map;
+            map.reserve(qsizetype(object.size()));
+            for (simdjson::dom::key_value_pair field : object) {
+                map.insert(textOf(field.key), convert(field.value));
+            }
+            return Value(std::move(map));
+        }
+    }
+    return Value();
+}
+
+}  // namespace
+
+Value parseJson(QByteArrayView utf8) {
+    simdjson::dom::parser& parser = sharedParser();
+    simdjson::dom::element root;
+    const simdjson::error_code error =
+        parser.parse(utf8.data(), std::size_t(utf8.size()), /*realloc_if_needed=*/true).get(root);
+    if (error != simdjson::SUCCESS) {
+        if (error == simdjson::DEPTH_ERROR) {
+            throw JsonError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
+        }
+        throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
+    }
+    return convert(root);
+}
+
+Value parseJson(const QString& text) { return parseJson(QByteArrayView(text.toUtf8())); }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// The shortest round-trip form of a finite double, laid out as a script
+// engine prints numbers (fixed between 1e-6 and 1e21, exponential outside),
+// with ".0" added to integral values so they read back as doubles.
+void appendDouble(QByteArray& out, double d) {
+    if (!std::isfinite(d)) {
+        throw JsonError(QStringLiteral("Cannot write a non-finite double as JSON: %1").arg(d));
+    }
+    if (d == 0) {
+        out.append(std::signbit(d) ? "-0.0" : "0.0");
+        return;
+    }
+    std::array<char, 64> buf{};
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+    (void)ec;
+    // buf holds "-d.ddde±x": split into sign, digits and exponent.
+    std::string_view sci(buf.data(), std::size_t(end - buf.data()));
+    bool negative = sci.front() == '-';
+    if (negative) {
+        sci.remove_prefix(1);
+    }
+    const std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos)) {
+        if (c != '.') {
+            digits.push_back(c);
+        }
+    }
+    int exp10 = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
+    const int k = int(digits.size());
+    const int n = exp10 + 1;  // the value is 0.digits × 10^n
+    if (negative) {
+        out.append('-');
+    }
+    if (k <= n && n <= 21) {
+        out.append(digits.data(), k);
+        out.append(QByteArray(n - k, '0'));
+        out.append(".0");
+    } else if (0 < n && n <= 21) {
+        out.append(digits.data(), n);
+        out.append('.');
+        out.append(digits.data() + n, k - n);
+    } else if (-6 < n && n <= 0) {
+        out.append("0.");
+        out.append(QByteArray(-n, '0'));
+        out.append(digits.data(), k);
+    } else {
+        out.append(digits[0]);
+        if (k > 1) {
+            out.append('.');
+            out.append(digits.data() + 1, k - 1);
+        }
+        out.append('e');
+        out.append(n - 1 >= 0 ? '+' : '-');
+        out.append(QByteArray::number(std::abs(n - 1)));
+    }
+}
+
+void appendString(QByteArray& out, const QString& s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.append('"');
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype runStart = 0;  // start of a run of characters copied as they are
+    auto flush = [&](qsizetype upTo) {
+        if (upTo > runStart) {
+            out.append(QStringView(p + runStart, upTo - runStart).toUtf8());
+        }
+    };
+    auto escapeUnit = [&](char16_t c) {
+        out.append("\\u");
+        out.append(kHex[(c >> 12) & 0xF]);
+        out.append(kHex[(c >> 8) & 0xF]);
+        out.append(kHex[(c >> 4) & 0xF]);
+        out.append(kHex[c & 0xF]);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        const char* simple = nullptr;
+        bool escape = false;
+        switch (c) {
+            case u'"': simple = "\\\""; break;
+            case u'\\': simple = "\\\\"; break;
+            case u'\b': simple = "\\b"; break;
+            case u'\f': simple = "\\f"; break;
+            case u'\n': simple = "\\n"; break;
+            case u'\r': simple = "\\r"; break;
+            case u'\t': simple = "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    escape = true;
+                } else if (QChar::isHighSurrogate(c)) {
+                    if (i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                        ++i;  // a pair: copied as it is
+                        continue;
+                    }
+                    escape = true;
+                } else if (QChar::isLowSurrogate(c)) {
+                    escape = true;
+                }
+        }
+        if (simple || escape) {
+            flush(i);
+            if (simple) {
+                out.append(simple);
+            } else {
+                escapeUnit(c);
+            }
+            runStart = i + 1;
+        }
+    }
+    flush(n);
+    out.append('"');
+}
+
+class Writer {
+public:
+    explicit Writer(QByteArrayView indent) : indent_(indent) {}
+
+    void write(const Value& v, int depth) {
+        if (std::size_t(depth) > kMaxJsonDepth) {
+            throw JsonError(QStringLiteral("Value nested deeper than %1 levels").arg(kMaxJsonDepth));
+        }
+        switch (v.kind()) {
+            case ValueKind::Null: out.append("null"); return;
+            case ValueKind::Bool: out.append(v.toBool() ? "true" : "false"); return;
+            case ValueKind::Integer: out.append(QByteArray::number(qlonglong(v.toInteger()))); return;
+            case ValueKind::Double: appendDouble(out, v.toDouble()); return;
+            case ValueKind::Text: appendString(out, v.toText()); return;
+            case ValueKind::Bytes: {
+                const QByteArray& bytes = v.toBytes();
+                List list(ElementKind::Integer);
+                list.reserve(bytes.size());
+                for (char b : bytes) {
+                    list.append(int(static_cast<unsigned char>(b)));
+                }
+                writeList(list, depth);
+                return;
+            }
+            case ValueKind::List: writeList(v.toList(), depth); return;
+            case ValueKind::Map: writeMap(v.toMap(), depth); return;
+            default:
+                throw JsonError(QStringLiteral("Converting object to an encodable object failed: Instance of '%1'")
+                                    .arg(v.typeName()));
+        }
+    }
+
+    QByteArray out;
+
+private:
+    void newline(int depth) {
+        if (!indent_.isEmpty()) {
+            out.append('\n');
+            for (int i = 0; i < depth; ++i) {
+                out.append(indent_);
+            }
+        }
+    }
+
+    void writeList(const List& list, int depth) {
+        out.append('[');
+        bool first = true;
+        for (const Value& item : list) {
+            if (!first) {
+                out.append(',');
+            }
+            first = false;
+            newline(depth + 1);
+            write(item, depth + 1);
+        }
+        if (!first) {
+            newline(depth);
+        }
+        out.append(']');
+    }
+
+    void writeMap(const Map& map, int depth) {
+        out.append('{');
+        bool first = true;
+        for (const auto& [key, value] : map) {
+            if (!first) {
+                out.append(',');
+            }
+            first = false;
+            newline(depth + 1);
+            appendString(out, key);
+            out.append(indent_.isEmpty() ? ":" : ": ");
+            write(value, depth + 1);
+        }
+        if (!first) {
+            newline(depth);
+        }
+        out.append('}');
+    }
+
+    QByteArrayView indent_;
+};
+
+}  // namespace
+
+QByteArray writeJson(const Value& value, QByteArrayView indent) {
+    Writer writer(indent);
+    writer.write(value, 0);
+    return std::move(writer.out);
+}
+
+QString writeJsonText(const Value& value, QByteArrayView indent) {
+    return QString::fromUtf8(writeJson(value, indent));
+}
+
+}  // namespace tunora

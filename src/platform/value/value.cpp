@@ -1,0 +1,505 @@
+#include "platform/value/value.h"
+
+#include "platform/core/error.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace tunora {
+
+// ---------------------------------------------------------------------------
+// Names
+
+QString kindName(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Null: return QStringLiteral("Null");
+        case ValueKind::Bool: return QStringLiteral("bool");
+        case ValueKind::Integer: return QStringLiteral("int");
+        case ValueKind::Double: return QStringLiteral("double");
+        case ValueKind::Text: return QStringLiteral("String");
+        case ValueKind::Bytes: return QStringLiteral("Uint8List");
+        case ValueKind::List: return QStringLiteral("List");
+        case ValueKind::Map: return QStringLiteral("Map");
+        case ValueKind::DateTime: return QStringLiteral("DateTime");
+        case ValueKind::BigInt: return QStringLiteral("BigInt");
+        case ValueKind::Object: return QStringLiteral("Object");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString elementKindName(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Any: return QStringLiteral("dynamic");
+        case ElementKind::Integer: return QStringLiteral("int");
+        case ElementKind::Double: return QStringLiteral("double");
+        case ElementKind::Bool: return QStringLiteral("bool");
+        case ElementKind::Text: return QStringLiteral("String");
+    }
+    return QStringLiteral("unknown");
+}
+
+// ---------------------------------------------------------------------------
+// DateTime
+
+DateTime DateTime::fromMicros(std::int64_t micros, bool isUtc) {
+    DateTime dt;
+    dt.micros_ = micros;
+    dt.isUtc_ = isUtc;
+    return dt;
+}
+
+DateTime DateTime::fromMillis(std::int64_t millis, bool isUtc) {
+    return fromMicros(millis * 1000, isUtc);
+}
+
+DateTime DateTime::withoutZoneFromMicros(std::int64_t micros) {
+    DateTime dt = fromMicros(micros, false);
+    dt.withoutZone_ = true;
+    return dt;
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime& qdt) {
+    return fromMillis(qdt.toMSecsSinceEpoch(), qdt.timeSpec() == Qt::UTC);
+}
+
+std::int64_t DateTime::millis() const {
+    std::int64_t q = micros_ / 1000;
+    if (micros_ % 1000 < 0) {
+        --q;  // floor toward the past for instants before 1970
+    }
+    return q;
+}
+
+QDateTime DateTime::toQDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(millis(), isUtc_ ? Qt::UTC : Qt::LocalTime);
+}
+
+// ---------------------------------------------------------------------------
+// BigInt
+
+BigInt::BigInt(std::int64_t value) : digits_(std::to_string(value)) {}
+
+std::optional<BigInt> BigInt::parse(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    while (text.size() > 1 && text.front() == '0') {
+        text.remove_prefix(1);
+    }
+    BigInt result;
+    result.digits_.clear();
+    if (negative && text != "0") {
+        result.digits_.push_back('-');
+    }
+    result.digits_.append(text);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// List
+
+struct List::Data {
+    ElementKind kind = ElementKind::Any;
+    std::vector<Value> items;
+};
+
+List::List() : d_(std::make_shared<Data>()) {}
+
+List::List(ElementKind kind) : d_(std::make_shared<Data>()) { d_->kind = kind; }
+
+List::List(std::initializer_list<Value> items) : d_(std::make_shared<Data>()) {
+    d_->items.assign(items.begin(), items.end());
+}
+
+List::List(ElementKind kind, std::initializer_list<Value> items) : List(kind) {
+    d_->items.reserve(items.size());
+    for (const Value& v : items) {
+        append(v);
+    }
+}
+
+ElementKind List::elementKind() const { return d_->kind; }
+qsizetype List::size() const { return qsizetype(d_->items.size()); }
+
+const Value& List::at(qsizetype index) const {
+    if (index < 0 || index >= size()) {
+        throw ProgramError(QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
+                               .arg(size() - 1)
+                               .arg(index));
+    }
+    return d_->items[std::size_t(index)];
+}
+
+void List::check(const Value& value) const {
+    const ElementKind kind = d_->kind;
+    if (kind == ElementKind::Any || value.isNull()) {
+        return;
+    }
+    const bool fits = (kind == ElementKind::Integer && value.isInteger()) ||
+                      (kind == ElementKind::Double && value.isDouble()) ||
+                      (kind == ElementKind::Bool && value.isBool()) ||
+                      (kind == ElementKind::Text && value.isText());
+    if (!fits) {
+        throw ProgramError(QStringLiteral("type '%1' is not a subtype of type '%2'")
+                               .arg(value.typeName(), elementKindName(kind)));
+    }
+}
+
+void List::set(qsizetype index, Value value) {
+    at(index);  // bounds check
+    check(value);
+    d_->items[std::size_t(index)] = std::move(value);
+}
+
+void List::append(Value value) {
+    check(value);
+    d_->items.push_back(std::move(value));
+}
+
+void List::insert(qsizetype index, Value value) {
+    if (index < 0 || index > size()) {
+        throw ProgramError(QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
+                               .arg(size())
+                               .arg(index));
+    }
+    check(value);
+    d_->items.insert(d_->items.begin() + index, std::move(value));
+}
+
+void List::removeAt(qsizetype index) {
+    at(index);
+    d_->items.erase(d_->items.begin() + index);
+}
+
+void List::clear() { d_->items.clear(); }
+void List::reserve(qsizetype capacity) { d_->items.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
+List::const_iterator List::begin() const { return d_->items.begin(); }
+List::const_iterator List::end() const { return d_->items.end(); }
+const std::vector<Value>& List::items() const { return d_->items; }
+
+List List::deepCopy() const {
+    auto d = std::make_shared<Data>();
+    d->kind = d_->kind;
+    d->items.reserve(d_->items.size());
+    for (const Value& v : d_->items) {
+        d->items.push_back(v.deepCopy());
+    }
+    return List(std::move(d));
+}
+
+bool operator==(const List& a, const List& b) {
+    return a.d_ == b.d_ || (a.d_->kind == b.d_->kind && a.d_->items == b.d_->items);
+}
+
+// ---------------------------------------------------------------------------
+// Map
+//
+// Entries live in a vector in insertion order. Small maps are searched
+// linearly; past kIndexThreshold entries a hash from key to position is built
+// on the first lookup and kept in step with inserts. A removal shifts the
+// positions after it, so it drops the hash, which the next lookup rebuilds.
+
+namespace {
+constexpr std::size_t kIndexThreshold = 8;
+}
+
+struct Map::Data {
+    std::vector<Entry> entries;
+    mutable std::unique_ptr<QHash<QString, std::size_t>> index;
+
+    const QHash<QString, std::size_t>& ensureIndex() const {
+        if (!index) {
+            index = std::make_unique<QHash<QString, std::size_t>>();
+            index->reserve(qsizetype(entries.size()));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                index->insert(entries[i].first, i);
+            }
+        }
+        return *index;
+    }
+
+    std::ptrdiff_t position(const QString& key) const {
+        if (entries.size() <= kIndexThreshold) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].first == key) {
+                    return std::ptrdiff_t(i);
+                }
+            }
+            return -1;
+        }
+        const auto& idx = ensureIndex();
+        auto it = idx.constFind(key);
+        return it == idx.constEnd() ? -1 : std::ptrdiff_t(*it);
+    }
+};
+
+Map::Map() : d_(std::make_shared<Data>()) {}
+
+Map::Map(std::initializer_list<Entry> entries) : Map() {
+    for (const Entry& e : entries) {
+        insert(e.first, e.second);
+    }
+}
+
+qsizetype Map::size() const { return qsizetype(d_->entries.size()); }
+bool Map::contains(const QString& key) const { return d_->position(key) >= 0; }
+
+const Value* Map::find(const QString& key) const {
+    const std::ptrdiff_t pos = d_->position(key);
+    return pos < 0 ? nullptr : &d_->entries[std::size_t(pos)].second;
+}
+
+const Value& Map::value(const QString& key) const {
+    const Value* v = find(key);
+    return v ? *v : Value::null();
+}
+
+void Map::insert(const QString& key, Value value) {
+    const std::ptrdiff_t pos = d_->position(key);
+    if (pos >= 0) {
+        d_->entries[std::size_t(pos)].second = std::move(value);
+        return;
+    }
+    d_->entries.emplace_back(key, std::move(value));
+    if (d_->index) {
+        d_->index->insert(key, d_->entries.size() - 1);
+    }
+}
+
+bool Map::remove(const QString& key) {
+    const std::ptrdiff_t pos = d_->position(key);
+    if (pos < 0) {
+        return false;
+    }
+    d_->entries.erase(d_->entries.begin() + pos);
+    d_->index.reset();
+    return true;
+}
+
+void Map::clear() {
+    d_->entries.clear();
+    d_->index.reset();
+}
+
+void Map::reserve(qsizetype capacity) { d_->entries.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
+
+QStringList Map::keys() const {
+    QStringList out;
+    out.reserve(size());
+    for (const Entry& e : d_->entries) {
+        out.append(e.first);
+    }
+    return out;
+}
+
+Map::const_iterator Map::begin() const { return d_->entries.begin(); }
+Map::const_iterator Map::end() const { return d_->entries.end(); }
+const std::vector<Map::Entry>& Map::entries() const { return d_->entries; }
+
+Map Map::deepCopy() const {
+    auto d = std::make_shared<Data>();
+    d->entries.reserve(d_->entries.size());
+    for (const Entry& e : d_->entries) {
+        d->entries.emplace_back(e.first, e.second.deepCopy());
+    }
+    return Map(std::move(d));
+}
+
+bool operator==(const Map& a, const Map& b) {
+    return a.d_ == b.d_ || a.d_->entries == b.d_->entries;
+}
+
+// ---------------------------------------------------------------------------
+// Value
+
+const Value& Value::null() {
+    static const Value kNull;
+    return kNull;
+}
+
+Value Value::bytes(QByteArray data) { return Value(Storage(std::in_place_index<5>, std::move(data))); }
+
+Value Value::object(std::shared_ptr<const ValueObject> object) {
+    if (!object) {
+        return Value();
+    }
+    return Value(Storage(std::move(object)));
+}
+
+void Value::wrongKind(ValueKind wanted) const {
+    throw ProgramError(
+        QStringLiteral("type '%1' is not a subtype of type '%2'").arg(typeName(), kindName(wanted)));
+}
+
+bool Value::toBool() const {
+    if (!isBool()) {
+        wrongKind(ValueKind::Bool);
+    }
+    return std::get<bool>(v_);
+}
+
+std::int64_t Value::toInteger() const {
+    if (!isInteger()) {
+        wrongKind(ValueKind::Integer);
+    }
+    return std::get<std::int64_t>(v_);
+}
+
+double Value::toDouble() const {
+    if (isInteger()) {
+        return double(std::get<std::int64_t>(v_));
+    }
+    if (!isDouble()) {
+        wrongKind(ValueKind::Double);
+    }
+    return std::get<double>(v_);
+}
+
+const QString& Value::toText() const {
+    if (!isText()) {
+        wrongKind(ValueKind::Text);
+    }
+    return std::get<QString>(v_);
+}
+
+const QByteArray& Value::toBytes() const {
+    if (!isBytes()) {
+        wrongKind(ValueKind::Bytes);
+    }
+    return std::get<QByteArray>(v_);
+}
+
+List Value::toList() const {
+    if (!isList()) {
+        wrongKind(ValueKind::List);
+    }
+    return std::get<List>(v_);
+}
+
+Map Value::toMap() const {
+    if (!isMap()) {
+        wrongKind(ValueKind::Map);
+    }
+    return std::get<Map>(v_);
+}
+
+const DateTime& Value::toDateTime() const {
+    if (!isDateTime()) {
+        wrongKind(ValueKind::DateTime);
+    }
+    return std::get<DateTime>(v_);
+}
+
+const BigInt& Value::toBigInt() const {
+    if (!isBigInt()) {
+        wrongKind(ValueKind::BigInt);
+    }
+    return std::get<BigInt>(v_);
+}
+
+const std::shared_ptr<const ValueObject>& Value::toObject() const {
+    if (!isObject()) {
+        wrongKind(ValueKind::Object);
+    }
+    return std::get<std::shared_ptr<const ValueObject>>(v_);
+}
+
+QString Value::textOr(const QString& fallback) const {
+    return isText() ? std::get<QString>(v_) : fallback;
+}
+
+std::optional<std::int64_t> Value::integerOrNone() const {
+    if (isInteger()) {
+        return std::get<std::int64_t>(v_);
+    }
+    return std::nullopt;
+}
+
+const Value& Value::operator[](const QString& key) const {
+    if (isNull()) {
+        return null();
+    }
+    if (!isMap()) {
+        throw ProgramError(QStringLiteral("Cannot read key '%1' of a value of type '%2'").arg(key, typeName()));
+    }
+    return std::get<Map>(v_).value(key);
+}
+
+const Value& Value::operator[](qsizetype index) const {
+    if (isNull()) {
+        return null();
+    }
+    if (!isList()) {
+        throw ProgramError(QStringLiteral("Cannot read index %1 of a value of type '%2'").arg(index).arg(typeName()));
+    }
+    return std::get<List>(v_).at(index);
+}
+
+QString Value::typeName() const {
+    switch (kind()) {
+        case ValueKind::List:
+            return QStringLiteral("List<%1>").arg(elementKindName(std::get<List>(v_).elementKind()));
+        case ValueKind::DateTime:
+            return std::get<DateTime>(v_).withoutZone() ? QStringLiteral("DateTimeWithoutTZ")
+                                                        : QStringLiteral("DateTime");
+        case ValueKind::Object:
+            return std::get<std::shared_ptr<const ValueObject>>(v_)->typeName();
+        default:
+            return kindName(kind());
+    }
+}
+
+Value Value::deepCopy() const {
+    switch (kind()) {
+        case ValueKind::List: return Value(std::get<List>(v_).deepCopy());
+        case ValueKind::Map: return Value(std::get<Map>(v_).deepCopy());
+        default: return *this;
+    }
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) {
+        return false;
+    }
+    switch (a.kind()) {
+        case ValueKind::Null: return true;
+        case ValueKind::Double: {
+            const double x = std::get<double>(a.v_);
+            const double y = std::get<double>(b.v_);
+            return x == y || (std::isnan(x) && std::isnan(y));
+        }
+        case ValueKind::Object: {
+            const auto& x = std::get<std::shared_ptr<const ValueObject>>(a.v_);
+            const auto& y = std::get<std::shared_ptr<const ValueObject>>(b.v_);
+            return x == y || x->equals(*y);
+        }
+        default: return a.v_ == b.v_;
+    }
+}
+
+bool identical(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) {
+        return false;
+    }
+    switch (a.kind()) {
+        case ValueKind::List: return std::get<List>(a.v_).identical(std::get<List>(b.v_));
+        case ValueKind::Map: return std::get<Map>(a.v_).identical(std::get<Map>(b.v_));
+        case ValueKind::Object:
+            return std::get<std::shared_ptr<const ValueObject>>(a.v_) ==
+                   std::get<std::shared_ptr<const ValueObject>>(b.v_);
+        default: return a == b;
+    }
+}
+
+}  // namespace tunora

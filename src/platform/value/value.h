@@ -1,0 +1,288 @@
+#pragma once
+
+// Value: the one dynamic type that carries service data, store records,
+// settings, backups and request bodies through the program.
+//
+// Kinds: null, bool, integer (int64), double, text (QString, UTF-16), bytes,
+// list, map, date-time, big integer, and an extension object for types a
+// subsystem defines (the store's object list).
+//
+// Semantics, as in a dynamic language:
+// - Lists, maps and objects are shared by reference: copying a Value, List or
+//   Map shares the collection, and a change through one copy is seen through
+//   all. identical() tells whether two values are the same collection;
+//   deepCopy() makes an independent one.
+// - operator== is deep equality of everything a reader can observe: kinds
+//   (integer 3 differs from double 3.0), a list's element kind, and a map's
+//   entry order. A double NaN equals NaN so that a value equals its copy.
+// - Maps keep insertion order. Replacing the value of a present key keeps the
+//   key's position; removing a key closes the gap. Lookup is by hash once a
+//   map grows past a few entries. A missing key reads as null.
+// - A list carries its declared element kind. A typed list accepts elements
+//   of its kind or null and refuses others with ProgramError.
+// - Values must not contain themselves; copying or comparing a cyclic value
+//   does not terminate.
+//
+// Error contract: the to…() accessors and typed-list mutations throw
+// ProgramError on a value of the wrong kind; nothing else here throws.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tunora {
+
+class Value;
+
+enum class ValueKind : std::uint8_t {
+    Null,
+    Bool,
+    Integer,
+    Double,
+    Text,
+    Bytes,
+    List,
+    Map,
+    DateTime,
+    BigInt,
+    Object,
+};
+
+// The declared element kind of a list.
+enum class ElementKind : std::uint8_t { Any, Integer, Double, Bool, Text };
+
+QString kindName(ValueKind kind);
+QString elementKindName(ElementKind kind);
+
+// An instant with microsecond precision, in UTC or in local time. The flag
+// `withoutZone` marks the zone-less variant the store keeps apart (it is always
+// local time); it counts for equality and for the store's type choice.
+class DateTime {
+public:
+    DateTime() = default;
+    static DateTime fromMicros(std::int64_t micros, bool isUtc = true);
+    static DateTime fromMillis(std::int64_t millis, bool isUtc = true);
+    static DateTime withoutZoneFromMicros(std::int64_t micros);
+    static DateTime fromQDateTime(const QDateTime& dt);
+
+    std::int64_t micros() const { return micros_; }
+    // Whole milliseconds since the epoch, floored (toward the past before 1970).
+    std::int64_t millis() const;
+    bool isUtc() const { return isUtc_; }
+    bool withoutZone() const { return withoutZone_; }
+    QDateTime toQDateTime() const;
+
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+
+private:
+    std::int64_t micros_ = 0;
+    bool isUtc_ = true;
+    bool withoutZone_ = false;
+};
+
+// An integer of any size, held as its canonical decimal text: an optional
+// minus sign and digits without leading zeros ("0" for zero, never "-0").
+class BigInt {
+public:
+    BigInt() = default;
+    explicit BigInt(std::int64_t value);
+    // Accepts an optional sign ('+' or '-') and at least one ASCII digit.
+    static std::optional<BigInt> parse(std::string_view text);
+
+    const std::string& toString() const { return digits_; }
+    bool isNegative() const { return !digits_.empty() && digits_[0] == '-'; }
+
+    friend bool operator==(const BigInt&, const BigInt&) = default;
+
+private:
+    std::string digits_ = "0";
+};
+
+// A value type that a subsystem defines and the platform only carries.
+class ValueObject {
+public:
+    virtual ~ValueObject() = default;
+    // The name of the type, as shown in messages.
+    virtual QString typeName() const = 0;
+    // Deep equality with another object; the default is identity.
+    virtual bool equals(const ValueObject& other) const { return this == &other; }
+};
+
+class List {
+public:
+    using const_iterator = std::vector<Value>::const_iterator;
+
+    List();
+    explicit List(ElementKind kind);
+    List(std::initializer_list<Value> items);
+    List(ElementKind kind, std::initializer_list<Value> items);
+
+    ElementKind elementKind() const;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+
+    // Bounds are checked: an index out of range throws ProgramError.
+    const Value& at(qsizetype index) const;
+    const Value& operator[](qsizetype index) const { return at(index); }
+    void set(qsizetype index, Value value);
+
+    void append(Value value);
+    void insert(qsizetype index, Value value);
+    void removeAt(qsizetype index);
+    void clear();
+    void reserve(qsizetype capacity);
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    // The elements, for bulk reads. Writes go through the checked mutators.
+    const std::vector<Value>& items() const;
+
+    bool identical(const List& other) const { return d_ == other.d_; }
+    List deepCopy() const;
+
+    friend bool operator==(const List& a, const List& b);
+
+private:
+    friend class Value;
+    struct Data;
+    explicit List(std::shared_ptr<Data> d) : d_(std::move(d)) {}
+    void check(const Value& value) const;
+    std::shared_ptr<Data> d_;
+};
+
+class Map {
+public:
+    using Entry = std::pair<QString, Value>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    Map();
+    Map(std::initializer_list<Entry> entries);
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    bool contains(const QString& key) const;
+    // The value of the key, or null when absent.
+    const Value& value(const QString& key) const;
+    const Value& operator[](const QString& key) const { return value(key); }
+    // The value of the key, or nullptr when absent (tells absent from null).
+    const Value* find(const QString& key) const;
+
+    // Puts the key: a present key keeps its position, a new one goes last.
+    void insert(const QString& key, Value value);
+    // Removes the key; returns whether it was present.
+    bool remove(const QString& key);
+    void clear();
+    void reserve(qsizetype capacity);
+
+    QStringList keys() const;
+    const_iterator begin() const;
+    const_iterator end() const;
+    const std::vector<Entry>& entries() const;
+
+    bool identical(const Map& other) const { return d_ == other.d_; }
+    Map deepCopy() const;
+
+    friend bool operator==(const Map& a, const Map& b);
+
+private:
+    friend class Value;
+    struct Data;
+    explicit Map(std::shared_ptr<Data> d) : d_(std::move(d)) {}
+    std::shared_ptr<Data> d_;
+};
+
+class Value {
+public:
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : v_(b) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    Value(T i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : v_(d) {}
+    Value(QString text) : v_(std::move(text)) {}
+    Value(QStringView text) : v_(text.toString()) {}
+    Value(QLatin1StringView text) : v_(QString(text)) {}
+    // UTF-8 text.
+    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) {}
+    Value(List list) : v_(std::move(list)) {}
+    Value(Map map) : v_(std::move(map)) {}
+    Value(DateTime dt) : v_(dt) {}
+    Value(BigInt big) : v_(std::move(big)) {}
+    // Bytes never convert implicitly (they would read as text): use bytes().
+    Value(const QByteArray&) = delete;
+    static Value bytes(QByteArray data);
+    static Value object(std::shared_ptr<const ValueObject> object);
+
+    ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+    bool isNull() const { return kind() == ValueKind::Null; }
+    bool isBool() const { return kind() == ValueKind::Bool; }
+    bool isInteger() const { return kind() == ValueKind::Integer; }
+    bool isDouble() const { return kind() == ValueKind::Double; }
+    bool isNumber() const { return isInteger() || isDouble(); }
+    bool isText() const { return kind() == ValueKind::Text; }
+    bool isBytes() const { return kind() == ValueKind::Bytes; }
+    bool isList() const { return kind() == ValueKind::List; }
+    bool isMap() const { return kind() == ValueKind::Map; }
+    bool isDateTime() const { return kind() == ValueKind::DateTime; }
+    bool isBigInt() const { return kind() == ValueKind::BigInt; }
+    bool isObject() const { return kind() == ValueKind::Object; }
+
+    // Strict accessors: the value must be of the kind (ProgramError otherwise).
+    bool toBool() const;
+    std::int64_t toInteger() const;
+    double toDouble() const;  // an integer converts; other kinds throw
+    const QString& toText() const;
+    const QByteArray& toBytes() const;
+    List toList() const;  // shares the list
+    Map toMap() const;    // shares the map
+    const DateTime& toDateTime() const;
+    const BigInt& toBigInt() const;
+    const std::shared_ptr<const ValueObject>& toObject() const;
+
+    // Lenient readers for parsers: a value of another kind gives the fallback.
+    QString textOr(const QString& fallback = {}) const;
+    std::optional<std::int64_t> integerOrNone() const;
+
+    // Map lookup: null stays null, a map gives its entry (null when absent),
+    // any other kind throws ProgramError.
+    const Value& operator[](const QString& key) const;
+    const Value& operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    // List lookup: null stays null, a list gives its element (ProgramError out
+    // of range), any other kind throws ProgramError.
+    const Value& operator[](qsizetype index) const;
+    const Value& operator[](int index) const { return (*this)[qsizetype(index)]; }
+
+    // The name of the value's type, as messages show it ("int", "List<int>").
+    QString typeName() const;
+
+    Value deepCopy() const;
+    friend bool operator==(const Value& a, const Value& b);
+    friend bool identical(const Value& a, const Value& b);
+
+    // The shared null that lookups of missing entries return.
+    static const Value& null();
+
+private:
+    using Storage = std::variant<std::monostate, bool, std::int64_t, double, QString, QByteArray,
+                                 List, Map, DateTime, BigInt, std::shared_ptr<const ValueObject>>;
+    explicit Value(Storage s) : v_(std::move(s)) {}
+    [[noreturn]] void wrongKind(ValueKind wanted) const;
+    Storage v_;
+};
+
+}  // namespace tunora

@@ -1,0 +1,180 @@
+#include "platform/async/notifier.h"
+#include "platform/async/stream.h"
+#include "platform/async/task.h"
+
+#include "support/event_loop.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tunora {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Emitter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void fired(int value, const QString& text);
+};
+
+TEST(Async, DelayResumesFromTheLoop) {
+    bool resumed = false;
+    auto task = [](bool& flag) -> Task<> {
+        co_await delay(20ms);
+        flag = true;
+    }(resumed);
+    EXPECT_FALSE(resumed);
+    test::run(std::move(task));
+    EXPECT_TRUE(resumed);
+}
+
+TEST(Async, DetachKeepsRunningAndLogsFailures) {
+    int steps = 0;
+    auto work = [](int& counter) -> Task<> {
+        co_await delay(5ms);
+        ++counter;
+        throw std::runtime_error("boom");
+    };
+    detach(work(steps), "test work");
+    EXPECT_TRUE(test::runUntil([&] { return steps == 1; }));
+    test::drainEvents();  // the failure was caught inside; nothing escaped
+}
+
+TEST(Async, NextSignalResumesOnceForABurst) {
+    Emitter emitter;
+    int resumptions = 0;
+    std::optional<std::tuple<int, QString>> got;
+    auto waiter = [](Emitter* e, int& count, std::optional<std::tuple<int, QString>>& out) -> Task<> {
+        out = co_await nextSignal(e, &Emitter::fired);
+        ++count;
+    }(&emitter, resumptions, got);
+    Q_EMIT emitter.fired(1, QStringLiteral("a"));
+    Q_EMIT emitter.fired(2, QStringLiteral("b"));
+    Q_EMIT emitter.fired(3, QStringLiteral("c"));
+    test::drainEvents();
+    EXPECT_EQ(resumptions, 1);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::get<0>(*got), 1);
+    EXPECT_EQ(std::get<1>(*got), QStringLiteral("a"));
+}
+
+TEST(Async, NextSignalEndsOnTimeOutOrWhenTheSenderDies) {
+    auto emitter = new Emitter;
+    auto waitFor = [](Emitter* e, std::chrono::milliseconds t) -> Task<bool> {
+        auto got = co_await nextSignal(e, &Emitter::fired, t);
+        co_return got.has_value();
+    };
+    EXPECT_FALSE(test::run(waitFor(emitter, 10ms)));
+
+    bool finished = false;
+    auto pending = [](Emitter* e, bool& done) -> Task<> {
+        auto got = co_await nextSignal(e, &Emitter::fired);
+        EXPECT_FALSE(got);
+        done = true;
+    }(emitter, finished);
+    QTimer::singleShot(5ms, [emitter] { delete emitter; });
+    EXPECT_TRUE(test::runUntil([&] { return finished; }));
+}
+
+TEST(ChangeNotifier, ListenersAddedOrRemovedDuringANotification) {
+    ChangeNotifier notifier;
+    std::vector<std::string> calls;
+    ChangeNotifier::Token second = 0;
+    notifier.addListener([&] {
+        calls.push_back("first");
+        notifier.removeListener(second);
+        notifier.addListener([&] { calls.push_back("late"); });
+    });
+    second = notifier.addListener([&] { calls.push_back("second"); });
+    notifier.addListener([&] { throw std::runtime_error("listener failure"); });
+    notifier.addListener([&] { calls.push_back("after throw"); });
+
+    notifier.notifyListeners();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "after throw"}));
+}
+
+TEST(ChangeNotifier, ValueNotifierTellsOnlyChanges) {
+    ValueNotifier<int> n(0);
+    int told = 0;
+    n.addListener([&] { ++told; });
+    n.setValue(0);
+    n.setValue(5);
+    n.setValue(5);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(n.value(), 5);
+}
+
+TEST(Stream, DeliversLaterInOrderToSubscribersPresentWhenSent) {
+    BroadcastStream<int> stream;
+    std::vector<std::string> log;
+    Subscription early = stream.listen([&](int v) { log.push_back("early " + std::to_string(v)); });
+    stream.add(1);
+    Subscription late = stream.listen([&](int v) { log.push_back("late " + std::to_string(v)); });
+    stream.add(2);
+    EXPECT_TRUE(log.empty());  // asynchronous
+    test::drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"early 1", "early 2", "late 2"}));
+
+    log.clear();
+    stream.add(3);
+    early.cancel();  // cancelled before delivery: not told
+    test::drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"late 3"}));
+}
+
+TEST(Stream, OrderHoldsAcrossStreamsAndSubscriptionsEndWithTheirOwner) {
+    BroadcastStream<int> a;
+    BroadcastStream<int> b;
+    std::vector<int> seen;
+    auto subA = a.listen([&](int v) { seen.push_back(v); });
+    {
+        auto subB = b.listen([&](int v) { seen.push_back(v); });
+        a.add(1);
+        b.add(2);
+        a.add(3);
+        test::drainEvents();
+        b.add(99);  // subB dies before delivery
+    }
+    test::drainEvents();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(b.hasListener());
+}
+
+TEST(Stream, ValueStreamReplaysItsLatestValueToALateListener) {
+    ValueStream<QString> stream;
+    stream.add(QStringLiteral("one"));
+    stream.add(QStringLiteral("two"));
+    std::vector<QString> seen;
+    auto sub = stream.listen([&](const QString& v) { seen.push_back(v); });
+    stream.add(QStringLiteral("three"));
+    test::drainEvents();
+    EXPECT_EQ(seen, (std::vector<QString>{"two", "three"}));
+    EXPECT_EQ(stream.value(), QStringLiteral("three"));
+    EXPECT_THROW(ValueStream<int>().value(), ProgramError);
+}
+
+TEST(Stream, CombineLatestWaitsForBothThenFollowsEither) {
+    ValueStream<int> position;
+    ValueStream<int> duration(100);
+    auto combined = combineLatest(position, duration, [](int p, int d) { return std::to_string(p) + "/" + std::to_string(d); });
+    std::vector<std::string> seen;
+    auto sub = combined.listen([&](const std::string& v) { seen.push_back(v); });
+    test::drainEvents();
+    EXPECT_TRUE(seen.empty());
+    position.add(5);
+    test::drainEvents();
+    duration.add(200);
+    test::drainEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"5/100", "5/200"}));
+}
+
+}  // namespace
+}  // namespace tunora
+
+#include "async_test.moc"

@@ -1,0 +1,111 @@
+#include "platform/json/json.h"
+
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tunora {
+namespace {
+
+TEST(Json, KeyOrderAndNumberKindsSurviveParseAndWrite) {
+    const QByteArray text = R"({"z":1,"a":{"y":2.5,"b":[1,2.0,-3,1e2]},"m":null,"t":true})";
+    const Value v = parseJson(QByteArrayView(text));
+    EXPECT_EQ(v.toMap().keys(), QStringList({"z", "a", "m", "t"}));
+    EXPECT_EQ(v["a"].toMap().keys(), QStringList({"y", "b"}));
+    EXPECT_TRUE(v["z"].isInteger());
+    EXPECT_TRUE(v["a"]["b"][0].isInteger());
+    EXPECT_TRUE(v["a"]["b"][1].isDouble());
+    EXPECT_TRUE(v["a"]["b"][3].isDouble());
+    EXPECT_EQ(writeJson(v), QByteArray(R"({"z":1,"a":{"y":2.5,"b":[1,2.0,-3,100.0]},"m":null,"t":true})"));
+    EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v);
+}
+
+TEST(Json, DuplicateKeyTakesLastValueAtFirstPosition) {
+    const Value v = parseJson(QByteArrayView(R"({"a":1,"b":2,"a":3})"));
+    EXPECT_EQ(v.toMap().keys(), QStringList({"a", "b"}));
+    EXPECT_EQ(v["a"], Value(3));
+}
+
+TEST(Json, NumbersAtTheEdgesOfInt64) {
+    EXPECT_EQ(parseJson(QByteArrayView("9223372036854775807")), Value(std::int64_t(9223372036854775807LL)));
+    EXPECT_EQ(parseJson(QByteArrayView("-9223372036854775808")), Value(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_TRUE(parseJson(QByteArrayView("9223372036854775808")).isDouble());
+    EXPECT_TRUE(parseJson(QByteArrayView("1.0")).isDouble());
+}
+
+TEST(Json, MalformedInputGivesAnError) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"truncated object", R"({"a":1)"},
+        {"trailing comma", "[1,2,]"},
+        {"single quotes", "{'a':1}"},
+        {"unquoted key", "{a:1}"},
+        {"bare word", "nul"},
+        {"two roots", "1 2"},
+        {"control character in string", "\"a\x01\""},
+        {"bad escape", R"("\q")"},
+        {"lone high surrogate escape", R"("\ud800")"},
+        {"invalid UTF-8", "\"\xff\xfe\""},
+        {"overlong UTF-8", "\"\xc0\xaf\""},
+        {"leading zero", "012"},
+        {"too deep", QByteArray(600, '[') + QByteArray(600, ']')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(parseJson(QByteArrayView(c.bytes)), JsonError) << c.name;
+    }
+    // Deep but within the bound is fine.
+    EXPECT_NO_THROW(parseJson(QByteArrayView(QByteArray(500, '[') + QByteArray(500, ']'))));
+}
+
+TEST(Json, WritesEscapesDoublesAndIndentation) {
+    struct Case {
+        const char* name;
+        Value value;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"escapes", QString::fromUtf8("\"\\\n\t\x01/é"), R"("\"\\\n\t\u0001/é")"},
+        {"unpaired surrogate", QString(QChar(0xD800)), R"("\ud800")"},
+        {"paired surrogates", QString::fromUtf8("\xf0\x9f\x8e\xb5"), "\"\xf0\x9f\x8e\xb5\""},
+        {"integral double", 100.0, "100.0"},
+        {"negative zero", -0.0, "-0.0"},
+        {"fraction", 0.1, "0.1"},
+        {"small", 0.000001, "0.000001"},
+        {"smaller", 1.5e-7, "1.5e-7"},
+        {"large", 1e21, "1e+21"},
+        {"below 1e21", 123456789012345680000.0, "123456789012345680000.0"},
+        {"bytes", Value::bytes(QByteArray("\x00\xff", 2)), "[0,255]"},
+        {"empty collections", Map{{"l", List{}}, {"m", Map{}}}, R"({"l":[],"m":{}})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writeJson(c.value), QByteArray(c.json)) << c.name;
+    }
+    const Value nested = Map{{"a", List{1, Map{{"b", nullptr}}}}, {"c", Map{}}};
+    EXPECT_EQ(writeJson(nested, "  "),
+              QByteArray("{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {}\n}"));
+}
+
+TEST(Json, RefusesValuesWithoutAJsonForm) {
+    EXPECT_THROW(writeJson(std::numeric_limits<double>::infinity()), JsonError);
+    EXPECT_THROW(writeJson(List{std::nan("")}), JsonError);
+    EXPECT_THROW(writeJson(DateTime::fromMillis(0)), JsonError);
+    EXPECT_THROW(writeJson(BigInt(5)), JsonError);
+}
+
+TEST(Json, RecordedAnswersRoundTrip) {
+    for (const char* name : {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
+                             "search_basic_top_result_20231228.json"}) {
+        const QByteArray bytes = test::readFixture(test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
+        const Value v = parseJson(QByteArrayView(bytes));
+        ASSERT_TRUE(v.isMap()) << name;
+        EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v) << name;
+        EXPECT_EQ(parseJson(QByteArrayView(writeJson(v, "  "))), v) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tunora

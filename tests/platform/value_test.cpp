@@ -1,0 +1,153 @@
+#include "platform/core/error.h"
+#include "platform/value/value.h"
+
+#include <gtest/gtest.h>
+
+namespace tunora {
+namespace {
+
+TEST(Value, CopiesShareCollectionsAndDeepCopyDoesNot) {
+    Map inner{{QStringLiteral("x"), 1}};
+    Map outer{{QStringLiteral("inner"), inner}, {QStringLiteral("list"), List{1, 2}}};
+    Value a = outer;
+    Value shared = a;
+    Value copy = a.deepCopy();
+
+    EXPECT_TRUE(identical(a, shared));
+    EXPECT_FALSE(identical(a, copy));
+    EXPECT_EQ(a, copy);
+    EXPECT_FALSE(identical(a["inner"], copy["inner"]));
+
+    // A change through one handle is seen through every shared handle, never
+    // through the deep copy.
+    inner.insert(QStringLiteral("y"), 2);
+    a["list"].toList().append(3);
+    EXPECT_EQ(shared["inner"]["y"], Value(2));
+    EXPECT_EQ(shared["list"].toList().size(), 3);
+    EXPECT_TRUE(copy["inner"]["y"].isNull());
+    EXPECT_EQ(copy["list"].toList().size(), 2);
+    EXPECT_NE(a, copy);
+}
+
+TEST(Value, EqualityCountsKindsElementKindsAndOrder) {
+    struct Case {
+        const char* name;
+        Value a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"integer vs double", 3, 3.0, false},
+        {"nan equals nan", std::nan(""), std::nan(""), true},
+        {"text", "é", QStringLiteral("é"), true},
+        {"bytes vs text", Value::bytes("a"), "a", false},
+        {"typed vs general list", List(ElementKind::Integer, {1}), List{1}, false},
+        {"same typed lists", List(ElementKind::Text, {"a"}), List(ElementKind::Text, {"a"}), true},
+        {"map order", Map{{"a", 1}, {"b", 2}}, Map{{"b", 2}, {"a", 1}}, false},
+        {"nested maps", Map{{"a", Map{{"b", List{}}}}}, Map{{"a", Map{{"b", List{}}}}}, true},
+        {"date-time zone flag", DateTime::fromMillis(5, true), DateTime::fromMillis(5, false), false},
+        {"date-time without zone", DateTime::withoutZoneFromMicros(5000), DateTime::fromMillis(5, false), false},
+        {"big integers", BigInt::parse("-007").value(), BigInt(-7), true},
+        {"null vs false", Value(), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
+    }
+}
+
+TEST(Value, MapKeepsInsertionOrderAndFindsKeysAtAnySize) {
+    for (int size : {3, 8, 9, 200}) {
+        Map m;
+        for (int i = size - 1; i >= 0; --i) {
+            m.insert(QString::number(i), i);
+        }
+        m.insert(QString::number(size - 1), -1);  // replacing keeps the position
+        ASSERT_EQ(m.size(), size);
+        EXPECT_EQ(m.keys().first(), QString::number(size - 1));
+        EXPECT_EQ(m[QString::number(size - 1)], Value(-1));
+        for (int i = 0; i < size - 1; ++i) {
+            ASSERT_EQ(m[QString::number(i)], Value(i)) << size;
+        }
+        EXPECT_TRUE(m[QStringLiteral("missing")].isNull());
+        EXPECT_EQ(m.find(QStringLiteral("missing")), nullptr);
+
+        // Removal closes the gap and lookups still find every other key.
+        EXPECT_TRUE(m.remove(QString::number(size / 2)));
+        EXPECT_FALSE(m.remove(QString::number(size / 2)));
+        ASSERT_EQ(m.size(), size - 1);
+        for (int i = 0; i < size - 1; ++i) {
+            if (i != size / 2) {
+                ASSERT_EQ(m[QString::number(i)], Value(i)) << size;
+            }
+        }
+        m.insert(QStringLiteral("new"), 1);
+        EXPECT_EQ(m.keys().last(), QStringLiteral("new"));
+        EXPECT_EQ(m[QStringLiteral("new")], Value(1));
+    }
+}
+
+TEST(Value, MapTellsAbsentFromNull) {
+    Map m{{QStringLiteral("n"), nullptr}};
+    EXPECT_TRUE(m.contains(QStringLiteral("n")));
+    EXPECT_NE(m.find(QStringLiteral("n")), nullptr);
+    EXPECT_FALSE(m.contains(QStringLiteral("x")));
+}
+
+TEST(Value, TypedListsRefuseOtherKindsButAcceptNull) {
+    List ints(ElementKind::Integer);
+    ints.append(1);
+    ints.append(nullptr);
+    EXPECT_THROW(ints.append(1.5), ProgramError);
+    EXPECT_THROW(ints.append("1"), ProgramError);
+    EXPECT_THROW(ints.set(0, true), ProgramError);
+    EXPECT_EQ(ints.size(), 2);
+    EXPECT_EQ(Value(ints).typeName(), QStringLiteral("List<int>"));
+    EXPECT_EQ(ints.deepCopy().elementKind(), ElementKind::Integer);
+
+    List texts(ElementKind::Text, {"a", "b"});
+    texts.insert(1, "c");
+    texts.removeAt(0);
+    EXPECT_EQ(texts, List(ElementKind::Text, {"c", "b"}));
+    EXPECT_THROW(texts.at(2), ProgramError);
+}
+
+TEST(Value, StrictAccessorsAndLookupsThrowOnTheWrongKind) {
+    const Value text = "x";
+    EXPECT_THROW(text.toInteger(), ProgramError);
+    EXPECT_THROW(text["key"], ProgramError);
+    EXPECT_THROW(Value(1)[0], ProgramError);
+    EXPECT_THROW(Value(List{})[0], ProgramError);
+    EXPECT_TRUE(Value()["a"][3]["b"].isNull());
+    EXPECT_DOUBLE_EQ(Value(2).toDouble(), 2.0);
+    EXPECT_EQ(Value(7).textOr(QStringLiteral("none")), QStringLiteral("none"));
+}
+
+TEST(Value, DateTimeMillisFloorTowardThePast) {
+    EXPECT_EQ(DateTime::fromMicros(1500).millis(), 1);
+    EXPECT_EQ(DateTime::fromMicros(-500).millis(), -1);
+    EXPECT_EQ(DateTime::fromMicros(-1000).millis(), -1);
+    EXPECT_EQ(DateTime::fromMicros(-1001).millis(), -2);
+    EXPECT_EQ(DateTime::fromMillis(-86400000LL * 365).toQDateTime().date().year(), 1969);
+}
+
+TEST(Value, BigIntParsesCanonicalDecimalText) {
+    struct Case {
+        const char* in;
+        const char* out;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"0", "0"},   {"-0", "0"},     {"+12", "12"},   {"000123", "123"}, {"-00", "0"},
+        {"", nullptr}, {"-", nullptr}, {"1a", nullptr}, {" 1", nullptr},   {"123456789012345678901234567890", "123456789012345678901234567890"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = BigInt::parse(c.in);
+        if (!c.out) {
+            EXPECT_FALSE(parsed) << c.in;
+        } else {
+            ASSERT_TRUE(parsed) << c.in;
+            EXPECT_EQ(parsed->toString(), c.out) << c.in;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tunora
