@@ -146,6 +146,18 @@ TEST(Stream, OrderHoldsAcrossStreamsAndSubscriptionsEndWithTheirOwner) {
     EXPECT_FALSE(b.hasListener());
 }
 
+TEST(Stream, CloseEndsSubscribersAfterPendingEvents) {
+    BroadcastStream<int> stream;
+    std::vector<std::string> log;
+    auto sub = stream.listen([&](int v) { log.push_back(std::to_string(v)); }, [&] { log.push_back("done"); });
+    stream.add(1);
+    stream.close();
+    EXPECT_THROW(stream.add(2), ProgramError);
+    auto late = stream.listen([&](int) { log.push_back("late event"); }, [&] { log.push_back("late done"); });
+    test::drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"1", "done", "late done"}));
+}
+
 TEST(Stream, ValueStreamReplaysItsLatestValueToALateListener) {
     ValueStream<QString> stream;
     stream.add(QStringLiteral("one"));

@@ -77,12 +77,20 @@ template <typename T>
 class BroadcastStream {
 public:
     using Listener = std::function<void(const T&)>;
+    using DoneListener = std::function<void()>;
 
     BroadcastStream() : state_(std::make_shared<State>()) {}
 
-    Subscription listen(Listener listener) { return subscribe(std::move(listener)).first; }
+    // `onDone` runs once, after the last event, when the stream is closed.
+    Subscription listen(Listener listener, DoneListener onDone = {}) {
+        return subscribe(std::move(listener), std::move(onDone)).first;
+    }
 
+    // ProgramError after close().
     void add(T event) {
+        if (state_->closed) {
+            throw ProgramError(QStringLiteral("Cannot add new events after calling close"));
+        }
         // The snapshot fixes who gets this event: the subscribers present now.
         if (state_->subscribers.empty()) {
             return;
@@ -96,6 +104,25 @@ public:
         });
     }
 
+    // Ends the stream: the present subscribers get their done call after the
+    // events already sent, and leave. Closing twice does nothing.
+    void close() {
+        if (state_->closed) {
+            return;
+        }
+        state_->closed = true;
+        auto subscribers = std::move(state_->subscribers);
+        state_->subscribers.clear();
+        if (!subscribers.empty()) {
+            postToLoop([subscribers = std::move(subscribers)] {
+                for (const auto& sub : subscribers) {
+                    finish(*sub);
+                }
+            });
+        }
+    }
+
+    bool isClosed() const { return state_->closed; }
     bool hasListener() const { return !state_->subscribers.empty(); }
 
 protected:
@@ -103,12 +130,26 @@ protected:
         std::uint64_t id = 0;
         bool cancelled = false;
         Listener fn;
+        DoneListener onDone;
     };
+
+    static void finish(Subscriber& sub) {
+        if (sub.cancelled || !sub.onDone) {
+            return;
+        }
+        sub.cancelled = true;
+        try {
+            sub.onDone();
+        } catch (...) {
+            detail::logListenerFailure(std::current_exception());
+        }
+    }
 
     // One stream's shared state. `latest` and `kept` serve ValueStream only.
     struct State : detail::Cancellable {
         std::vector<std::shared_ptr<Subscriber>> subscribers;
         std::uint64_t nextId = 1;
+        bool closed = false;
         std::optional<T> latest;
         std::vector<Subscription> kept;
 
@@ -125,10 +166,16 @@ protected:
 
     explicit BroadcastStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    std::pair<Subscription, std::shared_ptr<Subscriber>> subscribe(Listener listener) {
+    // A subscriber of a closed stream gets only its done call.
+    std::pair<Subscription, std::shared_ptr<Subscriber>> subscribe(Listener listener, DoneListener onDone = {}) {
         auto sub = std::make_shared<Subscriber>();
         sub->id = state_->nextId++;
         sub->fn = std::move(listener);
+        sub->onDone = std::move(onDone);
+        if (state_->closed) {
+            postToLoop([sub] { finish(*sub); });
+            return {Subscription(), sub};
+        }
         state_->subscribers.push_back(sub);
         return {Subscription(std::weak_ptr<detail::Cancellable>(state_), sub->id), sub};
     }
@@ -170,9 +217,10 @@ public:
         Base::add(std::move(event));
     }
 
-    Subscription listen(typename Base::Listener listener) {
-        auto [subscription, sub] = Base::subscribe(std::move(listener));
-        if (this->state_->latest) {
+    Subscription listen(typename Base::Listener listener, typename Base::DoneListener onDone = {}) {
+        const bool closed = this->state_->closed;
+        auto [subscription, sub] = Base::subscribe(std::move(listener), std::move(onDone));
+        if (this->state_->latest && !closed) {
             postToLoop([sub, replay = *this->state_->latest] { Base::deliver(*sub, replay); });
         }
         return std::move(subscription);
