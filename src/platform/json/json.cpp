@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tunora {
 
@@ -30,7 +33,25 @@ QString textOf(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-Value convert(simdjson::dom::element e) {
+// Answers repeat the same few hundred keys many thousand times; one shared
+// QString per distinct key saves an allocation and a conversion per entry.
+// The views point into the parser's string buffer, so the table lives for one
+// parse only.
+class KeyTable {
+public:
+    const QString& key(std::string_view utf8) {
+        auto it = keys_.find(utf8);
+        if (it == keys_.end()) {
+            it = keys_.emplace(utf8, textOf(utf8)).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> keys_;
+};
+
+Value convert(simdjson::dom::element e, KeyTable& keys) {
     using simdjson::dom::element_type;
     switch (e.type()) {
         case element_type::NULL_VALUE: return Value();
@@ -45,7 +66,7 @@ Value convert(simdjson::dom::element e) {
             List list;
             list.reserve(qsizetype(array.size()));
             for (simdjson::dom::element child : array) {
-                list.append(convert(child));
+                list.append(convert(child, keys));
             }
             return Value(std::move(list));
         }
@@ -54,7 +75,7 @@ Value convert(simdjson::dom::element e) {
             Map map;
             map.reserve(qsizetype(object.size()));
             for (simdjson::dom::key_value_pair field : object) {
-                map.insert(textOf(field.key), convert(field.value));
+                map.insert(keys.key(field.key), convert(field.value, keys));
             }
             return Value(std::move(map));
         }
@@ -66,16 +87,26 @@ Value convert(simdjson::dom::element e) {
 
 Value parseJson(QByteArrayView utf8) {
     simdjson::dom::parser& parser = sharedParser();
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end; the input is
+    // copied into a padded buffer kept between parses so large answers do not
+    // map fresh pages each time.
+    static std::vector<char> padded;
+    const std::size_t n = std::size_t(utf8.size());
+    if (padded.size() < n + simdjson::SIMDJSON_PADDING) {
+        padded.resize(n + simdjson::SIMDJSON_PADDING);
+    }
+    std::memcpy(padded.data(), utf8.data(), n);
+    std::memset(padded.data() + n, 0, simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    const simdjson::error_code error =
-        parser.parse(utf8.data(), std::size_t(utf8.size()), /*realloc_if_needed=*/true).get(root);
+    const simdjson::error_code error = parser.parse(padded.data(), n, /*realloc_if_needed=*/false).get(root);
     if (error != simdjson::SUCCESS) {
         if (error == simdjson::DEPTH_ERROR) {
             throw JsonError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
         }
         throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     }
-    return convert(root);
+    KeyTable keys;
+    return convert(root, keys);
 }
 
 Value parseJson(const QString& text) { return parseJson(QByteArrayView(text.toUtf8())); }
