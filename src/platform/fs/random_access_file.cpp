@@ -1,0 +1,190 @@
+#include "platform/fs/random_access_file.h"
+
+#include "platform/core/log.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tunora {
+
+namespace {
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+template <typename F>
+auto retryOnInterrupt(F&& call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+FileSystemError::FileSystemError(QString operation, QString path, int errorNumber)
+    : Error(QStringLiteral("%1 failed, path = '%2' (OS Error: %3, errno = %4)")
+                .arg(operation, path, QString::fromLocal8Bit(std::strerror(errorNumber)))
+                .arg(errorNumber)),
+      path_(std::move(path)),
+      errorNumber_(errorNumber) {}
+
+RandomAccessFile::RandomAccessFile(const QString& path, Mode mode) : path_(path) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Read: flags |= O_RDONLY; break;
+        case Mode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case Mode::ReadWriteTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    const QByteArray native = nativePath(path);
+    fd_ = retryOnInterrupt([&] { return ::open(native.constData(), flags, 0644); });
+    if (fd_ < 0) {
+        throw FileSystemError(QStringLiteral("Cannot open file"), path, errno);
+    }
+}
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+RandomAccessFile::~RandomAccessFile() {
+    if (fd_ >= 0 && ::close(fd_) != 0) {
+        static const Logger log("platform.fs");
+        log.warning(QStringLiteral("Closing %1 failed: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+std::int64_t RandomAccessFile::length() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        throw FileSystemError(QStringLiteral("Cannot read the length of file"), path_, errno);
+    }
+    return std::int64_t(st.st_size);
+}
+
+std::int64_t RandomAccessFile::readAt(std::int64_t offset, char* buffer, std::int64_t count) const {
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = retryOnInterrupt(
+            [&] { return ::pread(fd_, buffer + done, std::size_t(count - done), off_t(offset + done)); });
+        if (n < 0) {
+            throw FileSystemError(QStringLiteral("Cannot read file"), path_, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+QByteArray RandomAccessFile::readAt(std::int64_t offset, std::int64_t count) const {
+    // Never allocate beyond what the file holds, whatever `count` says.
+    const std::int64_t available = std::max<std::int64_t>(0, length() - offset);
+    QByteArray out(qsizetype(std::min(count, available)), Qt::Uninitialized);
+    out.truncate(qsizetype(readAt(offset, out.data(), out.size())));
+    return out;
+}
+
+void RandomAccessFile::writeAt(std::int64_t offset, QByteArrayView bytes) {
+    std::int64_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = retryOnInterrupt([&] {
+            return ::pwrite(fd_, bytes.data() + done, std::size_t(bytes.size() - done), off_t(offset + done));
+        });
+        if (n < 0) {
+            throw FileSystemError(QStringLiteral("Cannot write to file"), path_, errno);
+        }
+        done += n;
+    }
+}
+
+void RandomAccessFile::truncate(std::int64_t length) {
+    if (retryOnInterrupt([&] { return ::ftruncate(fd_, off_t(length)); }) != 0) {
+        throw FileSystemError(QStringLiteral("Cannot truncate file"), path_, errno);
+    }
+}
+
+void RandomAccessFile::sync() {
+    if (retryOnInterrupt([&] { return ::fsync(fd_); }) != 0) {
+        throw FileSystemError(QStringLiteral("Cannot flush file"), path_, errno);
+    }
+}
+
+bool RandomAccessFile::tryLockExclusive() {
+    // flock locks belong to the open file description, so a second open of the
+    // same file in this process is refused too, as another process would be.
+    if (retryOnInterrupt([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK) {
+        return false;
+    }
+    throw FileSystemError(QStringLiteral("Cannot lock file"), path_, errno);
+}
+
+void RandomAccessFile::close() {
+    if (fd_ < 0) {
+        return;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw FileSystemError(QStringLiteral("Cannot close file"), path_, errno);
+    }
+}
+
+bool fileExists(const QString& path) {
+    struct stat st {};
+    return ::stat(nativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void createFolders(const QString& path) {
+    if (!QDir().mkpath(path)) {
+        throw FileSystemError(QStringLiteral("Creation of directory"), path, errno ? errno : EACCES);
+    }
+}
+
+void renameFile(const QString& from, const QString& to) {
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0) {
+        throw FileSystemError(QStringLiteral("Cannot rename file to '%1'").arg(to), from, errno);
+    }
+}
+
+void deleteFile(const QString& path) {
+    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) {
+        throw FileSystemError(QStringLiteral("Cannot delete file"), path, errno);
+    }
+}
+
+void syncFolder(const QString& path) {
+    const int fd = retryOnInterrupt([&] { return ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) {
+        throw FileSystemError(QStringLiteral("Cannot open directory"), path, errno);
+    }
+    const int rc = retryOnInterrupt([&] { return ::fsync(fd); });
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) {
+        throw FileSystemError(QStringLiteral("Cannot flush directory"), path, err);
+    }
+}
+
+}  // namespace tunora

@@ -1,0 +1,1 @@
+list(APPEND TUNORA_PLATFORM_SOURCES fs/random_access_file.cpp)

@@ -1,0 +1,85 @@
+#include "platform/fs/random_access_file.h"
+
+#include "support/temp_dir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace tunora {
+namespace {
+
+// Runs `flock -n FILE true` in another process: true when it got the lock.
+bool otherProcessCanLock(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")});
+    EXPECT_TRUE(p.waitForFinished(10000));
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST(RandomAccessFile, PositionedWritesReadsAndTruncation) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("box.bin"));
+    RandomAccessFile f(path, RandomAccessFile::Mode::ReadWrite);
+    EXPECT_EQ(f.length(), 0);
+    f.writeAt(0, "hello world");
+    f.writeAt(6, "there");
+    EXPECT_EQ(f.readAt(0, 100), QByteArray("hello there"));
+    EXPECT_EQ(f.readAt(6, 3), QByteArray("the"));
+    EXPECT_EQ(f.readAt(50, 10), QByteArray());
+    f.truncate(5);
+    EXPECT_EQ(f.length(), 5);
+    f.writeAt(8, "!");  // past the end leaves a hole of zero bytes
+    EXPECT_EQ(f.readAt(0, 100), QByteArray("hello\0\0\0!", 9));
+    f.sync();
+
+    // Opening again without truncation keeps the content; with it, empties it.
+    EXPECT_EQ(RandomAccessFile(path, RandomAccessFile::Mode::ReadWrite).length(), 9);
+    EXPECT_EQ(RandomAccessFile(path, RandomAccessFile::Mode::ReadWriteTruncate).length(), 0);
+}
+
+TEST(RandomAccessFile, ExclusiveLockKeepsOutOthersUntilClosed) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("box.lock"));
+    RandomAccessFile holder(path, RandomAccessFile::Mode::ReadWriteTruncate);
+    ASSERT_TRUE(holder.tryLockExclusive());
+
+    RandomAccessFile second(path, RandomAccessFile::Mode::ReadWrite);
+    EXPECT_FALSE(second.tryLockExclusive());
+    EXPECT_FALSE(otherProcessCanLock(path));
+
+    holder.close();
+    EXPECT_TRUE(second.tryLockExclusive());
+    second.close();
+    EXPECT_TRUE(otherProcessCanLock(path));
+}
+
+TEST(RandomAccessFile, FailuresNameThePathAndReason) {
+    test::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("missing/none.bin"));
+    try {
+        RandomAccessFile f(missing, RandomAccessFile::Mode::Read);
+        FAIL() << "opened a missing file";
+    } catch (const FileSystemError& e) {
+        EXPECT_TRUE(e.message().contains(missing));
+        EXPECT_EQ(e.errorNumber(), ENOENT);
+    }
+    EXPECT_NO_THROW(deleteFile(missing));
+    EXPECT_THROW(renameFile(missing, dir.file(QStringLiteral("x"))), FileSystemError);
+}
+
+TEST(RandomAccessFile, RenameReplacesTheTarget) {
+    test::TempDir dir;
+    const QString a = dir.file(QStringLiteral("a"));
+    const QString b = dir.file(QStringLiteral("sub/b"));
+    createFolders(dir.file(QStringLiteral("sub")));
+    test::writeFile(a, "new");
+    test::writeFile(b, "old content");
+    renameFile(a, b);
+    syncFolder(dir.file(QStringLiteral("sub")));
+    EXPECT_FALSE(fileExists(a));
+    EXPECT_EQ(test::readFile(b), QByteArray("new"));
+}
+
+}  // namespace
+}  // namespace tunora
