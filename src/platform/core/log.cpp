@@ -27,7 +27,8 @@ const QLoggingCategory& logCategory(const char* name) {
         CategoryEntry entry;
         entry.name = name;
         it = table.emplace(entry.name, std::move(entry)).first;
-        it->second.category = std::make_unique<QLoggingCategory>(it->second.name.c_str());
+        // Debug lines are off unless QT_LOGGING_RULES turns them on.
+        it->second.category = std::make_unique<QLoggingCategory>(it->second.name.c_str(), QtInfoMsg);
     }
     return *it->second.category;
 }

@@ -1,0 +1,385 @@
+#include "platform/http/http_connection.h"
+
+#include "platform/async/task.h"
+
+#include <QSslSocket>
+
+namespace tunora {
+
+struct HttpConnection::Wait {
+    HttpConnection& connection;
+    bool transfer = true;  // a wait for the network, which the time-out guards
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        HttpConnection& c = connection;
+        c.waker_->handle = handle;
+        c.transferWait_ = transfer;
+        if (transfer && c.timeoutMs_ > 0) {
+            c.waitStart_ = c.clock_.elapsed();
+            if (!c.idleTimer_.isActive()) {
+                c.idleTimer_.start(int(c.timeoutMs_));
+            }
+        }
+    }
+    void await_resume() const { connection.throwIfFailed(); }
+};
+
+HttpConnection::HttpConnection(std::unique_ptr<QAbstractSocket> socket, QString host, QString peer,
+                               std::chrono::milliseconds timeout)
+    : socket_(std::move(socket)),
+      host_(std::move(host)),
+      peer_(std::move(peer)),
+      timeoutMs_(timeout.count()) {
+    clock_.start();
+    idleTimer_.setSingleShot(true);
+    sleepTimer_.setSingleShot(true);
+    QObject::connect(&idleTimer_, &QTimer::timeout, [this] { onTimer(); });
+    QObject::connect(&sleepTimer_, &QTimer::timeout, [this] { wake(); });
+
+    QAbstractSocket* s = socket_.get();
+    // Reading stops when this fills; readMore()/readSome() drain it on demand,
+    // which is what carries back-pressure to the peer.
+    s->setReadBufferSize(256 * 1024);
+    QObject::connect(s, &QIODevice::readyRead, s, [this] {
+        noteActivity();
+        wake();
+    });
+    QObject::connect(s, &QIODevice::bytesWritten, s, [this] {
+        noteActivity();
+        wake();
+    });
+    QObject::connect(s, &QAbstractSocket::connected, s, [this] {
+        noteActivity();
+        established_ = !tls_;
+        wake();
+    });
+    QObject::connect(s, &QAbstractSocket::disconnected, s, [this] { wake(); });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, s,
+                     [this](QAbstractSocket::SocketError e) { onSocketError(e); });
+    if (auto* ssl = qobject_cast<QSslSocket*>(s)) {
+        QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this] {
+            noteActivity();
+            established_ = true;
+            wake();
+        });
+        QObject::connect(ssl, &QSslSocket::sslErrors, ssl, [this](const QList<QSslError>& errors) {
+            QStringList texts;
+            for (const QSslError& e : errors) {
+                texts.append(e.errorString());
+            }
+            tlsErrors_ = texts.join(QStringLiteral("; "));
+        });
+    }
+    established_ = s->state() == QAbstractSocket::ConnectedState;
+}
+
+HttpConnection::~HttpConnection() {
+    // No signal of the socket is being emitted now (they only post), so the
+    // socket can go at once.
+    socket_->disconnect();
+    socket_->abort();
+}
+
+void HttpConnection::wake() {
+    if (!waker_->handle || waker_->posted) {
+        return;
+    }
+    waker_->posted = true;
+    postToLoop([weak = std::weak_ptr<Waker>(waker_)] {
+        if (const auto waker = weak.lock()) {
+            waker->posted = false;
+            if (const auto handle = std::exchange(waker->handle, {})) {
+                handle.resume();
+            }
+        }
+    });
+}
+
+void HttpConnection::resumeWaiter() {
+    if (const auto handle = std::exchange(waker_->handle, {})) {
+        handle.resume();
+    }
+}
+
+void HttpConnection::onTimer() {
+    if (!waker_->handle || !transferWait_) {
+        return;  // not waiting for the network; the next wait re-arms the timer
+    }
+    const qint64 idle = clock_.elapsed() - qMax(lastActivity_, waitStart_);
+    if (idle < timeoutMs_) {
+        idleTimer_.start(int(timeoutMs_ - idle));
+        return;
+    }
+    fail(HttpError::Kind::TimedOut, QStringLiteral("%1 sent or took no data for %2 ms while %3")
+                                        .arg(peer_)
+                                        .arg(timeoutMs_)
+                                        .arg(QLatin1String(activity_)));
+}
+
+void HttpConnection::onSocketError(QAbstractSocket::SocketError e) {
+    // The peer closing is the end of the stream, which readers judge by the
+    // framing; every other error fails the connection.
+    if (e == QAbstractSocket::RemoteHostClosedError || failure_) {
+        wake();
+        return;
+    }
+    const HttpError::Kind kind = HttpError::kindOf(e);
+    QString message;
+    switch (kind) {
+        case HttpError::Kind::ConnectionRefused:
+            message = QStringLiteral("%1 refused the connection").arg(peer_);
+            break;
+        case HttpError::Kind::HostNotFound:
+            message = QStringLiteral("The host %1 was not found").arg(host_);
+            break;
+        case HttpError::Kind::Tls:
+            message = QStringLiteral("The TLS handshake with %1 failed: %2")
+                          .arg(peer_, tlsErrors_.isEmpty() ? socket_->errorString() : tlsErrors_);
+            break;
+        default:
+            message = QStringLiteral("The connection to %1 failed while %2: %3")
+                          .arg(peer_, QLatin1String(activity_), socket_->errorString());
+            break;
+    }
+    failure_.emplace(kind, host_, message);
+    wake();
+}
+
+void HttpConnection::fail(HttpError::Kind kind, const QString& message) {
+    if (!failure_) {
+        failure_.emplace(kind, host_, message);
+    }
+    // abort() emits state signals synchronously; those only post a wake.
+    socket_->abort();
+    wake();
+}
+
+void HttpConnection::throwIfFailed() const {
+    if (failure_) {
+        throw *failure_;
+    }
+}
+
+bool HttpConnection::connected() const noexcept {
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void HttpConnection::noteBuffered() noexcept {
+    peakBuffered_ = qMax(peakBuffered_, input_.size() + socket_->bytesAvailable());
+}
+
+HttpError HttpConnection::error(HttpError::Kind kind, const QString& message) const {
+    return HttpError(kind, host_, message);
+}
+
+HttpError HttpConnection::closedError(const QString& detail) const {
+    QString message =
+        QStringLiteral("%1 closed the connection while %2").arg(peer_, QLatin1String(activity_));
+    if (!detail.isEmpty()) {
+        message += QStringLiteral(" (%1)").arg(detail);
+    }
+    return error(HttpError::Kind::ConnectionClosed, message);
+}
+
+QCoro::Task<> HttpConnection::connectToHost(QString host, quint16 port, bool tls) {
+    setActivity("connecting");
+    tls_ = tls;
+    if (tls) {
+        static_cast<QSslSocket*>(socket_.get())->connectToHostEncrypted(host, port);
+    } else {
+        socket_->connectToHost(host, port);
+    }
+    while (!established_) {
+        throwIfFailed();
+        if (socket_->state() == QAbstractSocket::UnconnectedState) {
+            throw closedError();
+        }
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<bool> HttpConnection::readMore(qint64 max) {
+    for (;;) {
+        throwIfFailed();
+        if (const qint64 available = socket_->bytesAvailable(); available > 0) {
+            noteBuffered();
+            QByteArray bytes = socket_->read(qMin(available, max));
+            if (input_.isEmpty()) {
+                input_ = std::move(bytes);
+            } else {
+                input_ += bytes;
+            }
+            co_return true;
+        }
+        if (!connected()) {
+            co_return false;
+        }
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<QByteArray> HttpConnection::readSome(qint64 max) {
+    if (!input_.isEmpty()) {
+        if (input_.size() <= max) {
+            co_return std::exchange(input_, QByteArray());
+        }
+        QByteArray part = input_.first(qsizetype(max));
+        input_.remove(0, qsizetype(max));
+        co_return part;
+    }
+    for (;;) {
+        throwIfFailed();
+        if (const qint64 available = socket_->bytesAvailable(); available > 0) {
+            noteBuffered();
+            co_return socket_->read(qMin(available, max));
+        }
+        if (!connected()) {
+            co_return QByteArray();
+        }
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<HttpConnection::Head> HttpConnection::readHead(
+    bool (*plausible)(QByteArrayView) noexcept) {
+    qsizetype searched = 0;
+    for (;;) {
+        // RFC 9112 §2.2: empty lines before a request line are to be ignored.
+        qsizetype skip = 0;
+        while (skip < input_.size() && (input_[skip] == '\r' || input_[skip] == '\n')) {
+            ++skip;
+        }
+        if (skip > 0) {
+            input_.remove(0, skip);
+            searched = 0;
+        }
+        const qsizetype end = wire::findHeadEnd(input_, searched);
+        if (end > wire::kMaxHeadBytes || (end < 0 && input_.size() > wire::kMaxHeadBytes)) {
+            co_return Head{HeadStatus::TooLarge, {}};
+        }
+        if (end >= 0) {
+            Head head{HeadStatus::Complete, input_.first(end)};
+            input_.remove(0, end);
+            co_return head;
+        }
+        if (!plausible(input_)) {
+            co_return Head{HeadStatus::Malformed, {}};
+        }
+        searched = input_.size();
+        if (!co_await readMore(wire::kMaxHeadBytes)) {
+            const HeadStatus status = input_.isEmpty() ? HeadStatus::End : HeadStatus::Truncated;
+            co_return Head{status, {}};
+        }
+    }
+}
+
+QCoro::Task<> HttpConnection::write(QByteArray bytes) {
+    throwIfFailed();
+    if (!connected()) {
+        throw closedError();
+    }
+    socket_->write(bytes);
+    peakQueued_ = qMax(peakQueued_, socket_->bytesToWrite());
+    while (socket_->bytesToWrite() > maxQueued_) {
+        throwIfFailed();
+        if (!connected()) {
+            throw closedError();
+        }
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<> HttpConnection::close() {
+    if (socket_->state() == QAbstractSocket::UnconnectedState) {
+        co_return;
+    }
+    setActivity("closing");
+    socket_->disconnectFromHost();
+    while (socket_->state() != QAbstractSocket::UnconnectedState) {
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<> HttpConnection::untilClosed() {
+    for (;;) {
+        throwIfFailed();
+        input_.clear();
+        socket_->skip(socket_->bytesAvailable());
+        if (!connected()) {
+            co_return;
+        }
+        co_await Wait{*this};
+    }
+}
+
+QCoro::Task<> HttpConnection::sleep(std::chrono::milliseconds duration) {
+    const qint64 until = clock_.elapsed() + duration.count();
+    for (qint64 left = duration.count(); left > 0; left = until - clock_.elapsed()) {
+        throwIfFailed();
+        if (!connected()) {
+            throw closedError();
+        }
+        sleepTimer_.start(int(left));
+        co_await Wait{*this, false};
+    }
+    sleepTimer_.stop();
+    throwIfFailed();
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpBodyReader::next(HttpConnection& connection,
+                                                            qint64 max) {
+    using Kind = wire::BodyFraming::Kind;
+    if (done_) {
+        co_return std::nullopt;
+    }
+    switch (framing_.kind) {
+        case Kind::None:
+            break;
+        case Kind::Length:
+            if (received_ < framing_.length) {
+                QByteArray bytes =
+                    co_await connection.readSome(qMin(max, framing_.length - received_));
+                if (bytes.isEmpty()) {
+                    throw connection.closedError(QStringLiteral("%1 of %2 body bytes arrived")
+                                                     .arg(received_)
+                                                     .arg(framing_.length));
+                }
+                received_ += bytes.size();
+                co_return bytes;
+            }
+            break;
+        case Kind::UntilClose:
+            if (QByteArray bytes = co_await connection.readSome(max); !bytes.isEmpty()) {
+                received_ += bytes.size();
+                co_return bytes;
+            }
+            break;
+        case Kind::Chunked:
+            for (;;) {
+                QByteArray out;
+                switch (chunked_.decode(connection.input(), out, qsizetype(max))) {
+                    case wire::ChunkedDecoder::Status::Data:
+                        received_ += out.size();
+                        co_return out;
+                    case wire::ChunkedDecoder::Status::Done:
+                        done_ = true;
+                        co_return std::nullopt;
+                    case wire::ChunkedDecoder::Status::Malformed:
+                        throw connection.error(HttpError::Kind::Malformed,
+                                               QStringLiteral("%1 sent a malformed chunked body")
+                                                   .arg(connection.peer()));
+                    case wire::ChunkedDecoder::Status::NeedMore:
+                        if (!co_await connection.readMore(256 * 1024)) {
+                            throw connection.closedError(
+                                QStringLiteral("before the last chunk of the body"));
+                        }
+                        break;
+                }
+            }
+    }
+    done_ = true;
+    co_return std::nullopt;
+}
+
+}  // namespace tunora

@@ -1,0 +1,454 @@
+#include "platform/http/http_server.h"
+
+#include "platform/async/task.h"
+#include "platform/core/log.h"
+#include "platform/http/http_connection.h"
+#include "platform/http/http_wire.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <vector>
+
+namespace tunora {
+
+namespace {
+
+constexpr qint64 kBodyChunk = 256 * 1024;
+
+const Logger& serverLog() {
+    static const Logger log("platform.http");
+    return log;
+}
+
+QByteArray statusLine(int status) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' +
+           wire::reasonPhrase(status).toByteArray();
+}
+
+// Splits a request target into decoded path and raw query:
+//   origin-form   = absolute-path [ "?" query ]
+//   absolute-form = "http://" authority path [ "?" query ]
+//   asterisk-form = "*"
+bool splitTarget(const QByteArray& target, HttpServerRequest& request) {
+    QByteArray pathAndQuery = target;
+    if (target == "*") {
+        request.path = QStringLiteral("*");
+        return true;
+    }
+    if (!target.startsWith('/')) {
+        const QUrl url = QUrl::fromEncoded(target, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            return false;
+        }
+        pathAndQuery = url.path(QUrl::FullyEncoded).toLatin1();
+        if (!pathAndQuery.startsWith('/')) {
+            pathAndQuery.prepend('/');
+        }
+        if (url.hasQuery()) {
+            pathAndQuery += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        }
+    }
+    const qsizetype question = pathAndQuery.indexOf('?');
+    request.path =
+        QUrl::fromPercentEncoding(question < 0 ? pathAndQuery : pathAndQuery.first(question));
+    request.rawQuery = question < 0 ? QByteArray() : pathAndQuery.sliced(question + 1);
+    return true;
+}
+
+}  // namespace
+
+// ---- HttpResponder -----------------------------------------------------------
+
+HttpResponder::HttpResponder(HttpConnection& connection, const HttpServerRequest& request,
+                             bool keepAlive)
+    : connection_(connection), request_(request), keepAlive_(keepAlive) {}
+
+QCoro::Task<> HttpResponder::send(int status, HttpHeaders headers, QByteArray body) {
+    co_await start(status, std::move(headers), body.size());
+    co_await write(std::move(body));
+    co_await finish();
+}
+
+QCoro::Task<> HttpResponder::start(int status, HttpHeaders headers, std::optional<qint64> length) {
+    if (state_ != State::Idle) {
+        throw ProgramError(
+            QStringLiteral("The response to %1 has already started").arg(request_.path));
+    }
+    if (status < 200 || status > 999) {
+        throw ProgramError(QStringLiteral("Cannot answer with status %1").arg(status));
+    }
+    const bool bodyless = status == 204 || status == 304;
+    if (headers.contains("Transfer-Encoding")) {
+        throw ProgramError(
+            QStringLiteral("The server chooses the transfer coding; do not set Transfer-Encoding"));
+    }
+    if (headers.contains("Content-Length")) {
+        bool ok = false;
+        const qint64 given = headers.value("Content-Length").toLongLong(&ok);
+        if (!ok || given < 0 || (length && *length != given)) {
+            throw ProgramError(
+                QStringLiteral("Invalid Content-Length for the response to %1").arg(request_.path));
+        }
+        length = given;
+    } else if (length && !bodyless) {
+        headers.add("Content-Length", QByteArray::number(*length));
+    }
+    if (bodyless) {
+        framing_ = Framing::None;
+    } else if (length) {
+        framing_ = Framing::Length;
+        remaining_ = *length;
+    } else if (request_.minorVersion >= 1) {
+        framing_ = Framing::Chunked;
+        headers.add("Transfer-Encoding", "chunked");
+    } else {
+        framing_ = Framing::UntilClose;
+        keepAlive_ = false;
+    }
+    if (request_.method == "HEAD") {
+        framing_ = Framing::None;  // the headers of GET, no body
+    }
+    if (headers.hasToken("Connection", "close")) {
+        keepAlive_ = false;
+    } else if (!keepAlive_) {
+        headers.add("Connection", "close");
+    } else if (request_.minorVersion == 0) {
+        headers.add("Connection", "keep-alive");
+    }
+    state_ = State::Streaming;
+    connection_.setActivity("sending the response");
+    co_await connection_.write(wire::serializeHead(statusLine(status), headers));
+}
+
+QCoro::Task<> HttpResponder::write(QByteArray bytes) {
+    if (state_ != State::Streaming) {
+        throw ProgramError(
+            QStringLiteral("write() outside a started response to %1").arg(request_.path));
+    }
+    if (bytes.isEmpty()) {
+        co_return;
+    }
+    switch (framing_) {
+        case Framing::None:
+            break;  // HEAD, 204, 304: the body is not sent
+        case Framing::Length:
+            if (bytes.size() > remaining_) {
+                throw ProgramError(
+                    QStringLiteral("The body written for %1 exceeds its Content-Length")
+                        .arg(request_.path));
+            }
+            remaining_ -= bytes.size();
+            co_await connection_.write(std::move(bytes));
+            break;
+        case Framing::Chunked:
+            co_await connection_.write(wire::chunkStart(bytes.size()));
+            co_await connection_.write(std::move(bytes));
+            co_await connection_.write(QByteArray::fromRawData(wire::kChunkEnd, 2));
+            break;
+        case Framing::UntilClose:
+            co_await connection_.write(std::move(bytes));
+            break;
+    }
+}
+
+QCoro::Task<> HttpResponder::finish() {
+    if (state_ == State::Done) {
+        co_return;
+    }
+    if (state_ == State::Idle) {
+        throw ProgramError(
+            QStringLiteral("finish() before the response to %1 started").arg(request_.path));
+    }
+    if (framing_ == Framing::Length && remaining_ > 0) {
+        throw ProgramError(
+            QStringLiteral("The response to %1 ended %2 bytes short of its Content-Length")
+                .arg(request_.path)
+                .arg(remaining_));
+    }
+    if (framing_ == Framing::Chunked) {
+        co_await connection_.write(QByteArray::fromRawData(wire::kLastChunk, 5));
+    }
+    state_ = State::Done;
+}
+
+QCoro::Task<> HttpResponder::stream(int status, HttpHeaders headers, std::optional<qint64> length,
+                                    ByteSource source) {
+    co_await start(status, std::move(headers), length);
+    if (framing_ != Framing::None) {
+        while (std::optional<QByteArray> piece = co_await source()) {
+            co_await write(std::move(*piece));
+        }
+    }
+    co_await finish();
+}
+
+QCoro::Task<> HttpResponder::delay(std::chrono::milliseconds duration) {
+    co_await connection_.sleep(duration);
+}
+
+QCoro::Task<> HttpResponder::untilClosed() {
+    co_await connection_.untilClosed();
+}
+
+// ---- HttpServer --------------------------------------------------------------
+
+struct HttpServer::Shared {
+    struct Route {
+        QByteArray method;
+        QString path;
+        HttpHandler handler;
+    };
+
+    Options options;
+    std::vector<Route> routes;
+    HttpHandler fallback;
+    std::vector<std::shared_ptr<HttpConnection>> connections;
+    qint64 peakQueued = 0;  // of connections that have ended
+
+    HttpHandler handlerFor(const HttpServerRequest& request) const {
+        const auto find = [&](const QByteArray& method) -> const HttpHandler* {
+            for (const Route& route : routes) {
+                if (route.path == request.path &&
+                    (route.method.isEmpty() || route.method == method)) {
+                    return &route.handler;
+                }
+            }
+            return nullptr;
+        };
+        const HttpHandler* handler = find(request.method);
+        if (!handler && request.method == "HEAD") {
+            handler = find("GET");
+        }
+        if (handler) {
+            return *handler;
+        }
+        if (fallback) {
+            return fallback;
+        }
+        return [](const HttpServerRequest&, HttpResponder& responder) -> QCoro::Task<> {
+            HttpHeaders headers{{"Content-Type", "text/plain"}};
+            co_await responder.send(404, std::move(headers), QByteArrayLiteral("404 Not Found\n"));
+        };
+    }
+
+    void forget(const std::shared_ptr<HttpConnection>& connection) {
+        peakQueued = qMax(peakQueued, connection->peakQueued());
+        std::erase(connections, connection);
+    }
+};
+
+HttpServer::HttpServer() : HttpServer(Options{}) {}
+
+HttpServer::HttpServer(Options options)
+    : tcp_(std::make_unique<QTcpServer>()), shared_(std::make_shared<Shared>()) {
+    shared_->options = options;
+    QObject::connect(tcp_.get(), &QTcpServer::newConnection, tcp_.get(), [this] {
+        while (QTcpSocket* accepted = tcp_->nextPendingConnection()) {
+            accepted->setParent(nullptr);
+            std::unique_ptr<QAbstractSocket> socket(accepted);
+            if (int(shared_->connections.size()) >= shared_->options.maxConnections) {
+                serverLog().warning(QStringLiteral("Refusing a connection: %1 are open")
+                                        .arg(shared_->connections.size()));
+                continue;
+            }
+            const QString peer = QStringLiteral("client %1:%2")
+                                     .arg(socket->peerAddress().toString())
+                                     .arg(socket->peerPort());
+            auto connection = std::make_shared<HttpConnection>(
+                std::move(socket), QStringLiteral("127.0.0.1"), peer, shared_->options.idleTimeout);
+            connection->setMaxQueued(shared_->options.maxQueuedBytes);
+            shared_->connections.push_back(connection);
+            // Served from the loop, not inside QTcpServer's signal.
+            postToLoop([shared = shared_, connection] {
+                detach(serve(shared, connection), "HTTP connection");
+            });
+        }
+    });
+}
+
+HttpServer::~HttpServer() {
+    tcp_->close();
+    const auto connections = std::move(shared_->connections);
+    shared_->connections.clear();
+    for (const auto& connection : connections) {
+        connection->fail(HttpError::Kind::Aborted, QStringLiteral("The server was closed"));
+    }
+    for (const auto& connection : connections) {
+        connection->resumeWaiter();
+    }
+}
+
+quint16 HttpServer::listen() {
+    if (!tcp_->isListening() && !tcp_->listen(QHostAddress::LocalHost, 0)) {
+        throw HttpError(HttpError::Kind::Network, QStringLiteral("127.0.0.1"),
+                        QStringLiteral("Cannot listen on 127.0.0.1: %1").arg(tcp_->errorString()));
+    }
+    return tcp_->serverPort();
+}
+
+quint16 HttpServer::port() const {
+    return tcp_->serverPort();
+}
+
+QUrl HttpServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+QUrl HttpServer::url(const QString& pathAndQuery) const {
+    return QUrl(baseUrl().toString() + pathAndQuery);
+}
+
+void HttpServer::route(QByteArray method, QString path, HttpHandler handler) {
+    std::erase_if(shared_->routes,
+                  [&](const Shared::Route& r) { return r.method == method && r.path == path; });
+    shared_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
+}
+
+void HttpServer::setFallback(HttpHandler handler) {
+    shared_->fallback = std::move(handler);
+}
+
+qint64 HttpServer::peakQueuedBytes() const {
+    qint64 peak = shared_->peakQueued;
+    for (const auto& connection : shared_->connections) {
+        peak = qMax(peak, connection->peakQueued());
+    }
+    return peak;
+}
+
+int HttpServer::connectionCount() const {
+    return int(shared_->connections.size());
+}
+
+namespace {
+
+// Answers a request that cannot be served, then closes.
+QCoro::Task<> reject(HttpConnection& connection, int status) {
+    const QByteArray body =
+        QByteArray::number(status) + ' ' + wire::reasonPhrase(status).toByteArray() + '\n';
+    const HttpHeaders headers{{"Content-Type", "text/plain"},
+                              {"Content-Length", QByteArray::number(body.size())},
+                              {"Connection", "close"}};
+    co_await connection.write(wire::serializeHead(statusLine(status), headers) + body);
+    co_await connection.close();
+}
+
+// The next request on a connection, or why there is none: `refusal` is the
+// status to refuse it with, and neither is set when the client closed.
+struct Incoming {
+    std::optional<HttpServerRequest> request;
+    int refusal = 0;
+};
+
+QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::Options& options) {
+    connection.setActivity("waiting for a request");
+    const HttpConnection::Head head = co_await connection.readHead(&wire::couldStartRequest);
+    if (head.status == HttpConnection::HeadStatus::TooLarge) {
+        co_return Incoming{std::nullopt, 431};
+    }
+    if (head.status == HttpConnection::HeadStatus::End ||
+        head.status == HttpConnection::HeadStatus::Truncated) {
+        co_return Incoming{};  // the client closed, between requests or inside a head
+    }
+    std::optional<wire::RequestHead> parsed = wire::parseRequestHead(head.bytes);
+    if (!parsed) {
+        co_return Incoming{std::nullopt, 400};
+    }
+    HttpServerRequest request;
+    request.method = std::move(parsed->method);
+    request.target = std::move(parsed->target);
+    request.minorVersion = parsed->minorVersion;
+    request.headers = std::move(parsed->headers);
+    const std::optional<wire::BodyFraming> framing = wire::requestFraming(request.headers);
+    if (!framing || !splitTarget(request.target, request)) {
+        co_return Incoming{std::nullopt, 400};
+    }
+    if (framing->kind == wire::BodyFraming::Kind::None) {
+        co_return Incoming{std::move(request)};
+    }
+    if (framing->kind == wire::BodyFraming::Kind::Length &&
+        framing->length > options.maxBodyBytes) {
+        co_return Incoming{std::nullopt, 413};
+    }
+
+    if (request.headers.hasToken("Expect", "100-continue")) {
+        co_await connection.write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+    }
+    connection.setActivity("reading the request body");
+    HttpBodyReader reader(*framing);
+    try {
+        while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunk)) {
+            if (request.body.size() + piece->size() > options.maxBodyBytes) {
+                co_return Incoming{std::nullopt, 413};
+            }
+            request.body += *piece;
+        }
+    } catch (const HttpError& e) {
+        if (e.kind() != HttpError::Kind::Malformed) {
+            throw;
+        }
+        co_return Incoming{std::nullopt, 400};  // broken chunk framing
+    }
+    co_return Incoming{std::move(request)};
+}
+
+}  // namespace
+
+QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
+                                std::shared_ptr<HttpConnection> connection) {
+    try {
+        for (;;) {
+            Incoming incoming = co_await readRequest(*connection, shared->options);
+            if (incoming.refusal != 0) {
+                co_await reject(*connection, incoming.refusal);
+                break;
+            }
+            if (!incoming.request) {
+                break;
+            }
+            const HttpServerRequest& request = *incoming.request;
+            const bool keepAlive = request.minorVersion >= 1
+                                       ? !request.headers.hasToken("Connection", "close")
+                                       : request.headers.hasToken("Connection", "keep-alive");
+            HttpResponder responder(*connection, request, keepAlive);
+            // A copy: the routes may change while it runs.
+            const HttpHandler handler = shared->handlerFor(request);
+            std::exception_ptr failure;
+            try {
+                co_await handler(request, responder);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!connection->isOpen()) {
+                break;  // the client left or the server closed; nothing more to say
+            }
+            if (failure) {
+                serverLog().warning(QStringLiteral("The handler for %1 %2 failed: %3")
+                                        .arg(QString::fromLatin1(request.method), request.path,
+                                             describeException(failure)));
+            } else if (!responder.started()) {
+                serverLog().warning(
+                    QStringLiteral("The handler for %1 %2 returned without answering")
+                        .arg(QString::fromLatin1(request.method), request.path));
+            }
+            if (!responder.started()) {
+                co_await reject(*connection, 500);
+                break;
+            }
+            if (!responder.finished() || !responder.keepAlive()) {
+                // A body left unfinished can only be ended by closing.
+                co_await connection->close();
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        serverLog().debug(QStringLiteral("Connection from %1 ended: %2")
+                              .arg(connection->peer(), QString::fromUtf8(e.what())));
+    }
+    shared->forget(connection);
+}
+
+}  // namespace tunora
