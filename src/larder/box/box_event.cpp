@@ -1,0 +1,28 @@
+#include "larder/box/box_event.h"
+
+#include "larder/binary/frame.h"
+#include "larder/box/box_event_notifier.h"
+#include "larder/util/value_util.h"
+
+#include <typeinfo>
+
+namespace tunora::larder {
+
+std::size_t BoxEvent::hash() const noexcept {
+    return typeid(BoxEvent).hash_code() ^ key.hash() ^ hashValue(value);
+}
+
+QString BoxEvent::toString() const {
+    return QStringLiteral("BoxEvent(key: %1, value: %2)").arg(key.toString(), valueToString(value));
+}
+
+void BoxEventNotifier::notify(const Frame& frame) { notify(frame.key(), frame.value()); }
+
+void BoxEventNotifier::notify(Key key, Value value) {
+    if (stream_.isClosed()) {
+        return;
+    }
+    stream_.add(BoxEvent{std::move(key), std::move(value)});
+}
+
+}  // namespace tunora::larder

@@ -1,0 +1,85 @@
+#pragma once
+
+// Key: a box key, an integer or a text. defaultKeyComparator is the one key
+// order of every box: all integers (by value) before all texts; texts by their
+// UTF-16 code units, a prefix first.
+//
+// Storable keys (what a box file can hold: integers 0..2^32-1 and
+// texts of at most 255 bytes in UTF-8 without unpaired surrogates.
+// checkStorableKey() refuses any other key with a LarderError.
+
+#include <QHashFunctions>
+#include <QString>
+#include <QStringView>
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <variant>
+
+namespace tunora {
+class Value;
+}
+
+namespace tunora::larder {
+
+class Key {
+public:
+    Key() : v_(std::int64_t(0)) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    Key(T i) : v_(static_cast<std::int64_t>(i)) {}
+    Key(QString text) : v_(std::move(text)) {}
+    Key(QStringView text) : v_(text.toString()) {}
+    Key(QLatin1StringView text) : v_(QString(text)) {}
+    Key(const char* utf8) : v_(QString::fromUtf8(utf8)) {}
+
+    bool isInt() const { return v_.index() == 0; }
+    bool isText() const { return v_.index() == 1; }
+    // Strict accessors: ProgramError for the other kind.
+    std::int64_t toInt() const;
+    const QString& toText() const;
+
+    // The integer or text, or nullptr for the other kind (unchecked fast access).
+    const std::int64_t* intIf() const noexcept { return std::get_if<0>(&v_); }
+    const QString* textIf() const noexcept { return std::get_if<1>(&v_); }
+
+    // The integer in decimal, or the text itself.
+    QString toString() const;
+    Value toValue() const;
+
+    std::size_t hash() const noexcept;
+
+    friend bool operator==(const Key& a, const Key& b) = default;
+
+private:
+    std::variant<std::int64_t, QString> v_;
+};
+
+// Negative, zero or positive, as a sorts before, with or after b.
+int defaultKeyComparator(const Key& a, const Key& b) noexcept;
+
+struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const noexcept { return defaultKeyComparator(a, b) < 0; }
+};
+
+struct KeyCompare {
+    int operator()(const Key& a, const Key& b) const noexcept { return defaultKeyComparator(a, b); }
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept { return k.hash(); }
+};
+
+inline constexpr std::int64_t kMaxIntKey = 0xFFFFFFFFLL;
+inline constexpr int kMaxTextKeyBytes = 255;
+
+// Throws LarderError when the key cannot be written to a box file unchanged.
+void checkStorableKey(const Key& key);
+
+}  // namespace tunora::larder
+
+template <>
+struct std::hash<tunora::larder::Key> {
+    std::size_t operator()(const tunora::larder::Key& k) const noexcept { return k.hash(); }
+};

@@ -1,0 +1,143 @@
+#include "larder/box/keystore.h"
+
+#include "larder/binary/storable.h"
+#include "platform/core/error.h"
+
+namespace tunora::larder {
+
+Keystore::Keystore(BoxEventNotifier notifier, const TypeRegistry* registry, std::optional<std::uint64_t> seed)
+    : notifier_(std::move(notifier)), registry_(registry), store_(KeyCompare{}, seed) {}
+
+FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
+    FramePtr displaced;
+    const Key& key = frame->key();
+    if (frame->deleted()) {
+        if (auto removed = store_.remove(key)) {
+            displaced = std::move(*removed);
+        }
+    } else {
+        if (key.isInt() && key.toInt() > autoIncrementValue_) {
+            autoIncrementValue_ = key.toInt();
+        }
+        FramePtr stored = lazy ? Frame::toLazy(frame) : frame;
+        if (auto old = store_.insert(key, std::move(stored))) {
+            displaced = std::move(*old);
+        }
+    }
+    if (displaced) {
+        ++deletedEntries_;
+    }
+    if (notify && (!frame->deleted() || displaced)) {
+        notifier_.notify(*frame);
+    }
+    return displaced;
+}
+
+bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+    // Refuse what the box file cannot hold before anything changes.
+    for (const FramePtr& frame : frames) {
+        if (!frame) {
+            throw ProgramError(QStringLiteral("beginTransaction: a frame is missing"));
+        }
+        if (frame->lazy()) {
+            throw ProgramError(QStringLiteral("beginTransaction: a lazy frame cannot be written"));
+        }
+        if (registry_) {
+            checkStorableFrame(*frame, *registry_);
+        } else {
+            checkStorableKey(frame->key());
+        }
+    }
+    KeyTransaction transaction;
+    // Keys that an earlier frame of this transaction already touched: the
+    // frame displaced by a later frame of the same key is this transaction's
+    // own, not what the key held before it.
+    std::unordered_set<Key, KeyHash> touched;
+    for (const FramePtr& frame : frames) {
+        const Key& key = frame->key();
+        const bool first = touched.insert(key).second;
+        if (!frame->deleted() && transaction.addedSet.insert(key).second) {
+            transaction.added.push_back(key);
+        }
+        FramePtr displaced = insert(frame, false, true);
+        if (displaced && first) {
+            transaction.deleted.emplace(key, std::move(displaced));
+        }
+    }
+    if (transaction.added.empty() && transaction.deleted.empty()) {
+        return false;
+    }
+    transactions_.push_back(std::move(transaction));
+    return true;
+}
+
+void Keystore::commitTransaction() {
+    if (transactions_.empty()) {
+        throw ProgramError(QStringLiteral("commitTransaction: no transaction is pending"));
+    }
+    transactions_.pop_front();
+}
+
+void Keystore::cancelTransaction() {
+    if (transactions_.empty()) {
+        throw ProgramError(QStringLiteral("cancelTransaction: no transaction is pending"));
+    }
+    KeyTransaction canceled = std::move(transactions_.front());
+    transactions_.pop_front();
+
+    // 1. Frames it displaced: hand each to the first later transaction that
+    //    touched the key (its rollback restores it), else put it back.
+    for (const auto& [key, frame] : canceled.deleted) {
+        bool handed = false;
+        for (KeyTransaction& later : transactions_) {
+            if (later.hasDeleted(key) || later.hasAdded(key)) {
+                later.deleted[key] = frame;
+                handed = true;
+                break;
+            }
+        }
+        if (!handed) {
+            store_.insert(key, frame);
+            notifier_.notify(key, frame->value());
+        }
+    }
+
+    // 2. Keys it wrote: a key that did not exist before it goes, unless a
+    //    later transaction wrote it; a later transaction that displaced this
+    //    one's frame then deletes the key on its own rollback.
+    for (const Key& key : canceled.added) {
+        const bool existedBefore = canceled.hasDeleted(key);
+        bool claimed = false;
+        for (KeyTransaction& later : transactions_) {
+            if (later.hasDeleted(key)) {
+                if (!existedBefore) {
+                    later.deleted.erase(key);
+                }
+                claimed = true;
+                break;
+            }
+            if (later.hasAdded(key)) {
+                claimed = true;
+                break;
+            }
+        }
+        if (!claimed && !existedBefore) {
+            if (store_.remove(key)) {
+                notifier_.notify(key, Value());
+            }
+        }
+    }
+}
+
+qsizetype Keystore::clear() {
+    std::vector<FramePtr> all = frames().toVector();
+    store_.clear();
+    for (const FramePtr& frame : all) {
+        notifier_.notify(frame->key(), Value());
+    }
+    deletedEntries_ = 0;
+    autoIncrementValue_ = -1;
+    return qsizetype(all.size());
+}
+
+}  // namespace tunora::larder

@@ -1,0 +1,26 @@
+#include "larder/io/frame_io_helper.h"
+
+#include "larder/larder_error.h"
+
+#include <QFile>
+
+namespace tunora::larder {
+
+QByteArray FrameIoHelper::readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw LarderError(QStringLiteral("Cannot read the box file \"%1\": %2").arg(path, file.errorString()));
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw LarderError(QStringLiteral("Cannot read the box file \"%1\": %2").arg(path, file.errorString()));
+    }
+    return bytes;
+}
+
+std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry) {
+    const QByteArray bytes = readFile(path);
+    return framesFromBytes(bytes, keystore, registry);
+}
+
+}  // namespace tunora::larder

@@ -1,0 +1,162 @@
+#include "larder/util/utf8.h"
+
+#include <cstring>
+
+namespace tunora::larder::utf8 {
+
+namespace {
+inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+bool hasUnpairedSurrogate(QStringView text) noexcept {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0xD800 || c > 0xDFFF) {
+            continue;
+        }
+        if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::size_t encodedLength(QStringView text) noexcept {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+std::uint8_t* encode(QStringView text, std::uint8_t* out) noexcept {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            *out++ = std::uint8_t(c);
+        } else if (c < 0x800) {
+            *out++ = std::uint8_t(0xC0 | (c >> 6));
+            *out++ = std::uint8_t(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *out++ = std::uint8_t(0xE0 | (c >> 12));
+            *out++ = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *out++ = std::uint8_t(0x80 | (c & 0x3F));
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+            *out++ = std::uint8_t(0xF0 | (cp >> 18));
+            *out++ = std::uint8_t(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = std::uint8_t(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = std::uint8_t(0x80 | (cp & 0x3F));
+            ++i;
+        } else {
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+bool isValid(const std::uint8_t* s, std::size_t n) noexcept {
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= n) {
+            break;
+        }
+        const std::uint8_t b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Unicode Table 3-7, well-formed byte sequences.
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80) {
+                return false;
+            }
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (i + 2 >= n) {
+                return false;
+            }
+            const std::uint8_t b1 = s[i + 1];
+            const std::uint8_t lo = b == 0xE0 ? 0xA0 : 0x80;
+            const std::uint8_t hi = b == 0xED ? 0x9F : 0xBF;
+            if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80) {
+                return false;
+            }
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (i + 3 >= n) {
+                return false;
+            }
+            const std::uint8_t b1 = s[i + 1];
+            const std::uint8_t lo = b == 0xF0 ? 0x90 : 0x80;
+            const std::uint8_t hi = b == 0xF4 ? 0x8F : 0xBF;
+            if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) {
+                return false;
+            }
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> decode(const std::uint8_t* data, std::size_t length) {
+    bool ascii = true;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (; i < length; ++i) {
+            if (data[i] & 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+    }
+    const char* chars = reinterpret_cast<const char*>(data);
+    if (ascii) {
+        return QString::fromLatin1(chars, qsizetype(length));
+    }
+    if (!isValid(data, length)) {
+        return std::nullopt;
+    }
+    // Well-formed input: Qt's decoder gives exactly its text.
+    return QString::fromUtf8(chars, qsizetype(length));
+}
+
+}  // namespace tunora::larder::utf8
