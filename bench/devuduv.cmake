@@ -1,0 +1,3 @@
+add_executable(bench_devuduv_parse ${CMAKE_CURRENT_LIST_DIR}/bench_devuduv_parse.cpp)
+target_link_libraries(bench_devuduv_parse PRIVATE devuduv)
+target_compile_definitions(bench_devuduv_parse PRIVATE TUNORA_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")

@@ -1,0 +1,100 @@
+#pragma once
+
+// Reading the music service's answers: the path walk every parser uses, the
+// continuation string that pages through results, and the few value rules
+// that the parsers share.
+//
+// Error contract: nav() throws NavError (a ProgramError) for a step that the
+// value it reaches cannot take; the other readers throw ProgramError for a
+// value of the wrong kind. Nothing here catches: a malformed answer reaches
+// the operation that reads it.
+
+#include "platform/core/error.h"
+#include "platform/value/value.h"
+
+#include <concepts>
+#include <initializer_list>
+#include <span>
+#include <variant>
+
+namespace tunora::devuduv {
+
+// A step of nav() that the value it reaches cannot take.
+class NavError : public ProgramError {
+public:
+    using ProgramError::ProgramError;
+};
+
+// One step of a path: a map key or a list position. Keys are usually written
+// as u"…"_s literals, which cost no allocation.
+class Step {
+public:
+    Step(QString key) : step_(std::move(key)) {}
+    Step(qsizetype index) : step_(index) {}
+    Step(int index) : step_(qsizetype(index)) {}
+
+    bool isKey() const { return step_.index() == 0; }
+    const QString& key() const { return std::get<QString>(step_); }
+    qsizetype index() const { return std::get<qsizetype>(step_); }
+
+private:
+    std::variant<QString, qsizetype> step_;
+};
+
+// Walks `root` along `path`. Null stays null through every later step; a map
+// takes a key (a missing key gives null); a list takes a position. Any other
+// step - a position out of range, a key on a list, a position on a map, any
+// step on a scalar - throws NavError. An empty path gives the root.
+// The result refers into `root`, which must outlive it.
+const Value& nav(const Value& root, std::span<const Step> path);
+inline const Value& nav(const Value& root, std::initializer_list<Step> path) {
+    return nav(root, std::span<const Step>(path.begin(), path.size()));
+}
+
+// "&ctoken=" + token + "&continuation=" + token: the suffix that asks the
+// service for the page after the one that handed out the token.
+QString getContinuationString(const QString& token);
+
+// --- Rules shared by the parsers ---------------------------------------------
+
+// The "text" values of the runs joined with nothing between them; null when
+// `runs` is null. Each run must be a map; a run without text adds nothing.
+Value joinedRuns(const Value& runs);
+
+// A playlist id with every "RDAMPL" removed (null stays null).
+Value withoutRdampl(const Value& playlistId);
+
+// A value that classifies an entry (a page, video or icon type): null or text.
+// Throws ProgramError for any other kind.
+const Value& kindText(const Value& value);
+
+// "first, else second": `second` is called only when `first` is null, so a
+// wrong-kind value on a path that is not used cannot fail the parse.
+template <std::invocable Second>
+const Value& orElse(const Value& first, Second second) {
+    return first.isNull() ? second() : first;
+}
+inline const Value& orElse(const Value& first, const Value& second) { return first.isNull() ? second : first; }
+
+// Throws ProgramError unless `entry` is a map; `list` names the list it is
+// an entry of, for the message.
+void requireMap(const Value& entry, const char* list);
+
+// True when `value` is the text `text`.
+inline bool isText(const Value& value, QStringView text) { return value.isText() && value.toText() == text; }
+
+// True when the key is absent or holds null.
+inline bool isUnset(const Map& map, const QString& key) { return map.value(key).isNull(); }
+
+// Puts every entry of `source` into `target`; a present key keeps its place.
+void mergeInto(Map& target, const Map& source);
+
+// Removes the entries that hold null or an empty text (the item and header
+// clean-up rule: false, numbers, "[]" and "{}" stay).
+void removeNothing(Map& map);
+// Removes the entries that hold null, an empty text, list or map.
+void removeEmpty(Map& map);
+// Removes the entries that hold null.
+void removeNulls(Map& map);
+
+}  // namespace tunora::devuduv

@@ -1,0 +1,199 @@
+#include "devuduv/mixins/search.h"
+
+#include "devuduv/helpers/helpers.h"
+
+#include <QHash>
+
+namespace tunora::devuduv {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The letter pair that names a result kind inside a filter's parameter.
+QString letterPair(const QString& filter) {
+    static const QHash<QString, QString> pairs{
+        {u"songs"_s, u"II"_s},    {u"videos"_s, u"IQ"_s},   {u"albums"_s, u"IY"_s},
+        {u"artists"_s, u"Ig"_s},  {u"playlists"_s, u"Io"_s}, {u"profiles"_s, u"JY"_s},
+        {u"podcasts"_s, u"JQ"_s}, {u"episodes"_s, u"JI"_s},
+    };
+    const auto it = pairs.constFind(filter);
+    if (it == pairs.constEnd()) {
+        throw ProgramError(QStringLiteral("No search parameter for the filter '%1'").arg(filter));
+    }
+    return *it;
+}
+
+// The top result: the card's own title, artwork, endpoint and subtitle, what
+// its subtitle runs say, and the playlists of its shuffle and radio buttons.
+ItemMap handleTopResult(const Value& card) {
+    const Value& titleRun = nav(card, {u"title"_s, u"runs"_s, 0});
+    const Value& browse = nav(titleRun, {u"navigationEndpoint"_s, u"browseEndpoint"_s});
+    const Value& watch = nav(titleRun, {u"navigationEndpoint"_s, u"watchEndpoint"_s});
+    const Value& subtitleRuns = nav(card, {u"subtitle"_s, u"runs"_s});
+
+    const Value& type = orElse(
+        nav(browse, {u"browseEndpointContextSupportedConfigs"_s, u"browseEndpointContextMusicConfig"_s, u"pageType"_s}),
+        [&]() -> const Value& {
+            return nav(watch, {u"watchEndpointMusicSupportedConfigs"_s, u"watchEndpointMusicConfig"_s,
+                               u"musicVideoType"_s});
+        });
+    ItemMap item{
+        {u"thumbnails"_s, nav(card, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s})},
+        {u"title"_s, nav(titleRun, {u"text"_s})},
+        {u"videoId"_s, watch[u"videoId"_s]},
+        {u"type"_s, itemCategory(type)},
+        {u"endpoint"_s, browse},
+        {u"subtitle"_s, joinedRuns(subtitleRuns)},
+    };
+    if (!subtitleRuns.isNull()) {
+        mergeInto(item, checkRuns(subtitleRuns));
+    }
+    if (const Value& buttons = card[u"buttons"_s]; !buttons.isNull()) {
+        for (const Value& button : buttons.toList()) {
+            requireMap(button, "the card's buttons");
+            const Value& icon = kindText(nav(button, {u"buttonRenderer"_s, u"icon"_s, u"iconType"_s}));
+            const Value& id = nav(button, {u"buttonRenderer"_s, u"command"_s, u"watchPlaylistEndpoint"_s,
+                                           u"playlistId"_s});
+            if (isText(icon, u"MUSIC_SHUFFLE") && isUnset(item, u"playlistId"_s)) {
+                item.insert(u"playlistId"_s, id);
+            } else if (isText(icon, u"MIX") && isUnset(item, u"playlistRadioId"_s)) {
+                item.insert(u"playlistRadioId"_s, withoutRdampl(id));
+            }
+        }
+    }
+    removeEmpty(item);
+    return item;
+}
+
+// The top-result card as a section of its own: the top result, then the
+// card's other items. It has no title and no layout.
+SectionMap handleMusicCardShelfRenderer(const Value& card) {
+    List contents{handleTopResult(card)};
+    if (const Value& more = card[u"contents"_s]; !more.isNull()) {
+        for (const Value& item : handleContents(more)) {
+            contents.append(item);
+        }
+    }
+    return SectionMap{{u"contents"_s, contents}};
+}
+
+}  // namespace
+
+const QStringList& searchFilters() {
+    static const QStringList filters{u"albums"_s, u"artists"_s, u"playlists"_s, u"community_playlists"_s,
+                                     u"featured_playlists"_s, u"songs"_s, u"videos"_s};
+    return filters;
+}
+
+std::optional<QString> getSearchParams(const std::optional<QString>& filter) {
+    if (!filter) {
+        return std::nullopt;
+    }
+    if (*filter == u"playlists") {
+        return u"Eg-KAQwIABAAGAAgACgB"_s + u"MABqChAEEAMQCRAFEAo%3D"_s;
+    }
+    if (filter->contains(u"playlists")) {
+        const QString kind = *filter == u"featured_playlists" ? u"Dg"_s : u"EA"_s;
+        return u"EgeKAQQoA"_s + kind + u"BagwQDhAKEAMQBBAJEAU%3D"_s;
+    }
+    return u"EgWKAQ"_s + letterPair(*filter) + u"AWoMEA4QChADEAQQCRAF"_s;
+}
+
+Map searchRequestBody(const Map& context, const QString& query, const Value& endpoint,
+                      const std::optional<QString>& filter) {
+    if (filter && !searchFilters().contains(*filter)) {
+        throw ProgramError(
+            u"Invalid filter provided. Please use one of the following filters or leave out the parameter: "_s +
+            searchFilters().join(u", "_s));
+    }
+    Map body;
+    mergeInto(body, context);
+    if (const std::optional<QString> params = getSearchParams(filter)) {
+        body.insert(u"params"_s, *params);
+    }
+    if (endpoint.isNull()) {
+        body.insert(u"query"_s, query);
+    } else {
+        mergeInto(body, endpoint.toMap());
+    }
+    return body;
+}
+
+SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
+    if (answer.isNull() || answer.toMap().isEmpty()) {
+        return {};
+    }
+    const Value& continued = answer[u"continuationContents"_s];
+    const Value& entries = orElse(nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0,
+                                               u"tabRenderer"_s, u"content"_s, u"sectionListRenderer"_s,
+                                               u"contents"_s}),
+                                  [&]() -> const Value& { return nav(continued, {u"musicShelfContinuation"_s, u"contents"_s}); });
+    if (!entries.isList()) {
+        throw ProgramError(QStringLiteral("A search answer without a result list"));
+    }
+    const List list = entries.toList();
+    // An empty result list names no next page (and is no failure).
+    const Value& token = orElse(
+        list.isEmpty() ? Value::null()
+                       : nav(list.at(0), {u"musicShelfRenderer"_s, u"continuations"_s, 0, u"nextContinuationData"_s,
+                                          u"continuation"_s}),
+        [&]() -> const Value& {
+            return nav(continued, {u"musicShelfContinuation"_s, u"continuations"_s, 0, u"nextContinuationData"_s,
+                                   u"continuation"_s});
+        });
+
+    List sections;
+    for (const Value& entry : list) {
+        requireMap(entry, "the search results");
+        if (const Value& card = entry[u"musicCardShelfRenderer"_s]; !card.isNull()) {
+            sections.append(handleMusicCardShelfRenderer(card));
+        } else if (const Value& shelf = entry[u"musicShelfRenderer"_s]; !shelf.isNull()) {
+            sections.append(handleMusicShelfRenderer(shelf));
+        }
+    }
+    if (!continued.isNull()) {
+        const Value& shelf = continued[u"musicShelfContinuation"_s];
+        if (shelf.isNull()) {
+            throw ProgramError(QStringLiteral("Continuation contents without musicShelfContinuation"));
+        }
+        sections.append(handleContinuationContents(shelf));
+    }
+    return SearchResult{
+        {u"continuation"_s, byEndpoint && !token.isNull() ? Value(getContinuationString(token.toText())) : Value()},
+        {u"sections"_s, sections}};
+}
+
+List mergeSearchSuggestions(const List& history, const QString& text, const Value& answer) {
+    List suggestions;
+    const QString needle = text.toLower();
+    for (const Value& query : history) {
+        if (text.isEmpty() || query.toText().toLower().contains(needle)) {
+            suggestions.append(
+                SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, query}, {u"isHistory"_s, true}});
+        }
+    }
+    const Value& sectionsOfAnswer = nav(answer, {u"contents"_s});
+    if (sectionsOfAnswer.isNull()) {
+        return suggestions;
+    }
+    for (const Value& section : sectionsOfAnswer.toList()) {
+        const Value& rows = nav(section, {u"searchSuggestionsSectionRenderer"_s, u"contents"_s});
+        if (rows.isNull()) {
+            continue;
+        }
+        for (const Value& row : rows.toList()) {
+            requireMap(row, "the suggestions");
+            if (const Value& s = row[u"searchSuggestionRenderer"_s]; !s.isNull()) {
+                suggestions.append(SuggestionMap{
+                    {u"type"_s, u"TEXT"_s},
+                    {u"query"_s, nav(s, {u"navigationEndpoint"_s, u"searchEndpoint"_s, u"query"_s})}});
+            } else if (const Value& r = row[u"musicResponsiveListItemRenderer"_s]; !r.isNull()) {
+                suggestions.append(handleMusicResponsiveListItemRenderer(r));
+            }
+        }
+    }
+    return suggestions;
+}
+
+}  // namespace tunora::devuduv

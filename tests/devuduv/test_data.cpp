@@ -1,0 +1,44 @@
+#include "test_data.h"
+
+#include "platform/json/json.h"
+#include "support/fixtures.h"
+
+#include <map>
+
+namespace tunora::devuduv::test {
+
+namespace {
+
+const Value& parsedOnce(const QString& path) {
+    // A node-based map: references handed out stay valid as entries are added.
+    static std::map<QString, Value> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        it = cache.emplace(path, parseJson(QByteArrayView(tunora::test::readFixture(path)))).first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+const Value& handMade(const QString& file) { return parsedOnce(tunora::test::testData(QStringLiteral("devuduv/") + file)); }
+
+const Value& recorded(const QString& file) { return parsedOnce(tunora::test::sharedFixture(QStringLiteral("music/") + file)); }
+
+Value json(const char* text) { return parseJson(QByteArrayView(text)); }
+
+}  // namespace tunora::devuduv::test
+
+namespace tunora {
+
+void PrintTo(const Value& value, std::ostream* os) {
+    try {
+        *os << writeJson(value).toStdString();
+    } catch (const Error&) {
+        *os << "<" << value.typeName().toStdString() << ">";
+    }
+}
+void PrintTo(const Map& map, std::ostream* os) { PrintTo(Value(map), os); }
+void PrintTo(const List& list, std::ostream* os) { PrintTo(Value(list), os); }
+
+}  // namespace tunora

@@ -1,0 +1,28 @@
+#pragma once
+
+// The devuduv tests' data: our hand-made answers under tests/data/devuduv and
+// the recorded real answers, each parsed once per run and shared read-only.
+
+#include "platform/value/value.h"
+
+#include <QString>
+
+#include <ostream>
+
+namespace tunora::devuduv::test {
+
+// tests/data/devuduv/<file>, parsed.
+const Value& handMade(const QString& file);
+// A recorded answer (sharedFixture("music/<file>")), parsed.
+const Value& recorded(const QString& file);
+// Inline JSON of a table row.
+Value json(const char* text);
+
+}  // namespace tunora::devuduv::test
+
+namespace tunora {
+// Failure messages show values as JSON.
+void PrintTo(const Value& value, std::ostream* os);
+void PrintTo(const Map& map, std::ostream* os);
+void PrintTo(const List& list, std::ostream* os);
+}  // namespace tunora
