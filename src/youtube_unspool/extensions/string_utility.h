@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace tunora::unspool {
+
+// True for no text and for text that is empty once trimmed of white space.
+inline bool isNullOrWhiteSpace(QStringView text) {
+    return text.trimmed().isEmpty();
+}
+inline bool isNullOrWhiteSpace(const QString& text) {
+    return isNullOrWhiteSpace(QStringView(text));
+}
+inline bool isNullOrWhiteSpace(const std::optional<QString>& text) {
+    return !text || isNullOrWhiteSpace(*text);
+}
+
+// The text, or nullopt when it is empty once trimmed.
+inline std::optional<QString> nullIfWhitespace(const QString& text) {
+    return isNullOrWhiteSpace(text) ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace tunora::unspool
