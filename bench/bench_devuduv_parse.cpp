@@ -4,6 +4,7 @@
 //
 //   bench_devuduv_parse   (the recorded search and album answers)
 
+#include "bench_util.h"
 #include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/browsing.h"
 #include "devuduv/mixins/search.h"
@@ -24,29 +25,11 @@ namespace {
 
 using namespace tunora;
 using namespace tunora::devuduv;
+using tunora::bench::secondsPerRun;
 using namespace Qt::Literals::StringLiterals;
 
 // The best of five rounds of at least 100 ms each, after a warm-up: the
 // stages differ by less than the noise of a single round.
-template <typename F>
-double secondsPerRun(F&& f) {
-    using Clock = std::chrono::steady_clock;
-    f();
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        int runs = 0;
-        const auto start = Clock::now();
-        Clock::duration elapsed{};
-        do {
-            f();
-            ++runs;
-            elapsed = Clock::now() - start;
-        } while (elapsed < std::chrono::milliseconds(100));
-        best = std::min(best, std::chrono::duration<double>(elapsed).count() / runs);
-    }
-    return best;
-}
-
 // What the search operation does with its answer.
 std::size_t parseSearch(const Value& answer) {
     return std::size_t(parseSearchResponse(answer, false)["sections"].toList().size());
@@ -91,13 +74,7 @@ int main(int argc, char** argv) {
         const QByteArray bytes = f.readAll();
         const double mb = double(bytes.size()) / 1e6;
 
-        simdjson::dom::parser bare;
-        const double bareSec = secondsPerRun([&] {
-            simdjson::dom::element e;
-            if (bare.parse(bytes.constData(), std::size_t(bytes.size())).get(e) != simdjson::SUCCESS) {
-                std::abort();
-            }
-        });
+        const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
         const double jsonSec = secondsPerRun([&] { (void)parseJson(QByteArrayView(bytes)); });
         std::size_t sections = 0;
         const double wholeSec = secondsPerRun([&] { sections = a.parse(parseJson(QByteArrayView(bytes))); });

@@ -3,6 +3,7 @@
 //
 //   bench_json [file.json ...]   (default: the recorded music-service answers)
 
+#include "bench_util.h"
 #include "platform/json/json.h"
 
 #include <QByteArray>
@@ -10,30 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <simdjson.h>
-
 #include <chrono>
 #include <cstdio>
-
-namespace {
-
-template <typename F>
-double secondsPerRun(F&& f) {
-    using Clock = std::chrono::steady_clock;
-    // Warm up, then run for at least half a second.
-    f();
-    int runs = 0;
-    const auto start = Clock::now();
-    Clock::duration elapsed{};
-    do {
-        f();
-        ++runs;
-        elapsed = Clock::now() - start;
-    } while (elapsed < std::chrono::milliseconds(500));
-    return std::chrono::duration<double>(elapsed).count() / runs;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -58,16 +37,10 @@ int main(int argc, char** argv) {
         const QByteArray bytes = f.readAll();
         const double mb = double(bytes.size()) / 1e6;
 
-        simdjson::dom::parser bare;
-        const double bareSec = secondsPerRun([&] {
-            simdjson::dom::element e;
-            if (bare.parse(bytes.constData(), std::size_t(bytes.size())).get(e) != simdjson::SUCCESS) {
-                std::abort();
-            }
-        });
-        const double valueSec = secondsPerRun([&] { (void)tunora::parseJson(QByteArrayView(bytes)); });
+        const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
+        const double valueSec = tunora::bench::secondsPerRun([&] { (void)tunora::parseJson(QByteArrayView(bytes)); });
         const tunora::Value value = tunora::parseJson(QByteArrayView(bytes));
-        const double writeSec = secondsPerRun([&] { (void)tunora::writeJson(value); });
+        const double writeSec = tunora::bench::secondsPerRun([&] { (void)tunora::writeJson(value); });
         std::printf("%-44s %10lld %12.1f %12.1f %7.2f %12.1f\n", qPrintable(QFileInfo(path).fileName()),
                     qlonglong(bytes.size()), mb / bareSec, mb / valueSec, valueSec / bareSec, mb / writeSec);
     }
