@@ -40,15 +40,51 @@ QString textOf(std::string_view s) {
 class KeyTable {
 public:
     const QString& key(std::string_view utf8) {
-        auto it = keys_.find(utf8);
-        if (it == keys_.end()) {
-            it = keys_.emplace(utf8, textOf(utf8)).first;
+        if (used_ * 2 >= slots_.size()) {
+            rehash(slots_.size() * 2);
         }
-        return it->second;
+        std::size_t i = hash(utf8) & (slots_.size() - 1);
+        while (slots_[i].text.data() != nullptr) {
+            if (slots_[i].text == utf8) {
+                return slots_[i].key;
+            }
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = {utf8, textOf(utf8)};
+        ++used_;
+        return slots_[i].key;
     }
 
 private:
-    std::unordered_map<std::string_view, QString> keys_;
+    struct Slot {
+        std::string_view text;  // data() == nullptr: empty
+        QString key;
+    };
+
+    static std::size_t hash(std::string_view s) {
+        // FNV-1a: keys are short, so a simple byte hash beats a heavier one.
+        std::uint64_t h = 14695981039346656037ULL;
+        for (unsigned char c : s) {
+            h = (h ^ c) * 1099511628211ULL;
+        }
+        return std::size_t(h ^ (h >> 29));
+    }
+
+    void rehash(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        for (Slot& slot : old) {
+            if (slot.text.data() != nullptr) {
+                std::size_t i = hash(slot.text) & (size - 1);
+                while (slots_[i].text.data() != nullptr) {
+                    i = (i + 1) & (size - 1);
+                }
+                slots_[i] = std::move(slot);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(512);
+    std::size_t used_ = 0;
 };
 
 Value convert(simdjson::dom::element e, KeyTable& keys) {
@@ -72,8 +108,7 @@ Value convert(simdjson::dom::element e, KeyTable& keys) {
         }
         case element_type::OBJECT: {
             simdjson::dom::object object = e.get_object().value_unsafe();
-            Map map;
-            map.reserve(qsizetype(object.size()));
+            Map map = Map::withCapacity(qsizetype(object.size()));
             for (simdjson::dom::key_value_pair field : object) {
                 map.insert(keys.key(field.key), convert(field.value, keys));
             }

@@ -4,7 +4,12 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
 
 namespace tunora {
 
@@ -205,24 +210,93 @@ bool operator==(const List& a, const List& b) {
 // ---------------------------------------------------------------------------
 // Map
 //
-// Entries live in a vector in insertion order. Small maps are searched
-// linearly; past kIndexThreshold entries a hash from key to position is built
-// on the first lookup and kept in step with inserts. A removal shifts the
-// positions after it, so it drops the hash, which the next lookup rebuilds.
+// One allocation holds the counted header and, after it, room for the
+// entries the map was made for:
+//
+//   [ Data: refs | entries* | size | capacity | index ][ Entry × inline capacity ]
+//
+// `entries` points at that trailing room until the map outgrows it; then the
+// entries move to a heap array of their own and the room stays unused.
+// Entries are kept in insertion order. Small maps are searched linearly; past
+// kIndexThreshold entries a hash from key to position is built on the first
+// lookup and kept in step with inserts. A removal shifts the positions after
+// it, so it drops the hash, which the next lookup rebuilds.
 
 namespace {
 constexpr std::size_t kIndexThreshold = 8;
 }
 
 struct Map::Data {
-    std::vector<Entry> entries;
+    std::atomic<std::size_t> refs{1};
+    Entry* entries = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
     mutable std::unique_ptr<QHash<QString, std::size_t>> index;
+
+    Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
+    bool isInline() noexcept { return entries == inlineEntries(); }
+
+    // The header rounded up to the entries' alignment; the room follows it.
+    static constexpr std::size_t headerSize() {
+        return (sizeof(Data) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+    }
+
+    static Data* create(std::size_t inlineCapacity) {
+        if (inlineCapacity > std::numeric_limits<std::uint32_t>::max()) {
+            throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(inlineCapacity)));
+        }
+        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Entry));
+        Data* d = new (raw) Data;
+        d->entries = d->inlineEntries();
+        d->capacity = std::uint32_t(inlineCapacity);
+        return d;
+    }
+
+    static void release(Data* d) noexcept {
+        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_n(d->entries, d->size);
+            if (!d->isInline()) {
+                ::operator delete(d->entries);
+            }
+            d->~Data();
+            ::operator delete(d);
+        }
+    }
+
+    void grow(std::size_t wanted) {
+        const std::size_t next = std::max<std::size_t>({wanted, 4, std::size_t(capacity) * 2});
+        if (next > std::numeric_limits<std::uint32_t>::max()) {
+            throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(next)));
+        }
+        Entry* fresh = static_cast<Entry*>(::operator new(next * sizeof(Entry)));
+        std::uninitialized_move_n(entries, size, fresh);
+        std::destroy_n(entries, size);
+        if (!isInline()) {
+            ::operator delete(entries);
+        }
+        entries = fresh;
+        capacity = std::uint32_t(next);
+    }
+
+    void append(const QString& key, Value&& value) {
+        if (size == capacity) {
+            grow(std::size_t(size) + 1);
+        }
+        new (entries + size) Entry(key, std::move(value));
+        ++size;
+    }
+
+    void eraseAt(std::size_t pos) {
+        std::move(entries + pos + 1, entries + size, entries + pos);
+        --size;
+        std::destroy_at(entries + size);
+    }
 
     const QHash<QString, std::size_t>& ensureIndex() const {
         if (!index) {
             index = std::make_unique<QHash<QString, std::size_t>>();
-            index->reserve(qsizetype(entries.size()));
-            for (std::size_t i = 0; i < entries.size(); ++i) {
+            index->reserve(qsizetype(size));
+            for (std::size_t i = 0; i < size; ++i) {
                 index->insert(entries[i].first, i);
             }
         }
@@ -230,8 +304,8 @@ struct Map::Data {
     }
 
     std::ptrdiff_t position(const QString& key) const {
-        if (entries.size() <= kIndexThreshold) {
-            for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (size <= kIndexThreshold) {
+            for (std::size_t i = 0; i < size; ++i) {
                 if (entries[i].first == key) {
                     return std::ptrdiff_t(i);
                 }
@@ -244,20 +318,48 @@ struct Map::Data {
     }
 };
 
-Map::Map() : d_(std::make_shared<Data>()) {}
+Map::Map() : d_(Data::create(0)) {}
 
-Map::Map(std::initializer_list<Entry> entries) : Map() {
+Map::Map(std::initializer_list<Entry> entries) : d_(Data::create(entries.size())) {
     for (const Entry& e : entries) {
         insert(e.first, e.second);
     }
 }
 
-qsizetype Map::size() const { return qsizetype(d_->entries.size()); }
+Map Map::withCapacity(qsizetype capacity) { return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)))); }
+
+Map::Map(const Map& other) noexcept : d_(other.d_) {
+    if (d_) {
+        d_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+Map::Map(Map&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+
+Map& Map::operator=(const Map& other) noexcept {
+    if (d_ != other.d_) {
+        Map copy(other);
+        std::swap(d_, copy.d_);
+    }
+    return *this;
+}
+
+Map& Map::operator=(Map&& other) noexcept {
+    if (this != &other) {
+        Data::release(d_);
+        d_ = std::exchange(other.d_, nullptr);
+    }
+    return *this;
+}
+
+Map::~Map() { Data::release(d_); }
+
+qsizetype Map::size() const { return qsizetype(d_->size); }
 bool Map::contains(const QString& key) const { return d_->position(key) >= 0; }
 
 const Value* Map::find(const QString& key) const {
     const std::ptrdiff_t pos = d_->position(key);
-    return pos < 0 ? nullptr : &d_->entries[std::size_t(pos)].second;
+    return pos < 0 ? nullptr : &d_->entries[pos].second;
 }
 
 const Value& Map::value(const QString& key) const {
@@ -268,12 +370,12 @@ const Value& Map::value(const QString& key) const {
 void Map::insert(const QString& key, Value value) {
     const std::ptrdiff_t pos = d_->position(key);
     if (pos >= 0) {
-        d_->entries[std::size_t(pos)].second = std::move(value);
+        d_->entries[pos].second = std::move(value);
         return;
     }
-    d_->entries.emplace_back(key, std::move(value));
+    d_->append(key, std::move(value));
     if (d_->index) {
-        d_->index->insert(key, d_->entries.size() - 1);
+        d_->index->insert(key, d_->size - 1);
     }
 }
 
@@ -282,42 +384,45 @@ bool Map::remove(const QString& key) {
     if (pos < 0) {
         return false;
     }
-    d_->entries.erase(d_->entries.begin() + pos);
+    d_->eraseAt(std::size_t(pos));
     d_->index.reset();
     return true;
 }
 
 void Map::clear() {
-    d_->entries.clear();
+    std::destroy_n(d_->entries, d_->size);
+    d_->size = 0;
     d_->index.reset();
 }
 
-void Map::reserve(qsizetype capacity) { d_->entries.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
+void Map::reserve(qsizetype capacity) {
+    if (capacity > qsizetype(d_->capacity)) {
+        d_->grow(std::size_t(capacity));
+    }
+}
 
 QStringList Map::keys() const {
     QStringList out;
     out.reserve(size());
-    for (const Entry& e : d_->entries) {
+    for (const Entry& e : *this) {
         out.append(e.first);
     }
     return out;
 }
 
-Map::const_iterator Map::begin() const { return d_->entries.begin(); }
-Map::const_iterator Map::end() const { return d_->entries.end(); }
-const std::vector<Map::Entry>& Map::entries() const { return d_->entries; }
+Map::const_iterator Map::begin() const { return d_->entries; }
+Map::const_iterator Map::end() const { return d_->entries + d_->size; }
 
 Map Map::deepCopy() const {
-    auto d = std::make_shared<Data>();
-    d->entries.reserve(d_->entries.size());
-    for (const Entry& e : d_->entries) {
-        d->entries.emplace_back(e.first, e.second.deepCopy());
+    Map copy = withCapacity(size());
+    for (const Entry& e : *this) {
+        copy.d_->append(e.first, e.second.deepCopy());
     }
-    return Map(std::move(d));
+    return copy;
 }
 
 bool operator==(const Map& a, const Map& b) {
-    return a.d_ == b.d_ || a.d_->entries == b.d_->entries;
+    return a.d_ == b.d_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // ---------------------------------------------------------------------------

@@ -167,10 +167,20 @@ private:
 class Map {
 public:
     using Entry = std::pair<QString, Value>;
-    using const_iterator = std::vector<Entry>::const_iterator;
+    using const_iterator = const Entry*;
 
     Map();
     Map(std::initializer_list<Entry> entries);
+    // An empty map with room for `capacity` entries in its own allocation:
+    // readers that know the size up front (JSON, the store) build maps with
+    // one allocation instead of two.
+    static Map withCapacity(qsizetype capacity);
+
+    Map(const Map& other) noexcept;
+    Map(Map&& other) noexcept;
+    Map& operator=(const Map& other) noexcept;
+    Map& operator=(Map&& other) noexcept;
+    ~Map();
 
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
@@ -191,7 +201,6 @@ public:
     QStringList keys() const;
     const_iterator begin() const;
     const_iterator end() const;
-    const std::vector<Entry>& entries() const;
 
     bool identical(const Map& other) const { return d_ == other.d_; }
     Map deepCopy() const;
@@ -201,8 +210,9 @@ public:
 private:
     friend class Value;
     struct Data;
-    explicit Map(std::shared_ptr<Data> d) : d_(std::move(d)) {}
-    std::shared_ptr<Data> d_;
+    explicit Map(Data* d) noexcept : d_(d) {}
+    // Shared by every copy and counted; never null but in a moved-from map.
+    Data* d_;
 };
 
 class Value {
