@@ -21,31 +21,9 @@ using tunora::test::FakeHttpServer;
 using tunora::test::FakeRoute;
 
 const VideoId kVideo(QStringLiteral("dQw4w9WgXcQ"));
-const QString kConfig = QStringLiteral(
-    R"({"INNERTUBE_CONTEXT":{"client":{"visitorData":"CgtWaXNpdG9y"}},"STS":20000})");
-
-QString watchPageHtml(const QString& ytCfg = kConfig, bool player = true, bool ogUrl = true) {
-    return QStringLiteral("<!DOCTYPE html><html><head>") +
-           (ogUrl
-                ? QStringLiteral(
-                      R"(<meta property="og:url" content="https://video.example/watch?v=dQw4w9WgXcQ">)")
-                : QString()) +
-           // Script text must reach the configuration search as written.
-           QStringLiteral("<script>if (a < b && c > d) {}</script>\n<script>ytcfg.set(") + ytCfg +
-           QStringLiteral(");var setMessage = 1;</script></head><body><div id=\"content\">") +
-           (player ? QStringLiteral("<div id=\"player\"></div>") : QString()) +
-           QStringLiteral("</div></body></html>");
-}
-
-FakeRoute page(const QString& html, std::initializer_list<QByteArray> setCookies = {}) {
-    FakeRoute route;
-    route.headers.add("Content-Type", "text/html; charset=utf-8");
-    for (const QByteArray& cookie : setCookies) {
-        route.headers.add("Set-Cookie", cookie);
-    }
-    route.body = html.toUtf8();
-    return route;
-}
+using test::kConfig;
+using test::page;
+using test::watchPageHtml;
 
 WatchPage pageOf(const QString& html) {
     return WatchPage(std::make_shared<HtmlDocument>(html), WatchPage::parseCookies(QString()));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace tunora::unspool {
@@ -21,6 +22,14 @@ inline bool isNullOrWhiteSpace(const std::optional<QString>& text) {
 // The text, or nullopt when it is empty once trimmed.
 inline std::optional<QString> nullIfWhitespace(const QString& text) {
     return isNullOrWhiteSpace(text) ? std::nullopt : std::optional<QString>(text);
+}
+
+// The value of a decimal integer text ("42", "-7"), or nullopt for any other
+// text ("4.2", "30000/1001", "").
+inline std::optional<std::int64_t> parseInteger(QStringView text) {
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok, 10);
+    return ok ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
 }  // namespace tunora::unspool

@@ -4,6 +4,7 @@
 #include "youtube_unspool/extensions/get_or_null_map.h"
 #include "youtube_unspool/extensions/media_type_text.h"
 #include "youtube_unspool/extensions/query_string.h"
+#include "youtube_unspool/extensions/string_utility.h"
 
 #include <QRegularExpression>
 
@@ -12,12 +13,6 @@ namespace tunora::unspool {
 namespace {
 
 using Get = GetOrNullMap;
-
-std::optional<std::int64_t> decimal(const QString& text) {
-    bool ok = false;
-    const qlonglong n = text.toLongLong(&ok, 10);
-    return ok ? std::optional<std::int64_t>(n) : std::nullopt;
-}
 
 }  // namespace
 
@@ -51,11 +46,11 @@ QString PlayerFormatStreamInfo::url() const {
 std::optional<std::int64_t> PlayerFormatStreamInfo::contentLength() const {
     return contentLength_.get([this]() -> std::optional<std::int64_t> {
         if (auto text = Get::getT<QString>(format_, QStringLiteral("contentLength"))) {
-            return decimal(*text);
+            return parseInteger(*text);
         }
         static const QRegularExpression contentLenExp(QStringLiteral(R"([\?&]clen=(\d+))"));
         const QRegularExpressionMatch match = contentLenExp.match(url());
-        return match.hasMatch() ? decimal(match.captured(1)) : std::nullopt;
+        return match.hasMatch() ? parseInteger(match.captured(1)) : std::nullopt;
     });
 }
 

@@ -95,6 +95,11 @@ Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId
         if (!url) {
             continue;
         }
+        // A DASH representation states no bitrate, and a description needs
+        // one: such an entry is passed over, before any request is spent on it.
+        if (entry->source() == StreamSource::dash && !entry->bitrate()) {
+            continue;
+        }
         std::optional<std::int64_t> length = entry->contentLength();
         if (!length) {
             length = co_await httpClient.getContentLength(*url);

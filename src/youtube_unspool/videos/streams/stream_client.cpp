@@ -1,0 +1,167 @@
+#include "youtube_unspool/videos/streams/stream_client.h"
+
+#include "platform/core/log.h"
+#include "youtube_unspool/exceptions/youtube_unspool_exception.h"
+#include "youtube_unspool/extensions/string_utility.h"
+#include "youtube_unspool/retry/retry.h"
+#include "youtube_unspool/reverse_engineering/manifest_controller.h"
+#include "youtube_unspool/reverse_engineering/watch_page.h"
+#include "youtube_unspool/reverse_engineering/youtube_http_client.h"
+#include "youtube_unspool/videos/streams/stream_info_parser.h"
+
+#include <typeindex>
+#include <unordered_set>
+
+namespace tunora::unspool {
+
+namespace {
+
+const Logger& logger() {
+    static const Logger log("YoutubeUnspool.StreamsClient");
+    return log;
+}
+
+// What makes two descriptions the same stream: their class and tag and, for
+// streams that carry audio, their audio track.
+struct StreamKey {
+    std::type_index type;
+    std::int64_t tag;
+    std::optional<AudioTrack> audioTrack;
+
+    explicit StreamKey(const StreamInfo& stream)
+        : type(typeid(stream)), tag(stream.tag()), audioTrack(trackOf(stream)) {}
+
+    static std::optional<AudioTrack> trackOf(const StreamInfo& stream) {
+        const auto* audio = dynamic_cast<const AudioStreamInfo*>(&stream);
+        return audio ? audio->audioTrack() : std::nullopt;
+    }
+
+    friend bool operator==(const StreamKey&, const StreamKey&) = default;
+};
+
+struct StreamKeyHash {
+    size_t operator()(const StreamKey& key) const noexcept {
+        const size_t tag = ::qHash(qint64(key.tag));
+        return key.audioTrack ? tag ^ qHash(*key.audioTrack) : tag;
+    }
+};
+
+// Streams in the order first added, without duplicates; a later equal
+// stream leaves the first in place.
+class StreamSet {
+  public:
+    void add(const StreamList& streams) {
+        for (const auto& stream : streams) {
+            if (keys_.insert(StreamKey(*stream)).second) {
+                streams_.push_back(stream);
+            }
+        }
+    }
+    bool empty() const noexcept { return streams_.empty(); }
+    StreamList take() { return std::move(streams_); }
+
+  private:
+    std::unordered_set<StreamKey, StreamKeyHash> keys_;
+    StreamList streams_;
+};
+
+QString clientName(const YoutubeApiClient& context) {
+    const Value& name = context.payload["context"]["client"]["clientName"];
+    return name.isText() ? name.toText() : QString();
+}
+
+void append(StreamList& streams, StreamList more) {
+    std::move(more.begin(), more.end(), std::back_inserter(streams));
+}
+
+}  // namespace
+
+Task<StreamManifest> StreamClient::getManifest(QString idOrUrl,
+                                               std::vector<YoutubeApiClient> contexts) {
+    const VideoId videoId = VideoId::fromString(idOrUrl);
+    co_return co_await getManifest(videoId, std::move(contexts));
+}
+
+Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
+                                               std::vector<YoutubeApiClient> contexts) {
+    const QString& id = videoId.value();
+    StreamSet streams;
+    std::exception_ptr lastFailure;
+    for (const YoutubeApiClient& context : contexts) {
+        const QString name = clientName(context);
+        logger().debug(QStringLiteral("Getting stream manifest for video ") + id +
+                       QStringLiteral(" with client: ") + name);
+        try {
+            const auto attempt = [this, videoId, &context] {
+                return getStreamsChecked(videoId, context);
+            };
+            const StreamList found = co_await retry(httpClient_, attempt);
+            streams.add(found);
+        } catch (...) {
+            lastFailure = std::current_exception();
+            logger().error(QStringLiteral("Failed to get stream manifest for video ") + id +
+                           QStringLiteral(" with client: ") + name + QStringLiteral(". Reason: ") +
+                           describeException(lastFailure) + QLatin1Char('\n'));
+        }
+    }
+    if (streams.empty()) {
+        if (lastFailure) {
+            std::rethrow_exception(lastFailure);
+        }
+        throw VideoUnavailableException(QStringLiteral("Video \"") + id +
+                                        QStringLiteral("\" has no available streams"));
+    }
+    co_return StreamManifest(streams.take());
+}
+
+Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClient context) {
+    StreamList streams = co_await getStream(videoId, std::move(context));
+    if (streams.empty()) {
+        throw VideoUnavailableException(
+            QStringLiteral("Video \"") + videoId.value() +
+            QStringLiteral("\" does not contain any playable streams."));
+    }
+    // A stream address the service refuses means this attempt's answer is no
+    // good; any other answer (a 404 or 500 included) does not.
+    const std::shared_ptr<const StreamInfo> first = streams.front();
+    const HttpResponse probe = co_await httpClient_.head(first->url());
+    if (probe.status == 403) {
+        throw YoutubeUnspoolException(QStringLiteral("Video ") + videoId.value() +
+                                      QStringLiteral(" returned 403 (stream: ") +
+                                      QString::number(first->tag()) + QLatin1Char(')'));
+    }
+    co_return streams;
+}
+
+Task<StreamList> StreamClient::getStream(VideoId videoId, YoutubeApiClient context) {
+    std::optional<WatchPage> watchPage = co_await WatchPage::get(httpClient_, videoId);
+    const PlayerResponse player =
+        co_await controller_.getPlayerResponse(videoId, std::move(context), std::move(watchPage));
+
+    if (const std::optional<QString> preview = player.previewVideoId();
+        !isNullOrWhiteSpace(preview)) {
+        throw VideoRequiresPurchaseException::preview(videoId, VideoId(*preview));
+    }
+    const std::optional<QString>& reason = player.videoPlayabilityError();
+    if (reason && reason->contains(QLatin1String("payment"))) {
+        throw VideoRequiresPurchaseException(videoId);
+    }
+    if (!player.isVideoPlayable()) {
+        throw VideoUnplayableException::unplayable(videoId, reason.value_or(QString()));
+    }
+
+    StreamList streams = co_await parseStreamInfo(player.streams(), videoId, httpClient_);
+    if (const std::optional<QString> url = player.dashManifestUrl(); !isNullOrWhiteSpace(url)) {
+        const DashManifest dash = co_await controller_.getDashManifest(*url);
+        StreamList dashStreams = co_await parseStreamInfo(dash.streams(), videoId, httpClient_);
+        append(streams, std::move(dashStreams));
+    }
+    if (const std::optional<QString> url = player.hlsManifestUrl(); !isNullOrWhiteSpace(url)) {
+        const HlsManifest hls = co_await controller_.getHlsManifest(*url);
+        StreamList hlsStreams = co_await parseStreamInfo(hls.streams(), videoId, httpClient_);
+        append(streams, std::move(hlsStreams));
+    }
+    co_return streams;
+}
+
+}  // namespace tunora::unspool

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/async/task.h"
+#include "youtube_unspool/reverse_engineering/youtube_api_client.h"
+#include "youtube_unspool/videos/streams/stream_manifest.h"
+#include "youtube_unspool/videos/video_id.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tunora::unspool {
+
+class ManifestController;
+class YoutubeHttpClient;
+
+// Resolves a video to its playable streams. Does not own its client and
+// controller, which must outlive it. Keeps no state between calls.
+class StreamClient {
+  public:
+    StreamClient(YoutubeHttpClient& httpClient, ManifestController& controller)
+        : httpClient_(httpClient), controller_(controller) {}
+
+    // Every context is tried in order, each under retry(), and the streams of
+    // all that succeed are merged: a stream of the same class and tag as one
+    // already found (and, when it carries audio, the same audio track) is
+    // left out. One attempt loads the watch page and the player answer,
+    // describes the answer's formats, then the streams of its DASH and HLS
+    // manifests, and probes the first stream's address with a HEAD request.
+    //
+    // Error contract: when no context yields a stream, the last context's
+    // final failure, unchanged (each is logged); VideoUnavailableException
+    // "Video "<id>" has no available streams" for an empty list of contexts,
+    // without a request. An attempt fails with VideoUnavailableException
+    // "Video "<id>" does not contain any playable streams." when it finds no
+    // stream, with YoutubeUnspoolException "Video <id> returned 403 (stream:
+    // <tag>)" when the probe is refused (retried, every attempt starting
+    // afresh), and with VideoRequiresPurchaseException or
+    // VideoUnplayableException for a video that cannot be played (not
+    // retried); otherwise with the failures of the watch page, the player
+    // request, the manifests and parseStreamInfo().
+    Task<StreamManifest> getManifest(VideoId videoId, std::vector<YoutubeApiClient> contexts);
+    // The same for the text of an id or a video URL; InvalidArgumentError
+    // for any other text, before any request.
+    Task<StreamManifest> getManifest(QString idOrUrl, std::vector<YoutubeApiClient> contexts);
+
+  private:
+    // One attempt of one context.
+    Task<StreamList> getStreamsChecked(VideoId videoId, YoutubeApiClient context);
+    // The descriptions of one context: player formats, DASH, then HLS.
+    Task<StreamList> getStream(VideoId videoId, YoutubeApiClient context);
+
+    YoutubeHttpClient& httpClient_;
+    ManifestController& controller_;
+};
+
+}  // namespace tunora::unspool
