@@ -210,7 +210,12 @@ TEST(HlsManifest, RenditionsAndVariants) {
 }
 
 TEST(HlsManifest, AnEntryThatCannotBeDescribedIsPassedOver) {
-    const std::pair<const char*, QString> unusable[] = {
+    struct Case {
+        const char* name;
+        QString url;
+        QString attributes = QStringLiteral("CODECS=\"mp4a.40.2\"");
+    };
+    const Case unusable[] = {
         {"NoItag", QStringLiteral("https://manifest.example/id/x/playlist/index.m3u8")},
         {"ItagNotANumber", QStringLiteral("https://manifest.example/itag/hd/index.m3u8")},
         {"ItagLast", QStringLiteral("https://manifest.example/itag")},
@@ -218,12 +223,15 @@ TEST(HlsManifest, AnEntryThatCannotBeDescribedIsPassedOver) {
         {"VideoPartWithoutLength", variantUrl(1, {}, "gir=yes")},
         {"NoDurationForTheBitrate", variantUrl(1, "clen=100", {})},
         {"ZeroDuration", variantUrl(1, "clen=100;dur=0.0", {})},
+        // Audio and video would make a muxed stream, which needs its codecs.
+        {"BothPartsWithoutCodecs", variantUrl(1, "clen=100", "clen=900"),
+         QStringLiteral("BANDWIDTH=5000")},
     };
-    for (const auto& [name, url] : unusable) {
+    for (const auto& [name, url, attributes] : unusable) {
         test::LogCapture log("YoutubeUnspool.HLSManifest");
         const QString text =
-            playlist({"#EXT-X-STREAM-INF:CODECS=\"mp4a.40.2\"", url,
-                      "#EXT-X-STREAM-INF:BANDWIDTH=1", variantUrl(2, "clen=10", {})});
+            playlist({"#EXT-X-STREAM-INF:" + attributes, url, "#EXT-X-STREAM-INF:BANDWIDTH=1",
+                      variantUrl(2, "clen=10", {})});
         const StreamInfoProviderList entries = HlsManifest::parse(text).streams();
         ASSERT_EQ(entries.size(), 1u) << name;
         EXPECT_EQ(entries[0]->tag(), 2) << name;

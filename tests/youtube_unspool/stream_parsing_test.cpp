@@ -129,7 +129,7 @@ TEST(StreamParsing, DescribesEveryUsableFormat) {
 struct FailureCase {
     const char* name;
     const char* format;
-    const char* failure;  // the class of the failure, or the message it starts with
+    const char* failure;  // what the log line about the skipped entry says
 };
 
 // Names the row in test output instead of dumping its bytes.
@@ -139,25 +139,22 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class StreamParsingFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(StreamParsingFailure, EndsTheConversion) {
+// One entry that cannot be described must not cost the video its other
+// streams: it is skipped, and the log says why.
+TEST_P(StreamParsingFailure, SkipsTheEntryAndKeepsTheOthers) {
     const FailureCase& c = GetParam();
     FakeHttpServer server;
     YoutubeHttpClient client(test::fakeConfig(server));
-    const PlayerResponse response =
-        answer(server, (QByteArray(R"({"adaptiveFormats":[)") + c.format + "]}").constData());
-    QString failure;
-    try {
-        parse(client, response);
-    } catch (const YoutubeUnspoolException& e) {
-        failure = e.message();
-    } catch (const FormatError& e) {
-        failure = e.message();
-    } catch (const InvalidArgumentError&) {
-        failure = QStringLiteral("InvalidArgumentError");
-    } catch (const ProgramError&) {
-        failure = QStringLiteral("ProgramError");
-    }
-    EXPECT_TRUE(failure.startsWith(QLatin1String(c.failure))) << failure.toStdString();
+    const QByteArray good =
+        R"({"itag":251,"url":"https://m.example/good","mimeType":"audio/webm; codecs=\"opus\"","bitrate":2,"contentLength":"9"})";
+    const PlayerResponse response = answer(
+        server, (QByteArray(R"({"adaptiveFormats":[)") + c.format + "," + good + "]}").constData());
+    test::LogCapture log("YoutubeUnspool.StreamsClient");
+    const StreamList streams = parse(client, response);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]->tag(), 251);
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages()[0].contains(QLatin1String(c.failure))) << log.messages()[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,22 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
             "IncompleteAudioTrack",
             R"({"itag":140,"url":"https://m.example/a","mimeType":"audio/mp4; codecs=\"mp4a.40.2\"",
                         "bitrate":1,"contentLength":"9","audioTrack":{"displayName":"English","id":"en"}})",
-            "ProgramError"},
+            "audioIsDefault"},
         FailureCase{
             "NoBitrate",
             R"({"itag":140,"url":"https://m.example/a","mimeType":"audio/mp4; codecs=\"mp4a.40.2\"",
                         "contentLength":"9"})",
-            "ProgramError"},
+            "bitrate"},
         FailureCase{
             "NoTag",
             R"({"url":"https://m.example/a","mimeType":"audio/mp4; codecs=\"mp4a.40.2\"","bitrate":1,
                         "contentLength":"9"})",
-            "ProgramError"},
+            "without tag"},
         FailureCase{
             "UnknownContainer",
             R"({"itag":140,"url":"https://m.example/a","mimeType":"audio/x-matroska; codecs=\"opus\"",
                         "bitrate":1,"contentLength":"9"})",
-            "InvalidArgumentError"}),
+            "x-matroska"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StreamParsing, AFormatWithoutAddressIsSkipped) {

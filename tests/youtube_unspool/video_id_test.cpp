@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ParseCase{"LiveWithQuery",
                   QStringLiteral("https://www.youtube.com/live/") + kId + "?si=abc", kId},
+        // A final line feed is not the end of the text.
+        ParseCase{"WatchThenLineFeed",
+                  QStringLiteral("https://www.youtube.com/watch?v=") + kId + "\n", std::nullopt},
+        ParseCase{"ShortLinkThenLineFeed",
+                  QStringLiteral("https://") + kShortHost + "/" + kId + "\n", std::nullopt},
+        ParseCase{"ShortsThenLineFeed",
+                  QStringLiteral("https://www.youtube.com/shorts/") + kId + "\n", std::nullopt},
         ParseCase{"UpperCaseHost", QStringLiteral("https://WWW.YOUTUBE.COM/watch?v=") + kId,
                   std::nullopt},
         ParseCase{"WatchIdTooLong", QStringLiteral("https://www.youtube.com/watch?v=") + kId + "Q",

@@ -40,6 +40,9 @@ TEST(HtmlDocument, SelectsReadsAndSerialises) {
     EXPECT_EQ(items[1].attribute(u"data-n"), QStringLiteral("2"));
     EXPECT_EQ(items[1].attribute(u"missing"), std::nullopt);
     EXPECT_EQ(items[0].select(u"b").size(), 1u);
+    // An element's own matches are its descendants, not itself.
+    EXPECT_TRUE(items[0].select(u"li").empty());
+    EXPECT_EQ(document.select(u"html").size(), 1u);
     EXPECT_EQ(document.select(u"li[data-n=\"2\"]").size(), 1u);
     EXPECT_TRUE(document.select(u"table").empty());
     EXPECT_TRUE(
@@ -141,12 +144,35 @@ TEST(WatchPage, ConfigurationFromThePage) {
               QStringLiteral("x<y&z"));
     EXPECT_THROW(pageOf(QStringLiteral("<html><body></body></html>")).ytCfg(), ProgramError);
     EXPECT_THROW(pageOf(watchPageHtml(QStringLiteral(R"({"A":})"))).ytCfg(), JsonError);
-    EXPECT_TRUE(pageOf(watchPageHtml()).isOk());
-    EXPECT_TRUE(pageOf(watchPageHtml()).isVideoAvailable());
-    // The player element must be inside the body.
-    EXPECT_FALSE(
-        pageOf(QStringLiteral(R"(<html><head><meta property="og:url"></head><body></body></html>)"))
-            .isOk());
+}
+
+TEST(WatchPage, VerdictsOnThePage) {
+    struct Case {
+        const char* name;
+        QString html;
+        bool ok;
+        bool available;
+    };
+    const Case cases[] = {
+        {"WholePage", watchPageHtml(), true, true},
+        {"NoPlayer", watchPageHtml(kConfig, false), false, true},
+        {"NoOgUrl", watchPageHtml(kConfig, true, false), true, false},
+        // The body must hold the player element, not be it.
+        {"BodyIsThePlayer",
+         QStringLiteral(R"(<html><head><meta property="og:url"></head><body id="player"></body>)"
+                        R"(</html>)"),
+         false, true},
+        {"OtherOgProperty",
+         QStringLiteral(
+             R"(<html><head><meta property="og:title"></head><body><div id="player"></div>)"
+             R"(</body></html>)"),
+         true, false},
+    };
+    for (const Case& c : cases) {
+        const WatchPage watchPage = pageOf(c.html);
+        EXPECT_EQ(watchPage.isOk(), c.ok) << c.name;
+        EXPECT_EQ(watchPage.isVideoAvailable(), c.available) << c.name;
+    }
 }
 
 // The player request of one context, as the fake server received it.

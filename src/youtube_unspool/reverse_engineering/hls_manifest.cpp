@@ -184,6 +184,11 @@ std::shared_ptr<const StreamInfoProvider> sourceEntry(const HlsManifest::Entry& 
         std::numeric_limits<std::int64_t>::max() - videoLength.value_or(0)) {
         throw FormatError(QStringLiteral("The part lengths overflow"));
     }
+    // A variant of both parts is described as a muxed stream, which must name
+    // both codecs.
+    if (audioLength && videoLength && !v.audioCodec) {
+        throw FormatError(QStringLiteral("A variant of audio and video without CODECS"));
+    }
     v.contentLength = audioLength.value_or(0) + videoLength.value_or(0);
     v.bitrate = bandwidth.value_or(0);
     v.isAudioOnly = !videoLength;

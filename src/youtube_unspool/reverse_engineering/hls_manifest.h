@@ -35,9 +35,9 @@ class HlsManifest {
     // the byte lengths ("clen=") of the audio and video parts after "sgoap"
     // and "sgovp"; without a BANDWIDTH, the bitrate comes from the audio
     // part's length and duration ("dur="). An entry whose address lacks a
-    // numeric "itag", or a part without its length (or needed duration), or
-    // a RESOLUTION without "x", cannot be described: it is left out and
-    // logged. Made anew on each call.
+    // numeric "itag", or a part without its length (or needed duration), a
+    // RESOLUTION without "x", or a variant of both parts without CODECS,
+    // cannot be described: it is left out and logged. Made anew on each call.
     StreamInfoProviderList streams() const;
 
   private:

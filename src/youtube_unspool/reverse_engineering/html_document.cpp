@@ -108,8 +108,12 @@ QString HtmlDocument::serialize() const {
     return serializeTree(myhtml_tree_get_document(engine_->tree));
 }
 
-std::vector<HtmlElement> HtmlDocument::select(myhtml_tree_node_t* scope,
-                                              QStringView selector) const {
+std::vector<HtmlElement> HtmlDocument::select(QStringView selector) const {
+    return select(myhtml_tree_get_node_html(engine_->tree), selector, true);
+}
+
+std::vector<HtmlElement> HtmlDocument::select(myhtml_tree_node_t* scope, QStringView selector,
+                                              bool includeScope) const {
     mycss_selectors_t* selectors = mycss_entry_selectors(engine_->cssEntry);
     const QByteArray utf8 = selector.toUtf8();
     mystatus_t status = MyCORE_STATUS_OK;
@@ -128,8 +132,11 @@ std::vector<HtmlElement> HtmlDocument::select(myhtml_tree_node_t* scope,
     status = modest_finder_by_selectors_list(engine_->finder, scope, list, &found);
     std::vector<HtmlElement> elements;
     if (found) {
+        // The finder tests the scope node itself too.
         for (size_t i = 0; i < found->length; ++i) {
-            elements.push_back(HtmlElement(this, found->list[i]));
+            if (includeScope || found->list[i] != scope) {
+                elements.push_back(HtmlElement(this, found->list[i]));
+            }
         }
         myhtml_collection_destroy(found);
     }
@@ -166,7 +173,7 @@ QString HtmlElement::outerHtml() const {
 }
 
 std::vector<HtmlElement> HtmlElement::select(QStringView selector) const {
-    return document_->select(node_, selector);
+    return document_->select(node_, selector, false);
 }
 
 }  // namespace tunora::unspool

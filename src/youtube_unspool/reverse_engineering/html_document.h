@@ -33,7 +33,8 @@ class HtmlElement {
     QString text() const;
     // The element and its descendants as HTML.
     QString outerHtml() const;
-    // The descendants that match `selector`, in document order.
+    // The descendants that match `selector`, in document order; the element
+    // itself is not one of them.
     std::vector<HtmlElement> select(QStringView selector) const;
 
   private:
@@ -54,8 +55,9 @@ class HtmlDocument {
     // The <html> and <body> elements, which the parser always makes.
     HtmlElement root() const;
     HtmlElement body() const;
-    // Elements of the whole document that match `selector`, in document order.
-    std::vector<HtmlElement> select(QStringView selector) const { return root().select(selector); }
+    // Elements of the whole document that match `selector`, in document
+    // order, the <html> element included.
+    std::vector<HtmlElement> select(QStringView selector) const;
     // The whole document as HTML; script and style contents are written as
     // they were read.
     QString serialize() const;
@@ -63,7 +65,10 @@ class HtmlDocument {
   private:
     friend class HtmlElement;
     struct Engine;
-    std::vector<HtmlElement> select(myhtml_tree_node* scope, QStringView selector) const;
+    // The matches inside `scope`, and `scope` itself when it matches and
+    // `includeScope` is set.
+    std::vector<HtmlElement> select(myhtml_tree_node* scope, QStringView selector,
+                                    bool includeScope) const;
     std::unique_ptr<Engine> engine_;
 };
 

@@ -16,16 +16,18 @@ namespace {
 // The URL shapes tried in order, each unanchored, its group 1 the candidate id:
 // watch pages (any host "youtube.<...>", so the music and mobile hosts too),
 // short links, embeds, shorts (the id must end the text) and live pages.
+// "\z" is the end of the text: "$" would also match before a final line
+// feed, and so accept "…/dQw4w9WgXcQ\n".
 const std::array<QRegularExpression, 5>& urlPatterns() {
     static const std::array<QRegularExpression, 5> patterns = [] {
         const QString shortHost =
             QRegularExpression::escape(QString::fromUtf8(build::kVideoShortHost));
         return std::array<QRegularExpression, 5>{
-            QRegularExpression(QStringLiteral(R"(youtube\..+?/watch.*?v=(.*?)(?:&|/|$))")),
-            QRegularExpression(shortHost + QStringLiteral(R"(/(.*?)(?:\?|&|/|$))")),
-            QRegularExpression(QStringLiteral(R"(youtube\..+?/embed/(.*?)(?:\?|&|/|$))")),
-            QRegularExpression(QStringLiteral(R"(youtube\..+/shorts/([A-Za-z0-9-_]+$))")),
-            QRegularExpression(QStringLiteral(R"(youtube\..+?/live/(.*?)(?:\?|&|/|$))")),
+            QRegularExpression(QStringLiteral(R"(youtube\..+?/watch.*?v=(.*?)(?:&|/|\z))")),
+            QRegularExpression(shortHost + QStringLiteral(R"(/(.*?)(?:\?|&|/|\z))")),
+            QRegularExpression(QStringLiteral(R"(youtube\..+?/embed/(.*?)(?:\?|&|/|\z))")),
+            QRegularExpression(QStringLiteral(R"(youtube\..+/shorts/([A-Za-z0-9-_]+\z))")),
+            QRegularExpression(QStringLiteral(R"(youtube\..+?/live/(.*?)(?:\?|&|/|\z))")),
         };
     }();
     return patterns;

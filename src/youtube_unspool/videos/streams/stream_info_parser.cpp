@@ -5,6 +5,8 @@
 #include "youtube_unspool/extensions/string_utility.h"
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 
+#include "platform/core/log.h"
+
 namespace tunora::unspool {
 
 namespace {
@@ -84,40 +86,63 @@ std::shared_ptr<const StreamInfo> describe(const StreamInfoProvider& entry, Stre
         entry.audioTrack());
 }
 
+const Logger& parserLog() {
+    static const Logger log("YoutubeUnspool.StreamsClient");
+    return log;
+}
+
+void logSkipped(std::optional<std::int64_t> tag, const Error& why) {
+    parserLog().warning(QStringLiteral("Skipping stream entry %1: %2")
+                            .arg(tag ? QString::number(*tag) : QStringLiteral("without tag"), why.toString()));
+}
+
 }  // namespace
 
 Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId,
                                  YoutubeHttpClient& httpClient) {
     StreamList streams;
     for (const auto& entry : entries) {
-        const std::int64_t tag = entry->tag();
-        std::optional<QUrl> url = readUrl(*entry);
-        if (!url) {
+        // Reading an entry does no I/O, so every failure while reading it is
+        // about the entry itself: it is skipped and logged, and the other
+        // entries of the answer still give their streams. Only the length
+        // request below can fail the whole conversion.
+        std::optional<std::int64_t> tag;
+        std::optional<QUrl> url;
+        std::optional<std::int64_t> length;
+        try {
+            tag = entry->tag();
+            url = readUrl(*entry);
+            // A DASH representation states no bitrate, and a description needs
+            // one: such an entry is passed over, before any request is spent on it.
+            if (!url || (entry->source() == StreamSource::dash && !entry->bitrate())) {
+                continue;
+            }
+            length = entry->contentLength();
+        } catch (const Error& e) {
+            logSkipped(tag, e);
             continue;
         }
-        // A DASH representation states no bitrate, and a description needs
-        // one: such an entry is passed over, before any request is spent on it.
-        if (entry->source() == StreamSource::dash && !entry->bitrate()) {
-            continue;
-        }
-        std::optional<std::int64_t> length = entry->contentLength();
         if (!length) {
             length = co_await httpClient.getContentLength(*url);
         }
         if (length.value_or(0) <= 0) {
             continue;
         }
-        StreamCommon common{
-            .videoId = videoId,
-            .tag = tag,
-            .url = std::move(*url),
-            .container = StreamContainer::parse(entry->container()),
-            .size = FileSize(*length),
-            .bitrate = Bitrate(required(entry->bitrate(), "bitrate")),
-            .codec = entry->codec(),
-            .qualityLabel = {},
-        };
-        streams.push_back(describe(*entry, std::move(common)));
+        try {
+            StreamCommon common{
+                .videoId = videoId,
+                .tag = *tag,
+                .url = std::move(*url),
+                .container = StreamContainer::parse(entry->container()),
+                .size = FileSize(*length),
+                .bitrate = Bitrate(required(entry->bitrate(), "bitrate")),
+                .codec = entry->codec(),
+                .qualityLabel = {},
+            };
+            streams.push_back(describe(*entry, std::move(common)));
+        } catch (const Error& e) {
+            logSkipped(tag, e);
+        }
     }
     co_return streams;
 }

@@ -17,11 +17,11 @@ using StreamInfoProviderList = std::vector<std::shared_ptr<const StreamInfoProvi
 // The typed descriptions of source entries, one per usable entry, in entry
 // order. An entry without a readable URL, a DASH entry without a bitrate, and
 // an entry without a positive length (from the entry, else from a HEAD
-// request through `httpClient`) are skipped.
-// Every other failure ends the whole conversion: "Could not extract stream
-// codec" (YoutubeUnspoolException) for an entry naming no codec, the HEAD
-// request's failures, and the entry's own failures; a missing bitrate or a
-// container name StreamContainer::parse rejects is a ProgramError.
+// request through `httpClient`) are skipped. So is, with a warning in the
+// log, an entry that cannot be described: a value of an unexpected type, a
+// missing tag or bitrate, no codec ("Could not extract stream codec"), a
+// media type or container that cannot be read, an incomplete audio track.
+// Only the HEAD request's failures end the whole conversion.
 Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId,
                                  YoutubeHttpClient& httpClient);
 
