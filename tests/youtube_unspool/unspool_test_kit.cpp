@@ -11,8 +11,6 @@ Task<> recordPause(Pauses* pauses, std::chrono::milliseconds duration) {
     co_return;
 }
 
-LogCapture* activeCapture = nullptr;
-
 }  // namespace
 
 const QString kConfig = QStringLiteral(
@@ -49,26 +47,6 @@ UnspoolConfig fakeConfig(const tunora::test::FakeHttpServer& server, Pauses* pau
         return recordPause(pauses, duration);
     };
     return config;
-}
-
-LogCapture::LogCapture(const char* category)
-    : category_(category), previous_(qInstallMessageHandler(&handle)) {
-    activeCapture = this;
-}
-
-LogCapture::~LogCapture() {
-    activeCapture = nullptr;
-    qInstallMessageHandler(previous_);
-}
-
-void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (activeCapture && context.category && activeCapture->category_ == context.category) {
-        activeCapture->messages_ << message;
-        return;
-    }
-    if (activeCapture && activeCapture->previous_) {
-        activeCapture->previous_(type, context, message);
-    }
 }
 
 }  // namespace tunora::unspool::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/log_capture.h"
+
 // Shared pieces of the stream-resolution tests: a client configuration that
 // points at a fake server and records retry pauses instead of waiting, and
 // watch pages.
@@ -33,18 +35,6 @@ QString watchPageHtml(const QString& ytCfg = kConfig, bool player = true, bool o
 tunora::test::FakeRoute page(const QString& html,
                              std::initializer_list<QByteArray> setCookies = {});
 
-// The messages logged under one category while it lives.
-class LogCapture {
-  public:
-    explicit LogCapture(const char* category);
-    ~LogCapture();
-    const QStringList& messages() const { return messages_; }
-
-  private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    QByteArray category_;
-    QStringList messages_;
-    QtMessageHandler previous_;
-};
+using tunora::test::LogCapture;
 
 }  // namespace tunora::unspool::test
