@@ -323,11 +323,29 @@ TEST(Transactions, RandomPendingWritesSettleToTheSuccessfulOnes) {
             bool ok;
         };
         std::deque<Write> pending;
+        // The oldest pending append ends: its transaction commits or rolls back.
+        const auto settleOldest = [&] {
+            const Write w = pending.front();
+            pending.pop_front();
+            if (!w.ok) {
+                ks.cancelTransaction();
+                return;
+            }
+            ks.commitTransaction();
+            for (const FramePtr& f : w.frames) {
+                if (f->deleted()) {
+                    committed.erase(f->key());
+                } else {
+                    committed[f->key()] = f->value();
+                }
+            }
+        };
         int counter = 0;
         for (int step = 0; step < 30; ++step) {
             if (pending.empty() || rng() % 3 != 0) {
                 // As the box writes: a putAll of distinct keys, or a deleteAll
-                // of the keys that the index holds when it starts.
+                // of the keys that need a deletion when it starts (held by the
+                // index, or touched by a pending write).
                 std::vector<FramePtr> frames;
                 const int n = 1 + int(rng() % 3);
                 const bool deletion = rng() % 3 == 0;
@@ -335,7 +353,7 @@ TEST(Transactions, RandomPendingWritesSettleToTheSuccessfulOnes) {
                 for (int f = 0; f < n; ++f) {
                     const int key = int(rng() % 6);
                     if (deletion) {
-                        if (ks.containsKey(key)) {
+                        if (ks.needsDeletion(key)) {
                             frames.push_back(Frame::deletion(key));
                         }
                     } else if (std::find(used.begin(), used.end(), key) == used.end()) {
@@ -347,37 +365,11 @@ TEST(Transactions, RandomPendingWritesSettleToTheSuccessfulOnes) {
                     pending.push_back({frames, rng() % 2 == 0});
                 }
             } else {
-                Write w = pending.front();
-                pending.pop_front();
-                if (w.ok) {
-                    ks.commitTransaction();
-                    for (const FramePtr& f : w.frames) {
-                        if (f->deleted()) {
-                            committed.erase(f->key());
-                        } else {
-                            committed[f->key()] = f->value();
-                        }
-                    }
-                } else {
-                    ks.cancelTransaction();
-                }
+                settleOldest();
             }
         }
         while (!pending.empty()) {
-            Write w = pending.front();
-            pending.pop_front();
-            if (w.ok) {
-                ks.commitTransaction();
-                for (const FramePtr& f : w.frames) {
-                    if (f->deleted()) {
-                        committed.erase(f->key());
-                    } else {
-                        committed[f->key()] = f->value();
-                    }
-                }
-            } else {
-                ks.cancelTransaction();
-            }
+            settleOldest();
         }
         std::map<Key, Value, KeyLess> actual;
         for (const FramePtr& f : ks.frames()) {

@@ -26,7 +26,7 @@ using test::toHex;
 
 Value bigInt(const std::string& text) { return BigInt::parse(text).value(); }
 
-TEST(ValueBytes, GoldenVectorsOfTheSpec) {
+TEST(ValueBytes, GoldenVectors) {
     EXPECT_EQ(toHex(encodeValue(Value(QStringLiteral("h\u00e9")))), "04 03 00 00 00 68 C3 A9");
     EXPECT_EQ(toHex(encodeValue(Value(Map{{"a", 1}}))), "0B 01 00 00 00 04 01 00 00 00 61 01 00 00 00 00 00 00 F0 3F");
     EXPECT_EQ(toHex(encodeValue(Value(List{2, nullptr}))), "0A 02 00 00 00 01 00 00 00 00 00 00 00 40 00");

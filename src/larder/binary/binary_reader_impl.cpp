@@ -140,6 +140,28 @@ QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
     return decodeUtf8(qsizetype(n));
 }
 
+QString BinaryReaderImpl::readMapKey() {
+    // Keys longer than this, and keys past this many distinct ones, are
+    // decoded each time: the shared texts stay few and small.
+    constexpr std::uint32_t kMaxSharedKeyBytes = 32;
+    constexpr std::size_t kMaxSharedKeys = 512;
+    const std::uint32_t n = readUint32();
+    if (n > kMaxSharedKeyBytes) {
+        return decodeUtf8(qsizetype(n));
+    }
+    requireBytes(qsizetype(n));
+    const std::string_view bytes(reinterpret_cast<const char*>(data_ + pos_), n);
+    if (const auto found = mapKeys_.find(bytes); found != mapKeys_.end()) {
+        pos_ += qsizetype(n);
+        return found->second;
+    }
+    QString key = decodeUtf8(qsizetype(n));
+    if (mapKeys_.size() < kMaxSharedKeys) {
+        mapKeys_.emplace(std::string(bytes), key);
+    }
+    return key;
+}
+
 QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n));
@@ -217,7 +239,7 @@ Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
                                              "with string keys can be read.")
                                   .arg(keyType));
         }
-        QString key = readString();
+        QString key = readMapKey();
         Value value = read();
         map.insert(key, std::move(value));
     }

@@ -14,6 +14,10 @@
 
 #include <QByteArrayView>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace tunora::larder {
 
 class TypeRegistry;
@@ -56,6 +60,16 @@ public:
 private:
     void requireBytes(qsizetype n) const;
     QString decodeUtf8(qsizetype n);
+    // A map key. The keys of a box's records repeat from record to record
+    // ("title", "videoId"): one shared text per distinct short key serves all
+    // the maps this reader decodes, saving an allocation per key.
+    QString readMapKey();
+
+    struct TransparentHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const noexcept { return std::hash<std::string_view>{}(bytes); }
+    };
+    std::unordered_map<std::string, QString, TransparentHash, std::equal_to<>> mapKeys_;
 
     const std::uint8_t* data_;
     qsizetype length_;

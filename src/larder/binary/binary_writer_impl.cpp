@@ -90,7 +90,7 @@ int builtInTypeOf(const Value& value) {
 
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity)
     : registry_(registry),
-      buffer_(std::make_unique<std::uint8_t[]>(std::max<std::size_t>(initialCapacity, 16))),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(initialCapacity, 16))),
       capacity_(std::max<std::size_t>(initialCapacity, 16)) {}
 
 void BinaryWriterImpl::reserveBytes(std::size_t n) {
@@ -104,7 +104,7 @@ void BinaryWriterImpl::increaseBufferSize(std::size_t n) {
         throw LarderError(QStringLiteral("Cannot write value: it is too large."));
     }
     const std::size_t newSize = std::bit_ceil(2 * (used_ + n));
-    auto bigger = std::make_unique<std::uint8_t[]>(newSize);
+    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(newSize);
     std::memcpy(bigger.get(), buffer_.get(), used_);
     buffer_ = std::move(bigger);
     capacity_ = newSize;

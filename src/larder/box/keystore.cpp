@@ -3,6 +3,8 @@
 #include "larder/binary/storable.h"
 #include "platform/core/error.h"
 
+#include <algorithm>
+
 namespace tunora::larder {
 
 Keystore::Keystore(BoxEventNotifier notifier, const TypeRegistry* registry, std::optional<std::uint64_t> seed)
@@ -59,8 +61,9 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
         if (!frame->deleted() && transaction.addedSet.insert(key).second) {
             transaction.added.push_back(key);
         }
+        const bool pendingBefore = first && frame->deleted() && touchedByPending(key);
         FramePtr displaced = insert(frame, false, true);
-        if (displaced && first) {
+        if (first && (displaced || pendingBefore)) {
             transaction.deleted.emplace(key, std::move(displaced));
         }
     }
@@ -70,6 +73,13 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     transactions_.push_back(std::move(transaction));
     return true;
 }
+
+bool Keystore::touchedByPending(const Key& key) const {
+    return std::any_of(transactions_.begin(), transactions_.end(),
+                       [&key](const KeyTransaction& t) { return t.hasDeleted(key) || t.hasAdded(key); });
+}
+
+bool Keystore::needsDeletion(const Key& key) const { return containsKey(key) || touchedByPending(key); }
 
 void Keystore::commitTransaction() {
     if (transactions_.empty()) {
@@ -96,7 +106,7 @@ void Keystore::cancelTransaction() {
                 break;
             }
         }
-        if (!handed) {
+        if (!handed && frame) {
             store_.insert(key, frame);
             notifier_.notify(key, frame->value());
         }
@@ -106,7 +116,8 @@ void Keystore::cancelTransaction() {
     //    later transaction wrote it; a later transaction that displaced this
     //    one's frame then deletes the key on its own rollback.
     for (const Key& key : canceled.added) {
-        const bool existedBefore = canceled.hasDeleted(key);
+        const auto before = canceled.deleted.find(key);
+        const bool existedBefore = before != canceled.deleted.end() && before->second;
         bool claimed = false;
         for (KeyTransaction& later : transactions_) {
             if (later.hasDeleted(key)) {
@@ -129,15 +140,46 @@ void Keystore::cancelTransaction() {
     }
 }
 
-qsizetype Keystore::clear() {
-    std::vector<FramePtr> all = frames().toVector();
-    store_.clear();
-    for (const FramePtr& frame : all) {
-        notifier_.notify(frame->key(), Value());
+Keystore::ClearMark Keystore::markForClear() const {
+    ClearMark mark;
+    auto add = [&mark](const FramePtr& frame) {
+        if (frame && mark.set_.insert(frame.get()).second) {
+            mark.frames_.push_back(frame);
+        }
+    };
+    for (const FramePtr& frame : frames()) {
+        add(frame);
+    }
+    for (const KeyTransaction& pending : transactions_) {
+        for (const auto& entry : pending.deleted) {
+            add(entry.second);
+        }
+    }
+    return mark;
+}
+
+qsizetype Keystore::clear(const ClearMark& mark) {
+    std::vector<Key> removed;
+    for (auto it = store_.begin(); it != store_.end(); ++it) {
+        if (mark.contains(it->value.get())) {
+            removed.push_back(it->key);
+        }
+    }
+    for (const Key& key : removed) {
+        store_.remove(key);
+        notifier_.notify(key, Value());
+    }
+    for (KeyTransaction& pending : transactions_) {
+        std::erase_if(pending.deleted, [&mark](const auto& entry) { return mark.contains(entry.second.get()); });
     }
     deletedEntries_ = 0;
     autoIncrementValue_ = -1;
-    return qsizetype(all.size());
+    for (auto it = store_.begin(); it != store_.end() && it->key.isInt(); ++it) {
+        autoIncrementValue_ = it->key.toInt();
+    }
+    return qsizetype(removed.size());
 }
+
+qsizetype Keystore::clear() { return clear(markForClear()); }
 
 }  // namespace tunora::larder

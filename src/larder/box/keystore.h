@@ -34,7 +34,10 @@ class TypeRegistry;
 struct KeyTransaction {
     // The keys its non-deletion frames wrote, in frame order (each once).
     std::vector<Key> added;
-    // For each key, the frame it displaced from the index.
+    // For each key, the frame it displaced from the index: what its rollback
+    // puts back. Null for a key it deleted that was absent only because an
+    // earlier pending write deleted it: its rollback leaves the key absent,
+    // and a failure of that earlier write hands it the frame instead.
     std::map<Key, FramePtr, KeyLess> deleted;
 
     bool hasAdded(const Key& key) const { return addedSet.contains(key); }
@@ -126,13 +129,38 @@ public:
     std::int64_t autoIncrementValue() const { return autoIncrementValue_; }
 
     bool beginTransaction(const std::vector<FramePtr>& frames);
+    // Whether a deletion of the key must be written: the index holds it, or
+    // a pending write touched it (its absence is not settled yet: if that
+    // write fails, the key comes back unless this deletion stands).
+    bool needsDeletion(const Key& key) const;
     // Settle the oldest pending transaction; ProgramError when none is pending.
     void commitTransaction();
     void cancelTransaction();
     const std::deque<KeyTransaction>& transactions() const { return transactions_; }
 
-    // Empties the index, one deletion event per key in key order; gives the
-    // number of entries removed. Pending transactions are not touched.
+    // What a clear issued now removes once the box file has been emptied:
+    // the frames in the index now and those that pending transactions would
+    // put back. Frames written after the mark are not in it. The mark keeps
+    // its frames alive, so no marked address is reused by a later frame.
+    class ClearMark {
+    public:
+        bool contains(const Frame* frame) const { return set_.contains(frame); }
+
+    private:
+        friend class Keystore;
+        std::vector<FramePtr> frames_;
+        std::unordered_set<const Frame*> set_;
+    };
+    ClearMark markForClear() const;
+
+    // Removes every entry whose frame is in the mark, one deletion event per
+    // key in key order, and drops the marked frames from the pending
+    // transactions (their rollback then removes the key instead of bringing
+    // back a frame of the emptied file). Gives the number of entries removed.
+    // deletedEntries starts over; the integer-key counter continues from the
+    // largest integer key left (-1 when none is).
+    qsizetype clear(const ClearMark& mark);
+    // clear() of everything: clear(markForClear()).
     qsizetype clear();
 
     std::int64_t deletedEntries() const { return deletedEntries_; }
@@ -145,6 +173,8 @@ public:
     const Index& index() const { return store_; }
 
 private:
+    bool touchedByPending(const Key& key) const;
+
     BoxEventNotifier notifier_;
     const TypeRegistry* registry_;
     Index store_;

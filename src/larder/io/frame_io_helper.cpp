@@ -1,6 +1,7 @@
 #include "larder/io/frame_io_helper.h"
 
 #include "larder/larder_error.h"
+#include "platform/fs/random_access_file.h"
 
 #include <QFile>
 
@@ -20,6 +21,12 @@ QByteArray FrameIoHelper::readFile(const QString& path) {
 
 std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry) {
     const QByteArray bytes = readFile(path);
+    return framesFromBytes(bytes, keystore, registry);
+}
+
+std::int64_t FrameIoHelper::framesFromFile(const RandomAccessFile& file, Keystore& keystore,
+                                           const TypeRegistry& registry) {
+    const QByteArray bytes = file.readAt(0, file.length());
     return framesFromBytes(bytes, keystore, registry);
 }
 

@@ -9,6 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace tunora {
+class RandomAccessFile;
+}
+
 namespace tunora::larder {
 
 class FrameIoHelper : public FrameHelper {
@@ -17,6 +21,9 @@ public:
     static QByteArray readFile(const QString& path);
     // framesFromBytes of the file's bytes.
     static std::int64_t framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry);
+    // framesFromBytes of the whole open file (FileSystemError when it cannot
+    // be read).
+    static std::int64_t framesFromFile(const RandomAccessFile& file, Keystore& keystore, const TypeRegistry& registry);
 };
 
 }  // namespace tunora::larder

@@ -1,0 +1,447 @@
+// The store on real files beside SQLite doing the same work in one run
+// (WAL journal, synchronous=NORMAL, one transaction per put, values stored
+// as blobs in the store's own encoding):
+//   - open: a box of 10k song item maps of about 1 KB, read into memory
+//     (SQLite: open and decode every row into a map);
+//   - put latency: one awaited put at a time (SQLite: one INSERT OR REPLACE
+//     per transaction);
+//   - putAll throughput: one batch of 10k records (SQLite: one transaction);
+//   - compaction of a 50 MB box file of which 80% are superseded frames
+//     (SQLite: VACUUM of a 50 MB database of which 80% was deleted), with the
+//     peak memory it adds, measured in a fresh process for each.
+//
+//   bench_larder_store [FOLDER]     (a temporary folder by default)
+
+#include "larder_records.h"
+
+#include "larder/binary/binary_reader_impl.h"
+#include "larder/binary/binary_writer_impl.h"
+#include "larder/larder.h"
+#include "platform/fs/random_access_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tunora;
+using namespace tunora::larder;
+using tunora::bench::songRecord;
+using tunora::bench::videoId;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Runs the loop until the task ends; rethrows its failure.
+template <typename T>
+T wait(Task<T> task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [](Task<T> t, std::optional<T>& out, std::exception_ptr& err, bool& flag) -> Task<> {
+        try {
+            out.emplace(co_await std::move(t));
+        } catch (...) {
+            err = std::current_exception();
+        }
+        flag = true;
+    };
+    Task<> outer = runner(std::move(task), result, error, done);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return std::move(*result);
+}
+
+Task<bool> asBool(Task<> task) {
+    co_await std::move(task);
+    co_return true;
+}
+
+void waitVoid(Task<> task) { wait(asBool(std::move(task))); }
+
+struct Records {
+    std::vector<QString> keys;
+    std::vector<Value> values;
+
+    BoxEntries entries() const {
+        BoxEntries out;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            out.emplace_back(keys[i], values[i]);
+        }
+        return out;
+    }
+};
+
+Records makeRecords(int count, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Records r;
+    for (int i = 0; i < count; ++i) {
+        r.keys.push_back(videoId(rng));
+        r.values.push_back(songRecord(rng, i));
+    }
+    return r;
+}
+
+QByteArray encode(const TypeRegistry& registry, const Value& value) {
+    BinaryWriterImpl writer(registry);
+    writer.write(value);
+    return QByteArray(writer.toBytes().data(), writer.toBytes().size());
+}
+
+// ---- SQLite -------------------------------------------------------------
+
+class Sqlite {
+public:
+    explicit Sqlite(const QString& path) {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("CREATE TABLE IF NOT EXISTS box (k TEXT PRIMARY KEY, v BLOB)");
+    }
+    ~Sqlite() {
+        for (sqlite3_stmt* s : statements_) {
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db_);
+    }
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "sqlite error";
+            sqlite3_free(error);
+            throw std::runtime_error(message);
+        }
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        statements_.push_back(s);
+        return s;
+    }
+    // Runs the statement with the key (and the blob, when given) bound.
+    void run(sqlite3_stmt* statement, const QString& key, const QByteArray* blob = nullptr) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(statement, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        if (blob) {
+            sqlite3_bind_blob(statement, 2, blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(statement);
+    }
+    void put(sqlite3_stmt* insert, const QString& key, const QByteArray& blob) { run(insert, key, &blob); }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+constexpr const char* kInsert = "INSERT OR REPLACE INTO box (k, v) VALUES (?, ?)";
+
+// ---- figures ------------------------------------------------------------
+
+struct Pair {
+    double larder;
+    double sqlite;
+};
+
+void printRow(const char* what, const char* unit, Pair p, bool lowerIsBetter) {
+    const double ratio = lowerIsBetter ? p.sqlite / p.larder : p.larder / p.sqlite;
+    std::printf("%-44s %12.2f %12.2f %-10s %6.2fx\n", what, p.larder, p.sqlite, unit, ratio);
+}
+
+// The medians of 11 runs of each, in milliseconds, taken in turns after one
+// run of each that warms the allocator and the page cache: neither store
+// meets a heap shaped by many runs of the other.
+template <typename A, typename B>
+Pair medianMs(A&& larder, B&& sqlite) {
+    larder();
+    sqlite();
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < 11; ++i) {
+        a.push_back(larder());
+        b.push_back(sqlite());
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2] * 1e3, b[b.size() / 2] * 1e3};
+}
+
+Pair openTimes(const QString& folder, const Records& records, const TypeRegistry& registry) {
+    {
+        LarderImpl larder;
+        larder.init(folder);
+        auto box = wait(larder.openBox(QStringLiteral("open")));
+        waitVoid(box->putAll(records.entries()));
+        waitVoid(box->close());
+    }
+    {
+        Sqlite db(folder + QStringLiteral("/open.sqlite"));
+        sqlite3_stmt* insert = db.prepare(kInsert);
+        db.exec("BEGIN");
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            db.put(insert, records.keys[i], encode(registry, records.values[i]));
+        }
+        db.exec("COMMIT");
+    }
+    const auto openLarder = [&] {
+        LarderImpl larder;
+        larder.init(folder);
+        const auto start = Clock::now();
+        auto box = wait(larder.openBox(QStringLiteral("open")));
+        const double seconds = secondsSince(start);
+        if (box->length() != qsizetype(records.keys.size())) {
+            throw std::runtime_error("the box lost records");
+        }
+        waitVoid(box->close());
+        return seconds;
+    };
+    const auto openSqlite = [&] {
+        const auto start = Clock::now();
+        Sqlite db(folder + QStringLiteral("/open.sqlite"));
+        sqlite3_stmt* select = db.prepare("SELECT k, v FROM box");
+        std::map<Key, Value, KeyLess> loaded;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            const int kn = sqlite3_column_bytes(select, 0);
+            const auto* v = static_cast<const char*>(sqlite3_column_blob(select, 1));
+            const int vn = sqlite3_column_bytes(select, 1);
+            BinaryReaderImpl reader(QByteArrayView(v, vn), registry);
+            loaded.emplace(QString::fromUtf8(k, kn), reader.read());
+        }
+        const double seconds = secondsSince(start);
+        if (loaded.size() != records.keys.size()) {
+            throw std::runtime_error("SQLite lost records");
+        }
+        return seconds;
+    };
+    return medianMs(openLarder, openSqlite);
+}
+
+Task<> putEach(std::shared_ptr<Box> box, const Records* records) {
+    for (std::size_t i = 0; i < records->keys.size(); ++i) {
+        Task<> put = box->put(records->keys[i], records->values[i]);
+        co_await std::move(put);
+    }
+}
+
+Pair putLatency(const QString& folder, const Records& records, const TypeRegistry& registry) {
+    LarderImpl larder;
+    larder.init(folder);
+    auto box = wait(larder.openBox(QStringLiteral("put")));
+    auto start = Clock::now();
+    waitVoid(putEach(box, &records));
+    const double larderSeconds = secondsSince(start);
+    waitVoid(box->close());
+
+    Sqlite db(folder + QStringLiteral("/put.sqlite"));
+    sqlite3_stmt* insert = db.prepare(kInsert);
+    start = Clock::now();
+    for (std::size_t i = 0; i < records.keys.size(); ++i) {
+        db.put(insert, records.keys[i], encode(registry, records.values[i]));
+    }
+    const double sqliteSeconds = secondsSince(start);
+    const double n = double(records.keys.size());
+    return {larderSeconds / n * 1e6, sqliteSeconds / n * 1e6};
+}
+
+Pair putAllThroughput(const QString& folder, const Records& records, const TypeRegistry& registry) {
+    LarderImpl larder;
+    larder.init(folder);
+    auto box = wait(larder.openBox(QStringLiteral("batch")));
+    BoxEntries entries = records.entries();
+    auto start = Clock::now();
+    waitVoid(box->putAll(std::move(entries)));
+    const double larderSeconds = secondsSince(start);
+    waitVoid(box->close());
+
+    Sqlite db(folder + QStringLiteral("/batch.sqlite"));
+    sqlite3_stmt* insert = db.prepare(kInsert);
+    start = Clock::now();
+    db.exec("BEGIN");
+    for (std::size_t i = 0; i < records.keys.size(); ++i) {
+        db.put(insert, records.keys[i], encode(registry, records.values[i]));
+    }
+    db.exec("COMMIT");
+    const double sqliteSeconds = secondsSince(start);
+    const double n = double(records.keys.size());
+    return {n / larderSeconds, n / sqliteSeconds};
+}
+
+// ---- compaction, one fresh process per store ------------------------------
+
+constexpr std::int64_t kCompactionFileBytes = 50'000'000;
+constexpr int kLiveShare = 5;  // one frame in five stays live
+
+std::int64_t procStatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stoll(line.substr(prefix.size()));
+        }
+    }
+    return -1;
+}
+
+// Forgets the peak so far: from here on VmHWM is the peak from now.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Writes a 50 MB box file directly: every key written five times over, so
+// 80% of the frames are superseded. Gives the number of live keys.
+int buildChurnedBox(const QString& folder, const TypeRegistry& registry) {
+    std::mt19937 rng(7);
+    std::vector<QString> keys;
+    RandomAccessFile file(folder + QStringLiteral("/churn.larder"), RandomAccessFile::Mode::ReadWriteTruncate);
+    std::int64_t size = 0;
+    int i = 0;
+    while (size < kCompactionFileBytes) {
+        BinaryWriterImpl writer(registry);
+        for (int n = 0; n < 500; ++n, ++i) {
+            if (i % kLiveShare == 0) {
+                keys.push_back(videoId(rng));  // every key's first frame, then four more of random keys
+            }
+            const QString& key = i % kLiveShare == 0 ? keys.back() : keys[std::size_t(rng() % keys.size())];
+            writer.writeFrame(*Frame::value(key, songRecord(rng, i)));
+        }
+        file.writeAt(size, writer.toBytes());
+        size += std::int64_t(writer.toBytes().size());
+    }
+    return int(keys.size());
+}
+
+void buildChurnedSqlite(const QString& folder, const TypeRegistry& registry) {
+    std::mt19937 rng(7);
+    Sqlite db(folder + QStringLiteral("/churn.sqlite"));
+    sqlite3_stmt* insert = db.prepare(kInsert);
+    db.exec("BEGIN");
+    std::vector<QString> keys;
+    for (int i = 0; i < 40000; ++i) {
+        keys.push_back(videoId(rng));
+        db.put(insert, keys.back(), encode(registry, songRecord(rng, i)));
+    }
+    db.exec("COMMIT");
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    db.exec("BEGIN");
+    sqlite3_stmt* remove = db.prepare("DELETE FROM box WHERE k = ?");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i % kLiveShare != 0) {
+            db.run(remove, keys[i]);
+        }
+    }
+    db.exec("COMMIT");
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// In the child: compacts and prints "seconds peak-kB-added file-bytes-before file-bytes-after".
+int compactionChild(const QString& store, const QString& folder) {
+    const auto fileSize = [&](const char* name) { return QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).size(); };
+    if (store == QLatin1String("larder")) {
+        LarderImpl larder;
+        larder.init(folder);
+        auto box = wait(larder.openBox(QStringLiteral("churn")));
+        const std::int64_t before = fileSize("churn.larder");
+        const std::int64_t rss = procStatusKb("VmRSS");
+        resetPeakMemory();
+        const auto start = Clock::now();
+        waitVoid(box->compact());
+        const double seconds = secondsSince(start);
+        std::printf("%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
+                    static_cast<long long>(before), static_cast<long long>(fileSize("churn.larder")));
+        waitVoid(box->close());
+    } else {
+        Sqlite db(folder + QStringLiteral("/churn.sqlite"));
+        const std::int64_t before = fileSize("churn.sqlite");
+        const std::int64_t rss = procStatusKb("VmRSS");
+        resetPeakMemory();
+        const auto start = Clock::now();
+        db.exec("VACUUM");
+        const double seconds = secondsSince(start);
+        std::printf("%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
+                    static_cast<long long>(before), static_cast<long long>(fileSize("churn.sqlite")));
+    }
+    return 0;
+}
+
+struct CompactionFigures {
+    double seconds;
+    double peakMb;
+    double beforeMb;
+    double afterMb;
+};
+
+CompactionFigures runCompactionChild(const char* store, const QString& folder) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--compaction"), QLatin1String(store), folder});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        throw std::runtime_error("the compaction child failed: " + child.readAllStandardError().toStdString());
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 4) {
+        throw std::runtime_error("unexpected compaction child output");
+    }
+    return {fields[0].toDouble(), fields[1].toDouble() / 1024, fields[2].toDouble() / 1e6, fields[3].toDouble() / 1e6};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--compaction")) {
+        return compactionChild(args[2], args[3]);
+    }
+    QTemporaryDir temp;
+    const QString folder = args.size() > 1 ? args[1] : temp.path();
+    QDir().mkpath(folder);
+    LarderImpl registry;
+
+    const Records records = makeRecords(10000, 1);
+    const double recordBytes = double(encode(registry, records.values.front()).size());
+    std::printf("records: 10000 song item maps of about %.0f bytes; SQLite: WAL, synchronous=NORMAL\n\n",
+                recordBytes);
+    std::printf("%-44s %12s %12s %-10s %7s\n", "", "store", "SQLite", "", "store/");
+    printRow("open a box of 10k records, into memory", "ms", openTimes(folder, records, registry), true);
+    const Records puts = makeRecords(3000, 2);
+    printRow("put latency, one awaited put at a time", "us/put", putLatency(folder, puts, registry), true);
+    printRow("putAll of 10k records, one batch", "records/s", putAllThroughput(folder, records, registry), false);
+
+    const int live = buildChurnedBox(folder, registry);
+    buildChurnedSqlite(folder, registry);
+    const CompactionFigures l = runCompactionChild("larder", folder);
+    const CompactionFigures s = runCompactionChild("sqlite", folder);
+    std::printf("\ncompaction: store %d live keys, 80%% of the frames superseded\n", live);
+    std::printf("%-44s %12.1f %12.1f %-10s\n", "  file before", l.beforeMb, s.beforeMb, "MB");
+    std::printf("%-44s %12.1f %12.1f %-10s\n", "  file after", l.afterMb, s.afterMb, "MB");
+    printRow("  time", "ms", {l.seconds * 1e3, s.seconds * 1e3}, true);
+    printRow("  peak memory added", "MB", {l.peakMb, s.peakMb}, true);
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// StorageBackend: what a box asks of its storage. Each open box owns one;
+// the file back end (StorageBackendVm) is the one kind of this program.
+//
+// The back end never reads a value from storage after the box has opened:
+// every value lives in the box's keystore. Its tasks run one at a time per
+// box, in the order they were started (appends among themselves; a
+// compaction, clear or close exclusive against every other task).
+
+#include "larder/binary/frame.h"
+#include "platform/async/task.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tunora::larder {
+
+class Keystore;
+class TypeRegistry;
+
+class StorageBackend {
+public:
+    virtual ~StorageBackend() = default;
+
+    // The box file.
+    virtual QString path() const = 0;
+    virtual bool supportsCompaction() const = 0;
+    // A compaction has been queued and has not finished.
+    virtual bool compactionScheduled() const = 0;
+
+    // Loads every stored frame into the keystore without change events,
+    // cutting off a damaged tail. The registry and the keystore must outlive
+    // the back end.
+    virtual Task<> initialize(const TypeRegistry& registry, Keystore& keystore) = 0;
+    // Appends the frames (the keystore's own frame objects) in one write and
+    // sets their lengths and offsets. Fails with the storage's error, leaving
+    // the stored frames as they were.
+    virtual Task<> writeFrames(std::vector<FramePtr> frames) = 0;
+    // Rewrites the storage with the keystore's live frames and the frames
+    // that its pending transactions would restore, read when the task runs.
+    // Completes at once when a compaction is already scheduled.
+    virtual Task<> compact(const Keystore& keystore) = 0;
+    // Removes every stored frame.
+    virtual Task<> clear() = 0;
+    // Releases the storage after every earlier task.
+    virtual Task<> close() = 0;
+};
+
+}  // namespace tunora::larder

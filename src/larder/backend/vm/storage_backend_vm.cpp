@@ -1,0 +1,268 @@
+#include "larder/backend/vm/storage_backend_vm.h"
+
+#include "larder/binary/binary_writer_impl.h"
+#include "larder/box/keystore.h"
+#include "larder/io/buffered_file_reader.h"
+#include "larder/io/buffered_file_writer.h"
+#include "larder/io/frame_io_helper.h"
+#include "larder/larder_error.h"
+#include "larder/util/console.h"
+#include "platform/core/log.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tunora::larder {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("larder");
+    return logger;
+}
+
+LarderError unexpectedEof() { return LarderError(QStringLiteral("Could not compact box: Unexpected EOF.")); }
+
+// Runs every step, then throws the first failure.
+class FirstFailure {
+public:
+    template <typename F>
+    void attempt(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!error_) {
+                error_ = std::current_exception();
+            }
+        }
+    }
+    void rethrow() const {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    std::exception_ptr error_;
+};
+
+}  // namespace
+
+StorageBackendVm::StorageBackendVm(QString boxPath, QString lockPath)
+    : boxPath_(std::move(boxPath)), lockPath_(std::move(lockPath)), compactionPath_(compactionPathOf(boxPath_)) {}
+
+StorageBackendVm::~StorageBackendVm() {
+    try {
+        closeFiles();
+    } catch (const std::exception& e) {
+        log().warning(QStringLiteral("Releasing the box file %1 failed: %2").arg(boxPath_, QString::fromUtf8(e.what())));
+    }
+}
+
+QString StorageBackendVm::compactionPathOf(const QString& boxPath) {
+    static const QString box = QStringLiteral(".larder");
+    const QString stem = boxPath.endsWith(box) ? boxPath.chopped(box.size()) : boxPath;
+    return stem + QStringLiteral(".larderc");
+}
+
+void StorageBackendVm::lock() {
+    lockRaf_ = RandomAccessFile(lockPath_, RandomAccessFile::Mode::ReadWriteTruncate);
+    if (!lockRaf_.tryLockExclusive()) {
+        lockRaf_.close();
+        throw LarderError(
+            QStringLiteral("The box is open elsewhere: its lock file \"%1\" is locked.").arg(lockPath_));
+    }
+    holdsLock_ = true;
+}
+
+void StorageBackendVm::open() {
+    readRaf_ = RandomAccessFile(boxPath_, RandomAccessFile::Mode::Read);
+    writeRaf_ = RandomAccessFile(boxPath_, RandomAccessFile::Mode::ReadWrite);
+    writeOffset_ = writeRaf_.length();
+}
+
+Task<> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore& keystore) {
+    return sync_.syncReadWrite([this, &registry, &keystore] { return load(&registry, &keystore); });
+}
+
+Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) {
+    registry_ = registry;
+    const std::int64_t recoveryOffset = FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry);
+    if (recoveryOffset != -1) {
+        printLine("Recovering corrupted box.");
+        writeRaf_.truncate(recoveryOffset);
+        writeOffset_ = recoveryOffset;
+    }
+    co_return;
+}
+
+Task<> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+    return sync_.syncWrite([this, frames = std::move(frames)] { return appendFrames(frames); });
+}
+
+Task<> StorageBackendVm::appendFrames(std::vector<FramePtr> frames) {
+    if (!registry_) {
+        throw ProgramError(QStringLiteral("StorageBackendVm: writeFrames before initialize"));
+    }
+    cutPendingTail();
+    BinaryWriterImpl writer(*registry_);
+    for (const FramePtr& frame : frames) {
+        frame->setLength(writer.writeFrame(*frame));
+    }
+    try {
+        writeRaf_.writeAt(writeOffset_, writer.toBytes());
+    } catch (...) {
+        cutBackAfterFailure();
+        throw;
+    }
+    for (const FramePtr& frame : frames) {
+        frame->setOffset(writeOffset_);
+        writeOffset_ += *frame->length();
+    }
+    co_return;
+}
+
+void StorageBackendVm::cutBackAfterFailure() {
+    try {
+        writeRaf_.truncate(writeOffset_);
+    } catch (const std::exception& e) {
+        tailToCut_ = true;
+        log().warning(QStringLiteral("Cutting back the failed append of %1 failed: %2")
+                          .arg(boxPath_, QString::fromUtf8(e.what())));
+    }
+}
+
+void StorageBackendVm::cutPendingTail() {
+    if (tailToCut_) {
+        writeRaf_.truncate(writeOffset_);
+        tailToCut_ = false;
+    }
+}
+
+Task<> StorageBackendVm::clear() {
+    return sync_.syncReadWrite([this] { return clearNow(); });
+}
+
+Task<> StorageBackendVm::clearNow() {
+    writeRaf_.truncate(0);
+    writeOffset_ = 0;
+    tailToCut_ = false;
+    co_return;
+}
+
+Task<> StorageBackendVm::close() {
+    return sync_.syncReadWrite([this] { return closeNow(); });
+}
+
+Task<> StorageBackendVm::closeNow() {
+    closeFiles();
+    co_return;
+}
+
+void StorageBackendVm::closeFiles() {
+    FirstFailure failure;
+    failure.attempt([&] { readRaf_.close(); });
+    failure.attempt([&] { writeRaf_.close(); });
+    if (holdsLock_) {
+        // Deleted while still locked: once the lock is released the file may
+        // be another opener's.
+        failure.attempt([&] { deleteFile(lockPath_); });
+        holdsLock_ = false;
+    }
+    failure.attempt([&] { lockRaf_.close(); });
+    failure.rethrow();
+}
+
+Task<> StorageBackendVm::compact(const Keystore& keystore) {
+    if (compactionScheduled_) {
+        co_return;
+    }
+    compactionScheduled_ = true;
+    co_await sync_.syncReadWrite([this, &keystore] { return compactNow(&keystore); });
+}
+
+Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
+    cutPendingTail();
+    // Every frame the file must keep: the live frames already written, and
+    // the written frames that a pending write would put back if its append
+    // failed. Frames still waiting for their append (offset -1) land after
+    // the compaction.
+    std::vector<FramePtr> frames;
+    std::unordered_set<const Frame*> taken;
+    auto take = [&](const FramePtr& frame) {
+        if (frame && frame->offset() >= 0 && taken.insert(frame.get()).second) {
+            frames.push_back(frame);
+        }
+    };
+    for (const FramePtr& frame : keystore->frames()) {
+        take(frame);
+    }
+    for (const KeyTransaction& pending : keystore->transactions()) {
+        for (const auto& entry : pending.deleted) {
+            take(entry.second);
+        }
+    }
+    std::sort(frames.begin(), frames.end(),
+              [](const FramePtr& a, const FramePtr& b) { return a->offset() < b->offset(); });
+
+    writeCompactionFile(frames);
+
+    // From here on the box file is replaced. Whatever fails, the box is
+    // reopened on the file that now holds it, and the failure is reported.
+    std::exception_ptr error;
+    bool renamed = false;
+    try {
+        readRaf_.close();
+        writeRaf_.close();
+        renameFile(compactionPath_, boxPath_);
+        renamed = true;
+        syncFolder(QFileInfo(boxPath_).absolutePath());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        open();
+    } catch (...) {
+        if (!error) {
+            error = std::current_exception();
+        }
+    }
+    if (renamed) {
+        std::int64_t offset = 0;
+        for (const FramePtr& frame : frames) {
+            frame->setOffset(offset);
+            offset += *frame->length();
+        }
+        compactionScheduled_ = false;
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return;
+}
+
+void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr>& frames) {
+    RandomAccessFile out(compactionPath_, RandomAccessFile::Mode::ReadWriteTruncate);
+    BufferedFileReader reader(readRaf_);
+    BufferedFileWriter writer(out);
+    for (const FramePtr& frame : frames) {
+        const std::int64_t gap = frame->offset() - reader.offset();
+        if (gap < 0 || !frame->length()) {
+            throw ProgramError(QStringLiteral("Compaction: the frames of %1 overlap").arg(boxPath_));
+        }
+        // Dead frames between live ones are skipped without being read.
+        reader.skip(gap);
+        const std::int64_t length = *frame->length();
+        if (reader.remaining() < length && reader.loadBytes(length) < length) {
+            throw unexpectedEof();
+        }
+        writer.write(reader.viewBytes(length));
+    }
+    writer.flush();
+    out.sync();
+    out.close();
+}
+
+}  // namespace tunora::larder

@@ -1,0 +1,96 @@
+#pragma once
+
+// StorageBackendVm: the file back end of one open box. It holds the lock on
+// the box's lock file, reads the box file whole into the keystore once (a
+// torn or damaged tail is cut off), appends each batch of frames with one
+// positioned write at writeOffset, empties the file on clear, rewrites it on
+// compaction and releases everything on close.
+//
+// Invariants:
+// - writeOffset is the length of the valid part of the box file: every byte
+//   before it belongs to a complete frame of a successful append, and after a
+//   failed append the file is cut back to it, so a partly written batch never
+//   reappears when the box opens again.
+// - Appends are not flushed to stable storage (a torn tail is repaired at the
+//   next open); a compaction is: its file is flushed before the rename and
+//   the folder after it, so a power cut leaves the old or the new box file,
+//   never an empty one.
+// - The lock file is deleted only by the back end that holds its lock.
+//
+// Lifecycle: made -> lock() -> open() -> initialize() -> appends, clear,
+// compact -> close(). The manager calls lock() and open(); a compaction
+// reopens the box file and keeps the lock.
+
+#include "larder/backend/storage_backend.h"
+#include "larder/backend/vm/read_write_sync.h"
+#include "platform/fs/random_access_file.h"
+
+#include <cstdint>
+
+namespace tunora::larder {
+
+class StorageBackendVm final : public StorageBackend {
+public:
+    StorageBackendVm(QString boxPath, QString lockPath);
+    // Releases what close() would, without waiting for pending tasks.
+    ~StorageBackendVm() override;
+    StorageBackendVm(const StorageBackendVm&) = delete;
+    StorageBackendVm& operator=(const StorageBackendVm&) = delete;
+
+    // The compaction file of a box file: its path with ".larderc" in place
+    // of ".larder".
+    static QString compactionPathOf(const QString& boxPath);
+
+    // Creates (or empties) the lock file and locks it exclusively without
+    // waiting; LarderError when another process holds the lock.
+    void lock();
+    // Opens the read and write handles of the box file (created when
+    // missing, never truncated); writeOffset becomes its length.
+    void open();
+
+    QString path() const override { return boxPath_; }
+    const QString& lockPath() const { return lockPath_; }
+    bool supportsCompaction() const override { return true; }
+    bool compactionScheduled() const override { return compactionScheduled_; }
+    bool holdsLock() const { return holdsLock_; }
+    std::int64_t writeOffset() const { return writeOffset_; }
+
+    Task<> initialize(const TypeRegistry& registry, Keystore& keystore) override;
+    Task<> writeFrames(std::vector<FramePtr> frames) override;
+    Task<> compact(const Keystore& keystore) override;
+    Task<> clear() override;
+    Task<> close() override;
+
+private:
+    Task<> load(const TypeRegistry* registry, Keystore* keystore);
+    Task<> appendFrames(std::vector<FramePtr> frames);
+    Task<> compactNow(const Keystore* keystore);
+    Task<> clearNow();
+    Task<> closeNow();
+
+    // Copies the frames, sorted by offset, into the compaction file and
+    // flushes it; the box file is untouched.
+    void writeCompactionFile(const std::vector<FramePtr>& frames);
+    // Cuts the box file back to writeOffset after a failed append; a cut
+    // that fails is retried before the next append.
+    void cutBackAfterFailure();
+    void cutPendingTail();
+    // Closes the handles and, holding the lock, deletes the lock file and
+    // releases the lock. Every step is tried; the first failure is thrown.
+    void closeFiles();
+
+    QString boxPath_;
+    QString lockPath_;
+    QString compactionPath_;
+    RandomAccessFile readRaf_;
+    RandomAccessFile writeRaf_;
+    RandomAccessFile lockRaf_;
+    std::int64_t writeOffset_ = 0;
+    const TypeRegistry* registry_ = nullptr;
+    bool compactionScheduled_ = false;
+    bool holdsLock_ = false;
+    bool tailToCut_ = false;
+    ReadWriteSync sync_;
+};
+
+}  // namespace tunora::larder

@@ -1,0 +1,308 @@
+// Box files on disk: their names, leftovers of a compaction, locks against
+// other processes, failed appends, and recovery from torn, damaged and
+// killed writes.
+#include "crash_record.h"
+#include "store_util.h"
+#include "test_util.h"
+
+#include "larder/backend/vm/storage_backend_vm.h"
+#include "platform/fs/random_access_file.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tunora::larder {
+namespace {
+
+using test::TempStore;
+using tunora::test::readFile;
+using tunora::test::writeFile;
+
+std::int64_t sizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+QByteArray frameBytes(const Key& key, const Value& value) { return test::encodeFrame(*Frame::value(key, value)); }
+
+const StorageBackendVm& backendOf(const std::shared_ptr<Box>& box) {
+    return dynamic_cast<const StorageBackendVm&>(test::implOf(box).backend());
+}
+
+// Whether another process could take the lock now (flock(1), without waiting).
+bool lockIsFree(const QString& lockPath) {
+    return QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lockPath, QStringLiteral("true")}) == 0;
+}
+
+TEST(BoxFiles, FirstOpenCreatesTheFolderAndTheFiles) {
+    tunora::test::TempDir dir;
+    LarderImpl larder;
+    const QString folder = dir.file(QStringLiteral("app/database"));
+    larder.init(folder);
+    auto box = test::run(larder.openBox(QStringLiteral("SETTINGS")));
+    const QString boxFile = folder + QStringLiteral("/settings.larder");
+    const QString lockFile = folder + QStringLiteral("/settings.lock");
+    EXPECT_EQ(box->path(), boxFile);
+    EXPECT_TRUE(fileExists(boxFile));
+    EXPECT_EQ(sizeOf(boxFile), 0);
+    EXPECT_TRUE(fileExists(lockFile));
+    EXPECT_EQ(backendOf(box).writeOffset(), 0);
+    test::run(box->close());
+    EXPECT_FALSE(fileExists(lockFile));
+    EXPECT_TRUE(fileExists(boxFile));
+}
+
+TEST(BoxFiles, ATrailingSeparatorGivesTheSameFiles) {
+    tunora::test::TempDir dir;
+    LarderImpl larder;
+    larder.init(dir.path() + QLatin1Char('/'));
+    auto box = test::run(larder.openBox(QStringLiteral("History")));
+    EXPECT_EQ(box->path(), dir.path() + QStringLiteral("/history.larder"));
+    EXPECT_EQ(backendOf(box).lockPath(), dir.path() + QStringLiteral("/history.lock"));
+    test::run(box->close());
+}
+
+TEST(BoxFiles, LeftoverCompactionFile) {
+    const QByteArray live = frameBytes("a", 1);
+    const QByteArray compacted = frameBytes("b", 2);
+    struct Row {
+        const char* name;
+        bool boxFile;
+        bool compactionFile;
+        BoxMap expected;
+        bool restoring;
+    };
+    const Row rows[] = {
+        {"box file and leftover: an unfinished compaction is dropped", true, true, {{"a", 1}}, false},
+        {"leftover only: a finished compaction is restored", false, true, {{"b", 2}}, true},
+        {"neither: a new empty box", false, false, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempStore store;
+        const QString boxFile = store.boxFile("box");
+        const QString compactionFile = StorageBackendVm::compactionPathOf(boxFile);
+        EXPECT_EQ(compactionFile, store.file("box.larderc"));
+        if (row.boxFile) {
+            writeFile(boxFile, live);
+        }
+        if (row.compactionFile) {
+            writeFile(compactionFile, compacted);
+        }
+        ::testing::internal::CaptureStdout();
+        auto box = store.open("box");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::entriesOf(*box), row.expected);
+        EXPECT_EQ(out.find("Restoring compacted file.") != std::string::npos, row.restoring) << out;
+        EXPECT_FALSE(fileExists(compactionFile));
+        EXPECT_TRUE(fileExists(boxFile));
+        test::run(box->close());
+    }
+}
+
+// A process that holds the lock of a box file until its input closes.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& lockPath) {
+        process_.start(QStringLiteral("flock"), {lockPath, QStringLiteral("cat")});
+        EXPECT_TRUE(process_.waitForStarted());
+        EXPECT_TRUE(tunora::test::runUntil([&] { return !lockIsFree(lockPath); }));
+    }
+    ~LockHolder() { release(); }
+    void release() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST(BoxLock, AnotherProcessCannotTakeTheLockOfAnOpenBox) {
+    TempStore store;
+    auto box = store.open("locked");
+    const QString lockPath = store.file("locked.lock");
+    EXPECT_FALSE(lockIsFree(lockPath));
+    // A refused attempt leaves the holder's lock as it was.
+    EXPECT_FALSE(lockIsFree(lockPath));
+    EXPECT_TRUE(fileExists(lockPath));
+    test::run(box->put("k", 1));
+    test::run(box->close());
+    EXPECT_TRUE(lockIsFree(lockPath));
+}
+
+TEST(BoxLock, AnOpenFailsWhileAnotherProcessHoldsTheLock) {
+    TempStore store;
+    const QString lockPath = store.file("held.lock");
+    const QString compactionFile = store.file("held.larderc");
+    writeFile(store.boxFile("held"), frameBytes("a", 1));
+    writeFile(compactionFile, frameBytes("b", 2));
+    LockHolder holder(lockPath);
+    EXPECT_THROW(test::run(store.larder().openBox(QStringLiteral("held"))), LarderError);
+    // The refused open touched neither the holder's lock nor the files it guards.
+    EXPECT_TRUE(fileExists(lockPath));
+    EXPECT_FALSE(lockIsFree(lockPath));
+    EXPECT_TRUE(fileExists(compactionFile));
+    EXPECT_FALSE(store.larder().isBoxOpen(QStringLiteral("held")));
+    holder.release();
+    auto box = store.open("held");
+    EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"a", 1}}));
+    test::run(box->close());
+}
+
+// A writer killed with SIGKILL in the middle of its write loop leaves a box
+// that reopens to a prefix of its writes; its lock dies with it.
+TEST(BoxLock, AKilledWriterLeavesAPrefixAndItsBoxOpensAgain) {
+    TempStore store;
+    QProcess writer;
+    writer.start(QStringLiteral(LARDER_CRASH_WRITER), {store.folder(), QStringLiteral("crash")});
+    ASSERT_TRUE(writer.waitForReadyRead(20000)) << writer.readAllStandardError().toStdString();
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("open"));
+    const QString boxFile = store.boxFile("crash");
+    ASSERT_TRUE(tunora::test::runUntil([&] { return sizeOf(boxFile) > 256 * 1024; }, std::chrono::seconds(30)));
+
+    // While the writer holds the box, it cannot be opened here.
+    EXPECT_TRUE(test::openFailure(store.larder(), QStringLiteral("crash")).contains(QStringLiteral("locked")));
+    EXPECT_FALSE(lockIsFree(store.file("crash.lock")));
+
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished());
+    EXPECT_TRUE(fileExists(store.file("crash.lock")));  // left by the crash, not locked
+    auto box = store.open("crash");
+    const BoxMap entries = test::entriesOf(*box);
+    ASSERT_GT(entries.size(), 0u);
+    std::int64_t expectedKey = 0;
+    for (const auto& [key, value] : entries) {
+        ASSERT_EQ(key, Key(expectedKey));
+        ASSERT_EQ(value, test::crashRecord(expectedKey));
+        ++expectedKey;
+    }
+    const std::int64_t end = sizeOf(boxFile);
+    test::run(box->put(expectedKey, test::crashRecord(expectedKey)));
+    EXPECT_EQ(test::implOf(box).keystore().getFrame(expectedKey)->offset(), end);
+    test::run(box->close());
+}
+
+// The frames of a box's history, one frame per write, with the file's end
+// and the box's entries after each.
+struct History {
+    QByteArray bytes;
+    std::vector<std::int64_t> ends;  // ends[i]: end of frame i
+    std::vector<BoxMap> states;      // states[k]: entries after the first k frames
+};
+
+History recordHistory() {
+    TempStore store;
+    auto box = store.open("sweep");
+    History h;
+    h.states.push_back({});
+    const auto step = [&](Task<> write) {
+        test::run(std::move(write));
+        h.ends.push_back(sizeOf(store.boxFile("sweep")));
+        h.states.push_back(test::entriesOf(*box));
+    };
+    step(box->put(0, "zero"));
+    step(box->put("song", Map{{"title", "Tum Hi Ho"}, {"duration", 262}, {"liked", true}}));
+    step(box->put(7, List{1.5, "x", Value(), List{}}));
+    step(box->remove("song"));
+    step(box->put("long", QString(70, QChar(u'é'))));
+    step(box->put(0, Value()));
+    step(box->put("", Value::bytes(QByteArray("\x00\x01\x02", 3))));
+    step(box->remove(7));
+    step(box->put("last", std::int64_t(1) << 40));
+    h.bytes = readFile(store.boxFile("sweep"));
+    test::run(box->close());
+    EXPECT_EQ(h.ends.back(), h.bytes.size());
+    return h;
+}
+
+std::size_t framesBefore(const History& h, std::int64_t position) {
+    return std::size_t(std::upper_bound(h.ends.begin(), h.ends.end(), position) - h.ends.begin());
+}
+
+TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThem) {
+    const History h = recordHistory();
+    TempStore store;
+    for (qsizetype cut = 0; cut <= h.bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeFile(store.boxFile("sweep"), h.bytes.left(cut));
+        const std::size_t k = framesBefore(h, cut);
+        const std::int64_t boundary = k == 0 ? 0 : h.ends[k - 1];
+        ::testing::internal::CaptureStdout();
+        auto box = store.open("sweep");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(test::entriesOf(*box), h.states[k]);
+        EXPECT_EQ(out.find("Recovering corrupted box.") != std::string::npos, cut != boundary);
+        EXPECT_EQ(sizeOf(store.boxFile("sweep")), boundary);
+        test::run(box->put("next", std::int64_t(cut)));
+        EXPECT_EQ(test::implOf(box).keystore().getFrame("next")->offset(), boundary);
+        box = store.reopen(box);
+        BoxMap expected = h.states[k];
+        expected["next"] = std::int64_t(cut);
+        ASSERT_EQ(test::entriesOf(*box), expected);
+        test::run(box->close());
+    }
+}
+
+TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrame) {
+    const History h = recordHistory();
+    TempStore store;
+    for (qsizetype at = 0; at < h.bytes.size(); ++at) {
+        SCOPED_TRACE(at);
+        QByteArray damaged = h.bytes;
+        damaged[at] = char(damaged[at] ^ (1 << (at % 8)));
+        writeFile(store.boxFile("sweep"), damaged);
+        const std::size_t k = framesBefore(h, at);
+        ::testing::internal::CaptureStdout();
+        auto box = store.open("sweep");
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(test::entriesOf(*box), h.states[k]);
+        EXPECT_EQ(sizeOf(store.boxFile("sweep")), k == 0 ? 0 : h.ends[k - 1]);
+        test::run(box->close());
+    }
+}
+
+// A batch whose append fails part-way is cut off the file at once (or, when
+// that cut fails too, before the next append): it can never come back at the
+// next open, and the next write lands where it began.
+TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
+    for (const bool cutFails : {false, true}) {
+        SCOPED_TRACE(cutFails ? "the cut after the failure fails too" : "the cut succeeds");
+        TempStore store;
+        auto box = store.open("batch");
+        test::run(box->putAll({{"a", 1}, {"b", 2}}));
+        const BoxMap before = test::entriesOf(*box);
+        const std::int64_t end = sizeOf(store.boxFile("batch"));
+        {
+            test::FileSizeCap cap;
+            cap.set(end + 100);  // the first frames of the batch fit, the rest do not
+            BoxEntries batch;
+            for (int i = 0; i < 5; ++i) {
+                batch.emplace_back(QStringLiteral("new%1").arg(i), QString(30, QChar(u'x')));
+            }
+            Task<> write = box->putAll(batch);
+            if (cutFails) {
+                test::failNextTruncate(EIO);
+            }
+            const QString failure = test::failureOf(std::move(write));
+            EXPECT_TRUE(failure.contains(QStringLiteral("File too large"))) << failure.toStdString();
+        }
+        EXPECT_EQ(sizeOf(store.boxFile("batch")), cutFails ? end + 100 : end);
+        EXPECT_EQ(test::entriesOf(*box), before);
+        test::run(box->put("c", 3));
+        const Frame& c = *test::implOf(box).keystore().getFrame("c");
+        EXPECT_EQ(c.offset(), end);
+        EXPECT_EQ(sizeOf(store.boxFile("batch")), end + *c.length());  // nothing of the batch is left
+        box = store.reopen(box);
+        BoxMap expected = before;
+        expected["c"] = 3;
+        EXPECT_EQ(test::entriesOf(*box), expected);
+        test::run(box->close());
+    }
+}
+
+}  // namespace
+}  // namespace tunora::larder
