@@ -1,10 +1,327 @@
 #include "devuduv/mixins/browsing.h"
 
+#include "devuduv/devuduv.h"
 #include "devuduv/helpers/helpers.h"
+
+#include <QRandomGenerator>
 
 namespace tunora::devuduv {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The browse body of the home feed, for calls given none.
+Map bodyOrHome(const Value& body) {
+    return body.isNull() ? Map{{u"browseId"_s, u"FEmusic_home"_s}} : body.toMap();
+}
+
+// The token of a shelf's or section list's next page, or null.
+const Value& nextToken(const Value& holder) {
+    return nav(holder, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
+}
+
+Value continuationOf(const Value& token) {
+    return token.isNull() ? Value() : Value(getContinuationString(token.toText()));
+}
+
+// The renderer inside a page's header object.
+const Value& headerRenderer(const Value& header) {
+    for (const QString& kind :
+         {u"musicDetailHeaderRenderer"_s, u"musicImmersiveHeaderRenderer"_s, u"musicResponsiveHeaderRenderer"_s,
+          u"musicVisualHeaderRenderer"_s, u"musicHeaderRenderer"_s}) {
+        if (const Value& renderer = header[kind]; !renderer.isNull()) {
+            return renderer;
+        }
+    }
+    const Value& editable = nav(header, {u"musicEditablePlaylistDetailHeaderRenderer"_s, u"header"_s});
+    const Value& renderer = orElse(nav(editable, {u"musicResponsiveHeaderRenderer"_s}), editable);
+    if (renderer.isNull()) {
+        throw ProgramError(QStringLiteral("A page header of no known kind"));
+    }
+    return renderer;
+}
+
+// A first page: its header, chips, continuation and the sections that hold
+// items.
+BrowseResult parseBrowsePage(const Value& answer) {
+    BrowseResult result;
+    const Value& contents = answer[u"contents"_s];
+    const Value& header = orElse(answer[u"header"_s], [&]() -> const Value& {
+        return nav(contents, {u"twoColumnBrowseResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                              u"sectionListRenderer"_s, u"contents"_s, 0});
+    });
+    if (!header.isNull()) {
+        const Value& editHeader = nav(header, {u"musicEditablePlaylistDetailHeaderRenderer"_s, u"editHeader"_s,
+                                               u"musicPlaylistEditHeaderRenderer"_s});
+        result.insert(u"header"_s, handlePageHeader(headerRenderer(header), editHeader));
+    }
+    if (contents.isNull()) {
+        result.insert(u"sections"_s, List());
+        return result;
+    }
+
+    const Value& sectionList = orElse(nav(contents, {u"singleColumnBrowseResultsRenderer"_s, u"tabs"_s, 0,
+                                                     u"tabRenderer"_s, u"content"_s, u"sectionListRenderer"_s}),
+                                      [&]() -> const Value& {
+                                          return nav(contents, {u"twoColumnBrowseResultsRenderer"_s,
+                                                                u"secondaryContents"_s, u"sectionListRenderer"_s});
+                                      });
+    if (const Value& chips = nav(sectionList, {u"header"_s, u"chipCloudRenderer"_s, u"chips"_s}); !chips.isNull()) {
+        result.insert(u"chips"_s, handleChips(chips));
+    }
+    const Value& shelves = sectionList[u"contents"_s];
+    if (!shelves.isList()) {
+        throw ProgramError(QStringLiteral("A browse page's section list without contents"));
+    }
+    // An empty section list is a page without items, not a malformed one.
+    const Value& token = orElse(nextToken(sectionList), [&]() -> const Value& {
+        return shelves.toList().isEmpty() ? Value::null() : nextToken(nav(shelves, {0, u"musicShelfRenderer"_s}));
+    });
+    result.insert(u"continuation"_s, continuationOf(token));
+
+    List sections;
+    for (const Value& section : handleOuterContents(shelves, result.value(u"header"_s)[u"thumbnails"_s])) {
+        if (!section[u"contents"_s].toList().isEmpty()) {
+            sections.append(section);
+        }
+    }
+    result.insert(u"sections"_s, sections);
+    return result;
+}
+
+// A next page: a section list's next sections, or a shelf's next items as a
+// section that continues the caller's last one. Empty when the answer
+// continues nothing.
+BrowseResult parseBrowseContinuation(const Value& answer) {
+    const Value& continued = answer[u"continuationContents"_s];
+    const Value& sectionList = continued[u"sectionListContinuation"_s];
+    const Value& shelf = continued[u"musicShelfContinuation"_s];
+    const Value& shelfItems = shelf[u"contents"_s];
+    const Value& items = orElse(sectionList[u"contents"_s], shelfItems);
+    if (items.isNull()) {
+        return {};
+    }
+    BrowseResult result;
+    if (!shelfItems.isNull()) {
+        result.insert(u"sections"_s, List{SectionMap{{u"contents"_s, handleContents(items)}}});
+        result.insert(u"addToLast"_s, true);
+    } else {
+        result.insert(u"sections"_s, handleOuterContents(items));
+    }
+    result.insert(u"continuation"_s,
+                  continuationOf(orElse(nextToken(sectionList), [&]() -> const Value& { return nextToken(shelf); })));
+    return result;
+}
+
+// Merges browse()'s next page into its first: a shelf's continuation joins
+// the last section, anything else comes after the sections.
+void mergeNextPage(BrowseResult& result, const BrowseResult& page) {
+    const Value& pageSections = page.value(u"sections"_s);
+    if (pageSections.isNull()) {
+        return;
+    }
+    List sections = result.value(u"sections"_s).toList();
+    if (page.value(u"addToLast"_s) == Value(true) && !sections.isEmpty()) {
+        List last = sections.at(sections.size() - 1)[u"contents"_s].toList();
+        for (const Value& item : pageSections[0][u"contents"_s].toList()) {
+            last.append(item);
+        }
+        return;
+    }
+    // A shelf's continuation too becomes a section when the first page kept
+    // none for it to join.
+    for (const Value& section : pageSections.toList()) {
+        sections.append(section);
+    }
+}
+
+// 16 characters of [a-zA-Z0-9_-]: the client playback nonce of a history ping.
+QString playbackNonce() {
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+    QString nonce;
+    nonce.reserve(16);
+    for (int i = 0; i < 16; ++i) {
+        nonce += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(64)]);
+    }
+    return nonce;
+}
+
+}  // namespace
+
+QString playlistIdTrimmer(const QString& playlistId) {
+    return playlistId.startsWith(u"VL") ? playlistId.sliced(2) : playlistId;
+}
+
+template <class Client>
+Task<BrowseResult> BrowsingMixin<Client>::browse(Value body, QString additionalParams, int limit) {
+    if (!additionalParams.isEmpty()) {
+        co_return co_await browseContinuation(std::move(additionalParams), std::move(body), limit);
+    }
+    QString endpoint = u"browse"_s;
+    Map request = bodyOrHome(body);
+    const Map answer = co_await client().sendRequest(std::move(endpoint), std::move(request));
+    BrowseResult result = parseBrowsePage(answer);
+    if (const Value continuation = result.value(u"continuation"_s); limit > 1 && !continuation.isNull()) {
+        QString next = continuation.toText();
+        const BrowseResult page = co_await browseContinuation(std::move(next), body, limit - 1);
+        mergeNextPage(result, page);
+        result.insert(u"continuation"_s, page.value(u"continuation"_s));
+    }
+    co_return result;
+}
+
+template <class Client>
+Task<BrowseResult> BrowsingMixin<Client>::browseContinuation(QString continuation, Value body, int limit) {
+    QString endpoint = u"browse"_s;
+    Map request = bodyOrHome(body);
+    const Map answer = co_await client().sendRequest(std::move(endpoint), std::move(request), std::move(continuation));
+    BrowseResult result = parseBrowseContinuation(answer);
+    if (const Value next = result.value(u"continuation"_s); limit > 1 && !next.isNull()) {
+        QString params = next.toText();
+        const BrowseResult page = co_await browse(body, std::move(params), limit - 1);
+        if (const Value& sections = page.value(u"sections"_s); !sections.isNull()) {
+            List own = result.value(u"sections"_s).toList();
+            for (const Value& section : sections.toList()) {
+                own.append(section);
+            }
+        }
+        result.insert(u"continuation"_s, page.value(u"continuation"_s));
+    }
+    co_return result;
+}
+
+template <class Client>
+Task<MoreItemsResult> BrowsingMixin<Client>::getMoreItems(QString continuation) {
+    QString endpoint = u"browse"_s;
+    Map request = bodyOrHome(Value());
+    const Value answer =
+        co_await client().sendRequest(std::move(endpoint), std::move(request), std::move(continuation));
+    const Value& shelf = nav(answer, {u"continuationContents"_s, u"musicPlaylistShelfContinuation"_s});
+    const Value& items = shelf[u"contents"_s];
+    co_return MoreItemsResult{{u"items"_s, items.isNull() ? List() : handleContents(items)},
+                              {u"continuation"_s, continuationOf(nextToken(shelf))}};
+}
+
+template <class Client>
+Task<List> BrowsingMixin<Client>::getNextSongList(NextSongListArgs args) {
+    try {
+        if (!args.videoId && !args.playlistId) {
+            co_return List();
+        }
+        Map body;
+        mergeInto(body, client().context());
+        body.insert(u"enablePersistentPlaylistPanel"_s, true);
+        body.insert(u"isAudioOnly"_s, true);
+        body.insert(u"tunerSettingValue"_s, u"AUTOMIX_SETTING_NORMAL"_s);
+        QString playlistId = args.playlistId.value_or(QString());
+        if (args.videoId) {
+            body.insert(u"videoId"_s, *args.videoId);
+            if (!args.playlistId) {
+                playlistId = u"RDAMVM"_s + *args.videoId;
+            }
+            if (!args.radio) {
+                body.insert(
+                    u"watchEndpointMusicSupportedConfigs"_s,
+                    Map{{u"watchEndpointMusicConfig"_s, Map{{u"hasPersistentPlaylistPanel"_s, true},
+                                                            {u"musicVideoType"_s, u"MUSIC_VIDEO_TYPE_ATV"_s}}}});
+            }
+        }
+        body.insert(u"playlistId"_s, playlistIdTrimmer(playlistId));
+        if (args.radio) {
+            body.insert(u"params"_s, u"wAEB"_s);
+        }
+        if (args.params) {
+            body.insert(u"params"_s, *args.params);
+        }
+        QString endpoint = u"next"_s;
+        const Value answer = co_await client().sendRequest(std::move(endpoint), std::move(body));
+        const Value& rows =
+            nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s, u"tabbedRenderer"_s,
+                         u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                         u"musicQueueRenderer"_s, u"content"_s, u"playlistPanelRenderer"_s, u"contents"_s});
+        if (!rows.isNull()) {
+            co_return handleContents(rows);
+        }
+    } catch (const std::exception&) {
+        // A queue that cannot be read is no queue: the caller plays on without one.
+    }
+    co_return List();
+}
+
+template <class Client>
+Task<List> BrowsingMixin<Client>::getPlaylistSongs(QString playlistId) {
+    const QString browseId = playlistId.startsWith(u"VL") ? playlistId : u"VL"_s + playlistId;
+    QString endpoint = u"browse"_s;
+    Map body{{u"browseId"_s, browseId}};
+    const Value answer = co_await client().sendRequest(std::move(endpoint), std::move(body));
+    const Value& contents = answer[u"contents"_s];
+    const Value& rows = orElse(
+        nav(contents, {u"singleColumnBrowseResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                       u"sectionListRenderer"_s, u"contents"_s, 0, u"musicPlaylistShelfRenderer"_s, u"contents"_s}),
+        [&]() -> const Value& {
+            return nav(contents, {u"twoColumnBrowseResultsRenderer"_s, u"secondaryContents"_s, u"sectionListRenderer"_s,
+                                  u"contents"_s, 0, u"musicPlaylistShelfRenderer"_s, u"contents"_s});
+        });
+    if (rows.isNull()) {
+        throw ProgramError(QStringLiteral("A playlist page without its song list"));
+    }
+    co_return handleContents(rows);
+}
+
+template <class Client>
+Task<std::optional<ItemMap>> BrowsingMixin<Client>::getSongDetails(QString videoId) {
+    QString endpoint = u"player"_s;
+    Map body{{u"videoId"_s, videoId}};
+    const Value answer = co_await client().sendRequest(std::move(endpoint), std::move(body));
+    const Value& details = answer[u"videoDetails"_s];
+    if (!details.isMap()) {
+        co_return std::nullopt;
+    }
+    co_return ItemMap{
+        {u"videoId"_s, details[u"videoId"_s]},
+        {u"channelId"_s, details[u"channelId"_s]},
+        {u"title"_s, details[u"title"_s]},
+        {u"subtitle"_s, details[u"author"_s]},
+        {u"length"_s, details[u"lengthSeconds"_s]},
+        {u"viewCount"_s, details[u"viewCount"_s]},
+        // Null without artwork, like every other key this answer lacks.
+        {u"thumbnails"_s, nav(details, {u"thumbnail"_s, u"thumbnails"_s})},
+        {u"type"_s, itemCategory(details[u"musicVideoType"_s])},
+    };
+}
+
+template <class Client>
+Task<> BrowsingMixin<Client>::addYoutubeHistory(QString videoId) {
+    YTClient& core = client();
+    try {
+        if (!core.signatureTimestamp_) {
+            core.signatureTimestamp_ = getDatestamp() - 1;
+        }
+        Map body{{u"playbackContext"_s,
+                  Map{{u"contentPlaybackContext"_s, Map{{u"signatureTimestamp"_s, *core.signatureTimestamp_}}}}},
+                 {u"video_id"_s, videoId}};
+        QString endpoint = u"player"_s;
+        const Value answer = co_await core.sendRequest(std::move(endpoint), std::move(body));
+        if (answer.toMap().isEmpty()) {
+            co_return;
+        }
+        const Value& tracking = nav(answer, {u"playbackTracking"_s, u"videostatsPlaybackUrl"_s, u"baseUrl"_s});
+        QString url = tracking.toText() + u"&ver=2&c=WEB_REMIX&cpn="_s + playbackNonce();
+        HttpHeaders headers = core.headers();
+        co_await core.sendGetRequest(std::move(url), std::move(headers));
+    } catch (...) {
+        core.logException("addYoutubeHistory", std::current_exception());
+    }
+}
+
+template <class Client>
+std::int64_t BrowsingMixin<Client>::getDatestamp() const {
+    constexpr std::int64_t kMillisPerDay = 24 * 60 * 60 * 1000;
+    return client().service().clock().toMSecsSinceEpoch() / kMillisPerDay;
+}
+
+template class BrowsingMixin<DEVuduv>;
 
 List handleOuterContents(const Value& contents, const Value& thumbnails) {
     const List entries = contents.toList();

@@ -1,6 +1,8 @@
 #include "devuduv/mixins/search.h"
 
+#include "devuduv/devuduv.h"
 #include "devuduv/helpers/helpers.h"
+#include "larder/larder.h"
 
 #include <QHash>
 
@@ -195,5 +197,31 @@ List mergeSearchSuggestions(const List& history, const QString& text, const Valu
     }
     return suggestions;
 }
+
+template <class Client>
+Task<SearchResult> SearchMixin<Client>::search(QString query, SearchArgs args) {
+    Map body = searchRequestBody(client().context(), query, args.endpoint, args.filter);
+    QString endpoint = u"search"_s;
+    const Value answer =
+        co_await client().sendRequest(std::move(endpoint), std::move(body), std::move(args.additionalParams));
+    co_return parseSearchResponse(answer, !args.endpoint.isNull());
+}
+
+template <class Client>
+Task<List> SearchMixin<Client>::getSearchSuggestions(QString text) {
+    List history;
+    for (const Value& query : larder::Larder().box(u"SEARCH_HISTORY"_s)->values()) {
+        history.append(query);
+    }
+    if (text.isEmpty()) {
+        co_return mergeSearchSuggestions(history, text, Value());
+    }
+    QString endpoint = u"music/get_search_suggestions"_s;
+    Map body{{u"input"_s, text}};
+    const Value answer = co_await client().sendRequest(std::move(endpoint), std::move(body));
+    co_return mergeSearchSuggestions(history, text, answer);
+}
+
+template class SearchMixin<DEVuduv>;
 
 }  // namespace tunora::devuduv

@@ -1,13 +1,14 @@
 #pragma once
 
-// The pure halves of the catalogue search and the search box's suggestions:
-// the filter table, the request body, and the parse of the service's answers.
-// The search operation posts searchRequestBody() to "search" and hands the
-// answer to parseSearchResponse(); the suggestions operation posts
+// The catalogue search and the search box's suggestions: SearchMixin, and
+// its pure halves, the filter table, the request body and the parse of the
+// service's answers. search() posts searchRequestBody() to "search" and hands
+// the answer to parseSearchResponse(); getSearchSuggestions() posts
 // {"input": text} to "music/get_search_suggestions" (only for a non-empty
 // text) and hands the answer with the past queries to mergeSearchSuggestions().
 
 #include "devuduv/mixins/utils.h"
+#include "platform/async/task.h"
 
 #include <QStringList>
 
@@ -52,5 +53,39 @@ SearchResult parseSearchResponse(const Value& answer, bool byEndpoint);
 // empty text, and then the service's rows of `answer` (null or an empty map
 // when no request was made or it failed).
 List mergeSearchSuggestions(const List& history, const QString& text, const Value& answer);
+
+// The named arguments of search().
+struct SearchArgs {
+    // A search endpoint from a section's "trailing" entry: its "query" and
+    // "params" are sent instead of the query and the filter's parameter.
+    Value endpoint{};
+    // A continuation string of an earlier page of that endpoint's results.
+    QString additionalParams{};
+    // One of searchFilters(), or none.
+    std::optional<QString> filter{};
+};
+
+// `Client` is the class that derives from YTClient and this mixin.
+//
+// Error contract: search() throws ProgramError for a filter outside
+// searchFilters() (before any request) and for a malformed answer (see
+// parseSearchResponse); a failed request gives an empty result. Suggestions
+// throw LarderError when "SEARCH_HISTORY" is not open; a failed request
+// leaves only the past queries.
+template <class Client>
+class SearchMixin {
+  public:
+    Task<SearchResult> search(QString query, SearchArgs args = {});
+    // The past queries of the "SEARCH_HISTORY" box that contain `text`, then
+    // the service's suggestions for it.
+    Task<List> getSearchSuggestions(QString text);
+
+  protected:
+    SearchMixin() = default;
+    ~SearchMixin() = default;
+
+  private:
+    Client& client() { return static_cast<Client&>(*this); }
+};
 
 }  // namespace tunora::devuduv

@@ -1,0 +1,208 @@
+#include "devuduv/client/client.h"
+
+#include "devuduv/helpers/helpers.h"
+#include "larder/larder.h"
+#include "platform/core/log.h"
+#include "platform/json/json.h"
+#include "tunora/build_config.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tunora::devuduv {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger& clientLog() {
+    static const Logger logger("devuduv");
+    return logger;
+}
+
+// ytcfg.set({...}); on one line: the lazy group takes the shortest object
+// that the closing parenthesis and semicolon can follow. '.' of PCRE would
+// take a carriage return, so line breaks are excluded by name.
+const QRegularExpression& ytcfgPattern() {
+    static const QRegularExpression pattern(uR"(ytcfg\.set\s*\(\s*(\{[^\n\r\x{2028}\x{2029}]+?\})\s*\)\s*;)"_s);
+    return pattern;
+}
+
+HttpResponse failedResponse() {
+    HttpResponse response;
+    response.status = 503;
+    return response;
+}
+
+// Seconds as the shortest decimal that reads back to the same double, always
+// with a fractional part: 10.0, 61.234.
+QString secondsText(std::chrono::microseconds position) {
+    const double seconds = double(std::chrono::duration_cast<std::chrono::milliseconds>(position).count()) / 1000;
+    QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.')) {
+        text += u".0"_s;
+    }
+    return text;
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::fromBuild() {
+    ServiceConfig service;
+    service.origin = QString::fromUtf8(build::kMusicOrigin);
+    service.apiKey = QString::fromUtf8(build::kMusicApiKey);
+    return service;
+}
+
+YTClient::YTClient(YTConfig config, IdUpdate onIdUpdate, ServiceConfig service)
+    : config_(std::move(config)), onIdUpdate_(std::move(onIdUpdate)), service_(std::move(service)) {
+    http_.setTimeout(service_.timeout);
+    init();
+}
+
+void YTClient::init() noexcept {
+    try {
+        headers_ = initializeHeaders();
+        headers_.set(kVisitorIdHeader, config_.visitorData().toUtf8());
+        context_ = initializeContext();
+    } catch (...) {
+        logException("init", std::current_exception());
+    }
+}
+
+HttpHeaders YTClient::initializeHeaders() const {
+    return HttpHeaders{
+        {"User-Agent",
+         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+         "Chrome/105.0.0.0 Safari/537.36 Edg/105.0.1343.42"},
+        {"accept", "*/*"},
+        {"accept-encoding", "gzip, deflate"},
+        {"content-type", "application/json"},
+        // Sent although the bodies are plain JSON: the service's own web
+        // client does so.
+        {"content-encoding", "gzip"},
+        {"Origin", service_.origin.toUtf8()},
+        {"cookie", "CONSENT=YES+1"},
+        {"Accept-Language", "en"},
+    };
+}
+
+Map YTClient::initializeContext() const {
+    const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
+    const QString version = u"1."_s + service_.clock().date().toString(u"yyyyMMdd"_s) + u".01.00"_s;
+    const Map client{
+        {u"hl"_s, settings->get(u"LANGUAGE"_s, u"en-IN"_s)},
+        {u"gl"_s, settings->get(u"LOCATION"_s, u"IN"_s)},
+        {u"clientName"_s, u"WEB_REMIX"_s},
+        {u"clientVersion"_s, version},
+    };
+    return Map{{u"context"_s, Map{{u"client"_s, client}, {u"user"_s, Map()}}}};
+}
+
+Task<Map> YTClient::sendRequest(QString endpoint, Map body, QString additionalParams) {
+    Map request;
+    mergeInto(request, body);
+    mergeInto(request, context_);
+    try {
+        if (config_.visitorData().isEmpty()) {
+            co_await resetVisitorId();
+        }
+        if (!headers_.contains(kVisitorIdHeader)) {
+            headers_.set(kVisitorIdHeader, config_.visitorData().toUtf8());
+        }
+        const QUrl url(service_.origin + u"/youtubei/v1/"_s + endpoint + u"?alt=json&key="_s + service_.apiKey +
+                       additionalParams);
+        HttpRequest post = HttpRequest::post(url, writeJson(request), headers_);
+        const HttpResponse response = co_await http_.send(std::move(post));
+        if (response.status != 200) {
+            co_return Map();
+        }
+        const Value answer = parseJson(response.text());
+        if (!answer.isMap()) {
+            throw ProgramError(QStringLiteral("The answer is a %1, not a JSON object").arg(answer.typeName()));
+        }
+        co_return answer.toMap();
+    } catch (...) {
+        noteConnectionFailure("sendRequest", std::current_exception());
+    }
+    co_return Map();
+}
+
+Task<HttpResponse> YTClient::sendGetRequest(QString url, HttpHeaders headers) {
+    try {
+        HttpRequest get = HttpRequest::get(QUrl(url), std::move(headers));
+        co_return co_await http_.send(std::move(get));
+    } catch (...) {
+        // The established text of this line, spelling included.
+        noteConnectionFailure("sendGetReques", std::current_exception());
+    }
+    co_return failedResponse();
+}
+
+Task<> YTClient::resetVisitorId() {
+    HttpHeaders withoutId = headers_;
+    withoutId.remove(kVisitorIdHeader);
+    const HttpResponse page = co_await sendGetRequest(service_.origin, std::move(withoutId));
+    const QRegularExpressionMatch match = ytcfgPattern().match(page.text());
+    if (match.hasMatch()) {
+        const Value ytcfg = parseJson(match.captured(1));
+        const Value& id = nav(ytcfg, {u"VISITOR_DATA"_s});
+        const std::optional<QString> visitorId = id.isNull() ? std::nullopt : std::optional(id.toText());
+        config_ = config_.copyWith(visitorId);
+        if (visitorId) {
+            tellIdUpdate(*visitorId);
+        }
+    }
+    co_await refreshHeaders();
+}
+
+Task<> YTClient::refreshHeaders() {
+    HttpHeaders headers = initializeHeaders();
+    headers.set(kVisitorIdHeader, config_.visitorData().toUtf8());
+    headers_ = std::move(headers);
+    co_return;
+}
+
+void YTClient::refreshContext() {
+    context_ = initializeContext();
+}
+
+Task<HttpResponse> YTClient::addPlayingStats(QString videoId, std::chrono::microseconds position) {
+    try {
+        // The id comes from a song map: encoded, it stays one query value.
+        const QUrl url(service_.origin + u"/api/stats/watchtime?ns=yt&ver=2&c=WEB_REMIX&cmt="_s +
+                       secondsText(position) + u"&docid="_s + QString::fromLatin1(QUrl::toPercentEncoding(videoId)));
+        HttpRequest get = HttpRequest::get(url, headers_);
+        co_return co_await http_.send(std::move(get));
+    } catch (...) {
+        noteConnectionFailure("addPlayingStats", std::current_exception());
+    }
+    co_return failedResponse();
+}
+
+ValueNotifier<std::int64_t>& YTClient::lastConnectionErrorTime() {
+    static ValueNotifier<std::int64_t> stamp(0);
+    return stamp;
+}
+
+void YTClient::logException(const char* operation, std::exception_ptr error) const {
+    clientLog().warning(u"Exception in YTClient::"_s + QLatin1String(operation) + u": "_s + describeException(error));
+}
+
+void YTClient::noteConnectionFailure(const char* operation, std::exception_ptr error) const {
+    logException(operation, error);
+    lastConnectionErrorTime().setValue(service_.clock().toMSecsSinceEpoch());
+}
+
+void YTClient::tellIdUpdate(const QString& visitorId) const noexcept {
+    if (!onIdUpdate_) {
+        return;
+    }
+    try {
+        onIdUpdate_(visitorId);
+    } catch (...) {
+        logException("onIdUpdate", std::current_exception());
+    }
+}
+
+}  // namespace tunora::devuduv

@@ -1,0 +1,130 @@
+#pragma once
+
+// YTClient: the core of the music-service client. It holds the header set
+// and the request context, posts the JSON requests of the service's web API,
+// makes plain GETs, and fetches a visitor id from the service's home page
+// when it has none. DEVuduv (devuduv/devuduv.h) adds the operations.
+//
+// Error contract: transport failures never reach the caller. A POST answered
+// with a status other than 200 gives an empty map; a POST that fails outright
+// (no connection, a stalled transfer past the time-out, an answer that is not
+// a JSON object) gives an empty map, and a GET that fails outright a response
+// with status 503 and an empty body; both log "Exception in YTClient::…" and
+// stamp lastConnectionErrorTime(). Only resetVisitorId() fails outward, for a
+// ytcfg block that is not JSON or a visitor id that is not text (sendRequest
+// catches that too).
+//
+// The client reads "LANGUAGE" and "LOCATION" of the open "SETTINGS" box each
+// time it builds its request context: initializeContext() and
+// refreshContext() throw LarderError when that box is not open.
+//
+// Every task of the client uses it: the client must outlive them.
+
+#include "devuduv/modals/yt_config.h"
+#include "platform/async/notifier.h"
+#include "platform/async/task.h"
+#include "platform/http/http_client.h"
+#include "platform/value/value.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace tunora::devuduv {
+
+// Where the service lives and the clock the client reads. The program takes
+// the build configuration; tests point it at a loopback fake and fix the clock.
+struct ServiceConfig {
+    // Scheme and host (and port) without a trailing slash: the base of every
+    // address, the "Origin" header and the page the visitor id comes from.
+    QString origin;
+    QString apiKey;
+    // Local time: its date names the client version, its instant stamps
+    // connection errors.
+    std::function<QDateTime()> clock = &QDateTime::currentDateTime;
+    // A request that moves no byte for this long fails outright.
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
+
+    static ServiceConfig fromBuild();
+};
+
+class YTClient {
+  public:
+    // Told every visitor id fetched from the service. It runs inside the
+    // client's own work: a callback that starts asynchronous work must
+    // detach it; one that throws is logged and ignored.
+    using IdUpdate = std::function<void(const QString&)>;
+
+    static constexpr const char kVisitorIdHeader[] = "X-Goog-Visitor-Id";
+
+    // Builds the header set (with the visitor id of `config`) and the request
+    // context at once; a context that cannot be built is logged and left
+    // empty.
+    YTClient(YTConfig config, IdUpdate onIdUpdate, ServiceConfig service = ServiceConfig::fromBuild());
+    YTClient(const YTClient&) = delete;
+    YTClient& operator=(const YTClient&) = delete;
+
+    // Sent with every POST and with the pings' GETs.
+    const HttpHeaders& headers() const { return headers_; }
+    // {"context": the request context}, merged into every POST body.
+    const Map& context() const { return context_; }
+    const YTConfig& config() const { return config_; }
+    // The day stamp the history ping sends; none until its first use.
+    std::optional<std::int64_t> signatureTimestamp() const { return signatureTimestamp_; }
+    const ServiceConfig& service() const { return service_; }
+
+    // POSTs `body` with the request context to origin + "/youtubei/v1/" +
+    // endpoint, with `additionalParams` (a continuation string) appended to
+    // the query as given. Fetches a visitor id first while none is known.
+    // The answer's JSON object, or an empty map (see the error contract).
+    Task<Map> sendRequest(QString endpoint, Map body, QString additionalParams = {});
+    // GETs the address with exactly these headers; the response whatever its
+    // status, or an empty 503 response.
+    Task<HttpResponse> sendGetRequest(QString url, HttpHeaders headers);
+    // Reads the visitor id from the ytcfg block of the home page, keeps it
+    // when found (telling the callback) and rebuilds the headers either way.
+    Task<> resetVisitorId();
+    // The header set of initializeHeaders() with the configuration's visitor
+    // id; whatever else the old set held is gone.
+    Task<> refreshHeaders();
+    // Rebuilds the request context from the settings and today's date.
+    void refreshContext();
+    // The play-statistics ping: the position in seconds ("cmt") and the video
+    // id. Never fails: the response whatever its status, or an empty 503.
+    Task<HttpResponse> addPlayingStats(QString videoId, std::chrono::microseconds position);
+
+    // The eight fixed headers, in the order sent.
+    HttpHeaders initializeHeaders() const;
+    // {"context": {"client": {"hl", "gl", "clientName", "clientVersion"}, "user": {}}}.
+    Map initializeContext() const;
+
+    // Epoch milliseconds of the last request that failed outright; 0 until
+    // the first. One for the process; it notifies only on a change.
+    static ValueNotifier<std::int64_t>& lastConnectionErrorTime();
+
+  private:
+    template <class>
+    friend class BrowsingMixin;
+
+    void init() noexcept;
+    // Logs "Exception in YTClient::<operation>: " and the error's text.
+    void logException(const char* operation, std::exception_ptr error) const;
+    // logException, and stamps lastConnectionErrorTime().
+    void noteConnectionFailure(const char* operation, std::exception_ptr error) const;
+    void tellIdUpdate(const QString& visitorId) const noexcept;
+
+    HttpHeaders headers_;
+    Map context_;
+    std::optional<std::int64_t> signatureTimestamp_;
+    YTConfig config_;
+    IdUpdate onIdUpdate_;
+    ServiceConfig service_;
+    HttpClient http_;
+};
+
+}  // namespace tunora::devuduv

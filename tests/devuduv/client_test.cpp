@@ -1,0 +1,272 @@
+// The client core against a fake service: what a request carries, how a
+// visitor id is fetched, and how failures are told apart.
+
+#include "client_test_kit.h"
+#include "support/event_loop.h"
+#include "test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace tunora::devuduv {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using test::ClientTest;
+using test::json;
+using tunora::test::FakeRoute;
+using tunora::test::run;
+
+using HeaderList = std::vector<HttpHeaders::Entry>;
+
+// The fields a request carried, without the two the HTTP client adds.
+HeaderList sentHeaders(const HttpHeaders& headers) {
+    HeaderList sent;
+    for (const HttpHeaders::Entry& entry : headers) {
+        if (!equalsIgnoringCase(entry.first, "Host") && !equalsIgnoringCase(entry.first, "Content-Length")) {
+            sent.push_back(entry);
+        }
+    }
+    return sent;
+}
+
+HeaderList headerSet(const QString& origin, const QByteArray& visitorId) {
+    return {
+        {"User-Agent",
+         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/105.0.0.0 "
+         "Safari/537.36 Edg/105.0.1343.42"},
+        {"accept", "*/*"},
+        {"accept-encoding", "gzip, deflate"},
+        {"content-type", "application/json"},
+        {"content-encoding", "gzip"},
+        {"Origin", origin.toUtf8()},
+        {"cookie", "CONSENT=YES+1"},
+        {"Accept-Language", "en"},
+        {"X-Goog-Visitor-Id", visitorId},
+    };
+}
+
+FakeRoute page(int status, QByteArray body, QByteArray contentType = "text/html; charset=utf-8") {
+    FakeRoute route;
+    route.status = status;
+    route.headers.add("Content-Type", std::move(contentType));
+    route.body = std::move(body);
+    return route;
+}
+
+const char* const kHomePage =
+    R"(<html><script>var a = 1; ytcfg.set({"CLIENT": {"hl": "en"}, "VISITOR_DATA": "CgtWaXNpdG9y"}) ;
+ytcfg.set({"LATER": 1});</script></html>)";
+
+TEST_F(ClientTest, APostCarriesTheHeaderSetTheContextAndTheContinuation) {
+    const auto client = makeClient();
+    service.answer(u"browse"_s, json(R"({"answer": [1, 2.5, "x"]})"), u"T1"_s);
+
+    const Map answer = run(client->sendRequest(u"browse"_s, json(R"({"browseId": "B", "context": "stale"})").toMap(),
+                                               u"&ctoken=T1&continuation=T1"_s));
+    EXPECT_EQ(Value(answer), json(R"({"answer": [1, 2.5, "x"]})"));
+
+    ASSERT_EQ(service.requests().size(), 1u);
+    const auto& request = service.requests()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, u"/youtubei/v1/browse"_s);
+    EXPECT_EQ(request.query, "alt=json&key=test-key&ctoken=T1&continuation=T1");
+    EXPECT_EQ(sentHeaders(request.headers), headerSet(service.origin(), "VISITOR"));
+    EXPECT_EQ(HeaderList(client->headers().begin(), client->headers().end()), headerSet(service.origin(), "VISITOR"));
+    // The body's own "context" gives way to the client's, in its place.
+    EXPECT_EQ(service.posted(u"browse"_s)[0], json(R"({"browseId": "B", "context": {"client": {
+        "hl": "en-IN", "gl": "IN", "clientName": "WEB_REMIX", "clientVersion": "1.20240305.01.00"}, "user": {}}})"));
+    EXPECT_EQ(errorStamp(), 0);
+}
+
+TEST_F(ClientTest, TheContextTakesTheSettingsAndTheDateWhenBuilt) {
+    ServiceConfig config = service.config();
+    config.clock = [] { return QDateTime(QDate(2025, 1, 9), QTime(23, 59)); };
+    const auto client = makeClient(config);
+    run(settings().put(u"LANGUAGE"_s, u"hi"_s));
+    run(settings().put(u"LOCATION"_s, u"US"_s));
+    const Value built = json(R"({"context": {"client": {"hl": "en-IN", "gl": "IN", "clientName": "WEB_REMIX",
+                                 "clientVersion": "1.20250109.01.00"}, "user": {}}})");
+    EXPECT_EQ(Value(client->context()), built);
+
+    client->refreshContext();
+    EXPECT_EQ(Value(client->context()), json(R"({"context": {"client": {"hl": "hi", "gl": "US",
+        "clientName": "WEB_REMIX", "clientVersion": "1.20250109.01.00"}, "user": {}}})"));
+}
+
+TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
+    QStringList told;
+    const auto client = makeClient(u""_s, [&](const QString& id) {
+        told << id;
+        detach(settings().put(u"VISITOR_ID"_s, id), "storing the visitor id");
+    });
+    service.on("GET", u"/"_s, page(200, kHomePage));
+    service.answer(u"next"_s, json(R"({"ok": true})"));
+
+    EXPECT_EQ(Value(run(client->sendRequest(u"next"_s, Map()))), json(R"({"ok": true})"));
+    ASSERT_EQ(service.requests().size(), 2u);
+    const auto& home = service.requests()[0];
+    EXPECT_EQ(home.method, "GET");
+    EXPECT_EQ(home.path, u"/"_s);
+    HeaderList withoutId = headerSet(service.origin(), "");
+    withoutId.pop_back();
+    EXPECT_EQ(sentHeaders(home.headers), withoutId);
+    EXPECT_EQ(service.requests()[1].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
+
+    EXPECT_EQ(told, QStringList{u"CgtWaXNpdG9y"_s});
+    EXPECT_EQ(client->config().visitorData(), u"CgtWaXNpdG9y"_s);
+    EXPECT_EQ(HeaderList(client->headers().begin(), client->headers().end()),
+              headerSet(service.origin(), "CgtWaXNpdG9y"));
+    ASSERT_TRUE(tunora::test::runUntil([&] { return settings().containsKey(u"VISITOR_ID"_s); }));
+    EXPECT_EQ(settings().get(u"VISITOR_ID"_s), Value(u"CgtWaXNpdG9y"_s));
+
+    // Known now: the next request goes straight out, and so does the first of
+    // a client made with the stored id, as at the next start.
+    run(client->sendRequest(u"next"_s, Map()));
+    const auto restarted = makeClient(settings().get(u"VISITOR_ID"_s).toText());
+    run(restarted->sendRequest(u"next"_s, Map()));
+    ASSERT_EQ(service.requests().size(), 4u);
+    EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+    EXPECT_EQ(service.requests()[3].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
+    EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
+    struct Case {
+        const char* name;
+        FakeRoute home;
+        bool posted;  // false: the request failed before its POST
+    };
+    const Case cases[] = {
+        {"no block", page(200, "<html>ytcfg.get('x');</html>"), true},
+        {"block broken over lines", page(200, "ytcfg.set({\"VISITOR_DATA\":\n\"CgtWaXNpdG9y\"});"), true},
+        {"block without VISITOR_DATA", page(200, R"(ytcfg.set({"OTHER": "x"});)"), true},
+        {"block that is not JSON", page(200, R"(ytcfg.set({VISITOR_DATA: 'x'});)"), false},
+    };
+    service.answer(u"search"_s, json(R"({"ok": 1})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.server().clearRequests();
+        YTClient::lastConnectionErrorTime().setValue(0);
+        service.on("GET", u"/"_s, c.home);
+        int told = 0;
+        const auto client = makeClient(u""_s, [&](const QString&) { ++told; });
+        test::LogCapture log("devuduv");
+
+        const Map answer = run(client->sendRequest(u"search"_s, Map()));
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(client->config().visitorData(), u""_s);
+        EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+        const auto posts = service.requestsTo(u"/youtubei/v1/search"_s);
+        if (c.posted) {
+            EXPECT_EQ(Value(answer), json(R"({"ok": 1})"));
+            ASSERT_EQ(posts.size(), 1u);
+            EXPECT_EQ(posts[0].headers.values("X-Goog-Visitor-Id"), QList<QByteArray>{""});
+            EXPECT_EQ(errorStamp(), 0);
+            EXPECT_TRUE(log.messages().isEmpty());
+        } else {
+            EXPECT_EQ(answer, Map());
+            EXPECT_TRUE(posts.empty());
+            EXPECT_EQ(errorStamp(), test::fixedNow().toMSecsSinceEpoch());
+            ASSERT_EQ(log.messages().size(), 1);
+            EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::sendRequest: FormatException: "_s))
+                << log.messages()[0].toStdString();
+        }
+    }
+}
+
+TEST_F(ClientTest, ErrorStatusesGiveAnEmptyMapAndOutrightFailuresAlsoStamp) {
+    FakeRoute stalled = page(200, QByteArray(1000, ' '), "application/json");
+    stalled.stallAfter = 10;
+    struct Case {
+        const char* name;
+        FakeRoute route;
+        bool stamps;
+    };
+    const Case cases[] = {
+        {"404", page(404, R"({"error": 404})", "application/json"), false},
+        {"500", page(500, R"({"error": 500})", "application/json"), false},
+        {"an answer that is not JSON", page(200, "<html>busy</html>"), true},
+        {"a JSON array", page(200, "[{}]", "application/json"), true},
+        {"a transfer that stalls", stalled, true},
+    };
+    ServiceConfig config = service.config();
+    config.timeout = 200ms;
+    const auto client = makeClient(config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        YTClient::lastConnectionErrorTime().setValue(0);
+        service.on("POST", u"/youtubei/v1/browse"_s, c.route);
+        test::LogCapture log("devuduv");
+
+        EXPECT_EQ(run(client->sendRequest(u"browse"_s, Map())), Map());
+        EXPECT_EQ(errorStamp(), c.stamps ? test::fixedNow().toMSecsSinceEpoch() : 0);
+        ASSERT_EQ(log.messages().size(), c.stamps ? 1 : 0);
+        if (c.stamps) {
+            EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::sendRequest: "_s));
+        }
+    }
+}
+
+TEST_F(ClientTest, ARefusedConnectionFailsEveryRequestOutright) {
+    ServiceConfig config = service.config();
+    {
+        tunora::test::FakeHttpServer gone;
+        config.origin = gone.baseUrl().toString();
+    }
+    const auto client = makeClient(config);
+    test::LogCapture log("devuduv");
+
+    EXPECT_EQ(run(client->sendRequest(u"browse"_s, Map())), Map());
+    EXPECT_EQ(errorStamp(), test::fixedNow().toMSecsSinceEpoch());
+
+    YTClient::lastConnectionErrorTime().setValue(0);
+    const HttpResponse response = run(client->sendGetRequest(config.origin + u"/x"_s, client->headers()));
+    EXPECT_EQ(response.status, 503);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_TRUE(response.headers.isEmpty());
+    EXPECT_EQ(errorStamp(), test::fixedNow().toMSecsSinceEpoch());
+
+    ASSERT_EQ(log.messages().size(), 2);
+    EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::sendRequest: "_s));
+    EXPECT_TRUE(log.messages()[1].startsWith(u"Exception in YTClient::sendGetReques: "_s));
+    // The host, never the key in the query.
+    EXPECT_FALSE(log.messages()[0].contains(u"test-key"_s));
+}
+
+TEST_F(ClientTest, AGetGivesTheAnswerWhateverItsStatus) {
+    const auto client = makeClient();
+    service.on("GET", u"/missing"_s, page(404, "gone"));
+    const HttpResponse response =
+        run(client->sendGetRequest(service.origin() + u"/missing?a=1"_s, HttpHeaders{{"X-One", "1"}}));
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body, "gone");
+    EXPECT_EQ(errorStamp(), 0);
+    EXPECT_EQ(sentHeaders(service.requests()[0].headers), (HeaderList{{"X-One", "1"}}));
+    EXPECT_EQ(service.requests()[0].query, "a=1");
+}
+
+TEST_F(ClientTest, FailuresOfTheCallbackAndOfTheContextAreLoggedNotThrown) {
+    service.on("GET", u"/"_s, page(200, kHomePage));
+    service.answer(u"next"_s, json("{}"));
+    test::LogCapture log("devuduv");
+    const auto client = makeClient(u""_s, [](const QString&) { throw ProgramError(u"full"_s); });
+    run(client->sendRequest(u"next"_s, Map()));
+    EXPECT_EQ(service.requestsTo(u"/youtubei/v1/next"_s).at(0).headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
+    EXPECT_EQ(log.messages(), QStringList{u"Exception in YTClient::onIdUpdate: full"_s});
+
+    // Without the settings the context cannot be built; the headers still are.
+    run(settings().close());
+    const auto withoutSettings = makeClient();
+    EXPECT_TRUE(withoutSettings->context().isEmpty());
+    EXPECT_EQ(withoutSettings->headers().value("X-Goog-Visitor-Id"), "VISITOR");
+    ASSERT_EQ(log.messages().size(), 2);
+    EXPECT_TRUE(log.messages()[1].startsWith(u"Exception in YTClient::init: LarderError: "_s))
+        << log.messages()[1].toStdString();
+}
+
+}  // namespace
+}  // namespace tunora::devuduv
