@@ -137,7 +137,7 @@ Task<> LarderX::initInAppDirectory(QString subDir, LarderImpl& larder) {
     if (!QCoreApplication::instance()) {
         throw ProgramError(QStringLiteral("initInAppDirectory: create the application object first"));
     }
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // An absolute subDir replaces the base; an empty one leaves it.
     larder.init(subDir.isEmpty() ? base : QDir(base).filePath(subDir));
     co_return;

@@ -79,7 +79,7 @@ private:
 LarderImpl& Larder();
 
 struct LarderX {
-    // init() of the folder `subDir` joined to the per-user application data
+    // init() of the folder `subDir` joined to the per-user application documents
     // folder (an absolute subDir replaces it: the store lives exactly there).
     // ProgramError without an application object.
     static Task<> initInAppDirectory(QString subDir = QString(), LarderImpl& larder = Larder());

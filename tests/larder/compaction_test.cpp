@@ -184,6 +184,43 @@ TEST(Compaction, ARollbackAfterACompactionRestoresAFrameOfTheNewFile) {
     test::run(box->close());
 }
 
+// Deletions and puts that are pending around a compaction, whichever side of
+// it their appends land on, hold after the box is opened again: no deleted
+// record comes back and no record is lost.
+TEST(Compaction, WritesPendingAroundACompactionHoldAfterAReopen) {
+    struct Row {
+        const char* name;
+        bool compactFirst;  // the compaction is queued before the writes start
+    };
+    for (const Row row : {Row{"writes before the compaction", false}, Row{"writes behind the compaction", true}}) {
+        TempStore store;
+        auto box = store.open("pending");
+        churn(*box, 30, 3);
+        std::vector<Task<>> writes;
+        if (row.compactFirst) {
+            writes.push_back(box->compact());
+        }
+        writes.push_back(box->remove(1));
+        writes.push_back(box->put(2, "two"));
+        writes.push_back(box->remove(4));
+        writes.push_back(box->put(4, "four again"));
+        writes.push_back(box->put("new", "record"));
+        if (!row.compactFirst) {
+            writes.push_back(box->compact());
+        }
+        for (Task<>& write : writes) {
+            test::run(std::move(write));
+        }
+        const BoxMap expected = test::entriesOf(*box);
+        EXPECT_FALSE(expected.contains(1)) << row.name;
+        EXPECT_EQ(expected.at(4), Value("four again")) << row.name;
+        expectFileMatchesIndex(box, false);
+        box = store.reopen(box);
+        EXPECT_EQ(test::entriesOf(*box), expected) << row.name;
+        test::run(box->close());
+    }
+}
+
 TEST(Compaction, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
     TempStore store;
     auto box = store.open("durable");

@@ -143,8 +143,8 @@ TEST(Registry, StoredObjectListsResolveThroughTheOpenBoxes) {
     test::run(playlists->close());
 }
 
-TEST(Registry, InitInAppDirectoryJoinsTheApplicationDataFolder) {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+TEST(Registry, InitInAppDirectoryJoinsTheApplicationDocumentsFolder) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     struct Row {
         QString subDir;
         QString expected;

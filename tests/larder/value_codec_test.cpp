@@ -448,5 +448,33 @@ TEST(Utf8, EncodesAndValidatesStrictly) {
     }
 }
 
+// A text that begins with U+FEFF (a byte order mark in UTF-8) is text like any
+// other: it reads back with the mark, as a value, inside lists and maps, and
+// as a key.
+TEST(Utf8, ALeadingByteOrderMarkReadsBack) {
+    const QString bom(QChar(0xFEFF));
+    const QString texts[] = {bom, bom + bom, bom + QStringLiteral("title"), bom + QStringLiteral("\u00e9"),
+                             QStringLiteral("a") + bom};
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        auto decoded = utf8::decode(reinterpret_cast<const std::uint8_t*>(utf8.data()), std::size_t(utf8.size()));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->size(), text.size());
+        EXPECT_EQ(*decoded, text);
+
+        const Value values[] = {Value(text), Value(List(ElementKind::Text, {text, "x"})),
+                                Value(Map{{text, text}}), Value(List{text, nullptr})};
+        for (const Value& value : values) {
+            EXPECT_EQ(decodeValue(encodeValue(value)), value) << toHex(encodeValue(value));
+        }
+
+        const QByteArray frame = test::encodeFrame(Frame(Key(text), Value(1)));
+        BinaryReaderImpl reader(frame, test::defaultRegistry());
+        FramePtr read = reader.readFrame(0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->key(), Key(text));
+    }
+}
+
 }  // namespace
 }  // namespace tunora::larder
