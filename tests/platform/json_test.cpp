@@ -20,6 +20,13 @@ TEST(Json, KeyOrderAndNumberKindsSurviveParseAndWrite) {
     EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v);
 }
 
+TEST(Json, ALeadingByteOrderMarkInATextIsKept) {
+    const Value v = parseJson(QByteArrayView("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\",\"a\":\"\\ufeffw\"}"));
+    EXPECT_EQ(v.toMap().keys(), QStringList({QStringLiteral("\uFEFFk"), QStringLiteral("a")}));
+    EXPECT_EQ(v[QStringLiteral("\uFEFFk")], Value(QStringLiteral("\uFEFFv")));
+    EXPECT_EQ(v["a"], Value(QStringLiteral("\uFEFFw")));
+}
+
 TEST(Json, DuplicateKeyTakesLastValueAtFirstPosition) {
     const Value v = parseJson(QByteArrayView(R"({"a":1,"b":2,"a":3})"));
     EXPECT_EQ(v.toMap().keys(), QStringList({"a", "b"}));

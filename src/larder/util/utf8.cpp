@@ -1,5 +1,7 @@
 #include "larder/util/utf8.h"
 
+#include "platform/core/text.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -157,15 +159,9 @@ std::optional<QString> decode(const std::uint8_t* data, std::size_t length) {
     if (!isValid(data, length)) {
         return std::nullopt;
     }
-    // Well-formed input: Qt's decoder gives exactly its text, except that
-    // QString::fromUtf8 drops a leading byte order mark. A text that begins
-    // with U+FEFF must keep it, or a key or value would change on reading.
-    if (length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return QString(decoder.decode(QByteArrayView(chars, qsizetype(length))));
-    }
-    return QString::fromUtf8(chars, qsizetype(length));
+    // Well-formed input; a leading U+FEFF is kept, or a key or value would
+    // change on reading.
+    return textFromValidUtf8(QByteArrayView(chars, qsizetype(length)));
 }
 
 }  // namespace tunora::larder::utf8

@@ -1,1 +1,1 @@
-list(APPEND TUNORA_PLATFORM_SOURCES core/error.cpp core/log.cpp)
+list(APPEND TUNORA_PLATFORM_SOURCES core/error.cpp core/log.cpp core/text.cpp)

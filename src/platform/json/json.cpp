@@ -1,5 +1,7 @@
 #include "platform/json/json.h"
 
+#include "platform/core/text.h"
+
 #include <simdjson.h>
 
 #include <array>
@@ -30,7 +32,7 @@ simdjson::dom::parser& sharedParser() {
 
 QString textOf(std::string_view s) {
     // simdjson has validated the UTF-8 already.
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return textFromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
 // Answers repeat the same few hundred keys many thousand times; one shared
