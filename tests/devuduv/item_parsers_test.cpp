@@ -206,12 +206,14 @@ TEST(ItemParsers, RunsReplaceTheParsersOwnKeysAndTheMenuReplacesBoth) {
 
 TEST(HandleContents, KeepsOnlyItemsWithArtworkAndSkipsUnknownKinds) {
     const Value& contents = items()["contents"];
-    EXPECT_EQ(titlesOf(handleContents(contents)), QStringList{"row with art"});
+    // A wrapped queue row counts as its primary entry.
+    EXPECT_EQ(titlesOf(handleContents(contents)), (QStringList{"row with art", "Next song"}));
 
     // The caller's artwork stands in for rows and cards only.
     const Value callers = json(R"([{"url": "https://t/header.jpg"}])");
     const List withArtwork = handleContents(contents, callers);
-    EXPECT_EQ(titlesOf(withArtwork), (QStringList{"row with art", "row without art", "card without art"}));
+    EXPECT_EQ(titlesOf(withArtwork),
+              (QStringList{"row with art", "row without art", "card without art", "Next song"}));
     EXPECT_FALSE(identical(withArtwork[0]["thumbnails"], callers));
     EXPECT_TRUE(identical(withArtwork[1]["thumbnails"], callers));
     EXPECT_TRUE(identical(withArtwork[2]["thumbnails"], callers));

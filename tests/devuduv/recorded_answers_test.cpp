@@ -75,16 +75,16 @@ TEST(RecordedAnswers, AlbumPageGivesItsHeaderAndTracks) {
     }
 }
 
-TEST(RecordedAnswers, WatchNextPanelSkipsTheWrappedRows) {
+TEST(RecordedAnswers, WatchNextPanelGivesEveryRowWrappedOrNot) {
     const Value& answer = recorded(u"get_watch_playlist_20250630.json"_s);
     const Value& panel = nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s,
                                       u"tabbedRenderer"_s, u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0,
                                       u"tabRenderer"_s, u"content"_s, u"musicQueueRenderer"_s, u"content"_s,
                                       u"playlistPanelRenderer"_s, u"contents"_s});
     ASSERT_EQ(panel.toList().size(), 50);
-    // 42 rows come wrapped in a renderer these parsers do not know.
+    // 42 rows come wrapped beside an alternative version of themselves.
     const List rows = handleContents(panel);
-    EXPECT_EQ(rows.size(), 8);
+    EXPECT_EQ(rows.size(), 50);
     expectPlayableOrBrowsable(rows, u"queue"_s);
     for (const Value& row : rows) {
         EXPECT_TRUE(row["videoId"].isText());

@@ -102,8 +102,8 @@ TEST_F(WatchNextAndPingsTest, TheRecordedWatchNextPanelGivesItsSongs) {
     const auto client = makeClient();
     service.answer(u"next"_s, test::recorded(u"get_watch_playlist_20250630.json"_s));
     const List songs = run(client->getNextSongList({.videoId = u"v1"_s}));
-    // Most rows come wrapped in a renderer that is not read.
-    ASSERT_EQ(songs.size(), 8);
+    // Most rows come wrapped beside their video version; each is one song.
+    ASSERT_EQ(songs.size(), 50);
     for (const Value& song : songs) {
         EXPECT_TRUE(song["videoId"].isText());
         EXPECT_FALSE(song["title"].textOr().isEmpty());
@@ -226,17 +226,35 @@ TEST_F(WatchNextAndPingsTest, TheHistoryPingFollowsThePlayersTrackingAddress) {
     EXPECT_NE(nonces[0], nonces[1]);
 }
 
-TEST_F(WatchNextAndPingsTest, AHistoryPingThatCannotGoOnEndsQuietly) {
+TEST_F(WatchNextAndPingsTest, AHistoryPingThatCannotGoOnSendsNoPing) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* answer;
+        bool fails;  // the error reaches the caller, who detaches the ping
+    };
+    const Case cases[] = {
+        {"a refused request", 500, "{}", false},
+        {"an empty answer", 200, "{}", false},
+        {"an answer without the tracking address", 200, R"({"playabilityStatus": {}})", true},
+        {"a tracking address that is no text", 200,
+         R"({"playbackTracking": {"videostatsPlaybackUrl": {"baseUrl": 7}}})", true},
+    };
     const auto client = makeClient();
-    test::LogCapture log("devuduv");
-    service.answer(u"player"_s, json(R"({"playabilityStatus": {}})"));
-    run(client->addYoutubeHistory(u"v1"_s));
-    service.on("POST", u"/youtubei/v1/player"_s, FakeRoute{.status = 500});
-    run(client->addYoutubeHistory(u"v1"_s));
-
-    EXPECT_EQ(service.requests().size(), 2u);  // the two player requests, no ping
-    ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::addYoutubeHistory: "_s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.server().clearRequests();
+        service.on("POST", u"/youtubei/v1/player"_s,
+                   FakeRoute{.status = c.status,
+                             .headers = HttpHeaders{{"Content-Type", "application/json"}},
+                             .body = QByteArray(c.answer)});
+        if (c.fails) {
+            EXPECT_THROW(run(client->addYoutubeHistory(u"v1"_s)), ProgramError);
+        } else {
+            EXPECT_NO_THROW(run(client->addYoutubeHistory(u"v1"_s)));
+        }
+        EXPECT_EQ(service.requests().size(), 1u);  // the player request, no ping
+    }
 }
 
 TEST_F(WatchNextAndPingsTest, ThePlayingStatsPingWritesTheShortestSeconds) {

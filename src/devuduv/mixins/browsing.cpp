@@ -294,25 +294,26 @@ Task<std::optional<ItemMap>> BrowsingMixin<Client>::getSongDetails(QString video
 template <class Client>
 Task<> BrowsingMixin<Client>::addYoutubeHistory(QString videoId) {
     YTClient& core = client();
-    try {
-        if (!core.signatureTimestamp_) {
-            core.signatureTimestamp_ = getDatestamp() - 1;
-        }
-        Map body{{u"playbackContext"_s,
-                  Map{{u"contentPlaybackContext"_s, Map{{u"signatureTimestamp"_s, *core.signatureTimestamp_}}}}},
-                 {u"video_id"_s, videoId}};
-        QString endpoint = u"player"_s;
-        const Value answer = co_await core.sendRequest(std::move(endpoint), std::move(body));
-        if (answer.toMap().isEmpty()) {
-            co_return;
-        }
-        const Value& tracking = nav(answer, {u"playbackTracking"_s, u"videostatsPlaybackUrl"_s, u"baseUrl"_s});
-        QString url = tracking.toText() + u"&ver=2&c=WEB_REMIX&cpn="_s + playbackNonce();
-        HttpHeaders headers = core.headers();
-        co_await core.sendGetRequest(std::move(url), std::move(headers));
-    } catch (...) {
-        core.logException("addYoutubeHistory", std::current_exception());
+    if (!core.signatureTimestamp_) {
+        core.signatureTimestamp_ = getDatestamp() - 1;
     }
+    Map body{{u"playbackContext"_s,
+              Map{{u"contentPlaybackContext"_s, Map{{u"signatureTimestamp"_s, *core.signatureTimestamp_}}}}},
+             {u"video_id"_s, videoId}};
+    QString endpoint = u"player"_s;
+    const Value answer = co_await core.sendRequest(std::move(endpoint), std::move(body));
+    if (answer.toMap().isEmpty()) {
+        co_return;
+    }
+    // An answer without the tracking address ends the ping with an error;
+    // the caller does not wait for it.
+    const Value& tracking = nav(answer, {u"playbackTracking"_s, u"videostatsPlaybackUrl"_s, u"baseUrl"_s});
+    if (!tracking.isText()) {
+        throw ProgramError(QStringLiteral("A player answer without its tracking address"));
+    }
+    QString url = tracking.toText() + u"&ver=2&c=WEB_REMIX&cpn="_s + playbackNonce();
+    HttpHeaders headers = core.headers();
+    co_await core.sendGetRequest(std::move(url), std::move(headers));
 }
 
 template <class Client>

@@ -77,7 +77,7 @@ QString playlistIdTrimmer(const QString& playlistId);
 // answer: browse() also for a header object of no known kind or a section
 // list without "contents", getPlaylistSongs() for a page without the
 // playlist's song list, which is what a failed request gives too.
-// getNextSongList() and addYoutubeHistory() never fail.
+// getNextSongList() never fails.
 template <class Client>
 class BrowsingMixin {
   public:
@@ -98,8 +98,9 @@ class BrowsingMixin {
     // The details of one video, every key present (null where the answer
     // lacks a value); none when the answer has no details.
     Task<std::optional<ItemMap>> getSongDetails(QString videoId);
-    // Marks the video as played in the service's watch history. Never fails:
-    // a failure is logged and ends the ping.
+    // Marks the video as played in the service's watch history. A failed
+    // request ends the ping quietly; an answer without the tracking address
+    // throws ProgramError (callers detach the ping).
     Task<> addYoutubeHistory(QString videoId);
     // Whole days since 1970-01-01 00:00 UTC, by the client's clock.
     std::int64_t getDatestamp() const;

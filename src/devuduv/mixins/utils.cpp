@@ -170,6 +170,12 @@ std::optional<ItemMap> contentsItem(const Value& entry, const Value& thumbnails)
     if (const Value& r = entry[u"playlistPanelVideoRenderer"_s]; !r.isNull()) {
         return handlePlaylistPanelVideoRenderer(r);
     }
+    // A queue row the service wraps with an alternative version of itself
+    // (the song beside its video): the row is the wrapper's primary entry.
+    if (const Value& primary = nav(entry, {u"playlistPanelVideoWrapperRenderer"_s, u"primaryRenderer"_s});
+        primary.isMap()) {
+        return contentsItem(primary, thumbnails);
+    }
     return std::nullopt;
 }
 
