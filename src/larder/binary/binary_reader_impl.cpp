@@ -229,8 +229,7 @@ List BinaryReaderImpl::readList(std::optional<std::uint32_t> length) {
 Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
-    Map map;
-    map.reserve(qsizetype(boundedReserve(n, availableBytes(), 2)));
+    Map map = Map::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 2)));
     for (std::uint32_t i = 0; i < n; ++i) {
         const int keyType = readByte();
         if (keyType != kTypeString) {
