@@ -14,13 +14,6 @@ namespace tunora {
 
 namespace {
 
-constexpr qint64 kReadChunk = 256 * 1024;
-
-const Logger& httpLog() {
-    static const Logger log("platform.http");
-    return log;
-}
-
 bool methodIs(const QByteArray& method, const char* name) {
     return method == name;
 }
@@ -202,7 +195,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::State::pull() {
     while (!ended) {
         if (decoder && decoderFed) {
             QByteArray out;
-            switch (decoder->pull(out, kReadChunk)) {
+            switch (decoder->pull(out, kBodyChunkBytes)) {
                 case ContentDecoder::Status::Output:
                     co_return out;
                 case ContentDecoder::Status::End:
@@ -216,7 +209,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::State::pull() {
                     break;
             }
         }
-        std::optional<QByteArray> raw = co_await reader.next(*connection, kReadChunk);
+        std::optional<QByteArray> raw = co_await reader.next(*connection, kBodyChunkBytes);
         if (!raw) {
             if (decoder && decoderFed && !decoder->finished()) {
                 throw connection->error(

@@ -1,10 +1,17 @@
 #include "platform/http/http_connection.h"
 
+#include "platform/core/log.h"
+
 #include "platform/async/task.h"
 
 #include <QSslSocket>
 
 namespace tunora {
+
+const Logger& httpLog() {
+    static const Logger log("platform.http");
+    return log;
+}
 
 struct HttpConnection::Wait {
     HttpConnection& connection;

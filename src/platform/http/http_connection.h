@@ -31,6 +31,14 @@
 
 namespace tunora {
 
+class Logger;
+
+// How much of a body the client and the server read from a connection at once.
+inline constexpr qint64 kBodyChunkBytes = 256 * 1024;
+
+// The logger of the HTTP client and server.
+const Logger& httpLog();
+
 class HttpConnection {
   public:
     // `host` is what HttpError::host() reports; `peer` names the other side in

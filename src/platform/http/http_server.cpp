@@ -14,13 +14,6 @@ namespace tunora {
 
 namespace {
 
-constexpr qint64 kBodyChunk = 256 * 1024;
-
-const Logger& serverLog() {
-    static const Logger log("platform.http");
-    return log;
-}
-
 QByteArray statusLine(int status) {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' +
            wire::reasonPhrase(status).toByteArray();
@@ -250,7 +243,7 @@ HttpServer::HttpServer(Options options)
             accepted->setParent(nullptr);
             std::unique_ptr<QAbstractSocket> socket(accepted);
             if (int(shared_->connections.size()) >= shared_->options.maxConnections) {
-                serverLog().warning(QStringLiteral("Refusing a connection: %1 are open")
+                httpLog().warning(QStringLiteral("Refusing a connection: %1 are open")
                                         .arg(shared_->connections.size()));
                 continue;
             }
@@ -380,7 +373,7 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
     connection.setActivity("reading the request body");
     HttpBodyReader reader(*framing);
     try {
-        while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunk)) {
+        while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunkBytes)) {
             if (request.body.size() + piece->size() > options.maxBodyBytes) {
                 co_return Incoming{std::nullopt, 413};
             }
@@ -426,11 +419,11 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
                 break;  // the client left or the server closed; nothing more to say
             }
             if (failure) {
-                serverLog().warning(QStringLiteral("The handler for %1 %2 failed: %3")
+                httpLog().warning(QStringLiteral("The handler for %1 %2 failed: %3")
                                         .arg(QString::fromLatin1(request.method), request.path,
                                              describeException(failure)));
             } else if (!responder.started()) {
-                serverLog().warning(
+                httpLog().warning(
                     QStringLiteral("The handler for %1 %2 returned without answering")
                         .arg(QString::fromLatin1(request.method), request.path));
             }
@@ -445,7 +438,7 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
             }
         }
     } catch (const std::exception& e) {
-        serverLog().debug(QStringLiteral("Connection from %1 ended: %2")
+        httpLog().debug(QStringLiteral("Connection from %1 ended: %2")
                               .arg(connection->peer(), QString::fromUtf8(e.what())));
     }
     shared->forget(connection);
