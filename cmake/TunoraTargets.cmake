@@ -9,16 +9,22 @@ function(tunora_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# tunora_add_test(NAME SOURCES... LINKS...)
+# tunora_add_test(NAME [GUI] SOURCES... LINKS...)
 # One GoogleTest executable; every test case becomes a CTest test with the
-# per-test time-out.
+# per-test time-out. GUI gives it a GUI application object (for QML and
+# windows) instead of a core one.
 function(tunora_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} tunora_test_support tunora_test_main GTest::gtest GTest::gmock)
+  if(ARG_GUI)
+    set(test_main tunora_test_gui_main)
+  else()
+    set(test_main tunora_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} tunora_test_support ${test_main} GTest::gtest GTest::gmock)
   include(GoogleTest)
   # The environment a test needs (offscreen platform, fixture folders,
   # sanitizer options) is set by tests/support/test_main.cpp, so a test

@@ -1,6 +1,9 @@
 // Entry point of the test executables: the environment every test expects,
 // one Qt application object for the event loop, then GoogleTest.
 #include <QCoreApplication>
+#ifdef TUNORA_TEST_GUI
+#include <QGuiApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,11 @@ const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRE
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TUNORA_TEST_GUI
+    QGuiApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
