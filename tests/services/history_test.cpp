@@ -141,7 +141,18 @@ Task<> countEnd(Task<> task, int& ended) {
 
 TEST_F(HistoryTest, TheReportReachesTheMusicServiceWithoutBeingAwaited) {
     const auto client = makeClient();
-    answer(u"player"_s, json("{}")).delay = std::chrono::milliseconds(50);
+    // The service holds its answer until the test lets it go.
+    bool answerNow = false;
+    answer(u"player"_s, {}).handler = [&answerNow](const HttpServerRequest&,
+                                                   HttpResponder& responder) -> Task<> {
+        while (!answerNow) {
+            const std::chrono::milliseconds pause(5);
+            co_await delay(pause);
+        }
+        HttpHeaders headers{{"Content-Type", "application/json"}};
+        QByteArray body("{}");
+        co_await responder.send(200, std::move(headers), std::move(body));
+    };
     int ended = 0;
     const HistoryReport watchHistory = watchHistoryReport(*client);
     const HistoryReport report = [&](const QString& videoId) {
@@ -149,9 +160,11 @@ TEST_F(HistoryTest, TheReportReachesTheMusicServiceWithoutBeingAwaited) {
     };
 
     run(addHistory(song("v7", "A"), report));
-    // The record is written while the service has not answered yet.
     EXPECT_EQ(history().get(u"v7"_s)[u"plays"_s], Value(1));
+    ASSERT_TRUE(tunora::test::runUntil(
+        [&] { return !service.requestsTo(u"/youtubei/v1/player"_s).empty(); }));
     EXPECT_EQ(ended, 0);
+    answerNow = true;
     ASSERT_TRUE(tunora::test::runUntil([&] { return ended == 1; }));
     const auto pings = service.requestsTo(u"/youtubei/v1/player"_s);
     ASSERT_EQ(pings.size(), 1u);

@@ -241,6 +241,7 @@ TEST_F(LibraryTest, PlaylistsImportByLinkThroughTheMusicService) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
+        ++now;
         service.clearRequests();
         EXPECT_EQ(run(library->importPlaylist(QString::fromUtf8(c.link))),
                   QString::fromUtf8(c.text));
@@ -254,7 +255,8 @@ TEST_F(LibraryTest, PlaylistsImportByLinkThroughTheMusicService) {
     EXPECT_EQ(road[u"title"_s], Value(u"Road trip"_s));
     EXPECT_EQ(road[u"endpoint"_s], json(R"({"browseId": "VLPLroad"})"));
     EXPECT_EQ(road[u"isPredefined"_s], Value(true));
-    EXPECT_EQ(road[u"createdAt"_s], Value(1000));
+    // Stored at the first import and left as it was by the second.
+    EXPECT_EQ(road[u"createdAt"_s], Value(1001));
     EXPECT_TRUE(libraryBox().containsKey(u"VLPLshort"_s));
 
     // An answer without a playlist header.
