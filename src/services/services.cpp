@@ -1,4 +1,0 @@
-// Placeholder translation unit: this subsystem's code has not been written yet.
-namespace tunora::services {
-[[maybe_unused]] static constexpr int kReserved = 0;
-}  // namespace tunora::services

@@ -1,0 +1,240 @@
+#include "services/settings/name_value_tables.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace tunora::services {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+List buildTable(std::initializer_list<std::pair<QString, QString>> rows) {
+    List table;
+    table.reserve(qsizetype(rows.size()));
+    for (const auto& [name, value] : rows) {
+        table.append(Map{{u"name"_s, name}, {u"value"_s, value}});
+    }
+    return table;
+}
+
+}  // namespace
+
+const List& countries() {
+    static const List table = buildTable({
+        {u"Algeria"_s, u"DZ"_s},
+        {u"Argentina"_s, u"AR"_s},
+        {u"Australia"_s, u"AU"_s},
+        {u"Austria"_s, u"AT"_s},
+        {u"Azerbaijan"_s, u"AZ"_s},
+        {u"Bahrain"_s, u"BH"_s},
+        {u"Bangladesh"_s, u"BD"_s},
+        {u"Belarus"_s, u"BY"_s},
+        {u"Belgium"_s, u"BE"_s},
+        {u"Bolivia"_s, u"BO"_s},
+        {u"Bosnia and Herzegovina"_s, u"BA"_s},
+        {u"Brazil"_s, u"BR"_s},
+        {u"Bulgaria"_s, u"BG"_s},
+        {u"Cambodia"_s, u"KH"_s},
+        {u"Canada"_s, u"CA"_s},
+        {u"Chile"_s, u"CL"_s},
+        {u"Colombia"_s, u"CO"_s},
+        {u"Costa Rica"_s, u"CR"_s},
+        {u"Croatia"_s, u"HR"_s},
+        {u"Cyprus"_s, u"CY"_s},
+        {u"Czechia"_s, u"CZ"_s},
+        {u"Denmark"_s, u"DK"_s},
+        {u"Dominican Republic"_s, u"DO"_s},
+        {u"Ecuador"_s, u"EC"_s},
+        {u"Egypt"_s, u"EG"_s},
+        {u"El Salvador"_s, u"SV"_s},
+        {u"Estonia"_s, u"EE"_s},
+        {u"Finland"_s, u"FI"_s},
+        {u"France"_s, u"FR"_s},
+        {u"Georgia"_s, u"GE"_s},
+        {u"Germany"_s, u"DE"_s},
+        {u"Ghana"_s, u"GH"_s},
+        {u"Greece"_s, u"GR"_s},
+        {u"Guatemala"_s, u"GT"_s},
+        {u"Honduras"_s, u"HN"_s},
+        {u"Hong Kong"_s, u"HK"_s},
+        {u"Hungary"_s, u"HU"_s},
+        {u"Iceland"_s, u"IS"_s},
+        {u"India"_s, u"IN"_s},
+        {u"Indonesia"_s, u"ID"_s},
+        {u"Iraq"_s, u"IQ"_s},
+        {u"Ireland"_s, u"IE"_s},
+        {u"Israel"_s, u"IL"_s},
+        {u"Italy"_s, u"IT"_s},
+        {u"Jamaica"_s, u"JM"_s},
+        {u"Japan"_s, u"JP"_s},
+        {u"Jordan"_s, u"JO"_s},
+        {u"Kazakhstan"_s, u"KZ"_s},
+        {u"Kenya"_s, u"KE"_s},
+        {u"Kuwait"_s, u"KW"_s},
+        {u"Laos"_s, u"LA"_s},
+        {u"Latvia"_s, u"LV"_s},
+        {u"Lebanon"_s, u"LB"_s},
+        {u"Libya"_s, u"LY"_s},
+        {u"Liechtenstein"_s, u"LI"_s},
+        {u"Lithuania"_s, u"LT"_s},
+        {u"Luxembourg"_s, u"LU"_s},
+        {u"Malaysia"_s, u"MY"_s},
+        {u"Malta"_s, u"MT"_s},
+        {u"Mexico"_s, u"MX"_s},
+        {u"Moldova"_s, u"MD"_s},
+        {u"Montenegro"_s, u"ME"_s},
+        {u"Morocco"_s, u"MA"_s},
+        {u"Nepal"_s, u"NP"_s},
+        {u"Netherlands"_s, u"NL"_s},
+        {u"New Zealand"_s, u"NZ"_s},
+        {u"Nicaragua"_s, u"NI"_s},
+        {u"Nigeria"_s, u"NG"_s},
+        {u"North Macedonia"_s, u"MK"_s},
+        {u"Norway"_s, u"NO"_s},
+        {u"Oman"_s, u"OM"_s},
+        {u"Pakistan"_s, u"PK"_s},
+        {u"Panama"_s, u"PA"_s},
+        {u"Papua New Guinea"_s, u"PG"_s},
+        {u"Paraguay"_s, u"PY"_s},
+        {u"Peru"_s, u"PE"_s},
+        {u"Philippines"_s, u"PH"_s},
+        {u"Poland"_s, u"PL"_s},
+        {u"Portugal"_s, u"PT"_s},
+        {u"Puerto Rico"_s, u"PR"_s},
+        {u"Qatar"_s, u"QA"_s},
+        {u"Romania"_s, u"RO"_s},
+        {u"Russia"_s, u"RU"_s},
+        {u"Saudi Arabia"_s, u"SA"_s},
+        {u"Senegal"_s, u"SN"_s},
+        {u"Serbia"_s, u"RS"_s},
+        {u"Singapore"_s, u"SG"_s},
+        {u"Slovakia"_s, u"SK"_s},
+        {u"Slovenia"_s, u"SI"_s},
+        {u"South Africa"_s, u"ZA"_s},
+        {u"South Korea"_s, u"KR"_s},
+        {u"Spain"_s, u"ES"_s},
+        {u"Sri Lanka"_s, u"LK"_s},
+        {u"Sweden"_s, u"SE"_s},
+        {u"Switzerland"_s, u"CH"_s},
+        {u"Taiwan"_s, u"TW"_s},
+        {u"Tanzania"_s, u"TZ"_s},
+        {u"Thailand"_s, u"TH"_s},
+        {u"Tunisia"_s, u"TN"_s},
+        {u"Turkey"_s, u"TR"_s},
+        {u"Uganda"_s, u"UG"_s},
+        {u"Ukraine"_s, u"UA"_s},
+        {u"United Arab Emirates"_s, u"AE"_s},
+        {u"United Kingdom"_s, u"GB"_s},
+        {u"United States"_s, u"US"_s},
+        {u"Uruguay"_s, u"UY"_s},
+        {u"Venezuela"_s, u"VE"_s},
+        {u"Vietnam"_s, u"VN"_s},
+        {u"Yemen"_s, u"YE"_s},
+        {u"Zimbabwe"_s, u"ZW"_s},
+    });
+    return table;
+}
+
+const List& languages() {
+    static const List table = buildTable({
+        {u"Afrikaans"_s, u"af"_s},
+        {u"Azərbaycan"_s, u"az"_s},
+        {u"Bahasa Indonesia"_s, u"id"_s},
+        {u"Bahasa Malaysia"_s, u"ms"_s},
+        {u"Bosanski"_s, u"bs"_s},
+        {u"Català"_s, u"ca"_s},
+        {u"Čeština"_s, u"cs"_s},
+        {u"Dansk"_s, u"da"_s},
+        {u"Deutsch"_s, u"de"_s},
+        {u"Eesti"_s, u"et"_s},
+        {u"English (India)"_s, u"en-IN"_s},
+        {u"English (UK)"_s, u"en-GB"_s},
+        {u"English (US)"_s, u"en"_s},
+        {u"Español (España)"_s, u"es"_s},
+        {u"Español (Latinoamérica)"_s, u"es-419"_s},
+        {u"Español (US)"_s, u"es-US"_s},
+        {u"Euskara"_s, u"eu"_s},
+        {u"Filipino"_s, u"fil"_s},
+        {u"Français"_s, u"fr"_s},
+        {u"Français (Canada)"_s, u"fr-CA"_s},
+        {u"Galego"_s, u"gl"_s},
+        {u"Hrvatski"_s, u"hr"_s},
+        {u"IsiZulu"_s, u"zu"_s},
+        {u"Íslenska"_s, u"is"_s},
+        {u"Italiano"_s, u"it"_s},
+        {u"Kiswahili"_s, u"sw"_s},
+        {u"Latviešu valoda"_s, u"lv"_s},
+        {u"Lietuvių"_s, u"lt"_s},
+        {u"Magyar"_s, u"hu"_s},
+        {u"Nederlands"_s, u"nl"_s},
+        {u"Norsk"_s, u"no"_s},
+        {u"O‘zbek"_s, u"uz"_s},
+        {u"Polski"_s, u"pl"_s},
+        {u"Português"_s, u"pt-PT"_s},
+        {u"Português (Brasil)"_s, u"pt"_s},
+        {u"Română"_s, u"ro"_s},
+        {u"Shqip"_s, u"sq"_s},
+        {u"Slovenčina"_s, u"sk"_s},
+        {u"Slovenščina"_s, u"sl"_s},
+        {u"Srpski"_s, u"sr-Latn"_s},
+        {u"Suomi"_s, u"fi"_s},
+        {u"Svenska"_s, u"sv"_s},
+        {u"Tiếng Việt"_s, u"vi"_s},
+        {u"Türkçe"_s, u"tr"_s},
+        {u"Беларуская"_s, u"be"_s},
+        {u"Български"_s, u"bg"_s},
+        {u"Кыргызча"_s, u"ky"_s},
+        {u"Қазақ Тілі"_s, u"kk"_s},
+        {u"Македонски"_s, u"mk"_s},
+        {u"Монгол"_s, u"mn"_s},
+        {u"Русский"_s, u"ru"_s},
+        {u"Српски"_s, u"sr"_s},
+        {u"Українська"_s, u"uk"_s},
+        {u"Ελληνικά"_s, u"el"_s},
+        {u"Հայերեն"_s, u"hy"_s},
+        {u"עברית"_s, u"iw"_s},
+        {u"اردو"_s, u"ur"_s},
+        {u"العربية"_s, u"ar"_s},
+        {u"فارسی"_s, u"fa"_s},
+        {u"नेपाली"_s, u"ne"_s},
+        {u"मराठी"_s, u"mr"_s},
+        {u"हिन्दी"_s, u"hi"_s},
+        {u"অসমীয়া"_s, u"as"_s},
+        {u"বাংলা"_s, u"bn"_s},
+        {u"ਪੰਜਾਬੀ"_s, u"pa"_s},
+        {u"ગુજરાતી"_s, u"gu"_s},
+        {u"ଓଡ଼ିଆ"_s, u"or"_s},
+        {u"தமிழ்"_s, u"ta"_s},
+        {u"తెలుగు"_s, u"te"_s},
+        {u"ಕನ್ನಡ"_s, u"kn"_s},
+        {u"മലയാളം"_s, u"ml"_s},
+        {u"සිංහල"_s, u"si"_s},
+        {u"ภาษาไทย"_s, u"th"_s},
+        {u"ລາວ"_s, u"lo"_s},
+        {u"ဗမာ"_s, u"my"_s},
+        {u"ქართული"_s, u"ka"_s},
+        {u"አማርኛ"_s, u"am"_s},
+        {u"ខ្មែរ"_s, u"km"_s},
+        {u"中文 (简体)"_s, u"zh-CN"_s},
+        {u"中文 (繁體)"_s, u"zh-TW"_s},
+        {u"中文 (香港)"_s, u"zh-HK"_s},
+        {u"日本語"_s, u"ja"_s},
+        {u"한국어"_s, u"ko"_s},
+    });
+    return table;
+}
+
+Value findRow(const List& table, const Value& value) {
+    if (!value.isText()) {
+        return {};
+    }
+    for (const Value& row : table) {
+        if (row[u"value"_s] == value) {
+            return row;
+        }
+    }
+    return {};
+}
+
+}  // namespace tunora::services

@@ -1,0 +1,142 @@
+#include "services/settings/settings_manager.h"
+
+#include "larder/larder.h"
+#include "services/core/service_support.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace tunora::services {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kThemeMode = u"THEME_MODE"_s;
+const QString kLanguage = u"LANGUAGE"_s;
+const QString kLocation = u"LOCATION"_s;
+const QString kAutofetchSongs = u"AUTOFETCH_SONGS"_s;
+const QString kStreamingQuality = u"STREAMING_QUALITY"_s;
+const QString kDownloadQuality = u"DOWNLOAD_QUALITY"_s;
+const QString kLoudnessEnabled = u"LOUDNESS_ENABLED"_s;
+const QString kLoudnessTargetGain = u"LOUDNESS_TARGET_GAIN"_s;
+
+// The row of the stored code, else the default row (which both tables have).
+NameValueRow rowSetting(const larder::Box& box, const QString& key, const List& table,
+                        const char16_t* fallback) {
+    Value row = findRow(table, box.get(key));
+    if (row.isNull()) {
+        row = findRow(table, QString::fromUtf16(fallback));
+    }
+    return row.toMap();
+}
+
+template <typename T, std::size_t N>
+T listSetting(const larder::Box& box, const QString& key, const std::array<T, N>& list) {
+    return list[positionSetting(box, key, qsizetype(N)).value_or(0)];
+}
+
+}  // namespace
+
+QString qualityName(AudioQuality quality) {
+    return quality == AudioQuality::High ? u"high"_s : u"low"_s;
+}
+
+QString toString(AudioQuality quality) {
+    return u"AudioQuality."_s + qualityName(quality);
+}
+
+SettingsManager::SettingsManager(ContextChange onContextChange)
+    : box_(larder::Larder().box(u"SETTINGS"_s)), onContextChange_(std::move(onContextChange)) {
+    init();
+}
+
+void SettingsManager::init() {
+    const larder::Box& box = *box_;
+    themeMode_ = listSetting(box, kThemeMode, kThemeModes);
+    language_ = rowSetting(box, kLanguage, languages(), kDefaultLanguage);
+    autofetchSongs_ = boolSetting(box, kAutofetchSongs, true);
+    location_ = rowSetting(box, kLocation, countries(), kDefaultLocation);
+    streamingQuality_ = listSetting(box, kStreamingQuality, kAudioQualities);
+    downloadQuality_ = listSetting(box, kDownloadQuality, kAudioQualities);
+    loudnessEnabled_ = boolSetting(box, kLoudnessEnabled, false);
+    const Value gain = box.get(kLoudnessTargetGain);
+    loudnessTargetGain_ = gain.isNumber() && std::isfinite(gain.toDouble()) ? gain.toDouble() : 0.0;
+}
+
+void SettingsManager::setQuality(AudioQuality& field, const QString& key, AudioQuality quality) {
+    // The store changes its memory before put() returns; the append is not waited for.
+    detach(box_->put(key, static_cast<int>(quality)), "settings write");
+    field = quality;
+    notifyListeners();
+}
+
+void SettingsManager::setStreamingQuality(AudioQuality quality) {
+    setQuality(streamingQuality_, kStreamingQuality, quality);
+}
+
+void SettingsManager::setDownloadQuality(AudioQuality quality) {
+    setQuality(downloadQuality_, kDownloadQuality, quality);
+}
+
+void SettingsManager::setAutofetchSongs(bool on) {
+    detach(box_->put(kAutofetchSongs, on), "settings write");
+    autofetchSongs_ = on;
+    notifyListeners();
+}
+
+void SettingsManager::setRow(NameValueRow& field, const QString& key, const NameValueRow& row) {
+    const Value& value = row.value(u"value"_s);
+    if (!value.isText()) {
+        throw ProgramError(u"A setting row without a text value for "_s + key);
+    }
+    detach(box_->put(key, value), "settings write");
+    field = row;
+    if (onContextChange_) {
+        onContextChange_();
+    }
+    notifyListeners();
+}
+
+void SettingsManager::setLanguage(const NameValueRow& row) {
+    setRow(language_, kLanguage, row);
+}
+
+void SettingsManager::setLocation(const NameValueRow& row) {
+    setRow(location_, kLocation, row);
+}
+
+Map SettingsManager::settings() const {
+    const larder::BoxMap entries = box_->toMap();
+    Map map = Map::withCapacity(qsizetype(entries.size()));
+    for (const auto& [key, value] : entries) {
+        map.insert(key.toString(), value);
+    }
+    return map;
+}
+
+Task<> SettingsManager::setSettings(Map entries) {
+    std::exception_ptr error;
+    try {
+        for (const Map::Entry& entry : entries) {
+            Task<> write = box_->put(entry.first, entry.second);
+            co_await std::move(write);
+        }
+    } catch (...) {
+        // The entries before the failed one are stored: the fields still
+        // follow the box.
+        error = std::current_exception();
+    }
+    // Read the restored values first, so that listeners see them.
+    init();
+    if (onContextChange_) {
+        onContextChange_();
+    }
+    notifyListeners();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+}  // namespace tunora::services
