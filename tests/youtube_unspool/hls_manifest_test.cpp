@@ -120,6 +120,12 @@ TEST(HlsManifest, WhereReadingStarts) {
              "\n#EXT-X-STREAM-INF:BANDWIDTH=2",
          {"HLS variant without address: #EXT-X-STREAM-INF:BANDWIDTH=2"},
          1},
+        // A media address's query holds its signature and the client's
+        // address; the log keeps only the rest.
+        {"AddressLine",
+         playlist({"https://media.example/seg/1.ts?ip=10.9.8.7&sig=S3CR3T", variant}),
+         {"Unknown HLS line: https://media.example/seg/1.ts"},
+         1},
         {"RenditionWithoutUri",
          playlist({"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\"", variant}),
          {"HLS rendition without URI: #EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\""},

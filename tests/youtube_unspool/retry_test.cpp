@@ -130,6 +130,54 @@ INSTANTIATE_TEST_SUITE_P(
                   1}),
     [](const auto& info) { return info.param.name; });
 
+// The clock of a deadline that only the pauses move on.
+struct PausedClock {
+    std::chrono::steady_clock::time_point now{};
+    test::Pauses pauses;
+};
+
+Task<> pass(PausedClock* clock, std::chrono::milliseconds duration) {
+    clock->pauses.push_back(duration);
+    clock->now += duration;
+    co_return;
+}
+
+TEST(RetryUnderADeadline, CutsThePauseAndEndsWhenTimeIsUp) {
+    tunora::test::FakeHttpServer server;
+    PausedClock clock;
+    UnspoolConfig config = test::fakeConfig(server);
+    config.pause = [&clock](std::chrono::milliseconds duration) { return pass(&clock, duration); };
+    YoutubeHttpClient client(config);
+    const Deadline deadline([&clock] { return clock.now; }, 1200ms);
+    test::LogCapture log("YoutubeUnspool.Retry");
+
+    const std::vector<Failure> failures(5, fails<TransientFailureException>());
+    Script script{failures};
+    try {
+        tunora::test::run(retry(
+            client, [&script] { return attempt(&script); }, deadline));
+        FAIL();
+    } catch (const ResolutionTimedOutException& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Stream resolution did not finish within its time limit of 1200 ms."));
+    }
+    // The third pause takes what is left; the failure after it is not retried.
+    EXPECT_EQ(script.attempts, 4);
+    EXPECT_EQ(clock.pauses, (test::Pauses{500ms, 500ms, 200ms}));
+    EXPECT_EQ(log.messages().size(), 4);
+
+    // The deadline's own failure (from a request, or a nested retry) passes
+    // through unchanged, without a warning.
+    const std::vector<Failure> timedOut{
+        [](int) { return std::make_exception_ptr(ResolutionTimedOutException(1ms)); }};
+    Script nested{timedOut};
+    EXPECT_THROW(tunora::test::run(retry(client, [&nested] { return attempt(&nested); })),
+                 ResolutionTimedOutException);
+    EXPECT_EQ(nested.attempts, 1);
+    EXPECT_EQ(log.messages().size(), 4);
+}
+
 TEST(RetryOnClosedClient, TurnsAnyFailureIntoTheClosedFailure) {
     tunora::test::FakeHttpServer server;
     YoutubeHttpClient client(test::fakeConfig(server));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tunora::unspool {
 namespace {
 
@@ -61,17 +63,31 @@ FakeRoute inTurn(std::vector<FakeRoute> answers) {
     return route;
 }
 
+struct Service;
+Task<> pass(Service* service, std::chrono::milliseconds duration);
+
 // The video service on the fake server and a client that resolves from it.
 // Every loopback address whose path starts with "/sorry/" is on the
-// rate-limit page.
+// rate-limit page. The resolution's clock moves only with the pauses, which
+// take no time; `tune` may change the configuration.
 struct Service {
+    using Tune = std::function<void(UnspoolConfig&)>;
+
+    explicit Service(const Tune& tune = {}) : unspool(config(tune)) {}
+
     FakeHttpServer server;
     test::Pauses pauses;
-    YoutubeUnspool unspool{config()};
+    std::chrono::steady_clock::time_point now{};
+    YoutubeUnspool unspool;
 
-    UnspoolConfig config() {
-        UnspoolConfig c = test::fakeConfig(server, &pauses);
+    UnspoolConfig config(const Tune& tune) {
+        UnspoolConfig c = test::fakeConfig(server);
         c.rateLimitDomain = QStringLiteral("0.0.1");
+        c.clock = [this] { return now; };
+        c.pause = [this](std::chrono::milliseconds duration) { return pass(this, duration); };
+        if (tune) {
+            tune(c);
+        }
         return c;
     }
 
@@ -123,6 +139,12 @@ struct Service {
     }
 };
 
+Task<> pass(Service* service, std::chrono::milliseconds duration) {
+    service->pauses.push_back(duration);
+    service->now += duration;
+    co_return;
+}
+
 QString streamsText(const StreamManifest& manifest) {
     QStringList texts;
     for (const auto& stream : manifest.streams()) {
@@ -132,9 +154,12 @@ QString streamsText(const StreamManifest& manifest) {
 }
 
 // The streams found, or the failure's text ("ClassName: message").
-QString outcome(Service& service) {
+QString outcome(Service& service, std::vector<YoutubeApiClient> contexts = {}) {
+    if (contexts.empty()) {
+        contexts.push_back(service.androidVr());
+    }
     try {
-        return streamsText(service.resolve());
+        return streamsText(service.resolve(std::move(contexts)));
     } catch (const YoutubeUnspoolException& e) {
         return e.className() + QStringLiteral(": ") + e.message();
     } catch (const Error& e) {
@@ -270,6 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
                                        test::page(test::watchPageHtml(test::kConfig, false)));
                        },
                        "TransientFailureException: Video watch page is broken.", "", 25, 0, 0, 24},
+        // Six bytes the HTML reader makes no document of: a broken page too.
+        ResolutionCase{"UnreadableWatchPage",
+                       [](Service& s) {
+                           s.playable();
+                           s.server.on("GET", QStringLiteral("/watch"),
+                                       test::page(QStringLiteral("</a=b/")));
+                       },
+                       "TransientFailureException: Video watch page is broken.", "", 25, 0, 0, 24},
         ResolutionCase{"UnavailableVideo",
                        [](Service& s) {
                            s.playable();
@@ -286,20 +319,51 @@ INSTANTIATE_TEST_SUITE_P(
                        "RequestLimitExceededException: Failed to perform an HTTP request to "
                        "YouTube because of rate limiting.\n",
                        "", 3, 3, 0, 2},
-        ResolutionCase{"RateLimitPage",
+        // A manifest adds no stream that plays: one that cannot be fetched
+        // or read is left out, and the formats still count.
+        ResolutionCase{"DashNotFound",
                        [](Service& s) {
-                           s.playable(
-                               QStringLiteral(R"(,"dashManifestUrl":"$ORIGIN/sorry/index")"));
-                           s.server.on("GET", QStringLiteral("/sorry/index"), FakeRoute{});
+                           s.playable(kRecordedDash);
+                           s.server.on("GET", QStringLiteral("/dash"), status(404));
                        },
-                       "RequestLimitExceededException: ", "/sorry/index\nResponse: HttpResponse\n",
-                       3, 3, 3, 2},
+                       kPlayableStreams, "", 1, 1, 2, 0},
         ResolutionCase{"DashNotXml",
                        [](Service& s) {
                            s.playable(kRecordedDash);
                            s.server.on("GET", QStringLiteral("/dash"), FakeRoute{.body = "<MPD"});
                        },
-                       "FormatException: Invalid DASH manifest", "", 5, 5, 5, 4},
+                       kPlayableStreams, "", 1, 1, 2, 0},
+        ResolutionCase{"HlsServerError",
+                       [](Service& s) {
+                           s.playable(kRecordedHls);
+                           s.server.on("GET", QStringLiteral("/hls"), status(503));
+                       },
+                       kPlayableStreams, "", 1, 1, 2, 0},
+        ResolutionCase{"HlsUnreachable",
+                       [](Service& s) {
+                           s.playable(
+                               QStringLiteral(R"(,"hlsManifestUrl":"http://127.0.0.1:1/hls")"));
+                       },
+                       kPlayableStreams, "", 1, 1, 2, 0},
+        // The service sends a suspect to the rate-limit page by a redirect.
+        // Cost 2: three pages per attempt, three attempts.
+        ResolutionCase{"RedirectedToTheRateLimitPage",
+                       [](Service& s) {
+                           s.playable();
+                           s.server.redirect("GET", QStringLiteral("/watch"),
+                                             s.server.url("/sorry/index?continue=x").toString());
+                           s.server.on("GET", QStringLiteral("/sorry/index"), FakeRoute{});
+                       },
+                       "RequestLimitExceededException: Failed to perform an HTTP request to "
+                       "YouTube because of rate limiting.\n",
+                       "\nResponse: HttpResponse\n", 9, 0, 0, 8},
+        ResolutionCase{"RateLimitedManifest",
+                       [](Service& s) {
+                           s.playable(
+                               QStringLiteral(R"(,"dashManifestUrl":"$ORIGIN/sorry/index")"));
+                           s.server.on("GET", QStringLiteral("/sorry/index"), FakeRoute{});
+                       },
+                       kPlayableStreams, "", 1, 1, 2, 0},
         // Its entries state no bitrate, so they add nothing, not even a request.
         ResolutionCase{"RecordedDash",
                        [](Service& s) {
@@ -380,6 +444,31 @@ TEST(StreamClient, SourcesInTheirOrder) {
     EXPECT_EQ(StreamInfoIterableExt::sortByBitrate(manifest.audioOnly()).front()->tag(), 251);
 }
 
+TEST(StreamClient, AManifestThatCannotBeReadIsLogged) {
+    Service service;
+    // The service's manifest addresses carry a signature and the client's
+    // address, which never reach the log.
+    service.playable(QStringLiteral(R"(,"dashManifestUrl":"$ORIGIN/dash?ip=10.9.8.7&sig=S3CR3T")") +
+                     kRecordedHls);
+    service.server.on("GET", QStringLiteral("/dash"), status(404));
+    service.server.on("GET", QStringLiteral("/hls"), status(500));
+
+    test::LogCapture log("YoutubeUnspool.StreamsClient");
+    EXPECT_EQ(streamsText(service.resolve()), kPlayableStreams);
+    ASSERT_EQ(log.messages().size(), 2);
+    for (const QString& message : log.messages()) {
+        EXPECT_FALSE(message.contains(QStringLiteral("S3CR3T"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("10.9.8.7"))) << message.toStdString();
+    }
+    EXPECT_TRUE(log.messages()[0].startsWith(
+        QStringLiteral("Leaving out the DASH manifest ") + service.server.url("/dash").toString() +
+        QStringLiteral(" of video dQw4w9WgXcQ: FatalFailureException: ")))
+        << log.messages()[0].toStdString();
+    EXPECT_TRUE(log.messages()[1].startsWith(QStringLiteral("Leaving out the HLS manifest ")))
+        << log.messages()[1].toStdString();
+    EXPECT_TRUE(log.messages()[1].contains(QStringLiteral("TransientFailureException: ")));
+}
+
 TEST(StreamClient, ContextsAreMergedAndAFailedOneIsOnlyLogged) {
     Service service;
     service.playable();
@@ -436,6 +525,38 @@ TEST(StreamClient, TheLastContextsFailureReachesTheCaller) {
     EXPECT_THROW(service.resolve({service.androidVr(), broken}), ProgramError);
     EXPECT_EQ(log.messages().size(), 2);
     EXPECT_THROW(service.resolve({broken, service.androidVr()}), VideoUnplayableException);
+}
+
+// One stalled or failing watch page once held a call for 25 request
+// time-outs and the pauses between them. The whole call now has its deadline.
+TEST(StreamClient, ResolutionEndsAtItsDeadline) {
+    using namespace std::chrono_literals;
+    // A watch page that keeps failing: each pause moves the clock on by its
+    // 500 ms, so a 3 s limit allows six pages (four pauses of the watch
+    // page's own retry, one of the outer retry, one more of the watch page's).
+    Service failing([](UnspoolConfig& c) { c.resolutionTimeout = 3000ms; });
+    failing.playable();
+    failing.server.on("GET", QStringLiteral("/watch"), status(503));
+    test::LogCapture log("YoutubeUnspool.StreamsClient");
+    // A second context is not begun once time is up.
+    EXPECT_EQ(outcome(failing, {failing.androidVr(), failing.androidVr()}),
+              QStringLiteral("ResolutionTimedOutException: Stream resolution did not finish "
+                             "within its time limit of 3000 ms."));
+    EXPECT_EQ(failing.count("GET", QStringLiteral("/watch")), 6u);
+    EXPECT_EQ(failing.pauses.size(), 6u);
+    EXPECT_EQ(log.messages().size(), 1);
+
+    // A watch page that never answers, on the real clock: its request gets
+    // the time that is left instead of the request time-out.
+    Service stalled([](UnspoolConfig& c) {
+        c.clock = &std::chrono::steady_clock::now;
+        c.requestTimeout = 60s;
+        c.resolutionTimeout = 300ms;
+    });
+    stalled.playable();
+    stalled.server.on("GET", QStringLiteral("/watch"), FakeRoute{.delay = 60s});
+    EXPECT_TRUE(outcome(stalled).startsWith(QStringLiteral("ResolutionTimedOutException: ")));
+    EXPECT_EQ(stalled.count("GET", QStringLiteral("/watch")), 1u);
 }
 
 TEST(StreamClient, NoContextsOrAnInvalidVideoMakeNoRequest) {

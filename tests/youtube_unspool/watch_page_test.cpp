@@ -51,6 +51,17 @@ TEST(HtmlDocument, SelectsReadsAndSerialises) {
     EXPECT_THROW(document.select(u"li[["), ProgramError);
 }
 
+TEST(HtmlDocument, PagesTheReaderMakesLittleOf) {
+    // Nothing but a stray end tag: no tree at all, an error of ours.
+    EXPECT_THROW(HtmlDocument(QStringLiteral("</a=b/")), HtmlError);
+    EXPECT_NO_THROW(HtmlDocument(QStringLiteral("</a=b")));
+    // A frameset page has no body, and selecting still works.
+    const HtmlDocument frames(
+        QStringLiteral("<html><frameset><frame src=\"a.html\"></frameset></html>"));
+    EXPECT_FALSE(frames.body().has_value());
+    EXPECT_EQ(frames.select(u"frame").size(), 1u);
+}
+
 TEST(WatchPage, LoadsThePageWithItsOwnHeaders) {
     FakeHttpServer server;
     YoutubeHttpClient client(test::fakeConfig(server));
@@ -108,15 +119,21 @@ TEST(WatchPage, ABrokenPageIsRetriedAnUnavailableVideoIsNot) {
     test::Pauses pauses;
     YoutubeHttpClient client(test::fakeConfig(server, &pauses));
 
-    server.on("GET", QStringLiteral("/watch"), page(watchPageHtml(kConfig, false)));
-    try {
-        tunora::test::run(WatchPage::get(client, kVideo));
-        FAIL();
-    } catch (const TransientFailureException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Video watch page is broken."));
+    // Without its player element, or not even HTML the reader can make a
+    // document of.
+    for (const QString& html : {watchPageHtml(kConfig, false), QStringLiteral("</a=b/")}) {
+        server.clearRequests();
+        pauses.clear();
+        server.on("GET", QStringLiteral("/watch"), page(html));
+        try {
+            tunora::test::run(WatchPage::get(client, kVideo));
+            ADD_FAILURE() << html.toStdString();
+        } catch (const TransientFailureException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Video watch page is broken."));
+        }
+        EXPECT_EQ(server.requests().size(), 5u);
+        EXPECT_EQ(pauses.size(), 4u);
     }
-    EXPECT_EQ(server.requests().size(), 5u);
-    EXPECT_EQ(pauses.size(), 4u);
 
     server.clearRequests();
     server.on("GET", QStringLiteral("/watch"), page(watchPageHtml(kConfig, true, false)));
@@ -161,6 +178,10 @@ TEST(WatchPage, VerdictsOnThePage) {
         {"BodyIsThePlayer",
          QStringLiteral(R"(<html><head><meta property="og:url"></head><body id="player"></body>)"
                         R"(</html>)"),
+         false, true},
+        {"Frameset",
+         QStringLiteral(R"(<html><head><meta property="og:url"></head><frameset id="player">)"
+                        R"(<frame src="a.html"></frameset></html>)"),
          false, true},
         {"OtherOgProperty",
          QStringLiteral(

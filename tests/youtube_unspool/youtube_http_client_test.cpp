@@ -1,5 +1,6 @@
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 
+#include "platform/http/http_error.h"
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
 
 #include "support/event_loop.h"
@@ -96,6 +97,62 @@ TEST(YoutubeHttpClient, TheRateLimitPageFailsWhateverItsStatus) {
               QStringLiteral("RequestLimitExceededException"));
     EXPECT_EQ(failureOf(client.getString(server.url(QStringLiteral("/sorryish")).toString())),
               QStringLiteral("none"));
+    // The service reaches the page by a redirect.
+    server.redirect("GET", QStringLiteral("/watch"),
+                    server.url(QStringLiteral("/sorry/index?continue=x")).toString());
+    EXPECT_EQ(failureOf(client.getString(server.url(QStringLiteral("/watch")).toString())),
+              QStringLiteral("RequestLimitExceededException"));
+    EXPECT_EQ(failureOf(client.get(server.url(QStringLiteral("/watch")), {}, true)),
+              QStringLiteral("RequestLimitExceededException"));
+}
+
+TEST(YoutubeHttpClient, RequestsHaveTheConfiguredTimeOut) {
+    EXPECT_EQ(UnspoolConfig::fromBuild().requestTimeout, kRequestTimeout);
+    FakeHttpServer server;
+    UnspoolConfig config = test::fakeConfig(server);
+    config.requestTimeout = 100ms;
+    YoutubeHttpClient client(config);
+    FakeRoute silent = answer(200);
+    silent.delay = 60s;
+    server.on("GET", QStringLiteral("/silent"), silent);
+    FakeRoute stalled = answer(200, QByteArray(100, 'x'));
+    stalled.stallAfter = 10;
+    server.on("GET", QStringLiteral("/stalled"), stalled);
+    for (const char* path : {"/silent", "/stalled"}) {
+        try {
+            tunora::test::run(client.getString(server.url(QLatin1String(path)).toString()));
+            ADD_FAILURE() << path;
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.kind(), HttpError::Kind::TimedOut) << path;
+        }
+    }
+}
+
+Task<> trickle(HttpResponder& responder) {
+    co_await responder.start(200);
+    for (;;) {
+        co_await responder.write("x");
+        co_await responder.delay(20ms);
+    }
+}
+
+TEST(YoutubeHttpClient, ADeadlineEndsABodyThatKeepsComing) {
+    FakeHttpServer server;
+    YoutubeHttpClient client(test::fakeConfig(server));
+    FakeRoute slow;
+    slow.handler = [](const HttpServerRequest&, HttpResponder& responder) {
+        return trickle(responder);
+    };
+    server.on("GET", QStringLiteral("/slow"), slow);
+    const Deadline deadline(&std::chrono::steady_clock::now, 300ms);
+    EXPECT_THROW(tunora::test::run(client.getString(server.url(QStringLiteral("/slow")).toString(),
+                                                    {}, deadline)),
+                 ResolutionTimedOutException);
+    // Once it has passed, nothing more is sent.
+    server.clearRequests();
+    EXPECT_THROW(tunora::test::run(client.head(server.url(QStringLiteral("/slow")), deadline)),
+                 ResolutionTimedOutException);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(YoutubeHttpClient, AddsTheDefaultHeadersACallerLacks) {

@@ -83,6 +83,11 @@ TransientFailureException TransientFailureException::httpRequest(const HttpRespo
         exchangeText(response, kResponseText));
 }
 
+ResolutionTimedOutException::ResolutionTimedOutException(std::chrono::milliseconds limit)
+    : TransientFailureException(
+          QStringLiteral("Stream resolution did not finish within its time limit of %1 ms.")
+              .arg(limit.count())) {}
+
 RequestLimitExceededException RequestLimitExceededException::httpRequest(
     const HttpResponse& response) {
     return RequestLimitExceededException(

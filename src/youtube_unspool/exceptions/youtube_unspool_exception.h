@@ -9,6 +9,7 @@
 //   │   ├── VideoUnavailableException
 //   │   └── VideoRequiresPurchaseException
 //   ├── TransientFailureException        5xx
+//   │   └── ResolutionTimedOutException  past the resolution's time limit
 //   ├── RequestLimitExceededException    429, or the rate-limit page
 //   ├── FatalFailureException            other 4xx
 //   └── HttpClientClosedException
@@ -18,6 +19,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,14 @@ class TransientFailureException : public YoutubeUnspoolException {
     using YoutubeUnspoolException::YoutubeUnspoolException;
     static TransientFailureException httpRequest(const HttpResponse& response);
     QString className() const override { return QStringLiteral("TransientFailureException"); }
+};
+
+// A stream resolution ran past its time limit (retry/deadline.h). Transient,
+// but never retried: the time is spent.
+class ResolutionTimedOutException : public TransientFailureException {
+  public:
+    explicit ResolutionTimedOutException(std::chrono::milliseconds limit);
+    QString className() const override { return QStringLiteral("ResolutionTimedOutException"); }
 };
 
 class RequestLimitExceededException : public YoutubeUnspoolException {

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
+#include "youtube_unspool/extensions/log_text.h"
 
 namespace tunora::unspool {
 
@@ -25,7 +26,8 @@ int retryCost(std::exception_ptr failure) {
 
 namespace detail {
 
-void chargeFailure(const YoutubeHttpClient& client, std::exception_ptr failure, int& budget) {
+void chargeFailure(const YoutubeHttpClient& client, std::exception_ptr failure, int& budget,
+                   const Deadline& deadline) {
     const int cost = retryCost(failure);
     if (cost == 0) {
         std::rethrow_exception(failure);
@@ -33,12 +35,20 @@ void chargeFailure(const YoutubeHttpClient& client, std::exception_ptr failure, 
     if (client.closed()) {
         throw HttpClientClosedException();
     }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ResolutionTimedOutException&) {
+        throw;
+    } catch (...) {
+    }
     static const Logger log("YoutubeUnspool.Retry");
-    log.warning(QStringLiteral("Retrying after exception: ") + describeException(failure));
+    log.warning(
+        withoutQueries(QStringLiteral("Retrying after exception: ") + describeException(failure)));
     budget -= cost;
     if (budget <= 0) {
         std::rethrow_exception(failure);
     }
+    deadline.check();
 }
 
 }  // namespace detail

@@ -15,8 +15,14 @@
 // outside world: it passes through at once. Once the client is closed, any
 // failure becomes HttpClientClosedException. When the budget is spent the
 // last failure is rethrown unchanged.
+//
+// Under a Deadline the pause is cut to the time left, and a failure that
+// would be retried after the deadline has passed becomes
+// ResolutionTimedOutException; that failure itself (from a request or a
+// nested retry) passes through unchanged.
 
 #include "platform/async/task.h"
+#include "youtube_unspool/retry/deadline.h"
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 
 #include <chrono>
@@ -32,14 +38,16 @@ inline constexpr std::chrono::milliseconds kRetryPause{500};
 int retryCost(std::exception_ptr failure);
 
 namespace detail {
-// Charges `failure` to `budget`, or rethrows it (or HttpClientClosedException)
-// when it ends the retries.
-void chargeFailure(const YoutubeHttpClient& client, std::exception_ptr failure, int& budget);
+// Charges `failure` to `budget`, or rethrows it (or HttpClientClosedException,
+// or ResolutionTimedOutException) when it ends the retries.
+void chargeFailure(const YoutubeHttpClient& client, std::exception_ptr failure, int& budget,
+                   const Deadline& deadline);
 }  // namespace detail
 
 // `body` is called once per attempt and must return a Task.
 template <typename Body>
-std::invoke_result_t<Body&> retry(const YoutubeHttpClient& client, Body body) {
+std::invoke_result_t<Body&> retry(const YoutubeHttpClient& client, Body body,
+                                  Deadline deadline = {}) {
     int budget = kRetryBudget;
     for (;;) {
         std::exception_ptr failure;
@@ -48,8 +56,9 @@ std::invoke_result_t<Body&> retry(const YoutubeHttpClient& client, Body body) {
         } catch (...) {
             failure = std::current_exception();
         }
-        detail::chargeFailure(client, failure, budget);
-        co_await client.config().pause(kRetryPause);
+        detail::chargeFailure(client, failure, budget, deadline);
+        const std::chrono::milliseconds pause = deadline.cut(kRetryPause);
+        co_await client.config().pause(pause);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "youtube_unspool/exceptions/errors.h"
+#include "youtube_unspool/extensions/log_text.h"
 #include "youtube_unspool/extensions/media_type_text.h"
 #include "youtube_unspool/extensions/string_utility.h"
 
@@ -275,8 +276,9 @@ auto readOrSkip(pugi::xml_node element, Read read) -> std::optional<decltype(rea
     try {
         return read();
     } catch (const FormatError& e) {
-        logger().warning(QStringLiteral("Skipping DASH ") + describeElement(element) +
-                         QStringLiteral(": ") + e.message());
+        logger().warning(withoutQueries(QStringLiteral("Skipping DASH ") +
+                                        describeElement(element) + QStringLiteral(": ") +
+                                        e.message()));
         return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "youtube_unspool/exceptions/errors.h"
+#include "youtube_unspool/extensions/log_text.h"
 #include "youtube_unspool/extensions/string_utility.h"
 
 #include <QRegularExpression>
@@ -226,19 +227,21 @@ HlsManifest HlsManifest::parse(const QString& text) {
             QHash<QString, QString> params = attributes(line);
             const auto uri = params.constFind(QStringLiteral("URI"));
             if (uri == params.cend()) {
-                logger().warning(QStringLiteral("HLS rendition without URI: ") + line);
+                logger().warning(
+                    withoutQueries(QStringLiteral("HLS rendition without URI: ") + line));
                 continue;
             }
             QString url = uri->mid(1, uri->size() - 2);  // unquoted
             entries.push_back({std::move(params), std::move(url)});
         } else if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
             if (i + 1 == lines.size()) {
-                logger().warning(QStringLiteral("HLS variant without address: ") + line);
+                logger().warning(
+                    withoutQueries(QStringLiteral("HLS variant without address: ") + line));
                 break;
             }
             entries.push_back({attributes(line), lines[++i]});
         } else {
-            logger().warning(QStringLiteral("Unknown HLS line: ") + line);
+            logger().warning(withoutQueries(QStringLiteral("Unknown HLS line: ") + line));
         }
     }
     return HlsManifest(std::move(entries));
@@ -253,7 +256,7 @@ StreamInfoProviderList HlsManifest::streams() const {
         try {
             streams.push_back(sourceEntry(entry));
         } catch (const FormatError& e) {
-            logger().warning(QStringLiteral("Skipping HLS entry: ") + e.message());
+            logger().warning(withoutQueries(QStringLiteral("Skipping HLS entry: ") + e.message()));
         }
     }
     return streams;

@@ -11,16 +11,27 @@
 
 #include <QScopeGuard>
 
-#include <new>
-
 namespace tunora::unspool {
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        throw std::bad_alloc();
+// Modest reports failures as status codes (and null objects); they reach
+// callers as HtmlError, whatever their cause.
+void check(mystatus_t status, const char* what) {
+    if (status != MyCORE_STATUS_OK) {
+        throw HtmlError(QStringLiteral("The HTML reader failed %1 (status 0x%2)")
+                            .arg(QLatin1String(what))
+                            .arg(status, 0, 16));
     }
+}
+
+template <typename T>
+T* made(T* object, const char* what) {
+    if (!object) {
+        throw HtmlError(
+            QStringLiteral("The HTML reader could not make its %1").arg(QLatin1String(what)));
+    }
+    return object;
 }
 
 // The node and its descendants as HTML.
@@ -30,7 +41,7 @@ QString serializeTree(myhtml_tree_node_t* node) {
     const QString text =
         status == MyCORE_STATUS_OK ? QString::fromUtf8(raw.data, qsizetype(raw.length)) : QString();
     mycore_string_raw_destroy(&raw, false);
-    check(status == MyCORE_STATUS_OK);
+    check(status, "serialising the document");
     return text;
 }
 
@@ -79,19 +90,22 @@ struct HtmlDocument::Engine {
 
 HtmlDocument::HtmlDocument(const QString& html) : engine_(std::make_unique<Engine>()) {
     Engine& e = *engine_;
-    check((e.html = myhtml_create()) != nullptr);
-    check(myhtml_init(e.html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) == MyCORE_STATUS_OK);
-    check((e.tree = myhtml_tree_create()) != nullptr);
-    check(myhtml_tree_init(e.tree, e.html) == MyCORE_STATUS_OK);
+    e.html = made(myhtml_create(), "parser");
+    check(myhtml_init(e.html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0), "setting up its parser");
+    e.tree = made(myhtml_tree_create(), "tree");
+    check(myhtml_tree_init(e.tree, e.html), "setting up its tree");
     const QByteArray utf8 = html.toUtf8();
-    check(myhtml_parse(e.tree, MyENCODING_UTF_8, utf8.constData(), size_t(utf8.size())) ==
-          MyCORE_STATUS_OK);
+    check(myhtml_parse(e.tree, MyENCODING_UTF_8, utf8.constData(), size_t(utf8.size())),
+          "parsing the page");
+    if (!myhtml_tree_get_node_html(e.tree)) {
+        throw HtmlError(QStringLiteral("The HTML reader made no document of the page"));
+    }
 
-    check((e.css = mycss_create()) != nullptr);
-    check(mycss_init(e.css) == MyCORE_STATUS_OK);
-    check((e.cssEntry = mycss_entry_create()) != nullptr);
-    check(mycss_entry_init(e.css, e.cssEntry) == MyCORE_STATUS_OK);
-    check((e.finder = modest_finder_create_simple()) != nullptr);
+    e.css = made(mycss_create(), "selector parser");
+    check(mycss_init(e.css), "setting up its selector parser");
+    e.cssEntry = made(mycss_entry_create(), "selector entry");
+    check(mycss_entry_init(e.css, e.cssEntry), "setting up its selector entry");
+    e.finder = made(modest_finder_create_simple(), "selector engine");
 }
 
 HtmlDocument::~HtmlDocument() = default;
@@ -100,8 +114,9 @@ HtmlElement HtmlDocument::root() const {
     return HtmlElement(this, myhtml_tree_get_node_html(engine_->tree));
 }
 
-HtmlElement HtmlDocument::body() const {
-    return HtmlElement(this, myhtml_tree_get_node_body(engine_->tree));
+std::optional<HtmlElement> HtmlDocument::body() const {
+    myhtml_tree_node_t* node = myhtml_tree_get_node_body(engine_->tree);
+    return node ? std::optional(HtmlElement(this, node)) : std::nullopt;
 }
 
 QString HtmlDocument::serialize() const {
@@ -140,7 +155,7 @@ std::vector<HtmlElement> HtmlDocument::select(myhtml_tree_node_t* scope, QString
         }
         myhtml_collection_destroy(found);
     }
-    check(status == MyCORE_STATUS_OK);
+    check(status, "searching the page");
     return elements;
 }
 

@@ -2,14 +2,21 @@
 
 // A parsed HTML document with CSS selector queries and serialisation, over
 // Modest. Parsing runs on the calling thread (the parser is made in its
-// single-threaded mode) and never fails: like a browser, the parser makes a
-// tree of whatever it is given.
+// single-threaded mode). Like a browser, the parser makes a tree of nearly
+// anything it is given, but not of everything: a text of nothing but a stray
+// end tag such as "</a=b/" leaves it without even an <html> element, and a
+// frameset page has no <body>.
 //
 // Ownership: an HtmlDocument owns its parser, tree and selector engine;
-// HtmlElement is a handle into the tree, valid while its document lives.
+// HtmlElement is a handle into the tree, valid while its document lives, and
+// never empty.
 //
-// Error contract: select() throws ProgramError for a selector the engine
-// cannot read; running out of memory throws std::bad_alloc.
+// Error contract: every failure Modest reports (a status other than OK, an
+// object it cannot make, no tree at all) throws HtmlError, never
+// std::bad_alloc; select() throws ProgramError for a selector the engine
+// cannot read.
+
+#include "youtube_unspool/exceptions/errors.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,6 +30,12 @@ struct myhtml_tree_node;
 namespace tunora::unspool {
 
 class HtmlDocument;
+
+// The HTML library failed: a malformed page, as far as the caller can tell.
+class HtmlError : public FormatError {
+  public:
+    using FormatError::FormatError;
+};
 
 class HtmlElement {
   public:
@@ -47,14 +60,16 @@ class HtmlElement {
 
 class HtmlDocument {
   public:
+    // Throws HtmlError when the parser makes no tree of `html`.
     explicit HtmlDocument(const QString& html);
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;
 
-    // The <html> and <body> elements, which the parser always makes.
+    // The <html> element, which every document has, and the <body>
+    // element, which a frameset page lacks.
     HtmlElement root() const;
-    HtmlElement body() const;
+    std::optional<HtmlElement> body() const;
     // Elements of the whole document that match `selector`, in document
     // order, the <html> element included.
     std::vector<HtmlElement> select(QStringView selector) const;

@@ -4,13 +4,13 @@
 
 namespace tunora::unspool {
 
-Task<DashManifest> ManifestController::getDashManifest(QString url) {
-    const QString text = co_await httpClient().getString(std::move(url));
+Task<DashManifest> ManifestController::getDashManifest(QString url, Deadline deadline) {
+    const QString text = co_await httpClient().getString(std::move(url), {}, std::move(deadline));
     co_return DashManifest::parse(text);
 }
 
-Task<HlsManifest> ManifestController::getHlsManifest(QString url) {
-    const QString text = co_await httpClient().getString(std::move(url));
+Task<HlsManifest> ManifestController::getHlsManifest(QString url, Deadline deadline) {
+    const QString text = co_await httpClient().getString(std::move(url), {}, std::move(deadline));
     co_return HlsManifest::parse(text);
 }
 

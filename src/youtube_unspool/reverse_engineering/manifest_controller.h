@@ -18,8 +18,8 @@ class ManifestController : public VideoController {
   public:
     using VideoController::VideoController;
 
-    Task<DashManifest> getDashManifest(QString url);
-    Task<HlsManifest> getHlsManifest(QString url);
+    Task<DashManifest> getDashManifest(QString url, Deadline deadline = {});
+    Task<HlsManifest> getHlsManifest(QString url, Deadline deadline = {});
 };
 
 }  // namespace tunora::unspool

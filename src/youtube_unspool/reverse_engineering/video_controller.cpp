@@ -16,7 +16,8 @@ QString valueText(const Value& value) {
 }  // namespace
 
 Task<PlayerResponse> VideoController::getPlayerResponse(VideoId videoId, YoutubeApiClient client,
-                                                        std::optional<WatchPage> watchPage) {
+                                                        std::optional<WatchPage> watchPage,
+                                                        Deadline deadline) {
     // Body: the context's payload, "videoId", then "playbackContext" when the
     // page names its signature timestamp.
     Map body = client.payload.deepCopy().toMap();
@@ -56,7 +57,8 @@ Task<PlayerResponse> VideoController::getPlayerResponse(VideoId videoId, Youtube
         headers.set(name, value);
     }
 
-    const QString answer = co_await httpClient_.postString(body, std::move(headers));
+    const QString answer =
+        co_await httpClient_.postString(body, std::move(headers), std::move(deadline));
     co_return PlayerResponse::parse(answer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/task.h"
+#include "youtube_unspool/retry/deadline.h"
 #include "youtube_unspool/reverse_engineering/player_response.h"
 #include "youtube_unspool/reverse_engineering/watch_page.h"
 #include "youtube_unspool/reverse_engineering/youtube_api_client.h"
@@ -29,7 +30,8 @@ class VideoController {
     // page configuration without INNERTUBE_CONTEXT.client.visitorData; the
     // failures of WatchPage::ytCfg() and PlayerResponse::parse().
     Task<PlayerResponse> getPlayerResponse(VideoId videoId, YoutubeApiClient client,
-                                           std::optional<WatchPage> watchPage = std::nullopt);
+                                           std::optional<WatchPage> watchPage = std::nullopt,
+                                           Deadline deadline = {});
 
   private:
     YoutubeHttpClient& httpClient_;

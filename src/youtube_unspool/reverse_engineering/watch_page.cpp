@@ -23,16 +23,30 @@ void putCookie(WatchPage::Cookies& cookies, const QString& name, const QString& 
     }
 }
 
+const QString kBrokenPage = QStringLiteral("Video watch page is broken.");
+
+// A page the HTML reader cannot make a document of has no player element
+// either: it is a broken page.
+std::shared_ptr<const HtmlDocument> readDocument(const QString& html) {
+    try {
+        return std::make_shared<HtmlDocument>(html);
+    } catch (const HtmlError&) {
+        throw TransientFailureException(kBrokenPage);
+    }
+}
+
 }  // namespace
 
 WatchPage::WatchPage(std::shared_ptr<const HtmlDocument> document, Cookies cookies)
     : document_(std::move(document)), cookies_(std::move(cookies)) {}
 
-Task<WatchPage> WatchPage::get(YoutubeHttpClient& httpClient, VideoId videoId) {
-    return retry(httpClient, [&httpClient, videoId] { return load(httpClient, videoId); });
+Task<WatchPage> WatchPage::get(YoutubeHttpClient& httpClient, VideoId videoId, Deadline deadline) {
+    return retry(
+        httpClient,
+        [&httpClient, videoId, deadline] { return load(httpClient, videoId, deadline); }, deadline);
 }
 
-Task<WatchPage> WatchPage::load(YoutubeHttpClient& httpClient, VideoId videoId) {
+Task<WatchPage> WatchPage::load(YoutubeHttpClient& httpClient, VideoId videoId, Deadline deadline) {
     QUrl url = httpClient.config().videoOrigin.resolved(QUrl(
         QStringLiteral("/watch?v=%1&bpctr=9999999999&has_verified=1&hl=en").arg(videoId.value())));
     // These name every default header of the client, so it adds none.
@@ -45,13 +59,14 @@ Task<WatchPage> WatchPage::load(YoutubeHttpClient& httpClient, VideoId videoId) 
         {"Sec-Fetch-Mode", "navigate"},
         {"Cookie", "PREF=hl=en&tz=UTC; SOCS=CAI; GPS=1"},
     };
-    const HttpResponse response = co_await httpClient.get(std::move(url), std::move(headers), true);
+    const HttpResponse response =
+        co_await httpClient.get(std::move(url), std::move(headers), true, std::move(deadline));
 
     // An answer that sets no cookie still has the fixed ones.
-    WatchPage page(std::make_shared<HtmlDocument>(response.text()),
+    WatchPage page(readDocument(response.text()),
                    parseCookies(QString::fromLatin1(response.headers.value("set-cookie"))));
     if (!page.isOk()) {
-        throw TransientFailureException(QStringLiteral("Video watch page is broken."));
+        throw TransientFailureException(kBrokenPage);
     }
     if (!page.isVideoAvailable()) {
         throw VideoUnavailableException::unavailable(videoId);
@@ -103,7 +118,8 @@ const Value& WatchPage::ytCfg() const {
 }
 
 bool WatchPage::isOk() const {
-    return !document_->body().select(u"#player").empty();
+    const std::optional<HtmlElement> body = document_->body();
+    return body && !body->select(u"#player").empty();
 }
 
 bool WatchPage::isVideoAvailable() const {

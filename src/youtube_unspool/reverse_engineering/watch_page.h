@@ -3,6 +3,7 @@
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 #include "youtube_unspool/extensions/lazy.h"
+#include "youtube_unspool/retry/deadline.h"
 #include "youtube_unspool/reverse_engineering/html_document.h"
 #include "youtube_unspool/videos/video_id.h"
 
@@ -27,10 +28,13 @@ class WatchPage {
     WatchPage(std::shared_ptr<const HtmlDocument> document, Cookies cookies);
 
     // Loads the page under retry(). Fails with TransientFailureException
-    // "Video watch page is broken." for a page without its player element
-    // (retried), and VideoUnavailableException for one without its og:url
-    // meta element (not retried), besides the client's own failures.
-    static Task<WatchPage> get(YoutubeHttpClient& httpClient, VideoId videoId);
+    // "Video watch page is broken." for a page without its player element or
+    // one the HTML reader cannot read (retried), and VideoUnavailableException
+    // for one without its og:url meta element (not retried), besides the
+    // client's own failures. Under `deadline`, its requests and pauses end
+    // when the deadline passes (retry/deadline.h).
+    static Task<WatchPage> get(YoutubeHttpClient& httpClient, VideoId videoId,
+                               Deadline deadline = {});
 
     // The cookies of a Set-Cookie value (several fields joined by ","), then
     // PREF=hl=en, SOCS=CAI and GPS=1, which replace the service's values.
@@ -50,7 +54,7 @@ class WatchPage {
     bool isVideoAvailable() const;
 
   private:
-    static Task<WatchPage> load(YoutubeHttpClient& httpClient, VideoId videoId);
+    static Task<WatchPage> load(YoutubeHttpClient& httpClient, VideoId videoId, Deadline deadline);
 
     std::shared_ptr<const HtmlDocument> document_;
     Cookies cookies_;

@@ -4,6 +4,7 @@
 #include "platform/json/json.h"
 #include "tunora/build_config.h"
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
+#include "youtube_unspool/extensions/log_text.h"
 
 namespace tunora::unspool {
 
@@ -47,7 +48,13 @@ const HttpHeaders& YoutubeHttpClient::defaultHeaders() {
 }
 
 YoutubeHttpClient::YoutubeHttpClient(UnspoolConfig config)
-    : config_(std::move(config)), innerClient_(std::make_unique<HttpClient>()) {}
+    : config_(std::move(config)), innerClient_(std::make_unique<HttpClient>()) {
+    innerClient_->setTimeout(config_.requestTimeout);
+}
+
+Deadline YoutubeHttpClient::startDeadline() const {
+    return Deadline(config_.clock, config_.resolutionTimeout);
+}
 
 YoutubeHttpClient::~YoutubeHttpClient() = default;
 
@@ -61,8 +68,9 @@ void YoutubeHttpClient::throwIfClosed() const {
     }
 }
 
-Task<HttpResponse> YoutubeHttpClient::send(HttpRequest request) {
+Task<HttpResponse> YoutubeHttpClient::send(HttpRequest request, Deadline deadline) {
     throwIfClosed();
+    deadline.check();
     for (const auto& [name, value] : defaultHeaders()) {
         if (!request.headers.contains(name)) {
             request.headers.add(name, value);
@@ -70,13 +78,22 @@ Task<HttpResponse> YoutubeHttpClient::send(HttpRequest request) {
     }
     const QString requestText = QString::fromLatin1(request.method) + QLatin1Char(' ') +
                                 request.url.toString(QUrl::FullyEncoded);
-    logger().debug(QStringLiteral("Sending request: ") + requestText);
+    logger().debug(QStringLiteral("Sending request: ") + withoutQueries(requestText));
     logger().debug(QStringLiteral("Request headers: ") + headersText(request.headers));
     logger().debug(QStringLiteral("Request body: ") + QString::fromUtf8(request.body));
 
+    request.timeout = deadline.cut(request.timeout.value_or(config_.requestTimeout));
     HttpResponse response;
     try {
-        response = co_await innerClient_->send(request);
+        HttpStream stream = co_await innerClient_->open(request);
+        static_cast<HttpResponseHead&>(response) = stream.head();
+        // Piece by piece: the stall time-out alone would let a peer that
+        // keeps sending a byte now and then hold the request for ever.
+        while (std::optional<QByteArray> piece = co_await stream.next()) {
+            response.body += *piece;
+            throwIfClosed();
+            deadline.check();
+        }
     } catch (const HttpError&) {
         // close() aborted the transfer.
         throwIfClosed();
@@ -86,44 +103,49 @@ Task<HttpResponse> YoutubeHttpClient::send(HttpRequest request) {
     co_return response;
 }
 
-Task<HttpResponse> YoutubeHttpClient::sendChecked(HttpRequest request) {
-    HttpResponse response = co_await send(std::move(request));
+Task<HttpResponse> YoutubeHttpClient::sendChecked(HttpRequest request, Deadline deadline) {
+    HttpResponse response = co_await send(std::move(request), std::move(deadline));
     throwIfClosed();
     co_return response;
 }
 
-Task<HttpResponse> YoutubeHttpClient::get(QUrl url, HttpHeaders headers, bool validate) {
-    HttpResponse response =
-        co_await sendChecked(HttpRequest::get(std::move(url), std::move(headers)));
+Task<HttpResponse> YoutubeHttpClient::get(QUrl url, HttpHeaders headers, bool validate,
+                                          Deadline deadline) {
+    HttpResponse response = co_await sendChecked(
+        HttpRequest::get(std::move(url), std::move(headers)), std::move(deadline));
     if (validate) {
         validateResponse(response, response.status);
     }
     co_return response;
 }
 
-Task<HttpResponse> YoutubeHttpClient::post(QUrl url, HttpHeaders headers, QByteArray body) {
-    return sendChecked(HttpRequest::post(std::move(url), std::move(body), std::move(headers)));
+Task<HttpResponse> YoutubeHttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
+                                           Deadline deadline) {
+    return sendChecked(HttpRequest::post(std::move(url), std::move(body), std::move(headers)),
+                       std::move(deadline));
 }
 
-Task<HttpResponse> YoutubeHttpClient::head(QUrl url) {
-    return send(HttpRequest::head(std::move(url)));
+Task<HttpResponse> YoutubeHttpClient::head(QUrl url, Deadline deadline) {
+    return send(HttpRequest::head(std::move(url)), std::move(deadline));
 }
 
-Task<QString> YoutubeHttpClient::getString(QString url, HttpHeaders headers) {
-    const HttpResponse response = co_await get(QUrl(url), std::move(headers));
-    validateResponse(response, response.status);
-    co_return response.text();
-}
-
-Task<QString> YoutubeHttpClient::postString(Value body, HttpHeaders headers) {
+Task<QString> YoutubeHttpClient::getString(QString url, HttpHeaders headers, Deadline deadline) {
     const HttpResponse response =
-        co_await post(playerEndpoint(config_.videoOrigin), std::move(headers), writeJson(body));
+        co_await get(QUrl(url), std::move(headers), false, std::move(deadline));
     validateResponse(response, response.status);
     co_return response.text();
 }
 
-Task<std::optional<std::int64_t>> YoutubeHttpClient::getContentLength(QUrl url) {
-    const HttpResponse response = co_await head(std::move(url));
+Task<QString> YoutubeHttpClient::postString(Value body, HttpHeaders headers, Deadline deadline) {
+    const HttpResponse response =
+        co_await post(playerEndpoint(config_.videoOrigin), std::move(headers), writeJson(body),
+                      std::move(deadline));
+    validateResponse(response, response.status);
+    co_return response.text();
+}
+
+Task<std::optional<std::int64_t>> YoutubeHttpClient::getContentLength(QUrl url, Deadline deadline) {
+    const HttpResponse response = co_await head(std::move(url), std::move(deadline));
     throwIfClosed();
     // The length of an error page is not the length of the stream.
     if (!response.isSuccess()) {
@@ -139,10 +161,16 @@ void YoutubeHttpClient::close() {
     innerClient_.reset();
 }
 
+bool YoutubeHttpClient::isRateLimitPage(const QUrl& url) const {
+    return url.host().endsWith(QLatin1Char('.') + config_.rateLimitDomain) &&
+           url.path().startsWith(QLatin1String("/sorry/"));
+}
+
 void YoutubeHttpClient::validateResponse(const HttpResponse& response, int statusCode) const {
-    const QUrl& url = response.request.url;
-    if (url.host().endsWith(QLatin1Char('.') + config_.rateLimitDomain) &&
-        url.path().startsWith(QLatin1String("/sorry/"))) {
+    // The service sends a client it suspects to the rate-limit page by a
+    // redirect, so the address the answer came from counts as well as the
+    // one the request was sent to.
+    if (isRateLimitPage(response.request.url) || isRateLimitPage(response.url)) {
         throw RequestLimitExceededException::httpRequest(response);
     }
     if (statusCode >= 500) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
+#include "youtube_unspool/extensions/log_text.h"
 #include "youtube_unspool/extensions/string_utility.h"
 #include "youtube_unspool/retry/retry.h"
 #include "youtube_unspool/reverse_engineering/manifest_controller.h"
@@ -85,23 +86,30 @@ Task<StreamManifest> StreamClient::getManifest(QString idOrUrl,
 Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
                                                std::vector<YoutubeApiClient> contexts) {
     const QString& id = videoId.value();
+    const Deadline deadline = httpClient_.startDeadline();
     StreamSet streams;
     std::exception_ptr lastFailure;
     for (const YoutubeApiClient& context : contexts) {
+        // Once time is up, a context is begun only when none was: its first
+        // request then fails with the deadline's failure.
+        if (deadline.passed() && (lastFailure || !streams.empty())) {
+            break;
+        }
         const QString name = clientName(context);
         logger().debug(QStringLiteral("Getting stream manifest for video ") + id +
                        QStringLiteral(" with client: ") + name);
         try {
-            const auto attempt = [this, videoId, &context] {
-                return getStreamsChecked(videoId, context);
+            const auto attempt = [this, videoId, &context, &deadline] {
+                return getStreamsChecked(videoId, context, deadline);
             };
-            const StreamList found = co_await retry(httpClient_, attempt);
+            const StreamList found = co_await retry(httpClient_, attempt, deadline);
             streams.add(found);
         } catch (...) {
             lastFailure = std::current_exception();
-            logger().error(QStringLiteral("Failed to get stream manifest for video ") + id +
-                           QStringLiteral(" with client: ") + name + QStringLiteral(". Reason: ") +
-                           describeException(lastFailure) + QLatin1Char('\n'));
+            logger().error(withoutQueries(
+                QStringLiteral("Failed to get stream manifest for video ") + id +
+                QStringLiteral(" with client: ") + name + QStringLiteral(". Reason: ") +
+                describeException(lastFailure) + QLatin1Char('\n')));
         }
     }
     if (streams.empty()) {
@@ -114,8 +122,9 @@ Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
     co_return StreamManifest(streams.take());
 }
 
-Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClient context) {
-    StreamList streams = co_await getStream(videoId, std::move(context));
+Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClient context,
+                                                 Deadline deadline) {
+    StreamList streams = co_await getStream(videoId, std::move(context), deadline);
     if (streams.empty()) {
         throw VideoUnavailableException(
             QStringLiteral("Video \"") + videoId.value() +
@@ -124,7 +133,7 @@ Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClie
     // A stream address the service refuses means this attempt's answer is no
     // good; any other answer (a 404 or 500 included) does not.
     const std::shared_ptr<const StreamInfo> first = streams.front();
-    const HttpResponse probe = co_await httpClient_.head(first->url());
+    const HttpResponse probe = co_await httpClient_.head(first->url(), std::move(deadline));
     if (probe.status == 403) {
         throw YoutubeUnspoolException(QStringLiteral("Video ") + videoId.value() +
                                       QStringLiteral(" returned 403 (stream: ") +
@@ -133,10 +142,11 @@ Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClie
     co_return streams;
 }
 
-Task<StreamList> StreamClient::getStream(VideoId videoId, YoutubeApiClient context) {
-    std::optional<WatchPage> watchPage = co_await WatchPage::get(httpClient_, videoId);
-    const PlayerResponse player =
-        co_await controller_.getPlayerResponse(videoId, std::move(context), std::move(watchPage));
+Task<StreamList> StreamClient::getStream(VideoId videoId, YoutubeApiClient context,
+                                         Deadline deadline) {
+    std::optional<WatchPage> watchPage = co_await WatchPage::get(httpClient_, videoId, deadline);
+    const PlayerResponse player = co_await controller_.getPlayerResponse(
+        videoId, std::move(context), std::move(watchPage), deadline);
 
     if (const std::optional<QString> preview = player.previewVideoId();
         !isNullOrWhiteSpace(preview)) {
@@ -150,18 +160,51 @@ Task<StreamList> StreamClient::getStream(VideoId videoId, YoutubeApiClient conte
         throw VideoUnplayableException::unplayable(videoId, reason.value_or(QString()));
     }
 
-    StreamList streams = co_await parseStreamInfo(player.streams(), videoId, httpClient_);
+    StreamList streams = co_await parseStreamInfo(player.streams(), videoId, httpClient_, deadline);
     if (const std::optional<QString> url = player.dashManifestUrl(); !isNullOrWhiteSpace(url)) {
-        const DashManifest dash = co_await controller_.getDashManifest(*url);
-        StreamList dashStreams = co_await parseStreamInfo(dash.streams(), videoId, httpClient_);
+        StreamList dashStreams =
+            co_await getManifestStreams(ManifestKind::dash, *url, videoId, deadline);
         append(streams, std::move(dashStreams));
     }
     if (const std::optional<QString> url = player.hlsManifestUrl(); !isNullOrWhiteSpace(url)) {
-        const HlsManifest hls = co_await controller_.getHlsManifest(*url);
-        StreamList hlsStreams = co_await parseStreamInfo(hls.streams(), videoId, httpClient_);
+        StreamList hlsStreams =
+            co_await getManifestStreams(ManifestKind::hls, *url, videoId, deadline);
         append(streams, std::move(hlsStreams));
     }
     co_return streams;
+}
+
+Task<StreamList> StreamClient::getManifestStreams(ManifestKind kind, QString url, VideoId videoId,
+                                                  Deadline deadline) {
+    // The player answer's own formats are the streams that play; a manifest
+    // adds none that the audio source or the downloads use. So a manifest
+    // that cannot be fetched or read costs only its own streams, never the
+    // attempt. Faults of the code, a closed client and the deadline still
+    // end the attempt.
+    try {
+        StreamInfoProviderList entries;
+        if (kind == ManifestKind::dash) {
+            const DashManifest dash = co_await controller_.getDashManifest(url, deadline);
+            entries = dash.streams();
+        } else {
+            const HlsManifest hls = co_await controller_.getHlsManifest(url, deadline);
+            entries = hls.streams();
+        }
+        co_return co_await parseStreamInfo(std::move(entries), videoId, httpClient_, deadline);
+    } catch (const ProgramError&) {
+        throw;
+    } catch (const HttpClientClosedException&) {
+        throw;
+    } catch (const ResolutionTimedOutException&) {
+        throw;
+    } catch (const Error& e) {
+        const QString name =
+            kind == ManifestKind::dash ? QStringLiteral("DASH") : QStringLiteral("HLS");
+        logger().warning(
+            withoutQueries(QStringLiteral("Leaving out the %1 manifest %2 of video %3: %4")
+                               .arg(name, url, videoId.value(), e.toString())));
+    }
+    co_return StreamList{};
 }
 
 }  // namespace tunora::unspool

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/task.h"
+#include "youtube_unspool/retry/deadline.h"
 #include "youtube_unspool/reverse_engineering/youtube_api_client.h"
 #include "youtube_unspool/videos/streams/stream_manifest.h"
 #include "youtube_unspool/videos/video_id.h"
@@ -24,12 +25,23 @@ class StreamClient {
     // Every context is tried in order, each under retry(), and the streams of
     // all that succeed are merged: a stream of the same class and tag as one
     // already found (and, when it carries audio, the same audio track) is
-    // left out. One attempt loads the watch page and the player answer,
+    // left out.
+    //
+    // Time: the whole call is bounded by UnspoolConfig::resolutionTimeout
+    // (60 s), every context, attempt, nested watch-page retry, request and
+    // pause included; each request is sent with UnspoolConfig::requestTimeout
+    // (15 s) cut to the time left (youtube_http_client.h, retry/deadline.h).
+    // Contexts not begun by the deadline are not tried. Without this bound
+    // the nested retries would let one stalled watch page hold a call for
+    // 25 request time-outs. One attempt loads the watch page and the player answer,
     // describes the answer's formats, then the streams of its DASH and HLS
     // manifests, and probes the first stream's address with a HEAD request.
+    // A manifest that cannot be fetched or read is logged and left out: it
+    // cannot add an audio-only stream, and the formats still play.
     //
     // Error contract: when no context yields a stream, the last context's
-    // final failure, unchanged (each is logged); VideoUnavailableException
+    // final failure, unchanged (each is logged), which is
+    // ResolutionTimedOutException when the deadline ended it; VideoUnavailableException
     // "Video "<id>" has no available streams" for an empty list of contexts,
     // without a request. An attempt fails with VideoUnavailableException
     // "Video "<id>" does not contain any playable streams." when it finds no
@@ -38,7 +50,7 @@ class StreamClient {
     // afresh), and with VideoRequiresPurchaseException or
     // VideoUnplayableException for a video that cannot be played (not
     // retried); otherwise with the failures of the watch page, the player
-    // request, the manifests and parseStreamInfo().
+    // request and parseStreamInfo().
     Task<StreamManifest> getManifest(VideoId videoId, std::vector<YoutubeApiClient> contexts);
     // The same for the text of an id or a video URL; InvalidArgumentError
     // for any other text, before any request.
@@ -46,9 +58,15 @@ class StreamClient {
 
   private:
     // One attempt of one context.
-    Task<StreamList> getStreamsChecked(VideoId videoId, YoutubeApiClient context);
+    Task<StreamList> getStreamsChecked(VideoId videoId, YoutubeApiClient context,
+                                       Deadline deadline);
     // The descriptions of one context: player formats, DASH, then HLS.
-    Task<StreamList> getStream(VideoId videoId, YoutubeApiClient context);
+    Task<StreamList> getStream(VideoId videoId, YoutubeApiClient context, Deadline deadline);
+    enum class ManifestKind { dash, hls };
+    // The descriptions of one manifest; none (logged) when it cannot be
+    // fetched or read.
+    Task<StreamList> getManifestStreams(ManifestKind kind, QString url, VideoId videoId,
+                                        Deadline deadline);
 
     YoutubeHttpClient& httpClient_;
     ManifestController& controller_;

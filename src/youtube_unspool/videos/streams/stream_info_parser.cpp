@@ -2,6 +2,7 @@
 
 #include "youtube_unspool/exceptions/errors.h"
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
+#include "youtube_unspool/extensions/log_text.h"
 #include "youtube_unspool/extensions/string_utility.h"
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 
@@ -92,14 +93,15 @@ const Logger& parserLog() {
 }
 
 void logSkipped(std::optional<std::int64_t> tag, const Error& why) {
-    parserLog().warning(QStringLiteral("Skipping stream entry %1: %2")
-                            .arg(tag ? QString::number(*tag) : QStringLiteral("without tag"), why.toString()));
+    parserLog().warning(withoutQueries(
+        QStringLiteral("Skipping stream entry %1: %2")
+            .arg(tag ? QString::number(*tag) : QStringLiteral("without tag"), why.toString())));
 }
 
 }  // namespace
 
 Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId,
-                                 YoutubeHttpClient& httpClient) {
+                                 YoutubeHttpClient& httpClient, Deadline deadline) {
     StreamList streams;
     for (const auto& entry : entries) {
         // Reading an entry does no I/O, so every failure while reading it is
@@ -123,7 +125,7 @@ Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId
             continue;
         }
         if (!length) {
-            length = co_await httpClient.getContentLength(*url);
+            length = co_await httpClient.getContentLength(*url, deadline);
         }
         if (length.value_or(0) <= 0) {
             continue;

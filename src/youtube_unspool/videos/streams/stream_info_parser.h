@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/task.h"
+#include "youtube_unspool/retry/deadline.h"
 #include "youtube_unspool/reverse_engineering/stream_info_provider.h"
 #include "youtube_unspool/videos/streams/stream_manifest.h"
 #include "youtube_unspool/videos/video_id.h"
@@ -21,8 +22,9 @@ using StreamInfoProviderList = std::vector<std::shared_ptr<const StreamInfoProvi
 // log, an entry that cannot be described: a value of an unexpected type, a
 // missing tag or bitrate, no codec ("Could not extract stream codec"), a
 // media type or container that cannot be read, an incomplete audio track.
-// Only the HEAD request's failures end the whole conversion.
+// Only the HEAD request's failures (under `deadline`) end the whole
+// conversion.
 Task<StreamList> parseStreamInfo(StreamInfoProviderList entries, VideoId videoId,
-                                 YoutubeHttpClient& httpClient);
+                                 YoutubeHttpClient& httpClient, Deadline deadline = {});
 
 }  // namespace tunora::unspool
