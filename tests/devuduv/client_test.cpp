@@ -126,6 +126,7 @@ TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
     const auto restarted = makeClient(told.at(0));
     run(restarted->sendRequest(u"next"_s, Map()));
     ASSERT_EQ(service.requests().size(), 4u);
+    for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
     EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
     EXPECT_EQ(service.requests()[3].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
     EXPECT_EQ(told.size(), 1);
@@ -159,7 +160,8 @@ TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
         const Map answer = run(client->sendRequest(u"search"_s, Map()));
         EXPECT_EQ(told, 0);
         EXPECT_EQ(client->config().visitorData(), u""_s);
-        EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+        for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
+    EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
         const auto posts = service.requestsTo(u"/youtubei/v1/search"_s);
         if (c.posted) {
             EXPECT_EQ(Value(answer), json(R"({"ok": 1})"));
@@ -284,12 +286,15 @@ TEST_F(ClientTest, AProgramErrorIsNoFailedRequest) {
     // configuration: the request that rebuilds the headers fails with it
     // instead of answering empty.
     ServiceConfig config = service.config();
-    config.origin += u"\n"_s;
+    config.origin += u"/\n"_s;
     const auto client = makeClient(config, u""_s);
     YTClient::lastConnectionErrorTime().setValue(0);
     test::LogCapture log("devuduv");
     EXPECT_THROW(run(client->sendRequest(u"browse"_s, Map())), ProgramError);
-    EXPECT_TRUE(service.requestsTo(u"/youtubei/v1/browse"_s).empty());
+    // Only the home page was asked for (at "/%0A", the fake's own address).
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].method, "GET");
+    EXPECT_EQ(errorStamp(), 0);
     for (const QString& line : log.messages()) {
         EXPECT_FALSE(line.startsWith(u"Exception in YTClient::sendRequest"_s)) << line.toStdString();
     }
