@@ -172,6 +172,66 @@ TEST_F(BrowseTest, MoreItemsOfAPlaylistShelf) {
     EXPECT_EQ(service.posted(u"browse"_s)[0], test::bodyWithContext(R"({"browseId": "FEmusic_home"})"));
 }
 
+// Today's service names a next page by an item that ends a list of entries,
+// and answers that page as entries appended, ending with the item that names
+// the page after.
+TEST_F(BrowseTest, APlaylistGoesOnPastItsFirstPageInTheNewerForm) {
+    const auto client = makeClient();
+    const Value page = json(R"({"contents": {"twoColumnBrowseResultsRenderer": {
+        "tabs": [{"tabRenderer": {"content": {"sectionListRenderer": {"contents": [
+            {"musicResponsiveHeaderRenderer": {"title": {"runs": [{"text": "Long list"}]}}}]}}}}],
+        "secondaryContents": {"sectionListRenderer": {"contents": [
+            {"musicPlaylistShelfRenderer": {"playlistId": "PLlong", "contents": []}}]}}}}})");
+    List rows = nav(page, {u"contents"_s, u"twoColumnBrowseResultsRenderer"_s, u"secondaryContents"_s,
+                           u"sectionListRenderer"_s, u"contents"_s, 0, u"musicPlaylistShelfRenderer"_s,
+                           u"contents"_s})
+                    .toList();
+    for (const Value& row : {test::listRow(u"p1"_s), test::listRow(u"p2"_s), test::continuationItem(u"P1"_s)}) {
+        rows.append(row);
+    }
+    service.answer(u"browse"_s, page);
+    service.answer(u"browse"_s, test::appendedContinuation({test::listRow(u"p3"_s), test::listRow(u"p4"_s)}, u"P2"_s),
+                   u"P1"_s);
+    service.answer(u"browse"_s, test::appendedContinuation({test::listRow(u"p5"_s)}), u"P2"_s);
+
+    const BrowseResult result = run(client->browse(json(R"({"browseId": "VLPLlong"})")));
+    EXPECT_EQ(result["header"]["title"], Value(u"Long list"_s));
+    ASSERT_EQ(result["sections"].toList().size(), 1);
+    const Value& shelf = result["sections"][0];
+    EXPECT_EQ(videoIds(shelf["contents"]), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(shelf["continuation"], Value(u"&ctoken=P1&continuation=P1"_s));
+    EXPECT_TRUE(result["continuation"].isNull());
+
+    const MoreItemsResult more = run(client->getMoreItems(shelf["continuation"].toText()));
+    EXPECT_EQ(videoIds(more["items"]), (QStringList{"p3", "p4"}));
+    EXPECT_EQ(more["continuation"], Value(u"&ctoken=P2&continuation=P2"_s));
+    const MoreItemsResult last = run(client->getMoreItems(more["continuation"].toText()));
+    EXPECT_EQ(videoIds(last["items"]), QStringList{u"p5"_s});
+    EXPECT_TRUE(last["continuation"].isNull());
+}
+
+TEST_F(BrowseTest, NextPagesOfSectionsAndOfShelvesInTheNewerForm) {
+    const auto client = makeClient();
+    // A feed whose section list ends with the item naming its next page, which
+    // appends shelves: browse merges it.
+    service.answer(u"browse"_s,
+                   test::singleColumnPage({musicShelf(u"A"_s, {u"a1"_s}), test::continuationItem(u"C1"_s)}));
+    service.answer(u"browse"_s,
+                   test::appendedContinuation({musicShelf(u"B"_s, {u"b1"_s}), musicShelf(u"Empty"_s, {})}, u"C2"_s),
+                   u"C1"_s);
+    const BrowseResult feed = run(client->browse());
+    EXPECT_EQ(sectionTitles(feed["sections"]), (QStringList{"A", "B", "Empty"}));
+    EXPECT_EQ(feed["continuation"], Value(u"&ctoken=C2&continuation=C2"_s));
+
+    // A page of rows continues the caller's last shelf.
+    service.answer(u"browse"_s, test::appendedContinuation({test::listRow(u"s3"_s)}), u"S1"_s);
+    const BrowseResult rows = run(client->browseContinuation(u"&ctoken=S1&continuation=S1"_s));
+    EXPECT_EQ(rows["addToLast"], Value(true));
+    EXPECT_EQ(videoIds(rows["sections"][0]["contents"]), QStringList{u"s3"_s});
+    EXPECT_TRUE(rows.contains(u"continuation"_s));
+    EXPECT_TRUE(rows["continuation"].isNull());
+}
+
 TEST_F(BrowseTest, ImportPlaylistReadsTheHeaderAndAddsItsEndpoint) {
     const auto client = makeClient();
     service.answer(u"browse"_s, json(R"({"contents": {"twoColumnBrowseResultsRenderer": {"tabs": [{"tabRenderer":

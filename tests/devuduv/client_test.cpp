@@ -2,7 +2,9 @@
 // visitor id is fetched, and how failures are told apart.
 
 #include "client_test_kit.h"
+#include "larder/larder.h"
 #include "support/event_loop.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +88,8 @@ TEST_F(ClientTest, TheContextTakesTheSettingsAndTheDateWhenBuilt) {
     ServiceConfig config = service.config();
     config.clock = [] { return QDateTime(QDate(2025, 1, 9), QTime(23, 59)); };
     const auto client = makeClient(config);
-    run(settings().put(u"LANGUAGE"_s, u"hi"_s));
-    run(settings().put(u"LOCATION"_s, u"US"_s));
+    language = u"hi"_s;
+    location = u"US"_s;
     const Value built = json(R"({"context": {"client": {"hl": "en-IN", "gl": "IN", "clientName": "WEB_REMIX",
                                  "clientVersion": "1.20250109.01.00"}, "user": {}}})");
     EXPECT_EQ(Value(client->context()), built);
@@ -99,10 +101,7 @@ TEST_F(ClientTest, TheContextTakesTheSettingsAndTheDateWhenBuilt) {
 
 TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
     QStringList told;
-    const auto client = makeClient(u""_s, [&](const QString& id) {
-        told << id;
-        detach(settings().put(u"VISITOR_ID"_s, id), "storing the visitor id");
-    });
+    const auto client = makeClient(u""_s, [&](const QString& id) { told << id; });
     service.on("GET", u"/"_s, page(200, kHomePage));
     service.answer(u"next"_s, json(R"({"ok": true})"));
 
@@ -120,15 +119,14 @@ TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
     EXPECT_EQ(client->config().visitorData(), u"CgtWaXNpdG9y"_s);
     EXPECT_EQ(HeaderList(client->headers().begin(), client->headers().end()),
               headerSet(service.origin(), "CgtWaXNpdG9y"));
-    ASSERT_TRUE(tunora::test::runUntil([&] { return settings().containsKey(u"VISITOR_ID"_s); }));
-    EXPECT_EQ(settings().get(u"VISITOR_ID"_s), Value(u"CgtWaXNpdG9y"_s));
 
     // Known now: the next request goes straight out, and so does the first of
-    // a client made with the stored id, as at the next start.
+    // a client made with the id it was told, as at the next start.
     run(client->sendRequest(u"next"_s, Map()));
-    const auto restarted = makeClient(settings().get(u"VISITOR_ID"_s).toText());
+    const auto restarted = makeClient(told.at(0));
     run(restarted->sendRequest(u"next"_s, Map()));
     ASSERT_EQ(service.requests().size(), 4u);
+    for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
     EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
     EXPECT_EQ(service.requests()[3].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
     EXPECT_EQ(told.size(), 1);
@@ -145,6 +143,9 @@ TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
         {"block broken over lines", page(200, "ytcfg.set({\"VISITOR_DATA\":\n\"CgtWaXNpdG9y\"});"), true},
         {"block without VISITOR_DATA", page(200, R"(ytcfg.set({"OTHER": "x"});)"), true},
         {"block that is not JSON", page(200, R"(ytcfg.set({VISITOR_DATA: 'x'});)"), false},
+        {"VISITOR_DATA that is not text", page(200, R"(ytcfg.set({"VISITOR_DATA": 12});)"), false},
+        // Sent as a header, it would split the request.
+        {"VISITOR_DATA with a line break", page(200, R"(ytcfg.set({"VISITOR_DATA": "a\r\nX-Evil: 1"});)"), false},
     };
     service.answer(u"search"_s, json(R"({"ok": 1})"));
     for (const Case& c : cases) {
@@ -159,7 +160,8 @@ TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
         const Map answer = run(client->sendRequest(u"search"_s, Map()));
         EXPECT_EQ(told, 0);
         EXPECT_EQ(client->config().visitorData(), u""_s);
-        EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+        for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
+    EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
         const auto posts = service.requestsTo(u"/youtubei/v1/search"_s);
         if (c.posted) {
             EXPECT_EQ(Value(answer), json(R"({"ok": 1})"));
@@ -259,13 +261,73 @@ TEST_F(ClientTest, FailuresOfTheCallbackAndOfTheContextAreLoggedNotThrown) {
     EXPECT_EQ(log.messages(), QStringList{u"Exception in YTClient::onIdUpdate: full"_s});
 
     // Without the settings the context cannot be built; the headers still are.
-    run(settings().close());
-    const auto withoutSettings = makeClient();
+    const auto unreadable = [] () -> QString { throw Error(u"the settings are not open"_s); };
+    const auto withoutSettings = std::make_unique<DEVuduv>(YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), nullptr,
+                                                           ClientSettings{.language = unreadable, .location = {}, .searchHistory = {}}, service.config());
     EXPECT_TRUE(withoutSettings->context().isEmpty());
     EXPECT_EQ(withoutSettings->headers().value("X-Goog-Visitor-Id"), "VISITOR");
     ASSERT_EQ(log.messages().size(), 2);
-    EXPECT_TRUE(log.messages()[1].startsWith(u"Exception in YTClient::init: LarderError: "_s))
-        << log.messages()[1].toStdString();
+    EXPECT_EQ(log.messages()[1], u"Exception in YTClient::init: the settings are not open"_s);
+    // Refreshed, the context stays as it was.
+    EXPECT_THROW(withoutSettings->refreshContext(), Error);
+    EXPECT_TRUE(withoutSettings->context().isEmpty());
+}
+
+TEST_F(ClientTest, SettingsLeftEmptyReadAsNothingStored) {
+    const auto client = std::make_unique<DEVuduv>(YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), nullptr, ClientSettings{},
+                                                  service.config());
+    EXPECT_EQ(Value(client->context()), json(R"({"context": {"client": {"hl": "en-IN", "gl": "IN",
+        "clientName": "WEB_REMIX", "clientVersion": "1.20240305.01.00"}, "user": {}}})"));
+    EXPECT_EQ(run(client->getSearchSuggestions(u""_s)), List());
+}
+
+TEST_F(ClientTest, AProgramErrorIsNoFailedRequest) {
+    // An origin that cannot be sent as a header is a fault of the client's
+    // configuration: the request that rebuilds the headers fails with it
+    // instead of answering empty.
+    ServiceConfig config = service.config();
+    config.origin += u"/\n"_s;
+    const auto client = makeClient(config, u""_s);
+    YTClient::lastConnectionErrorTime().setValue(0);
+    test::LogCapture log("devuduv");
+    EXPECT_THROW(run(client->sendRequest(u"browse"_s, Map())), ProgramError);
+    // Only the home page was asked for (at "/%0A", the fake's own address).
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].method, "GET");
+    EXPECT_EQ(errorStamp(), 0);
+    for (const QString& line : log.messages()) {
+        EXPECT_FALSE(line.startsWith(u"Exception in YTClient::sendRequest"_s)) << line.toStdString();
+    }
+}
+
+// The program's settings are the store's boxes, read at each call: made
+// before the boxes open, they read them once they are.
+TEST(ClientSettingsOfTheStore, ReadTheBoxesOpenWhenAsked) {
+    tunora::test::TempDir dir;
+    larder::Larder().init(dir.path());
+    const ClientSettings settings = ClientSettings::fromLarder();
+    EXPECT_THROW(settings.language(), larder::LarderError);
+    EXPECT_THROW(settings.searchHistory(), larder::LarderError);
+
+    const auto box = run(larder::Larder().openBox(u"SETTINGS"_s));
+    const auto history = run(larder::Larder().openBox(u"SEARCH_HISTORY"_s));
+    EXPECT_EQ(settings.language(), u"en-IN"_s);
+    EXPECT_EQ(settings.location(), u"IN"_s);
+    EXPECT_EQ(settings.searchHistory(), QStringList());
+
+    run(box->put(u"LANGUAGE"_s, u"hi"_s));
+    run(box->put(u"LOCATION"_s, 7));
+    // Text keys read in their order, not in the order written; only texts are queries.
+    run(history->put(u"q2"_s, u"Daft Punk"_s));
+    run(history->put(u"q1"_s, u"DAFT PUNK live"_s));
+    run(history->put(u"q0"_s, 12));
+    run(history->put(u"q3"_s, u"Queen"_s));
+    EXPECT_EQ(settings.language(), u"hi"_s);
+    EXPECT_EQ(settings.location(), u"IN"_s);
+    EXPECT_EQ(settings.searchHistory(), (QStringList{u"DAFT PUNK live"_s, u"Daft Punk"_s, u"Queen"_s}));
+
+    run(box->close());
+    run(history->close());
 }
 
 }  // namespace

@@ -78,18 +78,13 @@ std::vector<Value> FakeMusicService::posted(const QString& endpoint) const {
 // --- ClientTest ----------------------------------------------------------------
 
 void ClientTest::SetUp() {
-    larder::Larder().init(dir_.path());
-    settings_ = tunora::test::run(larder::Larder().openBox(u"SETTINGS"_s));
-    searchHistory_ = tunora::test::run(larder::Larder().openBox(u"SEARCH_HISTORY"_s));
     YTClient::lastConnectionErrorTime().setValue(0);
 }
 
-void ClientTest::TearDown() {
-    for (const std::shared_ptr<larder::Box>& box : {settings_, searchHistory_}) {
-        if (box) {
-            tunora::test::run(box->close());
-        }
-    }
+ClientSettings ClientTest::settings() {
+    return ClientSettings{.language = [this] { return language; },
+                          .location = [this] { return location; },
+                          .searchHistory = [this] { return searchHistory; }};
 }
 
 std::unique_ptr<DEVuduv> ClientTest::makeClient(QString visitorId, YTClient::IdUpdate onIdUpdate) {
@@ -99,7 +94,7 @@ std::unique_ptr<DEVuduv> ClientTest::makeClient(QString visitorId, YTClient::IdU
 std::unique_ptr<DEVuduv> ClientTest::makeClient(ServiceConfig config, QString visitorId,
                                                 YTClient::IdUpdate onIdUpdate) {
     return std::make_unique<DEVuduv>(YTConfig(std::move(visitorId), u"en"_s, u"IN"_s), std::move(onIdUpdate),
-                                     std::move(config));
+                                     settings(), std::move(config));
 }
 
 // --- Answer builders -----------------------------------------------------------

@@ -3,14 +3,11 @@
 #include "support/log_capture.h"
 
 // The client tests' kit: a fake music service on the loopback, a client
-// pointed at it with a fixed clock, the store's "SETTINGS" and
-// "SEARCH_HISTORY" boxes in a temporary folder, small answer builders and a
-// capture of the client's log lines.
+// pointed at it with a fixed clock and settings the test holds, small answer
+// builders and a capture of the client's log lines.
 
 #include "devuduv/devuduv.h"
-#include "larder/larder.h"
 #include "support/fake_http_server.h"
-#include "support/temp_dir.h"
 
 #include <QStringList>
 #include <QtMessageHandler>
@@ -53,29 +50,26 @@ class FakeMusicService {
     tunora::test::FakeHttpServer server_;
 };
 
-// A store in a temporary folder with "SETTINGS" and "SEARCH_HISTORY" open,
-// the fake service, and clients made against both. The process-wide error
-// stamp is 0 at the start of each test.
+// The fake service, and clients made against it that read the settings
+// below, which a test changes as the user would. The process-wide error stamp
+// is 0 at the start of each test.
 class ClientTest : public ::testing::Test {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
     std::unique_ptr<DEVuduv> makeClient(QString visitorId = QStringLiteral("VISITOR"),
                                         YTClient::IdUpdate onIdUpdate = {});
     // A client of another configuration (a closed origin, a short time-out).
-    static std::unique_ptr<DEVuduv> makeClient(ServiceConfig config, QString visitorId = QStringLiteral("VISITOR"),
-                                               YTClient::IdUpdate onIdUpdate = {});
-    larder::Box& settings() { return *settings_; }
-    larder::Box& searchHistory() { return *searchHistory_; }
+    std::unique_ptr<DEVuduv> makeClient(ServiceConfig config, QString visitorId = QStringLiteral("VISITOR"),
+                                        YTClient::IdUpdate onIdUpdate = {});
+    // Settings that read the fields below at each call.
+    ClientSettings settings();
     static std::int64_t errorStamp() { return YTClient::lastConnectionErrorTime().value(); }
 
     FakeMusicService service;
-
-  private:
-    tunora::test::TempDir dir_;
-    std::shared_ptr<larder::Box> settings_;
-    std::shared_ptr<larder::Box> searchHistory_;
+    QString language = QStringLiteral("en-IN");
+    QString location = QStringLiteral("IN");
+    QStringList searchHistory;
 };
 
 using tunora::test::LogCapture;

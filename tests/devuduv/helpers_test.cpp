@@ -62,6 +62,60 @@ TEST(Nav, StepsAValueCannotTakeFail) {
 
 TEST(ContinuationString, CarriesTheTokenTwice) {
     EXPECT_EQ(getContinuationString(u"T0k=="_s), u"&ctoken=T0k==&continuation=T0k=="_s);
+    EXPECT_EQ(continuationOf(Value(u"T"_s)), Value(u"&ctoken=T&continuation=T"_s));
+    EXPECT_TRUE(continuationOf(Value()).isNull());
+}
+
+TEST(Continuations, TheTokenInEitherForm) {
+    struct Case {
+        const char* name;
+        const char* holder;
+        Value token;
+    };
+    const Case cases[] = {
+        {"older form", R"({"contents": [{}], "continuations": [{"nextContinuationData": {"continuation": "OLD"}}]})",
+         u"OLD"_s},
+        {"a continuation item ending the contents", R"({"contents": [{"row": 1}, {"continuationItemRenderer":
+            {"continuationEndpoint": {"continuationCommand": {"token": "NEW"}}}}]})",
+         u"NEW"_s},
+        {"its command among others", R"({"contents": [{"continuationItemRenderer": {"continuationEndpoint":
+            {"commandExecutorCommand": {"commands": [{"playlistVotingRefreshPopupCommand": {}},
+            {"continuationCommand": {"token": "WRAPPED"}}]}}}}]})",
+         u"WRAPPED"_s},
+        {"a continuation item elsewhere than at the end", R"({"contents": [{"continuationItemRenderer":
+            {"continuationEndpoint": {"continuationCommand": {"token": "NEW"}}}}, {"row": 1}]})",
+         Value()},
+        {"a continuation item without a token", R"({"contents": [{"continuationItemRenderer": {}}]})", Value()},
+        {"empty contents", R"({"contents": []})", Value()},
+        {"nothing", R"({})", Value()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nextToken(json(c.holder)), c.token) << c.name;
+    }
+    EXPECT_TRUE(nextToken(Value()).isNull());
+}
+
+TEST(Continuations, AppendedItemsOfEveryActionWithoutTheContinuationItems) {
+    const AppendedItems appended = appendedContinuationItems(json(R"({"onResponseReceivedActions": [
+        {"appendContinuationItemsAction": {"continuationItems": [{"row": 1}, {"continuationItemRenderer":
+            {"continuationEndpoint": {"continuationCommand": {"token": "FIRST"}}}}]}},
+        {"otherAction": {}},
+        {"appendContinuationItemsAction": {"continuationItems": [{"row": 2}, {"continuationItemRenderer":
+            {"continuationEndpoint": {"continuationCommand": {"token": "LAST"}}}}]}}]})"));
+    EXPECT_TRUE(appended.present);
+    EXPECT_EQ(Value(appended.items), json(R"([{"row": 1}, {"row": 2}])"));
+    EXPECT_EQ(appended.token, Value(u"LAST"_s));
+
+    const AppendedItems last = appendedContinuationItems(test::appendedContinuation({json(R"({"row": 3})")}));
+    EXPECT_TRUE(last.present);
+    EXPECT_EQ(Value(last.items), json(R"([{"row": 3}])"));
+    EXPECT_TRUE(last.token.isNull());
+
+    for (const char* answer : {R"({})", R"({"onResponseReceivedActions": []})",
+                               R"({"onResponseReceivedActions": [{"otherAction": {}}]})"}) {
+        EXPECT_FALSE(appendedContinuationItems(json(answer)).present) << answer;
+    }
+    EXPECT_FALSE(appendedContinuationItems(Value()).present);
 }
 
 }  // namespace

@@ -219,6 +219,21 @@ TEST(HandleContents, KeepsOnlyItemsWithArtworkAndSkipsUnknownKinds) {
     EXPECT_TRUE(identical(withArtwork[2]["thumbnails"], callers));
 }
 
+TEST(ItemParsers, AnEmptyBadgeListIsNoBadge) {
+    const List parsed = handleContents(json(R"([
+        {"musicResponsiveListItemRenderer": {"badges": [],
+            "flexColumns": [{"musicResponsiveListItemFlexColumnRenderer": {"text": {"runs": [{"text": "Row"}]}}}],
+            "thumbnail": {"musicThumbnailRenderer": {"thumbnail": {"thumbnails": [{"url": "https://t/r.jpg"}]}}}}},
+        {"musicTwoRowItemRenderer": {"subtitleBadges": [], "title": {"runs": [{"text": "Card"}]},
+            "thumbnailRenderer": {"musicThumbnailRenderer": {"thumbnail": {"thumbnails": [{"url": "https://t/c.jpg"}]}}}}},
+        {"playlistPanelVideoRenderer": {"subtitleBadges": [], "title": {"runs": [{"text": "Queued"}]},
+            "thumbnail": {"thumbnails": [{"url": "https://t/q.jpg"}]}}}])"));
+    EXPECT_EQ(titlesOf(parsed), (QStringList{"Row", "Card", "Queued"}));
+    for (const Value& item : parsed) {
+        EXPECT_EQ(item["explicit"], Value(false)) << item["title"].toText().toStdString();
+    }
+}
+
 TEST(ItemParsers, MalformedRenderersFail) {
     struct Case {
         const char* name;
@@ -229,7 +244,6 @@ TEST(ItemParsers, MalformedRenderersFail) {
         {"a list row whose columns hold no run", R"([{"musicResponsiveListItemRenderer": {"flexColumns":
             [{"musicResponsiveListItemFlexColumnRenderer": {"text": {}}}]}}])"},
         {"a card whose title runs are empty", R"([{"musicTwoRowItemRenderer": {"title": {"runs": []}}}])"},
-        {"an empty badge list", R"([{"musicTwoRowItemRenderer": {"subtitleBadges": []}}])"},
         {"a run that is not a map", R"([{"playlistPanelVideoRenderer": {"longBylineText": {"runs": ["x"]}}}])"},
         {"a menu item that is not a map", R"([{"playlistPanelVideoRenderer": {"menu": {"menuRenderer":
             {"items": [7]}}}}])"},

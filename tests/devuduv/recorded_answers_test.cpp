@@ -60,7 +60,11 @@ TEST(RecordedAnswers, AlbumPageGivesItsHeaderAndTracks) {
     EXPECT_FALSE(header["title"].textOr().isEmpty());
     EXPECT_FALSE(header["subtitle"].textOr().isEmpty());
     EXPECT_TRUE(header["thumbnails"].isList());
-    EXPECT_TRUE(header["artists"].isList());
+    // Its subtitle names the kind and year; its artist stands in the strapline.
+    EXPECT_EQ(header["subtitle"], Value(u"Album • 2024"_s));
+    ASSERT_EQ(header["artists"].toList().size(), 1);
+    EXPECT_EQ(header["artists"][0]["name"], Value(u"The Beatles"_s));
+    EXPECT_EQ(header["artists"][0]["endpoint"]["browseId"], Value(u"UC2XdaAVUannpujzv32jcouQ"_s));
 
     const List sections = handleOuterContents(
         nav(twoColumn, {u"secondaryContents"_s, u"sectionListRenderer"_s, u"contents"_s}), header["thumbnails"]);

@@ -1,5 +1,4 @@
-// The search and the suggestions against a fake service and a real
-// "SEARCH_HISTORY" box.
+// The search and the suggestions against a fake service.
 
 #include "client_test_kit.h"
 #include "support/event_loop.h"
@@ -56,12 +55,10 @@ TEST_F(SearchClientTest, SearchRefusesAFilterBeforeAskingAndGivesNothingForAFail
     EXPECT_EQ(run(client->search(u"q"_s)), SearchResult());
 }
 
-TEST_F(SearchClientTest, SuggestionsPutThePastQueriesFirstInTheBoxsKeyOrder) {
+TEST_F(SearchClientTest, SuggestionsPutThePastQueriesFirstInTheirOrder) {
     const auto client = makeClient();
-    // Text keys read in their order, not in the order written.
-    run(searchHistory().put(u"q2"_s, u"Daft Punk"_s));
-    run(searchHistory().put(u"q1"_s, u"DAFT PUNK live"_s));
-    run(searchHistory().put(u"q3"_s, u"Queen"_s));
+    // Read at each call, not when the client was made.
+    searchHistory = {u"DAFT PUNK live"_s, u"Daft Punk"_s, u"Queen"_s};
     service.answer(u"music/get_search_suggestions"_s, handMade(u"suggestions.json"_s));
     const auto texts = [](const List& suggestions) {
         QStringList out;

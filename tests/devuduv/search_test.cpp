@@ -1,3 +1,4 @@
+#include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/search.h"
 
 #include "test_data.h"
@@ -107,6 +108,52 @@ TEST(SearchResponse, ContinuationOnlyForASearchByEndpoint) {
     EXPECT_EQ(sections[0]["contents"][0]["videoId"], Value(u"vs"_s));
 }
 
+TEST(SearchResponse, ContinuationsInTheNewerForm) {
+    // The first page's shelf ends its rows with the item naming the next page.
+    const Value page = answers()["songsPage"].deepCopy();
+    const Value& shelf = nav(page, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s,
+                                    u"content"_s, u"sectionListRenderer"_s, u"contents"_s, 0, u"musicShelfRenderer"_s});
+    shelf.toMap().remove(u"continuations"_s);
+    shelf["contents"].toList().append(test::continuationItem(u"NEXT"_s));
+    const SearchResult first = parseSearchResponse(page, true);
+    EXPECT_EQ(first["continuation"], Value(u"&ctoken=NEXT&continuation=NEXT"_s));
+    EXPECT_EQ(first["sections"][0]["contents"].toList().size(), 1);
+
+    // The next page appends rows to that shelf: an untitled column, and the page after.
+    const Value& row = shelf["contents"][0];
+    const SearchResult next = parseSearchResponse(test::appendedContinuation({row, row}, u"MORE"_s), true);
+    EXPECT_EQ(next["continuation"], Value(u"&ctoken=MORE&continuation=MORE"_s));
+    const List sections = next["sections"].toList();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0].toMap().keys(), (QStringList{"title", "contents", "viewType"}));
+    EXPECT_EQ(sections[0]["viewType"], Value(u"COLUMN"_s));
+    EXPECT_EQ(sections[0]["contents"].toList().size(), 2);
+
+    const SearchResult last = parseSearchResponse(test::appendedContinuation({row}), true);
+    EXPECT_TRUE(last["continuation"].isNull());
+    EXPECT_EQ(last["sections"][0]["contents"].toList().size(), 1);
+}
+
+TEST(SearchResponse, TopResultButtonsItCannotTellGiveNothing) {
+    const Value answer = answers()["cardAndShelves"].deepCopy();
+    const Value& card = nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s,
+                                     u"content"_s, u"sectionListRenderer"_s, u"contents"_s, 0,
+                                     u"musicCardShelfRenderer"_s});
+    List buttons = card["buttons"].toList();
+    buttons.insert(0, json(R"({"buttonRenderer": {"icon": {"iconType": {"name": "MUSIC_SHUFFLE"}},
+        "command": {"watchPlaylistEndpoint": {"playlistId": "odd"}}}})"));
+    buttons.insert(1, json(R"({"buttonRenderer": {"icon": {"iconType": 7}}})"));
+    const Value top = parseSearchResponse(answer, false)["sections"][0]["contents"][0];
+    EXPECT_EQ(top["playlistId"], Value(u"RDAOshuffle"_s));
+    EXPECT_EQ(top["playlistRadioId"], Value(u"RDAMVMvtop"_s));
+
+    // A card without buttons is a card without their playlists.
+    card.toMap().insert(u"buttons"_s, List());
+    const Value plain = parseSearchResponse(answer, false)["sections"][0]["contents"][0];
+    EXPECT_FALSE(plain.toMap().contains(u"playlistId"_s));
+    EXPECT_EQ(plain["videoId"], Value(u"vtop"_s));
+}
+
 TEST(SearchResponse, EmptyAnswersAndEmptyResultLists) {
     EXPECT_EQ(parseSearchResponse(Value(Map()), true), Map());
     EXPECT_EQ(Value(parseSearchResponse(answers()["emptyResults"], true)),
@@ -129,7 +176,7 @@ TEST(SearchResponse, MalformedAnswersFail) {
 }
 
 TEST(SearchSuggestions, PastQueriesFirstThenTheServicesRows) {
-    const List history{u"Daft Punk"_s, u"Queen"_s, u"DAFT PUNK live"_s, u"daft"_s};
+    const QStringList history{u"Daft Punk"_s, u"Queen"_s, u"DAFT PUNK live"_s, u"daft"_s};
     const auto queries = [](const List& suggestions) {
         QStringList out;
         for (const Value& s : suggestions) {
@@ -138,7 +185,7 @@ TEST(SearchSuggestions, PastQueriesFirstThenTheServicesRows) {
         return out;
     };
 
-    // No text: every past query, in the box's order.
+    // No text: every past query, in the order given.
     const List all = mergeSearchSuggestions(history, u""_s, Value());
     EXPECT_EQ(queries(all), (QStringList{"past: Daft Punk", "past: Queen", "past: DAFT PUNK live", "past: daft"}));
     EXPECT_EQ(all[0], Value(SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, u"Daft Punk"_s}, {u"isHistory"_s, true}}));

@@ -129,11 +129,14 @@ TEST(PageHeader, ArtistHeaderKeepsThePlayAndRadioButtonsOverTheMenu) {
 
 TEST(PageHeader, AlbumHeaderTakesItsMenuFromTheFirstButtonHoldingOne) {
     // The shuffle item names no playlist, so the key stays unset for the
-    // queue item; the second menu is never read.
+    // queue item; the second menu is never read. The subtitle names no
+    // artist: the strapline does.
     EXPECT_EQ(Value(handlePageHeader(headers()["album"])), json(R"({
         "title": "Album X", "subtitle": "Album • 2020", "secondSubtitle": "10 songs • 40 minutes",
         "thumbnails": [{"url": "https://t/sq.jpg", "width": 60, "height": 60}],
-        "description": "Liner notes", "playlistId": "OLAKq", "artists": []})"));
+        "description": "Liner notes", "playlistId": "OLAKq", "artists": [{"name": "Artist A", "endpoint":
+        {"browseId": "UCa", "browseEndpointContextSupportedConfigs": {"browseEndpointContextMusicConfig":
+        {"pageType": "MUSIC_PAGE_TYPE_ARTIST"}}}}]})"));
 }
 
 TEST(PageHeader, PlaylistHeaderReadsTheStraplineAndTheEditHeader) {
@@ -145,6 +148,29 @@ TEST(PageHeader, PlaylistHeaderReadsTheStraplineAndTheEditHeader) {
     EXPECT_EQ(header["album"]["name"], Value(u"Album X"_s));
     EXPECT_EQ(header["privacy"], Value(u"PRIVATE"_s));
     EXPECT_EQ(header["thumbnails"][0]["url"], Value(u"https://t/fg.jpg"_s));
+}
+
+TEST(PageHeader, AnAlbumsArtistsStandInItsStraplineWhenItsSubtitleNamesNone) {
+    const Value artist = json(R"({"browseId": "UCa", "browseEndpointContextSupportedConfigs":
+        {"browseEndpointContextMusicConfig": {"pageType": "MUSIC_PAGE_TYPE_ARTIST"}}})");
+    const Value album = json(R"({"browseId": "MPREb", "browseEndpointContextSupportedConfigs":
+        {"browseEndpointContextMusicConfig": {"pageType": "MUSIC_PAGE_TYPE_ALBUM"}}})");
+    const auto runOf = [](const QString& text, const Value& endpoint) {
+        return Value(Map{{u"text"_s, text}, {u"navigationEndpoint"_s, Map{{u"browseEndpoint"_s, endpoint}}}});
+    };
+    Map header = json(R"({"subtitle": {"runs": [{"text": "Album"}, {"text": " • "}, {"text": "2024"}]}})").toMap();
+    header.insert(u"straplineTextOne"_s,
+                  Map{{u"runs"_s, List{runOf(u"Artist A"_s, artist), runOf(u"Elsewhere"_s, album)}}});
+    const HeaderMap fromStrapline = handlePageHeader(header);
+    EXPECT_EQ(fromStrapline["subtitle"], Value(u"Album • 2024"_s));
+    EXPECT_EQ(fromStrapline["artists"], Value(List{Map{{u"name"_s, u"Artist A"_s}, {u"endpoint"_s, artist}}}));
+    // The strapline gives the artists only.
+    EXPECT_FALSE(fromStrapline.contains(u"album"_s));
+
+    // A subtitle that names an artist keeps its own.
+    header.insert(u"subtitle"_s, Map{{u"runs"_s, List{runOf(u"Artist B"_s, artist)}}});
+    EXPECT_EQ(handlePageHeader(header)["artists"][0]["name"], Value(u"Artist B"_s));
+    EXPECT_EQ(handlePageHeader(header)["artists"].toList().size(), 1);
 }
 
 TEST(PageHeader, MenuItemsFillOnlyUnsetKeys) {
@@ -166,6 +192,8 @@ TEST(PageHeader, MenuItemsFillOnlyUnsetKeys) {
          R"({"artists": []})"},
         {"buttons without a menu", R"({"buttons": [{"buttonRenderer": {}}, {"toggleButtonRenderer": {}}]})",
          R"({"artists": []})"},
+        {"no buttons at all", R"({"title": {"runs": [{"text": "T"}]}, "buttons": []})",
+         R"({"title": "T", "artists": []})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Value(handlePageHeader(json(c.header))), json(c.expected)) << c.name;
@@ -178,7 +206,6 @@ TEST(PageHeader, MalformedHeadersFail) {
             {"browseEndpointContextMusicConfig": {"pageType": 5}}}}}]}})",
         R"({"subtitle": {"runs": ["text"]}})",
         R"({"menu": {"menuRenderer": {"items": ["share"]}}})",
-        R"({"buttons": []})",
         R"({"buttons": ["play"]})",
         R"({"title": {"runs": []}})",
     };

@@ -27,6 +27,29 @@ const Value& recorded(const QString& file) { return parsedOnce(tunora::test::sha
 
 Value json(const char* text) { return parseJson(QByteArrayView(text)); }
 
+Value continuationItem(const QString& token) {
+    const Value item = json(R"({"continuationItemRenderer": {"trigger": "CONTINUATION_TRIGGER_ON_ITEM_SHOWN",
+        "continuationEndpoint": {"clickTrackingParams": "CAAQ", "commandMetadata": {"webCommandMetadata":
+        {"sendPost": true, "apiUrl": "/youtubei/v1/browse"}}, "continuationCommand":
+        {"request": "CONTINUATION_REQUEST_TYPE_BROWSE"}}}})");
+    item["continuationItemRenderer"]["continuationEndpoint"]["continuationCommand"].toMap().insert(
+        QStringLiteral("token"), token);
+    return item;
+}
+
+Value appendedContinuation(const List& entries, const QString& token) {
+    List items = Value(entries).deepCopy().toList();
+    if (!token.isEmpty()) {
+        items.append(continuationItem(token));
+    }
+    return Map{{QStringLiteral("responseContext"), Map()},
+               {QStringLiteral("onResponseReceivedActions"),
+                List{Map{{QStringLiteral("clickTrackingParams"), QStringLiteral("CAAQ")},
+                         {QStringLiteral("appendContinuationItemsAction"),
+                          Map{{QStringLiteral("continuationItems"), items},
+                              {QStringLiteral("targetId"), QStringLiteral("browse-feedVL")}}}}}}};
+}
+
 }  // namespace tunora::devuduv::test
 
 namespace tunora {

@@ -18,6 +18,12 @@ const Value& recorded(const QString& file);
 // Inline JSON of a table row.
 Value json(const char* text);
 
+// The newer form of a next page (see devuduv/helpers/helpers.h): the entry
+// that ends a list and names its next page, and an answer that appends
+// `entries` and then, for a non-empty `token`, such an entry.
+Value continuationItem(const QString& token);
+Value appendedContinuation(const List& entries, const QString& token = {});
+
 }  // namespace tunora::devuduv::test
 
 namespace tunora {

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace tunora::devuduv {
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,7 +47,57 @@ QString secondsText(std::chrono::microseconds position) {
     return text;
 }
 
+// A fault of the code rather than of the service: it must reach the caller
+// as thrown, not read as a failed request.
+bool isProgramError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProgramError&) {
+        return true;
+    } catch (const std::logic_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A value to keep as the visitor id: text, and fit for the header it is sent
+// in. Anything else is a home page this client cannot read.
+QString visitorIdOf(const Value& id) {
+    if (!id.isText()) {
+        throw JsonError(u"VISITOR_DATA is a "_s + id.typeName() + u", not text"_s);
+    }
+    for (const QChar c : id.toText()) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            throw JsonError(u"VISITOR_DATA holds a control character"_s);
+        }
+    }
+    return id.toText();
+}
+
 }  // namespace
+
+ClientSettings ClientSettings::fromLarder() {
+    const auto setting = [](QString key, QString fallback) {
+        return [key = std::move(key), fallback = std::move(fallback)] {
+            return larder::Larder().box(u"SETTINGS"_s)->get(key).textOr(fallback);
+        };
+    };
+    return ClientSettings{
+        .language = setting(u"LANGUAGE"_s, YTClient::kDefaultLanguage.toString()),
+        .location = setting(u"LOCATION"_s, YTClient::kDefaultLocation.toString()),
+        .searchHistory =
+            [] {
+                QStringList queries;
+                for (const Value& query : larder::Larder().box(u"SEARCH_HISTORY"_s)->values()) {
+                    if (query.isText()) {
+                        queries << query.toText();
+                    }
+                }
+                return queries;
+            },
+    };
+}
 
 ServiceConfig ServiceConfig::fromBuild() {
     ServiceConfig service;
@@ -54,8 +106,11 @@ ServiceConfig ServiceConfig::fromBuild() {
     return service;
 }
 
-YTClient::YTClient(YTConfig config, IdUpdate onIdUpdate, ServiceConfig service)
-    : config_(std::move(config)), onIdUpdate_(std::move(onIdUpdate)), service_(std::move(service)) {
+YTClient::YTClient(YTConfig config, IdUpdate onIdUpdate, ClientSettings settings, ServiceConfig service)
+    : config_(std::move(config)),
+      onIdUpdate_(std::move(onIdUpdate)),
+      settings_(std::move(settings)),
+      service_(std::move(service)) {
     http_.setTimeout(service_.timeout);
     init();
 }
@@ -88,11 +143,12 @@ HttpHeaders YTClient::initializeHeaders() const {
 }
 
 Map YTClient::initializeContext() const {
-    const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
+    const QString language = settings_.language ? settings_.language() : kDefaultLanguage.toString();
+    const QString location = settings_.location ? settings_.location() : kDefaultLocation.toString();
     const QString version = u"1."_s + service_.clock().date().toString(u"yyyyMMdd"_s) + u".01.00"_s;
     const Map client{
-        {u"hl"_s, settings->get(u"LANGUAGE"_s, u"en-IN"_s)},
-        {u"gl"_s, settings->get(u"LOCATION"_s, u"IN"_s)},
+        {u"hl"_s, language},
+        {u"gl"_s, location},
         {u"clientName"_s, u"WEB_REMIX"_s},
         {u"clientVersion"_s, version},
     };
@@ -119,7 +175,7 @@ Task<Map> YTClient::sendRequest(QString endpoint, Map body, QString additionalPa
         }
         const Value answer = parseJson(response.text());
         if (!answer.isMap()) {
-            throw ProgramError(QStringLiteral("The answer is a %1, not a JSON object").arg(answer.typeName()));
+            throw JsonError(QStringLiteral("The answer is a %1, not a JSON object").arg(answer.typeName()));
         }
         co_return answer.toMap();
     } catch (...) {
@@ -147,7 +203,7 @@ Task<> YTClient::resetVisitorId() {
     if (match.hasMatch()) {
         const Value ytcfg = parseJson(match.captured(1));
         const Value& id = nav(ytcfg, {u"VISITOR_DATA"_s});
-        const std::optional<QString> visitorId = id.isNull() ? std::nullopt : std::optional(id.toText());
+        const std::optional<QString> visitorId = id.isNull() ? std::nullopt : std::optional(visitorIdOf(id));
         config_ = config_.copyWith(visitorId);
         if (visitorId) {
             tellIdUpdate(*visitorId);
@@ -190,6 +246,9 @@ void YTClient::logException(const char* operation, std::exception_ptr error) con
 }
 
 void YTClient::noteConnectionFailure(const char* operation, std::exception_ptr error) const {
+    if (isProgramError(error)) {
+        std::rethrow_exception(error);
+    }
     logException(operation, error);
     lastConnectionErrorTime().setValue(service_.clock().toMSecsSinceEpoch());
 }

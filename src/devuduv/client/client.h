@@ -10,13 +10,17 @@
 // (no connection, a stalled transfer past the time-out, an answer that is not
 // a JSON object) gives an empty map, and a GET that fails outright a response
 // with status 503 and an empty body; both log "Exception in YTClient::…" and
-// stamp lastConnectionErrorTime(). Only resetVisitorId() fails outward, for a
-// ytcfg block that is not JSON or a visitor id that is not text (sendRequest
-// catches that too).
+// stamp lastConnectionErrorTime(). Only resetVisitorId() fails outward, with
+// JsonError for a ytcfg block that is not JSON or a visitor id that is not
+// text fit for a header (sendRequest catches that too).
 //
-// The client reads "LANGUAGE" and "LOCATION" of the open "SETTINGS" box each
-// time it builds its request context: initializeContext() and
-// refreshContext() throw LarderError when that box is not open.
+// A program error - ProgramError or std::logic_error, a fault of the calling
+// code or of the client's own configuration rather than of the service - is
+// no transport failure: it leaves every operation as it was thrown, is not
+// logged and stamps nothing.
+//
+// What the client reads of the user's settings it asks of the ClientSettings
+// it was made with (see there).
 //
 // Every task of the client uses it: the client must outlive them.
 
@@ -28,6 +32,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -53,6 +58,31 @@ struct ServiceConfig {
     static ServiceConfig fromBuild();
 };
 
+// What the client reads of the user's settings, asked anew each time it is
+// needed: the language ("hl") and location ("gl") of the request context,
+// whenever the context is built (at construction and by refreshContext()),
+// and the past queries, in the order to list them, on each
+// getSearchSuggestions().
+//
+// A function left empty reads as nothing stored: "en-IN", "IN" and no past
+// queries. What a function throws reaches the caller of the operation that
+// asked (initializeContext(), refreshContext(), getSearchSuggestions()); the
+// constructor logs it as "Exception in YTClient::init: …" and leaves the
+// context empty. The functions run on the client's loop and must not block.
+struct ClientSettings {
+    std::function<QString()> language;
+    std::function<QString()> location;
+    std::function<QStringList()> searchHistory;
+
+    // The store's boxes as the program keeps them: "LANGUAGE" and "LOCATION"
+    // of "SETTINGS" (a value that is not text reads as nothing stored), and
+    // the text values of "SEARCH_HISTORY" in the box's key order. Each call
+    // reads the box open at that moment, so the settings may be made before
+    // the boxes are opened; a call while its box is not open throws
+    // LarderError.
+    static ClientSettings fromLarder();
+};
+
 class YTClient {
   public:
     // Told every visitor id fetched from the service. It runs inside the
@@ -61,11 +91,14 @@ class YTClient {
     using IdUpdate = std::function<void(const QString&)>;
 
     static constexpr const char kVisitorIdHeader[] = "X-Goog-Visitor-Id";
+    static constexpr QStringView kDefaultLanguage = u"en-IN";
+    static constexpr QStringView kDefaultLocation = u"IN";
 
     // Builds the header set (with the visitor id of `config`) and the request
     // context at once; a context that cannot be built is logged and left
     // empty.
-    YTClient(YTConfig config, IdUpdate onIdUpdate, ServiceConfig service = ServiceConfig::fromBuild());
+    YTClient(YTConfig config, IdUpdate onIdUpdate, ClientSettings settings = ClientSettings::fromLarder(),
+             ServiceConfig service = ServiceConfig::fromBuild());
     YTClient(const YTClient&) = delete;
     YTClient& operator=(const YTClient&) = delete;
 
@@ -77,6 +110,7 @@ class YTClient {
     // The day stamp the history ping sends; none until its first use.
     std::optional<std::int64_t> signatureTimestamp() const { return signatureTimestamp_; }
     const ServiceConfig& service() const { return service_; }
+    const ClientSettings& settings() const { return settings_; }
 
     // POSTs `body` with the request context to origin + "/youtubei/v1/" +
     // endpoint, with `additionalParams` (a continuation string) appended to
@@ -92,10 +126,12 @@ class YTClient {
     // The header set of initializeHeaders() with the configuration's visitor
     // id; whatever else the old set held is gone.
     Task<> refreshHeaders();
-    // Rebuilds the request context from the settings and today's date.
+    // Rebuilds the request context from the settings and today's date; on a
+    // failure of the settings the context stays as it was.
     void refreshContext();
     // The play-statistics ping: the position in seconds ("cmt") and the video
-    // id. Never fails: the response whatever its status, or an empty 503.
+    // id. The response whatever its status, or an empty 503: only a program
+    // error fails it.
     Task<HttpResponse> addPlayingStats(QString videoId, std::chrono::microseconds position);
 
     // The eight fixed headers, in the order sent.
@@ -114,7 +150,8 @@ class YTClient {
     void init() noexcept;
     // Logs "Exception in YTClient::<operation>: " and the error's text.
     void logException(const char* operation, std::exception_ptr error) const;
-    // logException, and stamps lastConnectionErrorTime().
+    // logException, and stamps lastConnectionErrorTime(); a program error is
+    // rethrown instead.
     void noteConnectionFailure(const char* operation, std::exception_ptr error) const;
     void tellIdUpdate(const QString& visitorId) const noexcept;
 
@@ -123,6 +160,7 @@ class YTClient {
     std::optional<std::int64_t> signatureTimestamp_;
     YTConfig config_;
     IdUpdate onIdUpdate_;
+    ClientSettings settings_;
     ServiceConfig service_;
     HttpClient http_;
 };

@@ -2,6 +2,8 @@
 
 namespace tunora::devuduv {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The path up to and including step `upTo`, as a.b[0].c, for messages.
@@ -88,6 +90,71 @@ const Value& nav(const Value& root, std::span<const Step> path) {
 
 QString getContinuationString(const QString& token) {
     return QStringLiteral("&ctoken=") + token + QStringLiteral("&continuation=") + token;
+}
+
+Value continuationOf(const Value& token) {
+    return token.isNull() ? Value() : Value(getContinuationString(token.toText()));
+}
+
+const Value& continuationItemToken(const Value& entry) {
+    const Value& endpoint = nav(entry, {u"continuationItemRenderer"_s, u"continuationEndpoint"_s});
+    if (const Value& token = nav(endpoint, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+        return token;
+    }
+    const Value& commands = nav(endpoint, {u"commandExecutorCommand"_s, u"commands"_s});
+    if (commands.isNull()) {
+        return Value::null();
+    }
+    for (const Value& command : commands.toList()) {
+        if (const Value& token = nav(command, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+            return token;
+        }
+    }
+    return Value::null();
+}
+
+namespace {
+
+bool isContinuationItem(const Value& entry) {
+    return entry.isMap() && entry.toMap().contains(u"continuationItemRenderer"_s);
+}
+
+}  // namespace
+
+const Value& nextToken(const Value& holder) {
+    if (const Value& token = nav(holder, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
+        !token.isNull()) {
+        return token;
+    }
+    const Value& contents = nav(holder, {u"contents"_s});
+    if (!contents.isList() || contents.toList().isEmpty()) {
+        return Value::null();
+    }
+    const List& entries = contents.toList();
+    return continuationItemToken(entries.at(entries.size() - 1));
+}
+
+AppendedItems appendedContinuationItems(const Value& answer) {
+    AppendedItems appended;
+    const Value& actions = nav(answer, {u"onResponseReceivedActions"_s});
+    if (actions.isNull()) {
+        return appended;
+    }
+    for (const Value& action : actions.toList()) {
+        const Value& items = nav(action, {u"appendContinuationItemsAction"_s, u"continuationItems"_s});
+        if (items.isNull()) {
+            continue;
+        }
+        appended.present = true;
+        for (const Value& entry : items.toList()) {
+            if (isContinuationItem(entry)) {
+                appended.token = continuationItemToken(entry);
+            } else {
+                appended.items.append(entry);
+            }
+        }
+    }
+    return appended;
 }
 
 Value joinedRuns(const Value& runs) {

@@ -54,6 +54,41 @@ inline const Value& nav(const Value& root, std::initializer_list<Step> path) {
 // "&ctoken=" + token + "&continuation=" + token: the suffix that asks the
 // service for the page after the one that handed out the token.
 QString getContinuationString(const QString& token);
+// The continuation string of a token as the answer holds it; null stays null.
+Value continuationOf(const Value& token);
+
+// --- Continuations -----------------------------------------------------------
+//
+// The service names a next page in one of two forms. The older puts
+// {"continuations": [{"nextContinuationData": {"continuation": token}}]} beside
+// the "contents" of a section list or shelf, and answers the next page under
+// "continuationContents". The newer ends the list of entries itself with a
+// {"continuationItemRenderer": {"continuationEndpoint": …}} entry that carries
+// the token, and answers the next page as
+// "onResponseReceivedActions"[…]."appendContinuationItemsAction"."continuationItems":
+// the rows, then a continuation item naming the page after.
+
+// The token of a continuation item ({"continuationItemRenderer": …}); null
+// for an entry of any other kind. The token sits in the item's endpoint's
+// "continuationCommand", itself or among the commands of a
+// "commandExecutorCommand".
+const Value& continuationItemToken(const Value& entry);
+
+// The token of the page after `holder` (a section list, a shelf or a shelf's
+// continuation): its continuations[0].nextContinuationData.continuation, else
+// the token of a continuation item ending its "contents". Null when neither.
+const Value& nextToken(const Value& holder);
+
+// A next page in the newer form: the entries of every action's
+// "continuationItems", in order, without the continuation items, and the
+// token of the last continuation item (null when none). `present` is false
+// when the answer holds no such action.
+struct AppendedItems {
+    bool present = false;
+    List items;
+    Value token;
+};
+AppendedItems appendedContinuationItems(const Value& answer);
 
 // --- Rules shared by the parsers ---------------------------------------------
 
@@ -67,6 +102,13 @@ Value withoutRdampl(const Value& playlistId);
 // A value that classifies an entry (a page, video or icon type): null or text.
 // Throws ProgramError for any other kind.
 const Value& kindText(const Value& value);
+
+// A list that holds nothing reads as absent (null): the service sends some
+// lists ("buttons", "badges") empty rather than leaving them out, and a
+// reader that takes their first entry must not fail on that.
+inline const Value& absentWhenEmpty(const Value& list) {
+    return list.isList() && list.toList().isEmpty() ? Value::null() : list;
+}
 
 // "first, else second": `second` is called only when `first` is null, so a
 // wrong-kind value on a path that is not used cannot fail the parse.

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace tunora::devuduv {
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,15 +16,6 @@ namespace {
 // The browse body of the home feed, for calls given none.
 Map bodyOrHome(const Value& body) {
     return body.isNull() ? Map{{u"browseId"_s, u"FEmusic_home"_s}} : body.toMap();
-}
-
-// The token of a shelf's or section list's next page, or null.
-const Value& nextToken(const Value& holder) {
-    return nav(holder, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
-}
-
-Value continuationOf(const Value& token) {
-    return token.isNull() ? Value() : Value(getContinuationString(token.toText()));
 }
 
 // The renderer inside a page's header object.
@@ -90,27 +83,48 @@ BrowseResult parseBrowsePage(const Value& answer) {
     return result;
 }
 
+// True when an entry of a next page is a shelf rather than a row of one.
+bool isShelf(const Value& entry) {
+    requireMap(entry, "a continuation's items");
+    const Map map = entry.toMap();
+    return map.contains(u"musicCarouselShelfRenderer"_s) || map.contains(u"musicPlaylistShelfRenderer"_s) ||
+           map.contains(u"musicShelfRenderer"_s) || map.contains(u"gridRenderer"_s);
+}
+
 // A next page: a section list's next sections, or a shelf's next items as a
 // section that continues the caller's last one. Empty when the answer
-// continues nothing.
+// continues nothing. In the newer form the page does not say which it is:
+// items among which is a shelf are sections, anything else continues a shelf.
 BrowseResult parseBrowseContinuation(const Value& answer) {
     const Value& continued = answer[u"continuationContents"_s];
     const Value& sectionList = continued[u"sectionListContinuation"_s];
     const Value& shelf = continued[u"musicShelfContinuation"_s];
     const Value& shelfItems = shelf[u"contents"_s];
     const Value& items = orElse(sectionList[u"contents"_s], shelfItems);
-    if (items.isNull()) {
+    BrowseResult result;
+    if (!items.isNull()) {
+        if (!shelfItems.isNull()) {
+            result.insert(u"sections"_s, List{SectionMap{{u"contents"_s, handleContents(items)}}});
+            result.insert(u"addToLast"_s, true);
+        } else {
+            result.insert(u"sections"_s, handleOuterContents(items));
+        }
+        result.insert(u"continuation"_s, continuationOf(orElse(nextToken(sectionList),
+                                                               [&]() -> const Value& { return nextToken(shelf); })));
+        return result;
+    }
+
+    const AppendedItems appended = appendedContinuationItems(answer);
+    if (!appended.present) {
         return {};
     }
-    BrowseResult result;
-    if (!shelfItems.isNull()) {
-        result.insert(u"sections"_s, List{SectionMap{{u"contents"_s, handleContents(items)}}});
-        result.insert(u"addToLast"_s, true);
+    if (std::any_of(appended.items.begin(), appended.items.end(), isShelf)) {
+        result.insert(u"sections"_s, handleOuterContents(appended.items));
     } else {
-        result.insert(u"sections"_s, handleOuterContents(items));
+        result.insert(u"sections"_s, List{SectionMap{{u"contents"_s, handleContents(appended.items)}}});
+        result.insert(u"addToLast"_s, true);
     }
-    result.insert(u"continuation"_s,
-                  continuationOf(orElse(nextToken(sectionList), [&]() -> const Value& { return nextToken(shelf); })));
+    result.insert(u"continuation"_s, continuationOf(appended.token));
     return result;
 }
 
@@ -198,6 +212,11 @@ Task<MoreItemsResult> BrowsingMixin<Client>::getMoreItems(QString continuation) 
     const Value answer =
         co_await client().sendRequest(std::move(endpoint), std::move(request), std::move(continuation));
     const Value& shelf = nav(answer, {u"continuationContents"_s, u"musicPlaylistShelfContinuation"_s});
+    if (shelf.isNull()) {
+        const AppendedItems appended = appendedContinuationItems(answer);
+        co_return MoreItemsResult{{u"items"_s, handleContents(appended.items)},
+                                  {u"continuation"_s, continuationOf(appended.token)}};
+    }
     const Value& items = shelf[u"contents"_s];
     co_return MoreItemsResult{{u"items"_s, items.isNull() ? List() : handleContents(items)},
                               {u"continuation"_s, continuationOf(nextToken(shelf))}};

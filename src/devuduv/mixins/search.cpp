@@ -2,7 +2,6 @@
 
 #include "devuduv/devuduv.h"
 #include "devuduv/helpers/helpers.h"
-#include "larder/larder.h"
 
 #include <QHash>
 
@@ -54,7 +53,12 @@ ItemMap handleTopResult(const Value& card) {
     if (const Value& buttons = card[u"buttons"_s]; !buttons.isNull()) {
         for (const Value& button : buttons.toList()) {
             requireMap(button, "the card's buttons");
-            const Value& icon = kindText(nav(button, {u"buttonRenderer"_s, u"icon"_s, u"iconType"_s}));
+            // A button whose icon is named by something other than text is
+            // one this card cannot tell: it gives nothing.
+            const Value& icon = nav(button, {u"buttonRenderer"_s, u"icon"_s, u"iconType"_s});
+            if (!icon.isText()) {
+                continue;
+            }
             const Value& id = nav(button, {u"buttonRenderer"_s, u"command"_s, u"watchPlaylistEndpoint"_s,
                                            u"playlistId"_s});
             if (isText(icon, u"MUSIC_SHUFFLE") && isUnset(item, u"playlistId"_s)) {
@@ -127,22 +131,24 @@ SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
         return {};
     }
     const Value& continued = answer[u"continuationContents"_s];
-    const Value& entries = orElse(nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0,
-                                               u"tabRenderer"_s, u"content"_s, u"sectionListRenderer"_s,
-                                               u"contents"_s}),
-                                  [&]() -> const Value& { return nav(continued, {u"musicShelfContinuation"_s, u"contents"_s}); });
+    const Value& results = nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0,
+                                        u"tabRenderer"_s, u"content"_s, u"sectionListRenderer"_s, u"contents"_s});
+    // A shelf's next page in the newer form: its rows, and the token after.
+    const AppendedItems appended =
+        results.isNull() && continued.isNull() ? appendedContinuationItems(answer) : AppendedItems();
+    const Value appendedItems = appended.present ? Value(appended.items) : Value();
+    const Value& entries = orElse(results, [&]() -> const Value& {
+        return orElse(nav(continued, {u"musicShelfContinuation"_s, u"contents"_s}), appendedItems);
+    });
     if (!entries.isList()) {
         throw ProgramError(QStringLiteral("A search answer without a result list"));
     }
     const List list = entries.toList();
     // An empty result list names no next page (and is no failure).
     const Value& token = orElse(
-        list.isEmpty() ? Value::null()
-                       : nav(list.at(0), {u"musicShelfRenderer"_s, u"continuations"_s, 0, u"nextContinuationData"_s,
-                                          u"continuation"_s}),
+        list.isEmpty() ? Value::null() : nextToken(nav(list.at(0), {u"musicShelfRenderer"_s})),
         [&]() -> const Value& {
-            return nav(continued, {u"musicShelfContinuation"_s, u"continuations"_s, 0, u"nextContinuationData"_s,
-                                   u"continuation"_s});
+            return orElse(nextToken(nav(continued, {u"musicShelfContinuation"_s})), appended.token);
         });
 
     List sections;
@@ -160,17 +166,18 @@ SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
             throw ProgramError(QStringLiteral("Continuation contents without musicShelfContinuation"));
         }
         sections.append(handleContinuationContents(shelf));
+    } else if (appended.present) {
+        sections.append(handleContinuationContents(Map{{u"contents"_s, appended.items}}));
     }
-    return SearchResult{
-        {u"continuation"_s, byEndpoint && !token.isNull() ? Value(getContinuationString(token.toText())) : Value()},
-        {u"sections"_s, sections}};
+    return SearchResult{{u"continuation"_s, byEndpoint ? continuationOf(token) : Value()},
+                        {u"sections"_s, sections}};
 }
 
-List mergeSearchSuggestions(const List& history, const QString& text, const Value& answer) {
+List mergeSearchSuggestions(const QStringList& history, const QString& text, const Value& answer) {
     List suggestions;
     const QString needle = text.toLower();
-    for (const Value& query : history) {
-        if (text.isEmpty() || query.toText().toLower().contains(needle)) {
+    for (const QString& query : history) {
+        if (text.isEmpty() || query.toLower().contains(needle)) {
             suggestions.append(
                 SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, query}, {u"isHistory"_s, true}});
         }
@@ -209,10 +216,8 @@ Task<SearchResult> SearchMixin<Client>::search(QString query, SearchArgs args) {
 
 template <class Client>
 Task<List> SearchMixin<Client>::getSearchSuggestions(QString text) {
-    List history;
-    for (const Value& query : larder::Larder().box(u"SEARCH_HISTORY"_s)->values()) {
-        history.append(query);
-    }
+    const ClientSettings& settings = client().settings();
+    const QStringList history = settings.searchHistory ? settings.searchHistory() : QStringList();
     if (text.isEmpty()) {
         co_return mergeSearchSuggestions(history, text, Value());
     }

@@ -48,11 +48,11 @@ Map searchRequestBody(const Map& context, const QString& query, const Value& end
 // "musicShelfContinuation", or any malformed shelf.
 SearchResult parseSearchResponse(const Value& answer, bool byEndpoint);
 
-// The suggestions for `text`: the past queries (the search history's values
-// in the box's key order) that contain it, ignoring case, all of them for an
-// empty text, and then the service's rows of `answer` (null or an empty map
-// when no request was made or it failed).
-List mergeSearchSuggestions(const List& history, const QString& text, const Value& answer);
+// The suggestions for `text`: the past queries (in the order given) that
+// contain it, ignoring case, all of them for an empty text, and then the
+// service's rows of `answer` (null or an empty map when no request was made
+// or it failed).
+List mergeSearchSuggestions(const QStringList& history, const QString& text, const Value& answer);
 
 // The named arguments of search().
 struct SearchArgs {
@@ -70,13 +70,13 @@ struct SearchArgs {
 // Error contract: search() throws ProgramError for a filter outside
 // searchFilters() (before any request) and for a malformed answer (see
 // parseSearchResponse); a failed request gives an empty result. Suggestions
-// throw LarderError when "SEARCH_HISTORY" is not open; a failed request
-// leaves only the past queries.
+// pass on what the client's searchHistory() throws (ClientSettings); a failed
+// request leaves only the past queries.
 template <class Client>
 class SearchMixin {
   public:
     Task<SearchResult> search(QString query, SearchArgs args = {});
-    // The past queries of the "SEARCH_HISTORY" box that contain `text`, then
+    // The past queries of the client's settings that contain `text`, then
     // the service's suggestions for it.
     Task<List> getSearchSuggestions(QString text);
 

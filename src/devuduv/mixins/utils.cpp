@@ -27,7 +27,7 @@ const Value& videoType(const Value& x) {
 const Value& browseEndpointOf(const Value& x) { return nav(x, {u"navigationEndpoint"_s, u"browseEndpoint"_s}); }
 
 bool explicitFrom(const Value& badges) {
-    return isText(nav(badges, {0, u"musicInlineBadgeRenderer"_s, u"icon"_s, u"iconType"_s}),
+    return isText(nav(absentWhenEmpty(badges), {0, u"musicInlineBadgeRenderer"_s, u"icon"_s, u"iconType"_s}),
                   u"MUSIC_EXPLICIT_BADGE");
 }
 
@@ -330,8 +330,7 @@ SectionMap handleMusicPlaylistShelfRenderer(const Value& renderer) {
         section.insert(u"playlistId"_s, id);
         section.insert(u"viewType"_s, u"COLUMN"_s);
     }
-    const Value& token = nav(renderer, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
-    section.insert(u"continuation"_s, token.isNull() ? Value() : Value(getContinuationString(token.toText())));
+    section.insert(u"continuation"_s, continuationOf(nextToken(renderer)));
     section.insert(u"contents"_s, optionalContents(renderer[u"contents"_s]));
     return section;
 }
@@ -343,9 +342,9 @@ SectionMap handleContinuationContents(const Value& continuation) {
 }
 
 HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
-    const Value& subtitleRuns = orElse(nav(header, {u"subtitle"_s, u"runs"_s}), [&]() -> const Value& {
-        return nav(header, {u"straplineTextOne"_s, u"runs"_s});
-    });
+    const Value& ownSubtitleRuns = nav(header, {u"subtitle"_s, u"runs"_s});
+    const Value& straplineRuns = nav(header, {u"straplineTextOne"_s, u"runs"_s});
+    const Value& subtitleRuns = orElse(ownSubtitleRuns, straplineRuns);
     const Value& subscription = header[u"subscriptionButton"_s];
     const Value& radioEndpoint =
         nav(header, {u"startRadioButton"_s, u"buttonRenderer"_s, u"navigationEndpoint"_s, u"watchEndpoint"_s});
@@ -376,31 +375,41 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
                                                           u"navigationEndpoint"_s, u"watchEndpoint"_s,
                                                           u"playlistId"_s})));
     h.insert(u"playlistRadioId"_s, withoutRdampl(radioEndpoint[u"playlistId"_s]));
-    h.insert(u"videoId"_s, nav(header, {u"buttons"_s, 0, u"musicPlayButtonRenderer"_s, u"playNavigationEndpoint"_s,
-                                        u"watchEndpoint"_s, u"videoId"_s}));
+    const Value& buttons = absentWhenEmpty(header[u"buttons"_s]);
+    h.insert(u"videoId"_s, nav(buttons, {0, u"musicPlayButtonRenderer"_s, u"playNavigationEndpoint"_s,
+                                         u"watchEndpoint"_s, u"videoId"_s}));
     h.insert(u"params"_s, radioEndpoint[u"params"_s]);
     h.insert(u"channelId"_s, nav(subscription, {u"subscribeButtonRenderer"_s, u"channelId"_s}));
 
     List artists;
     h.insert(u"artists"_s, artists);
-    if (!subtitleRuns.isNull()) {
-        for (const Value& run : subtitleRuns.toList()) {
+    const auto readRuns = [&](const Value& runs, bool artistsOnly) {
+        if (runs.isNull()) {
+            return;
+        }
+        for (const Value& run : runs.toList()) {
             requireMap(run, "a run list");
             const Value& endpoint = browseEndpointOf(run);
             const Value& type = kindText(nav(endpoint, {u"browseEndpointContextSupportedConfigs"_s,
                                                         u"browseEndpointContextMusicConfig"_s, u"pageType"_s}));
             if (isText(type, u"MUSIC_PAGE_TYPE_ARTIST")) {
                 artists.append(nameAndEndpoint(run[u"text"_s], endpoint));
-            } else if (isText(type, u"MUSIC_PAGE_TYPE_ALBUM")) {
+            } else if (!artistsOnly && isText(type, u"MUSIC_PAGE_TYPE_ALBUM")) {
                 h.insert(u"album"_s, nameAndEndpoint(run[u"text"_s], endpoint));
             }
         }
+    };
+    readRuns(subtitleRuns, false);
+    // An album's subtitle names its kind and year only; its artists stand in
+    // the strapline.
+    if (artists.isEmpty() && !ownSubtitleRuns.isNull()) {
+        readRuns(straplineRuns, true);
     }
 
     // The menu: the header's own, else that of the first button holding one.
     const Value* menu = &nav(header, {u"menu"_s, u"menuRenderer"_s, u"items"_s});
     if (menu->isNull()) {
-        if (const Value& buttons = header[u"buttons"_s]; !buttons.isNull()) {
+        if (!buttons.isNull()) {
             for (const Value& button : buttons.toList()) {
                 requireMap(button, "the header's buttons");
                 if (const Value& m = button[u"menuRenderer"_s]; !m.isNull()) {
