@@ -42,7 +42,8 @@ std::unique_ptr<devuduv::DEVuduv> ServicesTest::makeClient() {
     config.apiKey = u"test-key"_s;
     config.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(12, 0)); };
     return std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
-                                              devuduv::YTClient::IdUpdate{}, std::move(config));
+                                              devuduv::YTClient::IdUpdate{},
+                                              devuduv::ClientSettings::fromLarder(), std::move(config));
 }
 
 tunora::test::FakeRoute& ServicesTest::answer(const QString& endpoint, const Value& body,
