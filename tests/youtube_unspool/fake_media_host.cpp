@@ -92,8 +92,8 @@ QCoro::Task<> FakeMediaHost::answer(FakeMediaHost* host, const HttpServerRequest
         co_return;
     }
     co_await responder.start(status, std::move(headers), range.length());
-    const qint64 limit = std::min(range.length(), plan.breakAfter.value_or(plan.stallAfter.value_or(
-                                                      range.length())));
+    const qint64 limit = std::min(
+        range.length(), plan.breakAfter.value_or(plan.stallAfter.value_or(range.length())));
     for (qint64 sent = 0; sent < limit;) {
         const qint64 n = std::min(kPiece, limit - sent);
         const qint64 offset = range.start + sent;

@@ -19,7 +19,6 @@ struct AudioStreamClient::Shared {
 // either may end first.
 struct AudioByteStream::State {
     std::shared_ptr<const AudioStreamClient::Shared> client;
-    std::shared_ptr<const AudioOnlyStreamInfo> stream;
     QUrl address;  // gains the "range" parameter when the range travels in the query
     std::int64_t end = 0;
     std::int64_t count = 0;  // bytes passed on so far, counted from 0
@@ -88,9 +87,8 @@ std::optional<std::int64_t> contentRangeStart(const QByteArray& value) {
     const QByteArray range = text.sliced(6).trimmed();
     const qsizetype dash = range.indexOf('-');
     const QByteArray first = range.first(std::max<qsizetype>(dash, 0));
-    if (first.isEmpty() || !std::all_of(first.begin(), first.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (first.isEmpty() ||
+        !std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     bool ok = false;
@@ -161,8 +159,7 @@ std::int64_t answerStart(const State& s, const AudioStreamAnswer& answer) {
     const std::int64_t expected = s.end - s.count;
     bool known = false;
     const qlonglong length = head.headers.value("Content-Length").toLongLong(&known);
-    if (!known || head.headers.contains("Content-Encoding") || length == expected ||
-        s.count == 0) {
+    if (!known || head.headers.contains("Content-Encoding") || length == expected || s.count == 0) {
         return s.count;
     }
     throw YoutubeUnspoolException(
@@ -366,7 +363,8 @@ Task<std::optional<QByteArray>> AudioByteStream::next() {
         throw ProgramError(QStringLiteral("AudioByteStream::next() on a moved-from stream"));
     }
     if (state_->reading) {
-        throw ProgramError(QStringLiteral("AudioByteStream::next() while another read is in flight"));
+        throw ProgramError(
+            QStringLiteral("AudioByteStream::next() while another read is in flight"));
     }
     return readNext(state_);
 }
@@ -439,7 +437,6 @@ AudioByteStream AudioStreamClient::getStream(std::shared_ptr<const AudioOnlyStre
     auto state = std::make_shared<AudioByteStream::State>();
     state->client = shared_;
     state->address = stream->url();
-    state->stream = std::move(stream);
     state->end = end;
     state->count = start;
     state->errorCount = errorCount;

@@ -63,8 +63,7 @@ namespace detail {
 void chargeAudioStreamFailure(std::exception_ptr failure, int& budget);
 
 template <typename Operation>
-std::invoke_result_t<Operation&> retryAudioStream(UnspoolConfig::Pause pause,
-                                                  Operation operation) {
+std::invoke_result_t<Operation&> retryAudioStream(UnspoolConfig::Pause pause, Operation operation) {
     int budget = kRetryBudget;
     for (;;) {
         std::exception_ptr failure;
@@ -143,8 +142,8 @@ class AudioStreamClient {
     // Bytes start to end - 1 of the stream; `errorCount` failures are taken
     // as already met. Complete at once when start >= end. ProgramError for a
     // negative start or end, or an error count outside 0 to 5.
-    AudioByteStream getStream(std::shared_ptr<const AudioOnlyStreamInfo> stream,
-                              std::int64_t end, std::int64_t start, int errorCount = 0) const;
+    AudioByteStream getStream(std::shared_ptr<const AudioOnlyStreamInfo> stream, std::int64_t end,
+                              std::int64_t start, int errorCount = 0) const;
 
     // `operation` (called once per attempt, returning a Task) under the
     // budget described above. The pause is the configuration's.
