@@ -121,6 +121,7 @@ HttpRequest redirected(const HttpRequest& from, const QUrl& to, int status) {
     if (!sameOrigin) {
         next.headers.remove("Host");
         next.headers.remove("Authorization");
+        next.headers.remove("Cookie");
     }
     return next;
 }
