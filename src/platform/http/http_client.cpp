@@ -139,6 +139,7 @@ QCoro::Task<wire::ResponseHead> readResponseHead(HttpConnection& connection) {
                     QStringLiteral("%1 sent a response head larger than %2 bytes")
                         .arg(connection.peer())
                         .arg(wire::kMaxHeadBytes));
+            case HttpConnection::HeadStatus::TimedOut:   // not asked for: no limit
             case HttpConnection::HeadStatus::Malformed:  // parses as nothing below
             case HttpConnection::HeadStatus::Complete:
                 break;
