@@ -21,7 +21,8 @@
 // its descriptor, and unsent bytes with it. A connection told to
 // keepWritableAfterPeerCloses() holds a second descriptor of the socket and
 // a copy of what Qt has not sent yet, and from the peer's end on writes
-// through that descriptor itself, until close().
+// through that descriptor itself, until close(). A peer that closed entirely
+// looks the same until a write is refused; the connection fails then.
 
 #include "platform/http/http_error.h"
 #include "platform/http/http_wire.h"
@@ -82,9 +83,9 @@ class HttpConnection {
     // The next message head (start line to blank line), at most
     // wire::kMaxHeadBytes. Empty lines before it are skipped. `plausible`
     // judges an incomplete head (wire::couldStartRequest, …): Malformed as
-    // soon as it says no. With a `limit`, a head not complete within it of
-    // its first byte (empty lines before it count) is TimedOut, whatever
-    // trickles in meanwhile; the connection stays usable to answer that.
+    // soon as it says no. With a `limit`, a head still incomplete `limit`
+    // after its first byte (empty lines before it count) is TimedOut, however
+    // steadily it trickles in; the connection stays usable to answer that.
     enum class HeadStatus { Complete, End, TooLarge, Truncated, Malformed, TimedOut };
     struct Head {
         HeadStatus status;
