@@ -55,6 +55,7 @@ TEST(Nav, StepsAValueCannotTakeFail) {
     }
     try {
         nav(root, {u"list"_s, u"k"_s});
+        ADD_FAILURE() << "a key on a list was walked";
     } catch (const ProgramError& e) {
         EXPECT_EQ(e.message(), u"Cannot walk list.k: a value of type 'List<dynamic>' cannot take the last step"_s);
     }

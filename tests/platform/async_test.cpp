@@ -3,6 +3,7 @@
 #include "platform/async/task.h"
 
 #include "support/event_loop.h"
+#include "support/log_capture.h"
 
 #include <QTimer>
 
@@ -41,9 +42,11 @@ TEST(Async, DetachKeepsRunningAndLogsFailures) {
         ++counter;
         throw std::runtime_error("boom");
     };
+    test::LogCapture log("platform.async");
     detach(work(steps), "test work");
     EXPECT_TRUE(test::runUntil([&] { return steps == 1; }));
     test::drainEvents();  // the failure was caught inside; nothing escaped
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("test work failed: boom")});
 }
 
 TEST(Async, NextSignalResumesOnceForABurst) {

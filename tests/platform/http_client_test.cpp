@@ -192,6 +192,33 @@ TEST_F(HttpClientTest, RedirectedPostBecomesGetOnlyWhereBrowsersDoSo) {
     }
 }
 
+TEST_F(HttpClientTest, ARedirectToAnotherOriginDropsWhatNamedOrIdentifiedTheFirst) {
+    FakeHttpServer other;  // another port: another origin
+    other.on("GET", "/there", {.body = "elsewhere"});
+    server.redirect("GET", "/away", other.url("/there").toString());
+    server.redirect("GET", "/near", QStringLiteral("/here"));
+    server.on("GET", "/here", {.body = "here"});
+    const HttpHeaders sent{{"Host", "first.example"},
+                           {"Authorization", "Bearer t0ken"},
+                           {"Cookie", "SID=s3cret"},
+                           {"X-Goog-Visitor-Id", "CgtW"}};
+
+    EXPECT_EQ(send(HttpRequest::get(server.url("/away"), sent)).body, "elsewhere");
+    ASSERT_EQ(other.requests().size(), 1u);
+    const HttpHeaders& there = other.requests()[0].headers;
+    EXPECT_FALSE(there.contains("Authorization"));
+    EXPECT_FALSE(there.contains("Cookie"));
+    EXPECT_EQ(there.value("Host"), "127.0.0.1:" + QByteArray::number(other.server().port()));
+    EXPECT_EQ(there.value("X-Goog-Visitor-Id"), "CgtW");
+
+    // The same origin keeps every field.
+    server.clearRequests();
+    EXPECT_EQ(send(HttpRequest::get(server.url("/near"), sent)).body, "here");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].headers, server.requests()[0].headers);
+    EXPECT_EQ(server.requests()[1].headers.value("Cookie"), "SID=s3cret");
+}
+
 TEST_F(HttpClientTest, RedirectsCanBeLeftUnfollowedAndAreBounded) {
     server.redirect("GET", "/loop", QStringLiteral("/loop"));
     HttpRequest request = HttpRequest::get(server.url("/loop"));
@@ -316,6 +343,14 @@ TEST_F(HttpClientTest, OnlyHttpUrlsWithAHostAreRequested) {
 TEST_F(HttpClientTest, HeaderInjectionIsRefusedBeforeAnythingIsSent) {
     HttpRequest request = HttpRequest::get(server.url("/"));
     EXPECT_THROW(request.headers.add("X-Name", "v\r\nInjected: yes"), ProgramError);
+    // A visitor id as a service might answer it, with a line break or another control.
+    for (const QByteArray& visitor : {QByteArray("CgtW\r\nX-Admin: 1"), QByteArray("CgtW\nX: 1"),
+                                      QByteArray("CgtW\x0b"), QByteArray("CgtW\x7f")}) {
+        EXPECT_THROW(request.headers.set("X-Goog-Visitor-Id", visitor), ProgramError);
+        EXPECT_THROW(send(HttpRequest::get(server.url("/"), {{"X-Goog-Visitor-Id", visitor}})),
+                     ProgramError);
+    }
+    EXPECT_TRUE(request.headers.isEmpty());
     request.method = "GET /other HTTP/1.1\r\n";
     EXPECT_THROW(send(request), ProgramError);
     EXPECT_TRUE(server.requests().empty());

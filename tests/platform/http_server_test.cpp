@@ -11,9 +11,11 @@
 #include "support/temp_dir.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <zlib.h>
 
 namespace tunora {
@@ -32,6 +34,13 @@ class RawClient {
     }
 
     void send(const QByteArray& bytes) { socket_.write(bytes); }
+    // Sends what is written, then ends this side of the stream; reading goes on.
+    void halfClose() {
+        socket_.flush();
+        ::shutdown(int(socket_.socketDescriptor()), SHUT_WR);
+    }
+    // Reads no further ahead than this, so the server meets back-pressure.
+    void setReadBufferSize(qint64 bytes) { socket_.setReadBufferSize(bytes); }
 
     // The next response: its head, and a body framed by Content-Length
     // (`head` true: the answer to HEAD, no body).
@@ -295,6 +304,125 @@ TEST(HttpServer, AFailingHandlerGives500) {
     EXPECT_EQ(
         test::run(client.send(HttpRequest::get(server.url(QStringLiteral("/silent"))))).status,
         500);
+}
+
+TEST(HttpServer, AHeadThatTricklesInIsCutOffByItsDeadline) {
+    using namespace std::chrono;
+    // A byte at a time, fast enough never to go idle, slow enough never to end.
+    FakeHttpServer server(HttpServer::Options{.idleTimeout = 60s, .headTimeout = 300ms,
+                                              .maxConnections = 2});
+    server.on("GET", "/ok", {.body = "fine"});
+    RawClient fields(server.server().port());
+    RawClient blankLines(server.server().port());
+    fields.send("GET /ok HTTP/1.1\r\nX-Slow: ");
+    ASSERT_TRUE(test::runUntil([&] { return server.server().connectionCount() == 2; }));
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        fields.send("a");
+        blankLines.send("\r\n");
+    });
+    trickle.start(20ms);
+    const auto started = steady_clock::now();
+
+    EXPECT_EQ(fields.next().head.status, 408);
+    EXPECT_EQ(blankLines.next().head.status, 408);
+    EXPECT_TRUE(fields.waitClosed());
+    EXPECT_TRUE(blankLines.waitClosed());
+    // Well before the idle time-out, which the trickle never lets pass.
+    EXPECT_LT(steady_clock::now() - started, 30s);
+    trickle.stop();
+    EXPECT_TRUE(test::runUntil([&] { return server.server().connectionCount() == 0; }));
+
+    HttpClient client;
+    EXPECT_EQ(test::run(client.send(HttpRequest::get(server.url("/ok")))).body, "fine");
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpServer, RequestBodiesOfAllConnectionsTogetherAreBounded) {
+    FakeHttpServer server(HttpServer::Options{.maxBodyBytes = 800, .maxBufferedBodyBytes = 1000});
+    server.on("POST", "/upload", {.status = 204});
+    const QByteArray head = "POST /upload HTTP/1.1\r\nContent-Length: 800\r\n\r\n";
+    RawClient first(server.server().port());
+    first.send(head + QByteArray(600, 'a'));
+    ASSERT_TRUE(test::runUntil([&] { return server.server().bufferedBodyBytes() == 600; }));
+
+    // Each fits on its own; together they would pass the bound.
+    RawClient second(server.server().port());
+    second.send(head + QByteArray(600, 'b'));
+    EXPECT_EQ(second.next().head.status, 503);
+    EXPECT_TRUE(second.waitClosed());
+    EXPECT_EQ(server.server().bufferedBodyBytes(), 600);
+
+    first.send(QByteArray(200, 'a'));
+    EXPECT_EQ(first.next().head.status, 204);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/upload")).at(0).body, QByteArray(800, 'a'));
+    // Answered, the body gives its share back.
+    EXPECT_TRUE(test::runUntil([&] { return server.server().bufferedBodyBytes() == 0; }));
+    HttpClient client;
+    EXPECT_EQ(test::run(client.send(HttpRequest::post(server.url("/upload"), QByteArray(800, 'c'))))
+                  .status,
+              204);
+}
+
+constexpr qint64 kBig = 16 * 1024 * 1024;  // more than loopback's buffers hold
+
+TEST(HttpServer, AClientThatEndsItsSideAfterItsRequestsIsAnsweredThenClosed) {
+    FakeHttpServer server;
+    server.on("GET", "/one", {.body = "first"});
+    server.on("GET", "/late", {.body = "after a while", .delay = 100ms});
+    server.serveGenerated(QStringLiteral("/big"), 3 * 1024 * 1024);
+    struct Case {
+        const char* name;
+        QByteArray requests;
+        std::vector<QByteArray> bodies;
+    };
+    const std::vector<Case> cases{
+        {"one request", "GET /one HTTP/1.1\r\nHost: x\r\n\r\n", {"first"}},
+        {"an answer that takes its time", "GET /late HTTP/1.1\r\n\r\n", {"after a while"}},
+        {"pipelined requests", "GET /late HTTP/1.1\r\n\r\nGET /one HTTP/1.1\r\n\r\n",
+         {"after a while", "first"}},
+        {"a body larger than a write", "GET /big HTTP/1.1\r\n\r\n",
+         {FakeHttpServer::pattern(0, 3 * 1024 * 1024)}},
+        {"HTTP/1.0", "GET /one HTTP/1.0\r\n\r\n", {"first"}},
+    };
+    for (const Case& c : cases) {
+        RawClient raw(server.server().port());
+        raw.send(c.requests);
+        raw.halfClose();
+        for (const QByteArray& body : c.bodies) {
+            const RawClient::Response response = raw.next();
+            EXPECT_EQ(response.head.status, 200) << c.name;
+            EXPECT_EQ(response.body, body) << c.name;
+        }
+        EXPECT_TRUE(raw.waitClosed()) << c.name;
+        EXPECT_TRUE(raw.pending().isEmpty()) << c.name;
+    }
+
+    // The client ends its side while the server still holds bytes it has not
+    // sent: those go out as well.
+    // The pattern repeats every 251 bytes, so whole periods can be copied.
+    const qint64 period = 251 * 4096;
+    const QByteArray big =
+        FakeHttpServer::pattern(0, period).repeated(int(kBig / period + 1)).first(kBig);
+    bool written = false;
+    server.server().route("GET", QStringLiteral("/held"),
+                          [&](const HttpServerRequest&, HttpResponder& r) -> Task<> {
+                              co_await r.start(200, {}, kBig);
+                              written = true;  // the write below queues all at once
+                              co_await r.write(big);
+                              co_await r.finish();
+                          });
+    RawClient raw(server.server().port());
+    raw.setReadBufferSize(64 * 1024);
+    raw.send("GET /held HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(test::runUntil([&] { return written; }));
+    test::drainEvents();
+    raw.halfClose();
+    raw.setReadBufferSize(0);  // no bound: read the rest at once
+    const RawClient::Response held = raw.next();
+    EXPECT_EQ(held.body.size(), kBig);
+    EXPECT_TRUE(held.body == big);
+    EXPECT_TRUE(raw.waitClosed());
 }
 
 // A 300 MiB body, produced as fast as the socket takes it: what either side

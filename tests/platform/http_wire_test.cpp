@@ -164,15 +164,56 @@ TEST(HttpWire, BrokenChunkedFramingIsMalformed) {
     }
 }
 
-TEST(HttpHeaders, RefuseWhatWouldSplitAMessage) {
+TEST(HttpHeaders, RefuseControlCharactersAndNamesThatAreNotTokens) {
     HttpHeaders headers;
     EXPECT_THROW(headers.add("X-Evil", "a\r\nInjected: 1"), ProgramError);
     EXPECT_THROW(headers.add("X-Evil", "a\nb"), ProgramError);
     EXPECT_THROW(headers.add("X-Evil", QByteArray("a\0b", 3)), ProgramError);
+    for (int c = 0; c < 0x20; ++c) {
+        if (c != '\t') {
+            const QByteArray value = "visitor" + QByteArray(1, char(c)) + "id";
+            EXPECT_FALSE(isHttpFieldValue(value)) << c;
+            EXPECT_THROW(headers.add("X-Visitor", value), ProgramError) << c;
+            EXPECT_THROW(headers.set("X-Visitor", value), ProgramError) << c;
+        }
+    }
+    EXPECT_THROW(headers.add("X-Evil", "a\x7f"), ProgramError);
     EXPECT_THROW(headers.add("Bad Name", "v"), ProgramError);
     EXPECT_THROW(headers.add("Bad:Name", "v"), ProgramError);
+    EXPECT_THROW(headers.add("Bad\r\nName", "v"), ProgramError);
     EXPECT_THROW(headers.set("", "v"), ProgramError);
     EXPECT_TRUE(headers.isEmpty());
+
+    // The message names the field and the character, never the value.
+    try {
+        headers.add("X-Visitor", "secret\r\nX: 1");
+        ADD_FAILURE() << "a CR was taken";
+    } catch (const ProgramError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The value of HTTP header \"X-Visitor\" contains "
+                                              "the control character 0x0d at byte 6"));
+    }
+    try {
+        headers.add("Bad\nName", "v");
+        ADD_FAILURE() << "a LF in a name was taken";
+    } catch (const ProgramError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid HTTP header name \"Bad\\x0aName\""));
+    }
+
+    // What may be sent: tabs, spaces, obs-text.
+    EXPECT_TRUE(isHttpFieldValue("a\tb c \xe9"));
+    headers.add("X-Fine", "a\tb c \xe9");
+    EXPECT_EQ(headers.value("X-Fine"), "a\tb c \xe9");
+}
+
+TEST(HttpWire, ReceivedControlCharactersReadAsSpacesButCrAndNulRefuse) {
+    const auto head = wire::parseRequestHead("GET / HTTP/1.1\r\nA: x\x01y\x7f\r\nB: 1\r\n\r\n");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->headers.value("A"), "x y");
+    EXPECT_EQ(head->headers.value("B"), "1");
+    const auto response = wire::parseResponseHead("HTTP/1.1 200 OK\r\nA: \x1b[0m\r\n\r\n");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->headers.value("A"), "[0m");
+    EXPECT_FALSE(wire::parseResponseHead(QByteArray("HTTP/1.1 200 OK\r\nA: x") + '\0' + "y\r\n\r\n"));
 }
 
 TEST(HttpHeaders, LookupIgnoresCaseAndRepeatedFieldsJoin) {

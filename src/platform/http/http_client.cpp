@@ -121,6 +121,7 @@ HttpRequest redirected(const HttpRequest& from, const QUrl& to, int status) {
     if (!sameOrigin) {
         next.headers.remove("Host");
         next.headers.remove("Authorization");
+        next.headers.remove("Cookie");
     }
     return next;
 }
@@ -138,6 +139,7 @@ QCoro::Task<wire::ResponseHead> readResponseHead(HttpConnection& connection) {
                     QStringLiteral("%1 sent a response head larger than %2 bytes")
                         .arg(connection.peer())
                         .arg(wire::kMaxHeadBytes));
+            case HttpConnection::HeadStatus::TimedOut:   // not asked for: no limit
             case HttpConnection::HeadStatus::Malformed:  // parses as nothing below
             case HttpConnection::HeadStatus::Complete:
                 break;

@@ -12,8 +12,9 @@
 //
 // Error contract: transfer failures throw HttpError (see its kinds); a
 // response of any status, 4xx and 5xx included, is a result, not an error.
-// Header fields with CR, LF or NUL, a method that is not a token, or a
-// Content-Length that disagrees with the body throw ProgramError.
+// A method that is not a token or a Content-Length that disagrees with the
+// body throws ProgramError before anything is sent; a header field with a
+// control character cannot be made at all (see HttpHeaders).
 
 #include "platform/http/http_error.h"
 #include "platform/http/http_headers.h"
@@ -38,8 +39,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> timeout;
     // 301/302/303/307/308 are followed up to 10 hops. 303 (and 301/302 after a
     // POST) continue as GET without a body, as browsers do. Moving to another
-    // origin drops the caller's Host and Authorization fields, which named or
-    // authorised the first one.
+    // origin drops the caller's Host, Authorization and Cookie fields, which
+    // named, authorised or identified the user to the first one.
     bool followRedirects = true;
 
     static HttpRequest get(QUrl url, HttpHeaders headers = {});

@@ -6,6 +6,12 @@
 
 #include <QSslSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tunora {
 
 const Logger& httpLog() {
@@ -40,9 +46,9 @@ HttpConnection::HttpConnection(std::unique_ptr<QAbstractSocket> socket, QString 
       timeoutMs_(timeout.count()) {
     clock_.start();
     idleTimer_.setSingleShot(true);
-    sleepTimer_.setSingleShot(true);
+    wakeTimer_.setSingleShot(true);
     QObject::connect(&idleTimer_, &QTimer::timeout, [this] { onTimer(); });
-    QObject::connect(&sleepTimer_, &QTimer::timeout, [this] { wake(); });
+    QObject::connect(&wakeTimer_, &QTimer::timeout, [this] { wake(); });
 
     QAbstractSocket* s = socket_.get();
     // Reading stops when this fills; readMore()/readSome() drain it on demand,
@@ -54,6 +60,7 @@ HttpConnection::HttpConnection(std::unique_ptr<QAbstractSocket> socket, QString 
     });
     QObject::connect(s, &QIODevice::bytesWritten, s, [this] {
         noteActivity();
+        trimUnsent();
         wake();
     });
     QObject::connect(s, &QAbstractSocket::connected, s, [this] {
@@ -86,6 +93,119 @@ HttpConnection::~HttpConnection() {
     // socket can go at once.
     socket_->disconnect();
     socket_->abort();
+    closeTail();
+}
+
+void HttpConnection::keepWritableAfterPeerCloses() {
+    if (tailFd_ >= 0) {
+        return;
+    }
+    const qintptr fd = socket_->socketDescriptor();
+    tailFd_ = fd < 0 ? -1 : ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+    if (tailFd_ < 0) {
+        throw error(HttpError::Kind::Network,
+                    QStringLiteral("Cannot hold the connection of %1: %2")
+                        .arg(peer_, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+// ---- Half-close ----------------------------------------------------------------
+//
+// Qt's socket reads the end of the stream and closes its descriptor before
+// anyone hears of it; errorOccurred(RemoteHostClosedError) comes first, while
+// bytesToWrite() still tells how much of what was written never went out.
+// unsent_ holds the last of the written bytes, at least bytesToWrite() of
+// them, so that those can be sent again through the second descriptor.
+
+void HttpConnection::keepUnsent(const QByteArray& bytes) {
+    if (tailFd_ < 0 || tailOpen_) {
+        return;
+    }
+    unsent_.push_back(bytes);  // shared with the caller's array, not copied
+    unsentBytes_ += bytes.size();
+    trimUnsent();
+}
+
+void HttpConnection::trimUnsent() {
+    const qint64 pending = socket_->bytesToWrite();
+    while (!unsent_.empty() && unsentBytes_ - unsent_.front().size() >= pending) {
+        unsentBytes_ -= unsent_.front().size();
+        unsent_.pop_front();
+    }
+}
+
+void HttpConnection::startTail() {
+    QByteArray out;
+    qint64 skip = unsentBytes_ - socket_->bytesToWrite();
+    for (const QByteArray& bytes : unsent_) {
+        if (skip >= bytes.size()) {
+            skip -= bytes.size();
+            continue;
+        }
+        out += QByteArrayView(bytes).sliced(qsizetype(skip));
+        skip = 0;
+    }
+    unsent_.clear();
+    unsentBytes_ = 0;
+    tailOut_ = std::move(out);
+    tailOpen_ = true;
+    tailNotifier_ = std::make_unique<QSocketNotifier>(tailFd_, QSocketNotifier::Write);
+    tailNotifier_->setEnabled(false);
+    QObject::connect(tailNotifier_.get(), &QSocketNotifier::activated, [this] {
+        flushTail();
+        wake();
+    });
+    flushTail();
+}
+
+void HttpConnection::flushTail() {
+    while (tailOpen_ && tailSent_ < tailOut_.size()) {
+        // The descriptor shares Qt's open file, which is non-blocking.
+        const ssize_t sent = ::send(tailFd_, tailOut_.constData() + tailSent_,
+                                    size_t(tailOut_.size() - tailSent_), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                tailNotifier_->setEnabled(true);
+                return;
+            }
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            closeTail();
+            fail(HttpError::Kind::ConnectionClosed,
+                 QStringLiteral("%1 closed the connection while %2 (%3)")
+                     .arg(peer_, QLatin1String(activity_), reason));
+            return;
+        }
+        tailSent_ += qsizetype(sent);
+        noteActivity();
+    }
+    if (tailSent_ == tailOut_.size()) {
+        tailOut_.clear();  // an offset, not removal from the front: that would copy the rest
+        tailSent_ = 0;
+    }
+    if (tailNotifier_) {
+        tailNotifier_->setEnabled(false);
+    }
+}
+
+void HttpConnection::closeTail() noexcept {
+    if (tailNotifier_) {
+        // This may run inside the notifier's own signal: let it go later.
+        tailNotifier_->setEnabled(false);
+        tailNotifier_->disconnect();
+        tailNotifier_.release()->deleteLater();
+    }
+    tailOpen_ = false;
+    tailOut_.clear();
+    tailSent_ = 0;
+    unsent_.clear();
+    unsentBytes_ = 0;
+    if (tailFd_ >= 0) {
+        ::close(tailFd_);
+        tailFd_ = -1;
+    }
 }
 
 void HttpConnection::wake() {
@@ -127,10 +247,15 @@ void HttpConnection::onTimer() {
 void HttpConnection::onSocketError(QAbstractSocket::SocketError e) {
     // The peer closing is the end of the stream, which readers judge by the
     // framing; every other error fails the connection.
+    if (e == QAbstractSocket::RemoteHostClosedError && !failure_ && tailFd_ >= 0 &&
+        !tailOpen_) {
+        startTail();
+    }
     if (e == QAbstractSocket::RemoteHostClosedError || failure_) {
         wake();
         return;
     }
+    closeTail();
     const HttpError::Kind kind = HttpError::kindOf(e);
     QString message;
     switch (kind) {
@@ -159,6 +284,7 @@ void HttpConnection::fail(HttpError::Kind kind, const QString& message) {
     }
     // abort() emits state signals synchronously; those only post a wake.
     socket_->abort();
+    closeTail();
     wake();
 }
 
@@ -170,6 +296,10 @@ void HttpConnection::throwIfFailed() const {
 
 bool HttpConnection::connected() const noexcept {
     return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 HttpConnection::queued() const noexcept {
+    return tailOpen_ ? tailOut_.size() - tailSent_ : socket_->bytesToWrite();
 }
 
 void HttpConnection::noteBuffered() noexcept {
@@ -207,6 +337,10 @@ QCoro::Task<> HttpConnection::connectToHost(QString host, quint16 port, bool tls
 }
 
 QCoro::Task<bool> HttpConnection::readMore(qint64 max) {
+    co_return co_await fill(max, -1) == Fill::Data;
+}
+
+QCoro::Task<HttpConnection::Fill> HttpConnection::fill(qint64 max, qint64 deadline) {
     for (;;) {
         throwIfFailed();
         if (const qint64 available = socket_->bytesAvailable(); available > 0) {
@@ -217,12 +351,20 @@ QCoro::Task<bool> HttpConnection::readMore(qint64 max) {
             } else {
                 input_ += bytes;
             }
-            co_return true;
+            co_return Fill::Data;
         }
         if (!connected()) {
-            co_return false;
+            co_return Fill::End;
+        }
+        if (deadline >= 0) {
+            const qint64 left = deadline - clock_.elapsed();
+            if (left <= 0) {
+                co_return Fill::Late;
+            }
+            wakeTimer_.start(int(left));
         }
         co_await Wait{*this};
+        wakeTimer_.stop();
     }
 }
 
@@ -249,9 +391,13 @@ QCoro::Task<QByteArray> HttpConnection::readSome(qint64 max) {
 }
 
 QCoro::Task<HttpConnection::Head> HttpConnection::readHead(
-    bool (*plausible)(QByteArrayView) noexcept) {
+    bool (*plausible)(QByteArrayView) noexcept, std::chrono::milliseconds limit) {
     qsizetype searched = 0;
+    qint64 deadline = -1;
     for (;;) {
+        if (limit.count() > 0 && deadline < 0 && !input_.isEmpty()) {
+            deadline = clock_.elapsed() + limit.count();
+        }
         // RFC 9112 §2.2: empty lines before a request line are to be ignored.
         qsizetype skip = 0;
         while (skip < input_.size() && (input_[skip] == '\r' || input_[skip] == '\n')) {
@@ -274,23 +420,34 @@ QCoro::Task<HttpConnection::Head> HttpConnection::readHead(
             co_return Head{HeadStatus::Malformed, {}};
         }
         searched = input_.size();
-        if (!co_await readMore(wire::kMaxHeadBytes)) {
-            const HeadStatus status = input_.isEmpty() ? HeadStatus::End : HeadStatus::Truncated;
-            co_return Head{status, {}};
+        switch (co_await fill(wire::kMaxHeadBytes, deadline)) {
+            case Fill::Data:
+                break;
+            case Fill::End:
+                co_return Head{input_.isEmpty() ? HeadStatus::End : HeadStatus::Truncated, {}};
+            case Fill::Late:
+                co_return Head{HeadStatus::TimedOut, {}};
         }
     }
 }
 
 QCoro::Task<> HttpConnection::write(QByteArray bytes) {
     throwIfFailed();
-    if (!connected()) {
+    if (!writable()) {
         throw closedError();
     }
-    socket_->write(bytes);
-    peakQueued_ = qMax(peakQueued_, socket_->bytesToWrite());
-    while (socket_->bytesToWrite() > maxQueued_) {
+    if (tailOpen_) {
+        tailOut_.remove(0, std::exchange(tailSent_, 0));  // what is left is within the bound
+        tailOut_ += bytes;
+        flushTail();
+    } else {
+        socket_->write(bytes);
+        keepUnsent(bytes);
+    }
+    peakQueued_ = qMax(peakQueued_, queued());
+    while (queued() > maxQueued_) {
         throwIfFailed();
-        if (!connected()) {
+        if (!writable()) {
             throw closedError();
         }
         co_await Wait{*this};
@@ -298,14 +455,22 @@ QCoro::Task<> HttpConnection::write(QByteArray bytes) {
 }
 
 QCoro::Task<> HttpConnection::close() {
-    if (socket_->state() == QAbstractSocket::UnconnectedState) {
-        co_return;
-    }
     setActivity("closing");
-    socket_->disconnectFromHost();
-    while (socket_->state() != QAbstractSocket::UnconnectedState) {
-        co_await Wait{*this};
+    if (!tailOpen_ && socket_->state() != QAbstractSocket::UnconnectedState) {
+        socket_->disconnectFromHost();
+        while (socket_->state() != QAbstractSocket::UnconnectedState) {
+            co_await Wait{*this};
+        }
     }
+    // The peer may have ended its side meanwhile, leaving the rest to the tail.
+    if (tailOpen_) {
+        while (queued() > 0) {
+            co_await Wait{*this};  // flushTail() fails the connection if the peer is gone
+        }
+        ::shutdown(tailFd_, SHUT_WR);
+    }
+    // Qt has closed its descriptor; the connection ends with the last one.
+    closeTail();
 }
 
 QCoro::Task<> HttpConnection::untilClosed() {
@@ -324,13 +489,13 @@ QCoro::Task<> HttpConnection::sleep(std::chrono::milliseconds duration) {
     const qint64 until = clock_.elapsed() + duration.count();
     for (qint64 left = duration.count(); left > 0; left = until - clock_.elapsed()) {
         throwIfFailed();
-        if (!connected()) {
+        if (!writable()) {
             throw closedError();
         }
-        sleepTimer_.start(int(left));
+        wakeTimer_.start(int(left));
         co_await Wait{*this, false};
     }
-    sleepTimer_.stop();
+    wakeTimer_.stop();
     throwIfFailed();
 }
 

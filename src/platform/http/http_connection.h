@@ -13,7 +13,16 @@
 // Time-out: while a coroutine waits for the network, the connection fails with
 // HttpError(TimedOut) once no byte has moved for the time-out. Time spent
 // outside a wait (a consumer that does not pull, a handler that computes)
-// does not count: back-pressure is not a stall.
+// does not count: back-pressure is not a stall. A peer that keeps sending a
+// byte now and then never stalls; readHead() can bound a head as a whole.
+//
+// Half-close: a peer may end its side of the stream and still wait for an
+// answer. QTcpSocket cannot do that: reading the end of the stream, it closes
+// its descriptor, and unsent bytes with it. A connection told to
+// keepWritableAfterPeerCloses() holds a second descriptor of the socket and
+// a copy of what Qt has not sent yet, and from the peer's end on writes
+// through that descriptor itself, until close(). A peer that closed entirely
+// looks the same until a write is refused; the connection fails then.
 
 #include "platform/http/http_error.h"
 #include "platform/http/http_wire.h"
@@ -22,10 +31,12 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -55,6 +66,9 @@ class HttpConnection {
     void setActivity(const char* activity) noexcept { activity_ = activity; }
     // Bounds the unsent bytes write() leaves queued before it waits.
     void setMaxQueued(qint64 bytes) noexcept { maxQueued_ = bytes; }
+    // See "Half-close" above; for a server's connections, called once at the
+    // start. Throws HttpError(Network) when the descriptor cannot be had.
+    void keepWritableAfterPeerCloses();
 
     // Client side: connects (and, with `tls`, completes the handshake).
     QCoro::Task<> connectToHost(QString host, quint16 port, bool tls);
@@ -69,19 +83,23 @@ class HttpConnection {
     // The next message head (start line to blank line), at most
     // wire::kMaxHeadBytes. Empty lines before it are skipped. `plausible`
     // judges an incomplete head (wire::couldStartRequest, …): Malformed as
-    // soon as it says no.
-    enum class HeadStatus { Complete, End, TooLarge, Truncated, Malformed };
+    // soon as it says no. With a `limit`, a head still incomplete `limit`
+    // after its first byte (empty lines before it count) is TimedOut, however
+    // steadily it trickles in; the connection stays usable to answer that.
+    enum class HeadStatus { Complete, End, TooLarge, Truncated, Malformed, TimedOut };
     struct Head {
         HeadStatus status;
         QByteArray bytes;
     };
-    QCoro::Task<Head> readHead(bool (*plausible)(QByteArrayView partial) noexcept);
+    QCoro::Task<Head> readHead(bool (*plausible)(QByteArrayView partial) noexcept,
+                               std::chrono::milliseconds limit = {});
 
     // Queues bytes to send and returns once no more than the bound wait unsent.
     QCoro::Task<> write(QByteArray bytes);
     // Sends what is queued, then closes.
     QCoro::Task<> close();
-    // Completes when the peer closes; what it sends meanwhile is dropped.
+    // Completes when the peer closes (its side, at least); what it sends
+    // meanwhile is dropped.
     QCoro::Task<> untilClosed();
     // Completes after `duration` (this is not a stall); throws if the connection fails meanwhile.
     QCoro::Task<> sleep(std::chrono::milliseconds duration);
@@ -92,8 +110,9 @@ class HttpConnection {
     void fail(HttpError::Kind kind, const QString& message);
     void resumeWaiter();
     bool failed() const noexcept { return failure_.has_value(); }
-    // Neither failed nor closed by the peer.
-    bool isOpen() const noexcept { return !failed() && connected(); }
+    // Neither failed nor closed; a peer that only ended its side leaves a
+    // connection kept writable open.
+    bool isOpen() const noexcept { return !failed() && writable(); }
 
     // HttpError(ConnectionClosed) naming the peer, what was going on and `detail`.
     HttpError closedError(const QString& detail = {}) const;
@@ -111,13 +130,29 @@ class HttpConnection {
     };
     struct Wait;
 
+    enum class Fill { Data, End, Late };
+
     void wake();
     void onTimer();
     void onSocketError(QAbstractSocket::SocketError error);
     void throwIfFailed() const;
+    // The peer may still send (Qt's socket is connected).
     bool connected() const noexcept;
+    // Bytes can still go out: Qt's socket is connected, or the tail is open.
+    bool writable() const noexcept { return tailOpen_ || connected(); }
     void noteActivity() noexcept { lastActivity_ = clock_.elapsed(); }
     void noteBuffered() noexcept;
+    qint64 queued() const noexcept;
+    // Appends 1..max bytes to input_ (Data), or tells that the stream has
+    // ended (End) or that `deadline` (on clock_, negative: none) has passed.
+    QCoro::Task<Fill> fill(qint64 max, qint64 deadline);
+
+    // Half-close: the copy of what Qt holds unsent, trimmed to bytesToWrite().
+    void keepUnsent(const QByteArray& bytes);
+    void trimUnsent();
+    void startTail();
+    void flushTail();
+    void closeTail() noexcept;
 
     std::unique_ptr<QAbstractSocket> socket_;
     QString host_;
@@ -132,9 +167,20 @@ class HttpConnection {
     bool established_ = false;
     QString tlsErrors_;
 
+    // Half-close (see above): the second descriptor, -1 when there is none;
+    // whether writing goes through it; what waits to go out through it.
+    int tailFd_ = -1;
+    bool tailOpen_ = false;
+    QByteArray tailOut_;
+    qsizetype tailSent_ = 0;  // of tailOut_
+    std::unique_ptr<QSocketNotifier> tailNotifier_;
+    std::deque<QByteArray> unsent_;
+    qint64 unsentBytes_ = 0;
+
     QElapsedTimer clock_;
     QTimer idleTimer_;
-    QTimer sleepTimer_;
+    // Wakes the waiter at a time of its choosing: sleep(), a head's deadline.
+    QTimer wakeTimer_;
     qint64 lastActivity_ = 0;
     qint64 waitStart_ = 0;
     bool transferWait_ = false;

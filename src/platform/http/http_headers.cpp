@@ -13,22 +13,56 @@ char lower(char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
+// A name for messages: bytes outside printable ASCII are shown as \xNN, so
+// that a bad name cannot forge a line of its own in a log.
+QString printable(QByteArrayView text) {
+    QString out;
+    for (char c : text) {
+        const uchar u = uchar(c);
+        if (u < 0x20 || u >= 0x7f) {
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        } else {
+            out += QLatin1Char(c);
+        }
+    }
+    return out;
+}
+
+qsizetype firstControl(QByteArrayView value) noexcept {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (isHttpControl(value[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void checkField(QByteArrayView name, QByteArrayView value) {
     if (!isHttpToken(name)) {
         throw ProgramError(
-            QStringLiteral("Invalid HTTP header name \"%1\"").arg(QString::fromLatin1(name)));
+            QStringLiteral("Invalid HTTP header name \"%1\"").arg(printable(name)));
     }
     // The value is not quoted in the message: it may hold a secret.
-    for (char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0') {
-            throw ProgramError(
-                QStringLiteral("The value of HTTP header \"%1\" contains CR, LF or NUL")
-                    .arg(QString::fromLatin1(name)));
-        }
+    if (const qsizetype at = firstControl(value); at >= 0) {
+        throw ProgramError(
+            QStringLiteral("The value of HTTP header \"%1\" contains the control character "
+                           "0x%2 at byte %3")
+                .arg(QString::fromLatin1(name))
+                .arg(uchar(value[at]), 2, 16, QLatin1Char('0'))
+                .arg(at));
     }
 }
 
 }  // namespace
+
+bool isHttpControl(char c) noexcept {
+    const uchar u = uchar(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
+bool isHttpFieldValue(QByteArrayView value) noexcept {
+    return firstControl(value) < 0;
+}
 
 bool isHttpTokenChar(char c) noexcept {
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";

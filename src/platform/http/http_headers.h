@@ -17,6 +17,13 @@ bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) noexcept;
 bool isHttpTokenChar(char c) noexcept;
 bool isHttpToken(QByteArrayView text) noexcept;
 
+// A control character that a field value may not hold: every C0 control but
+// HTAB, and DEL. CR, LF and NUL among them would end or cut the field.
+bool isHttpControl(char c) noexcept;
+// Whether `value` can be sent as a field value as it is, without a control
+// character. Callers holding text from outside can check it with this first.
+bool isHttpFieldValue(QByteArrayView value) noexcept;
+
 // `text` without leading and trailing spaces and tabs (HTTP's optional white space).
 QByteArrayView trimOws(QByteArrayView text) noexcept;
 
@@ -37,8 +44,10 @@ void forEachListItem(QByteArrayView list, Fn&& fn) {
 // names kept in the case they were written in. Lookup by name ignores case.
 //
 // Error contract: add() and set() throw ProgramError for a name that is not a
-// token and for a value containing CR, LF or NUL, so that text from outside
-// can never split a message or inject a field.
+// token and for a value holding a control character (isHttpControl(): CR, LF,
+// NUL and the rest of C0 but HTAB, and DEL), so that text from outside can
+// never split a message, inject a field or reach the peer garbled. Nothing
+// holding such a field exists, so nothing with one is ever sent.
 class HttpHeaders {
   public:
     using Entry = std::pair<QByteArray, QByteArray>;

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <utility>
 #include <vector>
 
 namespace tunora {
@@ -50,6 +51,51 @@ bool splitTarget(const QByteArray& target, HttpServerRequest& request) {
     request.rawQuery = question < 0 ? QByteArray() : pathAndQuery.sliced(question + 1);
     return true;
 }
+
+// The bytes of request bodies all connections hold, against their bound. A
+// reservation gives its bytes back when the request it belongs to is done.
+struct BodyBudget {
+    qint64 limit = 0;
+    qint64 used = 0;
+};
+
+class BodyReservation {
+  public:
+    BodyReservation() = default;
+    explicit BodyReservation(std::shared_ptr<BodyBudget> budget) : budget_(std::move(budget)) {}
+    BodyReservation(BodyReservation&& other) noexcept
+        : budget_(std::move(other.budget_)), bytes_(std::exchange(other.bytes_, 0)) {}
+    BodyReservation& operator=(BodyReservation&& other) noexcept {
+        if (this != &other) {
+            release();
+            budget_ = std::move(other.budget_);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    ~BodyReservation() { release(); }
+
+    // False, taking nothing, when `bytes` more would pass the bound.
+    bool take(qint64 bytes) noexcept {
+        if (budget_->used + bytes > budget_->limit) {
+            return false;
+        }
+        budget_->used += bytes;
+        bytes_ += bytes;
+        return true;
+    }
+
+  private:
+    void release() noexcept {
+        if (budget_) {
+            budget_->used -= bytes_;
+        }
+        bytes_ = 0;
+    }
+
+    std::shared_ptr<BodyBudget> budget_;
+    qint64 bytes_ = 0;
+};
 
 }  // namespace
 
@@ -200,6 +246,7 @@ struct HttpServer::Shared {
     HttpHandler fallback;
     std::vector<std::shared_ptr<HttpConnection>> connections;
     qint64 peakQueued = 0;  // of connections that have ended
+    std::shared_ptr<BodyBudget> bodies = std::make_shared<BodyBudget>();
 
     HttpHandler handlerFor(const HttpServerRequest& request) const {
         const auto find = [&](const QByteArray& method) -> const HttpHandler* {
@@ -238,6 +285,7 @@ HttpServer::HttpServer() : HttpServer(Options{}) {}
 HttpServer::HttpServer(Options options)
     : tcp_(std::make_unique<QTcpServer>()), shared_(std::make_shared<Shared>()) {
     shared_->options = options;
+    shared_->bodies->limit = options.maxBufferedBodyBytes;
     QObject::connect(tcp_.get(), &QTcpServer::newConnection, tcp_.get(), [this] {
         while (QTcpSocket* accepted = tcp_->nextPendingConnection()) {
             accepted->setParent(nullptr);
@@ -253,6 +301,12 @@ HttpServer::HttpServer(Options options)
             auto connection = std::make_shared<HttpConnection>(
                 std::move(socket), QStringLiteral("127.0.0.1"), peer, shared_->options.idleTimeout);
             connection->setMaxQueued(shared_->options.maxQueuedBytes);
+            try {
+                connection->keepWritableAfterPeerCloses();
+            } catch (const HttpError& e) {
+                httpLog().warning(QStringLiteral("Refusing a connection: %1").arg(e.message()));
+                continue;
+            }
             shared_->connections.push_back(connection);
             // Served from the loop, not inside QTcpServer's signal.
             postToLoop([shared = shared_, connection] {
@@ -316,6 +370,10 @@ int HttpServer::connectionCount() const {
     return int(shared_->connections.size());
 }
 
+qint64 HttpServer::bufferedBodyBytes() const {
+    return shared_->bodies->used;
+}
+
 namespace {
 
 // Answers a request that cannot be served, then closes.
@@ -334,13 +392,22 @@ QCoro::Task<> reject(HttpConnection& connection, int status) {
 struct Incoming {
     std::optional<HttpServerRequest> request;
     int refusal = 0;
+    BodyReservation body{};  // what the request's body holds of the budget
 };
 
-QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::Options& options) {
+QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::Options& options,
+                                  std::shared_ptr<BodyBudget> bodies) {
     connection.setActivity("waiting for a request");
-    const HttpConnection::Head head = co_await connection.readHead(&wire::couldStartRequest);
+    const HttpConnection::Head head =
+        co_await connection.readHead(&wire::couldStartRequest, options.headTimeout);
     if (head.status == HttpConnection::HeadStatus::TooLarge) {
         co_return Incoming{std::nullopt, 431};
+    }
+    if (head.status == HttpConnection::HeadStatus::TimedOut) {
+        httpLog().debug(QStringLiteral("%1 sent no complete request head within %2 ms")
+                            .arg(connection.peer())
+                            .arg(options.headTimeout.count()));
+        co_return Incoming{std::nullopt, 408};
     }
     if (head.status == HttpConnection::HeadStatus::End ||
         head.status == HttpConnection::HeadStatus::Truncated) {
@@ -372,10 +439,18 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
     }
     connection.setActivity("reading the request body");
     HttpBodyReader reader(*framing);
+    BodyReservation reservation(std::move(bodies));
     try {
         while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunkBytes)) {
             if (request.body.size() + piece->size() > options.maxBodyBytes) {
                 co_return Incoming{std::nullopt, 413};
+            }
+            if (!reservation.take(piece->size())) {
+                httpLog().warning(
+                    QStringLiteral("Refusing the body of %1 %2: request bodies hold %3 bytes")
+                        .arg(QString::fromLatin1(request.method), request.path)
+                        .arg(options.maxBufferedBodyBytes));
+                co_return Incoming{std::nullopt, 503};
             }
             request.body += *piece;
         }
@@ -385,7 +460,7 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
         }
         co_return Incoming{std::nullopt, 400};  // broken chunk framing
     }
-    co_return Incoming{std::move(request)};
+    co_return Incoming{std::move(request), 0, std::move(reservation)};
 }
 
 }  // namespace
@@ -394,12 +469,15 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
                                 std::shared_ptr<HttpConnection> connection) {
     try {
         for (;;) {
-            Incoming incoming = co_await readRequest(*connection, shared->options);
+            Incoming incoming = co_await readRequest(*connection, shared->options, shared->bodies);
             if (incoming.refusal != 0) {
                 co_await reject(*connection, incoming.refusal);
                 break;
             }
             if (!incoming.request) {
+                // The client closed, or ended its side: send what it still
+                // has coming, then close.
+                co_await connection->close();
                 break;
             }
             const HttpServerRequest& request = *incoming.request;

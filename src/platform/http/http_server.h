@@ -19,8 +19,14 @@
 //   closing the connection. A handler that throws before answering → 500,
 //   logged; one that throws or returns in the middle of a body has the
 //   connection closed, so the client sees a cut body, not a short one.
-// - A connection idle for Options::idleTimeout (no request, or a client that
-//   stops reading) is closed.
+// - Slow or greedy clients cannot hold the server: a connection idle for
+//   Options::idleTimeout (no request, or a client that stops reading) is
+//   closed; a request head not complete within Options::headTimeout of its
+//   first byte, however steadily it trickles, gets 408; a body that would
+//   take the request bodies buffered by all connections together past
+//   Options::maxBufferedBodyBytes gets 503. Each then closes.
+// - A client that ends its side of the connection after its request (a
+//   half-close) still gets its answer; then the connection closes.
 
 #include "platform/http/http_headers.h"
 
@@ -110,6 +116,8 @@ class HttpServer {
         qint64 maxBodyBytes = 16 * 1024 * 1024;
         qint64 maxQueuedBytes = 1024 * 1024;
         std::chrono::milliseconds idleTimeout{60000};
+        std::chrono::milliseconds headTimeout{10000};
+        qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
         int maxConnections = 256;
     };
 
@@ -139,6 +147,8 @@ class HttpServer {
     // The most unsent bytes any connection has held at once, for tests.
     qint64 peakQueuedBytes() const;
     int connectionCount() const;
+    // The bytes of request bodies held now, all connections together.
+    qint64 bufferedBodyBytes() const;
 
   private:
     struct Shared;

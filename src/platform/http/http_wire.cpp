@@ -21,8 +21,21 @@ bool takeLine(QByteArrayView& rest, QByteArrayView& line) {
     return true;
 }
 
-bool isFieldValue(QByteArrayView value) {
-    return !value.contains('\r') && !value.contains('\0');
+// A received field value, trimmed, or nullopt for one holding CR or NUL, which could
+// cut it short in the hands of another reader. The other control characters
+// are invalid too but harmless here; each becomes a space (RFC 9110 §5.5), so
+// that an odd field costs nothing of the rest of the head.
+std::optional<QByteArray> fieldValue(QByteArrayView value) {
+    if (value.contains('\r') || value.contains('\0')) {
+        return std::nullopt;
+    }
+    QByteArray out = value.toByteArray();
+    for (char& c : out) {
+        if (isHttpControl(c)) {
+            c = ' ';
+        }
+    }
+    return trimOws(out).toByteArray();
 }
 
 // Reads "name: value" lines up to the blank line that ends the head.
@@ -35,12 +48,12 @@ bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
             if (name.isEmpty()) {
                 return false;  // a continuation with nothing to continue
             }
-            const QByteArrayView more = trimOws(line);
-            if (!isFieldValue(more)) {
+            const std::optional<QByteArray> more = fieldValue(line);
+            if (!more) {
                 return false;
             }
             value += ' ';
-            value += more;
+            value += *more;
             continue;
         }
         if (!name.isEmpty()) {
@@ -50,12 +63,12 @@ bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
         if (colon <= 0 || !isHttpToken(line.first(colon))) {
             return false;  // also refuses white space before the colon
         }
-        const QByteArrayView v = trimOws(line.sliced(colon + 1));
-        if (!isFieldValue(v)) {
+        std::optional<QByteArray> v = fieldValue(line.sliced(colon + 1));
+        if (!v) {
             return false;
         }
         name = line.first(colon).toByteArray();
-        value = v.toByteArray();
+        value = std::move(*v);
     }
     if (!name.isEmpty()) {
         headers.add(std::move(name), std::move(value));
@@ -224,10 +237,12 @@ std::optional<ResponseHead> parseResponseHead(QByteArrayView head) {
     }
     response.minorVersion = *version;
     response.status = int(*status);
-    response.reason = line.size() > 13 ? line.sliced(13).toByteArray() : QByteArray();
-    if (!isFieldValue(response.reason) || !parseFields(head, response.headers)) {
+    std::optional<QByteArray> reason =
+        line.size() > 13 ? fieldValue(line.sliced(13)) : std::optional<QByteArray>(QByteArray());
+    if (!reason || !parseFields(head, response.headers)) {
         return std::nullopt;
     }
+    response.reason = std::move(*reason);
     return response;
 }
 
