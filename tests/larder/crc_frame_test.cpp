@@ -49,7 +49,7 @@ TEST(Crc32, KnownVectors) {
     EXPECT_THROW(Crc32::compute(QByteArrayView("abc"), 2, 2), ProgramError);
 }
 
-TEST(Crc32, MatchesTheSpecTableOnRandomData) {
+TEST(Crc32, MatchesATableDrivenCrcOnRandomData) {
     std::mt19937 rng(7);
     for (int size : {1, 2, 3, 7, 8, 255, 256, 1000, 70000}) {
         QByteArray data(size, Qt::Uninitialized);
