@@ -65,8 +65,9 @@
 //   read. A list with a null element is always written as type 10.
 //
 // Damage: reading stops at the first frame that is incomplete, whose length
-// is below 8 or whose CRC differs; what happens to the bytes from there on
-// is the storage back end's (backend/vm/storage_backend_vm.h).
+// is below 8, whose CRC differs or whose content cannot be decoded; the
+// storage back end keeps the bytes from there on aside and cuts them off
+// (backend/vm/storage_backend_vm.h).
 
 #include <cstdint>
 
