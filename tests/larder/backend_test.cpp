@@ -341,6 +341,42 @@ TEST(CrashRecovery, AFrameThatCannotBeDecodedIsCutLikeADamagedOne) {
     test::run(r.box->close());
 }
 
+// When the damaged tail cannot be kept aside, nothing is cut: the box opens
+// with the frames before it, and the tail is kept and cut before the first
+// write; a box closed before that leaves it for the next open.
+TEST(CrashRecovery, ATailThatCannotBeKeptAsideIsNotCut) {
+    for (const bool writeFirst : {true, false}) {
+        SCOPED_TRACE(writeFirst ? "a write comes first" : "the box closes first");
+        TempStore store;
+        const QByteArray first = frameBytes("a", 1);
+        const QByteArray rest = test::fromHex("FF FF") + frameBytes("b", 2);
+        writeFile(store.boxFile("stuck"), first + rest);
+        test::failNextFolderSync(EIO);  // the kept copy cannot be made durable
+        Recovery r = openRecovering(store, QStringLiteral("stuck"));
+        EXPECT_EQ(test::entriesOf(*r.box), (BoxMap{{"a", 1}}));
+        EXPECT_TRUE(r.kept.isEmpty());
+        EXPECT_EQ(sizeOf(store.boxFile("stuck")), first.size() + rest.size());
+        EXPECT_TRUE(r.log.join(u'\n').contains(QStringLiteral("could not be kept aside")))
+            << r.log.join(u'\n').toStdString();
+        BoxMap expected{{"a", 1}};
+        if (writeFirst) {
+            test::run(r.box->put("c", 3));
+            EXPECT_EQ(test::implOf(r.box).keystore().getFrame("c")->offset(), first.size());
+            expected["c"] = 3;
+            EXPECT_EQ(test::damagedTailsOf(store.boxFile("stuck")).size(), 1);
+            test::run(r.box->close());
+            r.box = store.open("stuck");
+        } else {
+            test::run(r.box->close());
+            EXPECT_EQ(sizeOf(store.boxFile("stuck")), first.size() + rest.size());
+            r = openRecovering(store, QStringLiteral("stuck"));
+        }
+        EXPECT_EQ(test::entriesOf(*r.box), expected);
+        EXPECT_EQ(readFile(test::damagedTailsOf(store.boxFile("stuck")).value(0)), rest);
+        test::run(r.box->close());
+    }
+}
+
 // A batch whose append fails part-way never comes back, whatever happens
 // next: it is cut off the file at once, or, when that cut fails too, its
 // first frame is marked damaged at once and the cut is made before the next
