@@ -123,6 +123,8 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
         try {
             Task<> compaction = performCompactionIfNeeded();
             co_await std::move(compaction);
+        } catch (const ProgramError&) {
+            error = std::current_exception();  // a bug, not a failure of the file
         } catch (const std::exception& e) {
             larderLog().warning(QStringLiteral("Compacting the box \"%1\" failed: %2")
                                     .arg(name_, QString::fromUtf8(e.what())));
