@@ -5,6 +5,7 @@
 #include "larder/larder_error.h"
 #include "larder/object/larder_list.h"
 #include "larder/util/completion.h"
+#include "larder/util/larder_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,13 +95,25 @@ Task<std::shared_ptr<Box>> LarderImpl::openBox(QString name) {
     } catch (...) {
         error = std::current_exception();
     }
+    if (error && opened) {
+        // The half-opened box releases its file and lock before anyone hears
+        // of the failure: a retry must find the lock free.
+        std::exception_ptr closeError;
+        try {
+            Task<> closing = opened->close();
+            co_await std::move(closing);
+        } catch (...) {
+            closeError = std::current_exception();
+        }
+        if (closeError) {
+            larderLog().warning(
+                QStringLiteral("Closing the box \"%1\" that failed to open failed: %2")
+                    .arg(key, describeException(closeError)));
+        }
+    }
     openingBoxes_.erase(key);
     pending->complete(error);
     if (error) {
-        if (opened) {
-            // Releases the half-opened box's file and lock.
-            detach(opened->close(), "closing a box that failed to open");
-        }
         std::rethrow_exception(error);
     }
     co_return box(key);

@@ -11,9 +11,11 @@
 //
 // Error contract (all LarderError unless said otherwise):
 // - openBox before init: "You need to initialize Larder or provide a path to
-//   store the box."; a box file locked by another process, an unreadable file
-//   or a frame that cannot be decoded fail the open with their own error.
-//   A failed open registers nothing; a later open may succeed.
+//   store the box."; a box file locked by another process or an unreadable
+//   file fail the open with their own error.
+//   A failed open registers nothing and has released the box's lock by the
+//   time it reports: a later open may succeed at once. A torn, damaged or
+//   undecodable tail does not fail the open: it is kept aside and cut off.
 // - box() of a name that is not open (never opened, still opening, closed):
 //   "Box not found. Did you forget to call Larder.openBox()?".
 

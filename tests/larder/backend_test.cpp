@@ -7,7 +7,9 @@
 
 #include "larder/backend/vm/storage_backend_vm.h"
 #include "platform/fs/random_access_file.h"
+#include "support/log_capture.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -223,6 +225,28 @@ std::size_t framesBefore(const History& h, std::int64_t position) {
     return std::size_t(std::upper_bound(h.ends.begin(), h.ends.end(), position) - h.ends.begin());
 }
 
+// What opening a box reported, and the damaged tails it kept.
+struct Recovery {
+    std::shared_ptr<Box> box;
+    std::string out;      // standard output
+    QStringList log;      // the store's log
+    QByteArrayList kept;  // the damaged-tail files beside the box
+};
+
+Recovery openRecovering(TempStore& store, const QString& name) {
+    Recovery r;
+    test::removeDamagedTails(store.boxFile(name));
+    tunora::test::LogCapture capture("larder");
+    ::testing::internal::CaptureStdout();
+    r.box = store.open(name);
+    r.out = ::testing::internal::GetCapturedStdout();
+    r.log = capture.messages();
+    for (const QString& path : test::damagedTailsOf(store.boxFile(name))) {
+        r.kept << readFile(path);
+    }
+    return r;
+}
+
 TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThem) {
     const History h = recordHistory();
     TempStore store;
@@ -231,11 +255,23 @@ TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThe
         writeFile(store.boxFile("sweep"), h.bytes.left(cut));
         const std::size_t k = framesBefore(h, cut);
         const std::int64_t boundary = k == 0 ? 0 : h.ends[k - 1];
-        ::testing::internal::CaptureStdout();
-        auto box = store.open("sweep");
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        Recovery r = openRecovering(store, QStringLiteral("sweep"));
+        auto& box = r.box;
         ASSERT_EQ(test::entriesOf(*box), h.states[k]);
-        EXPECT_EQ(out.find("Recovering corrupted box.") != std::string::npos, cut != boundary);
+        EXPECT_EQ(r.out, "");
+        if (cut == boundary) {
+            EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+            EXPECT_TRUE(r.kept.isEmpty());
+        } else {
+            const QString report = r.log.join(u'\n');
+            EXPECT_TRUE(report.contains(QStringLiteral("Recovering corrupted box.")))
+                << report.toStdString();
+            EXPECT_TRUE(report.contains(QStringLiteral("offset %1 ").arg(boundary)))
+                << report.toStdString();
+            EXPECT_TRUE(report.contains(QStringLiteral("the %1 bytes").arg(cut - boundary)))
+                << report.toStdString();
+            EXPECT_EQ(r.kept, QByteArrayList{h.bytes.mid(boundary, cut - boundary)});
+        }
         EXPECT_EQ(sizeOf(store.boxFile("sweep")), boundary);
         test::run(box->put("next", std::int64_t(cut)));
         EXPECT_EQ(test::implOf(box).keystore().getFrame("next")->offset(), boundary);
@@ -247,7 +283,7 @@ TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThe
     }
 }
 
-TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrame) {
+TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrameAndKeepsTheRestAside) {
     const History h = recordHistory();
     TempStore store;
     for (qsizetype at = 0; at < h.bytes.size(); ++at) {
@@ -256,21 +292,110 @@ TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrame) {
         damaged[at] = char(damaged[at] ^ (1 << (at % 8)));
         writeFile(store.boxFile("sweep"), damaged);
         const std::size_t k = framesBefore(h, at);
-        ::testing::internal::CaptureStdout();
-        auto box = store.open("sweep");
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(test::entriesOf(*box), h.states[k]);
-        EXPECT_EQ(sizeOf(store.boxFile("sweep")), k == 0 ? 0 : h.ends[k - 1]);
-        test::run(box->close());
+        const std::int64_t boundary = k == 0 ? 0 : h.ends[k - 1];
+        Recovery r = openRecovering(store, QStringLiteral("sweep"));
+        ASSERT_EQ(test::entriesOf(*r.box), h.states[k]);
+        EXPECT_EQ(sizeOf(store.boxFile("sweep")), boundary);
+        // Nothing is destroyed: the frames from the damaged one on are kept aside.
+        EXPECT_EQ(r.kept, QByteArrayList{damaged.mid(boundary)});
+        test::run(r.box->close());
     }
 }
 
-// A batch whose append fails part-way is cut off the file at once (or, when
-// that cut fails too, before the next append): it can never come back at the
-// next open, and the next write lands where it began.
+// A box file with an intact frame, a frame whose CRC matches but whose key
+// type is unknown, and an intact frame behind it: the box opens with the
+// first, and the rest is kept aside under a name that gives the time.
+TEST(CrashRecovery, AFrameThatCannotBeDecodedIsCutLikeADamagedOne) {
+    TempStore store;
+    const QByteArray first = frameBytes("a", 1);
+    const QByteArray rest = test::rawFrame(test::fromHex("05 00")) + frameBytes("b", 2);
+    writeFile(store.boxFile("odd"), first + rest);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    Recovery r = openRecovering(store, QStringLiteral("odd"));
+    const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
+    EXPECT_EQ(test::entriesOf(*r.box), (BoxMap{{"a", 1}}));
+    EXPECT_EQ(sizeOf(store.boxFile("odd")), first.size());
+    EXPECT_EQ(r.kept, QByteArrayList{rest});
+    const QString report = r.log.join(u'\n');
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("offset %1 is undecodable (Unsupported key type.").arg(first.size())))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("the %1 bytes").arg(rest.size())))
+        << report.toStdString();
+
+    const QStringList kept = test::damagedTailsOf(store.boxFile("odd"));
+    ASSERT_EQ(kept.size(), 1);
+    const QString prefix = store.file("odd.damaged-tail-");
+    ASSERT_TRUE(kept[0].startsWith(prefix)) << kept[0].toStdString();
+    QDateTime at = QDateTime::fromString(kept[0].mid(prefix.size()),
+                                         QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    at.setTimeSpec(Qt::UTC);
+    EXPECT_TRUE(at >= before && at <= after) << kept[0].toStdString();
+    EXPECT_EQ(StorageBackendVm::damagedTailPathOf(store.boxFile("odd"), at), kept[0]);
+
+    // The box goes on: writes land where the cut was, and the kept file stays.
+    test::run(r.box->put("c", 3));
+    r.box = store.reopen(r.box);
+    EXPECT_EQ(test::entriesOf(*r.box), (BoxMap{{"a", 1}, {"c", 3}}));
+    EXPECT_EQ(test::damagedTailsOf(store.boxFile("odd")), kept);
+    test::run(r.box->close());
+}
+
+// When the damaged tail cannot be kept aside, nothing is cut: the box opens
+// with the frames before it, and the tail is kept and cut before the first
+// write; a box closed before that leaves it for the next open.
+TEST(CrashRecovery, ATailThatCannotBeKeptAsideIsNotCut) {
+    for (const bool writeFirst : {true, false}) {
+        SCOPED_TRACE(writeFirst ? "a write comes first" : "the box closes first");
+        TempStore store;
+        const QByteArray first = frameBytes("a", 1);
+        const QByteArray rest = test::fromHex("FF FF") + frameBytes("b", 2);
+        writeFile(store.boxFile("stuck"), first + rest);
+        test::failNextFolderSync(EIO);  // the kept copy cannot be made durable
+        Recovery r = openRecovering(store, QStringLiteral("stuck"));
+        EXPECT_EQ(test::entriesOf(*r.box), (BoxMap{{"a", 1}}));
+        EXPECT_TRUE(r.kept.isEmpty());
+        EXPECT_EQ(sizeOf(store.boxFile("stuck")), first.size() + rest.size());
+        EXPECT_TRUE(r.log.join(u'\n').contains(QStringLiteral("could not be kept aside")))
+            << r.log.join(u'\n').toStdString();
+        BoxMap expected{{"a", 1}};
+        if (writeFirst) {
+            test::run(r.box->put("c", 3));
+            EXPECT_EQ(test::implOf(r.box).keystore().getFrame("c")->offset(), first.size());
+            expected["c"] = 3;
+            EXPECT_EQ(test::damagedTailsOf(store.boxFile("stuck")).size(), 1);
+            test::run(r.box->close());
+            r.box = store.open("stuck");
+        } else {
+            test::run(r.box->close());
+            EXPECT_EQ(sizeOf(store.boxFile("stuck")), first.size() + rest.size());
+            r = openRecovering(store, QStringLiteral("stuck"));
+        }
+        EXPECT_EQ(test::entriesOf(*r.box), expected);
+        EXPECT_EQ(readFile(test::damagedTailsOf(store.boxFile("stuck")).value(0)), rest);
+        test::run(r.box->close());
+    }
+}
+
+// A batch whose append fails part-way never comes back, whatever happens
+// next: it is cut off the file at once, or, when that cut fails too, its
+// first frame is marked damaged at once and the cut is made before the next
+// append or when the box closes. The next write lands where it began.
 TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
-    for (const bool cutFails : {false, true}) {
-        SCOPED_TRACE(cutFails ? "the cut after the failure fails too" : "the cut succeeds");
+    enum class Then { NextWrite, Close, ProcessEnds };
+    struct Row {
+        const char* name;
+        bool cutFails;
+        Then then;
+    };
+    const Row rows[] = {
+        {"the cut succeeds", false, Then::NextWrite},
+        {"the cut fails, the next write makes it", true, Then::NextWrite},
+        {"the cut fails, closing the box makes it", true, Then::Close},
+        {"the cut fails, the process ends before any retry", true, Then::ProcessEnds},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         TempStore store;
         auto box = store.open("batch");
         test::run(box->putAll({{"a", 1}, {"b", 2}}));
@@ -284,21 +409,42 @@ TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
                 batch.emplace_back(QStringLiteral("new%1").arg(i), QString(30, QChar(u'x')));
             }
             Task<> write = box->putAll(batch);
-            if (cutFails) {
+            if (row.cutFails) {
                 test::failNextTruncate(EIO);
             }
             const QString failure = test::failureOf(std::move(write));
             EXPECT_TRUE(failure.contains(QStringLiteral("File too large"))) << failure.toStdString();
         }
-        EXPECT_EQ(sizeOf(store.boxFile("batch")), cutFails ? end + 100 : end);
+        EXPECT_EQ(sizeOf(store.boxFile("batch")), row.cutFails ? end + 100 : end);
         EXPECT_EQ(test::entriesOf(*box), before);
-        test::run(box->put("c", 3));
-        const Frame& c = *test::implOf(box).keystore().getFrame("c");
-        EXPECT_EQ(c.offset(), end);
-        EXPECT_EQ(sizeOf(store.boxFile("batch")), end + *c.length());  // nothing of the batch is left
-        box = store.reopen(box);
         BoxMap expected = before;
-        expected["c"] = 3;
+        switch (row.then) {
+            case Then::NextWrite: {
+                test::run(box->put("c", 3));
+                const Frame& c = *test::implOf(box).keystore().getFrame("c");
+                EXPECT_EQ(c.offset(), end);
+                EXPECT_EQ(sizeOf(store.boxFile("batch")),
+                          end + *c.length());  // nothing of the batch is left
+                expected["c"] = 3;
+                box = store.reopen(box);
+                break;
+            }
+            case Then::Close:
+                test::run(box->close());
+                EXPECT_EQ(sizeOf(store.boxFile("batch")), end);
+                box = store.open("batch");
+                break;
+            case Then::ProcessEnds: {
+                // The file as a process that ends now leaves it, opened elsewhere.
+                TempStore elsewhere;
+                writeFile(elsewhere.boxFile("batch"), readFile(store.boxFile("batch")));
+                Recovery r = openRecovering(elsewhere, QStringLiteral("batch"));
+                EXPECT_EQ(test::entriesOf(*r.box), before);
+                EXPECT_EQ(sizeOf(elsewhere.boxFile("batch")), end);
+                test::run(r.box->close());
+                break;
+            }
+        }
         EXPECT_EQ(test::entriesOf(*box), expected);
         test::run(box->close());
     }

@@ -8,6 +8,7 @@
 #include "larder/backend/vm/storage_backend_vm.h"
 #include "larder/binary/frame_helper.h"
 #include "platform/fs/random_access_file.h"
+#include "support/log_capture.h"
 
 #include <QFileInfo>
 
@@ -130,6 +131,35 @@ TEST(Compaction, TheDeletedEntryRuleCompactsAfterAWrite) {
     test::run(box->close());
 }
 
+// A compaction that a write triggers and that fails leaves the write
+// succeeded (it is in the file) and is logged; the next write that meets the
+// rule compacts.
+TEST(Compaction, AFailedTriggeredCompactionIsRetriedByTheNextTrigger) {
+    TempStore store;
+    auto box = store.open("retry");
+    test::putSuperseded(*box, 406, 60);
+    {
+        tunora::test::LogCapture log("larder");
+        test::failNextRename(EIO);
+        test::run(box->put(60, -60));  // the 61st superseded frame triggers it
+        EXPECT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(
+            log.messages().value(0).contains(QStringLiteral("Compacting the box \"retry\" failed")))
+            << log.messages().value(0).toStdString();
+    }
+    EXPECT_EQ(box->get(60), Value(-60));
+    EXPECT_EQ(test::implOf(box).keystore().deletedEntries(), 61);
+    const std::int64_t grown = sizeOf(store.boxFile("retry"));
+    test::run(box->put(61, -61));
+    EXPECT_EQ(test::implOf(box).keystore().deletedEntries(), 0);
+    EXPECT_LT(sizeOf(store.boxFile("retry")), grown);
+    expectFileMatchesIndex(box);
+    const BoxMap entries = test::entriesOf(*box);
+    box = store.reopen(box);
+    EXPECT_EQ(test::entriesOf(*box), entries);
+    test::run(box->close());
+}
+
 TEST(Compaction, WritesStartedDuringACompactionLandAfterIt) {
     TempStore store;
     auto box = store.open("during");
@@ -247,7 +277,8 @@ TEST(Compaction, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
 }
 
 // Failures of a compaction: the box goes on working in every case, on the
-// file that holds its frames, and reopens with all its entries.
+// file that holds its frames, and reopens with all its entries. Compaction
+// stays on: the next compact() tries again and reports how that went.
 TEST(Compaction, AFailedCompactionLeavesAWorkingBox) {
     struct Row {
         const char* name;
@@ -275,19 +306,22 @@ TEST(Compaction, AFailedCompactionLeavesAWorkingBox) {
         row.inject(store.boxFile("failing"));
         const QString failure = test::failureOf(box->compact());
         EXPECT_TRUE(failure.contains(QLatin1String(row.message))) << failure.toStdString();
-        EXPECT_EQ(test::implOf(box).backend().compactionScheduled(), !row.replaced);
+        EXPECT_FALSE(test::implOf(box).backend().compactionScheduled());
         const bool cutShort = std::string_view(row.message).starts_with("Could not");
-        if (!cutShort) {
+        if (cutShort) {
+            // The file still lacks what the index expects: the retry fails too, and says so.
+            EXPECT_EQ(test::failureOf(box->compact()), QLatin1String(row.message));
+        } else {
             expectFileMatchesIndex(box, row.replaced);
         }
         test::run(box->put("after", 1));
         BoxMap expected = before;
         expected["after"] = 1;
         EXPECT_EQ(test::entriesOf(*box), expected);
-        if (row.replaced) {
-            // Compaction goes on working too.
+        if (!cutShort) {
             churn(*box, 12, 1);
             test::run(box->compact());
+            EXPECT_EQ(test::implOf(box).keystore().deletedEntries(), 0);
             expectFileMatchesIndex(box);
         }
         const BoxMap last = test::entriesOf(*box);

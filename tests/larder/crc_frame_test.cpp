@@ -49,7 +49,7 @@ TEST(Crc32, KnownVectors) {
     EXPECT_THROW(Crc32::compute(QByteArrayView("abc"), 2, 2), ProgramError);
 }
 
-TEST(Crc32, MatchesTheSpecTableOnRandomData) {
+TEST(Crc32, MatchesATableDrivenCrcOnRandomData) {
     std::mt19937 rng(7);
     for (int size : {1, 2, 3, 7, 8, 255, 256, 1000, 70000}) {
         QByteArray data(size, Qt::Uninitialized);
@@ -155,27 +155,53 @@ TEST(FrameBytes, BytesBetweenValueAndCrcAreSkipped) {
     EXPECT_EQ(keystore.get(1)->offset(), 15);
 }
 
-TEST(FrameBytes, ErrorsInsideAFrameWithAMatchingCrcPropagate) {
-    Keystore keystore;
-    const auto walk = [&](const QByteArray& content) {
-        return [&keystore, bytes = test::encodeFrame(Frame(Key(1), Value(1))) + test::rawFrame(content)] {
-            FrameHelper::framesFromBytes(bytes, keystore, test::defaultRegistry());
-        };
+// A frame whose CRC matches but whose content cannot be decoded stops the
+// walk like a damaged one: the frames before it stay, the intact frame after
+// it is not read, and the decoder's message says why.
+TEST(FrameWalk, AFrameThatCannotBeDecodedStopsTheWalkThere) {
+    struct Row {
+        const char* content;
+        const char* message;
     };
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("02 01 61"))), "Unsupported key type. Frame might be corrupted.");
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("01 05 61"))), "Not enough bytes available.");
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("00 01 00"))), "Not enough bytes available.");
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("01 01 61 04 05 00 00 00 61"))), "Not enough bytes available.");
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("01 02 C3 28 00"))),
-              "Cannot read text: it is not valid UTF-8. Frame might be corrupted.");
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("01 01 61 0D"))),
-              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
-    // The value cannot read into the CRC: a string count that covers it fails.
-    EXPECT_EQ(test::larderErrorOf(walk(fromHex("01 01 61 04 04 00 00 00"))), "Not enough bytes available.");
-    // The range error is the store's error, with its own text form.
+    const Row rows[] = {
+        {"02 01 61", "Unsupported key type. Frame might be corrupted."},
+        {"01 05 61", "Not enough bytes available."},
+        {"00 01 00", "Not enough bytes available."},
+        {"01 01 61 04 05 00 00 00 61", "Not enough bytes available."},
+        {"01 02 C3 28 00", "Cannot read text: it is not valid UTF-8. Frame might be corrupted."},
+        {"01 01 61 0D", "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        // The value cannot read into the CRC: a string count that covers it fails.
+        {"01 01 61 04 04 00 00 00", "Not enough bytes available."},
+    };
+    const QByteArray first = test::encodeFrame(Frame(Key(1), Value(1)));
+    const QByteArray after = test::encodeFrame(Frame(Key(2), Value(2)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        Keystore keystore;
+        QString undecodable = QStringLiteral("stale");
+        const QByteArray bytes = first + test::rawFrame(fromHex(row.content)) + after;
+        EXPECT_EQ(
+            FrameHelper::framesFromBytes(bytes, keystore, test::defaultRegistry(), &undecodable),
+            first.size());
+        EXPECT_EQ(undecodable, row.message);
+        ASSERT_EQ(keystore.length(), 1);
+        EXPECT_EQ(keystore.get(1)->value(), Value(1));
+    }
+    // A damaged frame leaves the message empty.
+    Keystore keystore;
+    QString undecodable = QStringLiteral("stale");
+    EXPECT_EQ(FrameHelper::framesFromBytes(first + fromHex("FF"), keystore, test::defaultRegistry(),
+                                           &undecodable),
+              first.size());
+    EXPECT_EQ(undecodable, QString());
+}
+
+TEST(FrameBytes, ARangeErrorIsTheStoresErrorWithItsOwnTextForm) {
+    const QByteArray bytes = fromHex("01 05 61");
+    BinaryReaderImpl reader(bytes, test::defaultRegistry());
     try {
-        walk(fromHex("01 05 61"))();
-        FAIL();
+        reader.readKey();
+        FAIL() << "a key longer than its bytes was read";
     } catch (const LarderRangeError& e) {
         EXPECT_EQ(e.toString(), "RangeError: Not enough bytes available.");
     }

@@ -6,7 +6,6 @@
 #include "larder/object/larder_list.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@ namespace tunora::larder {
 namespace {
 
 using test::TempStore;
-using tunora::test::drainEvents;
 using tunora::test::writeFile;
 
 const QString kNotFound = QStringLiteral("Box not found. Did you forget to call Larder.openBox()?");
@@ -88,18 +86,45 @@ TEST(Registry, AFailedOpenRegistersNothingAndBothCallersGetItsError) {
     test::run(box->close());
 }
 
-TEST(Registry, AFileThatCannotBeDecodedFailsTheOpenAndReleasesItsLock) {
+// Opens the box and, the moment that open reports its failure, opens it
+// again, as a caller that retries would.
+Task<> openRetryingAtOnce(LarderImpl& larder, QString name, QString& failure, QString& retryFailure) {
+    bool failed = false;
+    try {
+        Task<std::shared_ptr<Box>> opening = larder.openBox(name);
+        co_await std::move(opening);
+    } catch (const Error& e) {
+        failure = e.message();
+        failed = true;
+    }
+    if (failed) {
+        try {
+            Task<std::shared_ptr<Box>> again = larder.openBox(name);
+            co_await std::move(again);
+        } catch (const Error& e) {
+            retryFailure = e.message();
+        }
+    }
+}
+
+// A box that fails while it loads has released its lock by the time the
+// failure is reported: an immediate retry is not refused as "open elsewhere".
+TEST(Registry, AFailedOpenReleasesItsLockBeforeItReports) {
     TempStore store;
-    // A frame whose CRC matches but whose key type is unknown.
-    writeFile(store.boxFile("broken"), test::rawFrame(test::fromHex("05 00")));
-    EXPECT_EQ(test::openFailure(store.larder(), QStringLiteral("broken")),
-              "Unsupported key type. Frame might be corrupted.");
-    EXPECT_FALSE(store.larder().isBoxOpen(QStringLiteral("broken")));
-    drainEvents();  // the half-opened box closes without being waited for
-    EXPECT_FALSE(fileExists(store.file("broken.lock")));
-    EXPECT_EQ(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), store.file("broken.lock"),
-                                                           QStringLiteral("true")}),
-              0);
+    writeFile(store.boxFile("unreadable"), test::encodeFrame(*Frame::value("k", 1)));
+    test::failNextRead(EIO);
+    QString failure;
+    QString retryFailure;
+    Task<> opening = openRetryingAtOnce(store.larder(), QStringLiteral("unreadable"), failure, retryFailure);
+    Task<> joined = test::ignoreResult(store.larder().openBox(QStringLiteral("unreadable")));
+    test::run(std::move(opening));
+    EXPECT_TRUE(failure.contains(QStringLiteral("Cannot read file"))) << failure.toStdString();
+    EXPECT_EQ(retryFailure, QString()) << retryFailure.toStdString();
+    // A caller that joined the failed open hears of the same failure.
+    EXPECT_EQ(test::failureOf(std::move(joined)), failure);
+    auto box = store.larder().box(QStringLiteral("unreadable"));
+    EXPECT_EQ(box->get("k"), Value(1));
+    test::run(box->close());
 }
 
 TEST(Registry, AClosedBoxIsForgottenAndOpensAnew) {

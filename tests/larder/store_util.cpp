@@ -2,15 +2,18 @@
 
 #include "larder/crypto/crc32.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <csignal>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <csignal>
 
 namespace tunora::larder::test {
 
@@ -111,6 +114,7 @@ namespace {
 std::atomic<int> renameFailure{0};
 std::atomic<int> folderSyncFailure{0};
 std::atomic<int> truncateFailure{0};
+std::atomic<int> readFailure{0};
 std::vector<QString>* recorded = nullptr;
 
 QString pathOfFd(int fd) {
@@ -128,6 +132,26 @@ std::vector<QString> SyscallRecorder::calls() const { return *recorded; }
 void failNextRename(int errorNumber) { renameFailure = errorNumber; }
 void failNextFolderSync(int errorNumber) { folderSyncFailure = errorNumber; }
 void failNextTruncate(int errorNumber) { truncateFailure = errorNumber; }
+void failNextRead(int errorNumber) {
+    readFailure = errorNumber;
+}
+
+QStringList damagedTailsOf(const QString& boxFile) {
+    const QFileInfo box(boxFile);
+    const QString pattern = box.completeBaseName() + QStringLiteral(".damaged-tail-*");
+    QStringList paths;
+    for (const QString& name :
+         QDir(box.absolutePath()).entryList({pattern}, QDir::Files, QDir::Name)) {
+        paths << box.absoluteDir().filePath(name);
+    }
+    return paths;
+}
+
+void removeDamagedTails(const QString& boxFile) {
+    for (const QString& path : damagedTailsOf(boxFile)) {
+        QFile::remove(path);
+    }
+}
 
 }  // namespace tunora::larder::test
 
@@ -160,6 +184,16 @@ extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
     return real(fd);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (const int error = tunora::larder::test::readFailure.exchange(0)) {
+        errno = error;
+        return -1;
+    }
+    using Pread = ssize_t (*)(int, void*, size_t, off_t);
+    static const auto real = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread"));
+    return real(fd, buffer, count, offset);
 }
 
 extern "C" int ftruncate(int fd, off_t length) {

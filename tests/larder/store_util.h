@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -104,5 +105,12 @@ void failNextRename(int errorNumber);
 void failNextFolderSync(int errorNumber);
 // Makes the next ftruncate(2) fail with the error number.
 void failNextTruncate(int errorNumber);
+// Makes the next pread(2) fail with the error number.
+void failNextRead(int errorNumber);
+
+// The files beside the box file that hold damaged tails cut from it, by name.
+QStringList damagedTailsOf(const QString& boxFile);
+// Deletes them.
+void removeDamagedTails(const QString& boxFile);
 
 }  // namespace tunora::larder::test

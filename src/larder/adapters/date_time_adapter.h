@@ -1,8 +1,8 @@
 #pragma once
 
 // The date-time adapters. Both store whole milliseconds since the
-// epoch as binary64 (floored toward the past); instants outside the
-// reference date-time range (±8.64e15 ms) are refused on writing and on
+// epoch as binary64 (floored toward the past); instants more than
+// 100,000,000 days (8.64e15 ms) from the epoch are refused on writing and on
 // reading with LarderError.
 
 #include "larder/registry/type_adapter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// BinaryReader: the byte reader interface of the box format (Parts 1.110,
-// 1.111), as type adapters see it. Every read first requires its bytes:
-// LarderRangeError "Not enough bytes available." otherwise.
+// BinaryReader: the byte reader of the box format (box_format.h), as type
+// adapters see it. Every read first requires its bytes: LarderRangeError
+// "Not enough bytes available." otherwise.
 
 #include "larder/box/key.h"
 #include "platform/value/value.h"

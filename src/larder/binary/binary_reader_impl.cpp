@@ -43,8 +43,8 @@ inline double loadLeDouble(const std::uint8_t* p) {
 }
 
 // A binary64 as an integer, truncated toward zero; finite values beyond the
-// int64 range saturate (as the reference's double-to-int conversion does, so
-// that the largest int64, stored as 2^63, reads back as itself).
+// int64 range saturate, so that the largest int64, which is stored as the
+// nearest binary64 (2^63), reads back as itself.
 std::int64_t toInt64(double d) {
     if (!std::isfinite(d)) {
         throw LarderError(QStringLiteral("Cannot read integer: the stored number is not finite. "

@@ -1,7 +1,7 @@
 #pragma once
 
-// BinaryWriter: the byte writer interface of the box format (Parts 1.110,
-// 1.111), as type adapters see it. All numbers little-endian; uint32 counts.
+// BinaryWriter: the byte writer of the box format (box_format.h), as type
+// adapters see it. All numbers little-endian; uint32 counts.
 
 #include "larder/box/key.h"
 #include "platform/value/value.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// BinaryWriterImpl: encodes frames and values into one growable buffer
-// (Parts 1.110, 1.111). The storage back end makes one per batch of frames
+// BinaryWriterImpl: encodes frames and values (box_format.h) into one
+// growable buffer. The storage back end makes one per batch of frames
 // (4096 bytes to start); the buffer grows to the smallest power of two not
 // below twice what it must hold, so encoding is amortised linear.
 //

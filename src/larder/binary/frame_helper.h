@@ -4,6 +4,7 @@
 // of a keystore.
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 
@@ -18,10 +19,14 @@ public:
 
     // Hands every frame of the bytes, in order, to the keystore without change
     // events. Gives -1 when every byte belonged to a valid frame, else the
-    // offset of the first byte that does not (a torn or damaged tail: frames
-    // after it are never read). A frame whose CRC matched but whose content
-    // cannot be decoded fails with the decoder's LarderError.
-    static std::int64_t framesFromBytes(QByteArrayView bytes, Keystore& keystore, const TypeRegistry& registry);
+    // offset of the first frame that is not: incomplete, shorter than 8 bytes,
+    // with a CRC that differs, or with a matching CRC but content that cannot
+    // be decoded (a crafted or miswritten frame). Frames after it are never
+    // read. For a frame that cannot be decoded, `undecodable` (when given)
+    // receives the decoder's message; otherwise it is left empty.
+    static std::int64_t framesFromBytes(QByteArrayView bytes, Keystore& keystore,
+                                        const TypeRegistry& registry,
+                                        QString* undecodable = nullptr);
 };
 
 }  // namespace tunora::larder

@@ -1,29 +1,19 @@
 #pragma once
 
-// The type byte of a value ("Deciding the type byte"), shared by
-// the writer and the write check so that both decide alike.
+// The type byte a value is written with, shared by the writer and the write
+// check so that both decide alike. The type bytes and their bodies are drawn
+// in box_format.h.
+//
+// The kind decides, except for lists: a list holding a null is written as a
+// list of any values (10) whatever its element kind, so that a typed body
+// never has to carry a null; any other list by its element kind (6 to 9, or
+// 10 for any). Date-times, big integers and objects other than stored object
+// lists go to the type adapters.
 
+#include "larder/binary/box_format.h"
 #include "platform/value/value.h"
 
-#include <cstdint>
-
 namespace tunora::larder {
-
-enum BuiltInType : std::uint8_t {
-    kTypeNull = 0,
-    kTypeInt = 1,
-    kTypeDouble = 2,
-    kTypeBool = 3,
-    kTypeString = 4,
-    kTypeByteList = 5,
-    kTypeIntList = 6,
-    kTypeDoubleList = 7,
-    kTypeBoolList = 8,
-    kTypeStringList = 9,
-    kTypeList = 10,
-    kTypeMap = 11,
-    kTypeLarderList = 12,
-};
 
 // 0 to 12 for the built-in kinds; -1 when an adapter must decide.
 int builtInTypeOf(const Value& value);

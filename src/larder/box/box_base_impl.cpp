@@ -3,6 +3,7 @@
 #include "larder/larder_error.h"
 #include "larder/larder_impl.h"
 #include "larder/util/completion.h"
+#include "larder/util/larder_log.h"
 
 namespace tunora::larder {
 
@@ -116,11 +117,17 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
         error = std::current_exception();
     }
     if (!error) {
+        // The write is in the file: a failed compaction does not make it a
+        // failed write (one that must never reappear). The next write that
+        // meets the rule tries again.
         try {
             Task<> compaction = performCompactionIfNeeded();
             co_await std::move(compaction);
-        } catch (...) {
-            error = std::current_exception();
+        } catch (const ProgramError&) {
+            error = std::current_exception();  // a bug, not a failure of the file
+        } catch (const std::exception& e) {
+            larderLog().warning(QStringLiteral("Compacting the box \"%1\" failed: %2")
+                                    .arg(name_, QString::fromUtf8(e.what())));
         }
     }
     co_await *previous;

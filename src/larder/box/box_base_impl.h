@@ -6,7 +6,12 @@
 // The write path (writeFrames): the frames enter the keystore as a pending
 // transaction at once (reads and events see them), then the back end appends
 // them; the transaction is committed when the append succeeds and rolled
-// back when it fails. After a successful append the compaction rule runs.
+// back when it fails. A write that fails is rolled back in memory and never
+// reappears in the file (StorageBackendVm's invariants); a write that
+// succeeds is never reported as failed. After a successful append the
+// compaction rule runs; the write waits for that compaction, and when it
+// fails the failure is logged and the next write that meets the rule tries
+// again. An explicit compact() reports its failure.
 // A write's task completes only after every write started before it has
 // completed, so the tasks of one box complete in the order they started.
 //

@@ -1,6 +1,6 @@
 #include "larder/box/box_listenable.h"
 
-#include "platform/core/log.h"
+#include "larder/util/larder_log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +35,8 @@ struct BoxListenable::State {
             try {
                 slot->fn();
             } catch (...) {
-                static const Logger log("larder");
-                log.warning(QStringLiteral("A box listener failed: %1").arg(describeException(std::current_exception())));
+                larderLog().warning(QStringLiteral("A box listener failed: %1")
+                                        .arg(describeException(std::current_exception())));
             }
         }
     }

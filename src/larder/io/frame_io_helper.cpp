@@ -19,15 +19,16 @@ QByteArray FrameIoHelper::readFile(const QString& path) {
     return bytes;
 }
 
-std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry) {
+std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore,
+                                           const TypeRegistry& registry, QString* undecodable) {
     const QByteArray bytes = readFile(path);
-    return framesFromBytes(bytes, keystore, registry);
+    return framesFromBytes(bytes, keystore, registry, undecodable);
 }
 
 std::int64_t FrameIoHelper::framesFromFile(const RandomAccessFile& file, Keystore& keystore,
-                                           const TypeRegistry& registry) {
+                                           const TypeRegistry& registry, QString* undecodable) {
     const QByteArray bytes = file.readAt(0, file.length());
-    return framesFromBytes(bytes, keystore, registry);
+    return framesFromBytes(bytes, keystore, registry, undecodable);
 }
 
 }  // namespace tunora::larder

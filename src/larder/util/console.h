@@ -1,7 +1,8 @@
 #pragma once
 
-// The store's console lines ("Recovering corrupted box.", "Restoring
-// compacted file."): plain lines on the standard output, flushed at once.
+// The store's console line ("Restoring compacted file."): a plain line on
+// the standard output, flushed at once. Recovery of a damaged box file is
+// reported through the store's logger instead (util/larder_log.h).
 
 #include <cstdio>
 

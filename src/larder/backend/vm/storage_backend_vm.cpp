@@ -6,9 +6,9 @@
 #include "larder/io/buffered_file_writer.h"
 #include "larder/io/frame_io_helper.h"
 #include "larder/larder_error.h"
-#include "larder/util/console.h"
-#include "platform/core/log.h"
+#include "larder/util/larder_log.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,9 +18,10 @@ namespace tunora::larder {
 
 namespace {
 
-const Logger& log() {
-    static const Logger logger("larder");
-    return logger;
+// The box file's path without its ".larder".
+QString stemOf(const QString& boxPath) {
+    static const QString box = QStringLiteral(".larder");
+    return boxPath.endsWith(box) ? boxPath.chopped(box.size()) : boxPath;
 }
 
 LarderError unexpectedEof() { return LarderError(QStringLiteral("Could not compact box: Unexpected EOF.")); }
@@ -57,14 +58,13 @@ StorageBackendVm::~StorageBackendVm() {
     try {
         closeFiles();
     } catch (const std::exception& e) {
-        log().warning(QStringLiteral("Releasing the box file %1 failed: %2").arg(boxPath_, QString::fromUtf8(e.what())));
+        larderLog().warning(QStringLiteral("Releasing the box file %1 failed: %2")
+                                .arg(boxPath_, QString::fromUtf8(e.what())));
     }
 }
 
 QString StorageBackendVm::compactionPathOf(const QString& boxPath) {
-    static const QString box = QStringLiteral(".larder");
-    const QString stem = boxPath.endsWith(box) ? boxPath.chopped(box.size()) : boxPath;
-    return stem + QStringLiteral(".larderc");
+    return stemOf(boxPath) + QStringLiteral(".larderc");
 }
 
 void StorageBackendVm::lock() {
@@ -89,11 +89,32 @@ Task<> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore& keys
 
 Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) {
     registry_ = registry;
-    const std::int64_t recoveryOffset = FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry);
-    if (recoveryOffset != -1) {
-        printLine("Recovering corrupted box.");
-        writeRaf_.truncate(recoveryOffset);
-        writeOffset_ = recoveryOffset;
+    QString undecodable;
+    const std::int64_t stop =
+        FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry, &undecodable);
+    if (stop != -1) {
+        const QString why = undecodable.isEmpty()
+                                ? QStringLiteral("incomplete or damaged")
+                                : QStringLiteral("undecodable (%1)").arg(undecodable);
+        larderLog().warning(
+            QStringLiteral("Recovering corrupted box. %1: the frame at offset %2 is %3; "
+                           "cutting off the %4 bytes from there on.")
+                .arg(boxPath_)
+                .arg(stop)
+                .arg(why)
+                .arg(writeOffset_ - stop));
+        writeOffset_ = stop;
+        tailToKeep_ = true;
+        tailToCut_ = true;
+        try {
+            cutPendingTail();
+        } catch (const std::exception& e) {
+            // The box opens all the same: its frames are in memory, and its
+            // writes wait until the tail has been kept and cut.
+            larderLog().error(
+                QStringLiteral("The damaged tail of %1 could not be kept aside and cut yet: %2")
+                    .arg(boxPath_, QString::fromUtf8(e.what())));
+        }
     }
     co_return;
 }
@@ -125,20 +146,66 @@ Task<> StorageBackendVm::appendFrames(std::vector<FramePtr> frames) {
 }
 
 void StorageBackendVm::cutBackAfterFailure() {
+    tailToCut_ = true;
     try {
-        writeRaf_.truncate(writeOffset_);
+        cutPendingTail();
+        return;
     } catch (const std::exception& e) {
-        tailToCut_ = true;
-        log().warning(QStringLiteral("Cutting back the failed append of %1 failed: %2")
-                          .arg(boxPath_, QString::fromUtf8(e.what())));
+        larderLog().warning(QStringLiteral("Cutting back the failed append of %1 failed: %2")
+                                .arg(boxPath_, QString::fromUtf8(e.what())));
+    }
+    try {
+        // A length of 0 where the batch begins ends the walk of any later
+        // open there, even if this process ends before a cut succeeds.
+        static constexpr char zeros[4] = {};
+        writeRaf_.writeAt(writeOffset_, QByteArrayView(zeros, sizeof zeros));
+    } catch (const std::exception& e) {
+        larderLog().warning(QStringLiteral("Marking the failed append of %1 as damaged failed: %2")
+                                .arg(boxPath_, QString::fromUtf8(e.what())));
     }
 }
 
 void StorageBackendVm::cutPendingTail() {
+    if (tailToKeep_) {
+        keepDamagedTail();
+        tailToKeep_ = false;
+    }
     if (tailToCut_) {
         writeRaf_.truncate(writeOffset_);
         tailToCut_ = false;
     }
+}
+
+QString StorageBackendVm::damagedTailPathOf(const QString& boxPath, const QDateTime& at) {
+    return stemOf(boxPath) + QStringLiteral(".damaged-tail-") +
+           at.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+}
+
+void StorageBackendVm::keepDamagedTail() {
+    const QByteArray tail = readRaf_.readAt(writeOffset_, readRaf_.length() - writeOffset_);
+    const QString base = damagedTailPathOf(boxPath_, QDateTime::currentDateTimeUtc());
+    QString path = base;
+    for (int n = 2; fileExists(path); ++n) {
+        path = base + QStringLiteral("-%1").arg(n);
+    }
+    try {
+        RandomAccessFile out(path, RandomAccessFile::Mode::ReadWriteTruncate);
+        out.writeAt(0, tail);
+        out.sync();
+        out.close();
+        syncFolder(QFileInfo(boxPath_).absolutePath());
+    } catch (...) {
+        try {
+            deleteFile(path);
+        } catch (...) {
+        }
+        throw;
+    }
+    larderLog().warning(QStringLiteral("The %1 bytes cut from %2 at offset %3 are kept in %4.")
+                            .arg(tail.size())
+                            .arg(boxPath_)
+                            .arg(writeOffset_)
+                            .arg(path));
 }
 
 Task<> StorageBackendVm::clear() {
@@ -146,6 +213,7 @@ Task<> StorageBackendVm::clear() {
 }
 
 Task<> StorageBackendVm::clearNow() {
+    cutPendingTail();
     writeRaf_.truncate(0);
     writeOffset_ = 0;
     tailToCut_ = false;
@@ -163,6 +231,12 @@ Task<> StorageBackendVm::closeNow() {
 
 void StorageBackendVm::closeFiles() {
     FirstFailure failure;
+    // The tail of a failed append goes now, or it would load at the next
+    // open. A damaged tail not yet kept aside stays: the next open finds it
+    // again.
+    if (writeRaf_.isOpen() && !tailToKeep_) {
+        failure.attempt([&] { cutPendingTail(); });
+    }
     failure.attempt([&] { readRaf_.close(); });
     failure.attempt([&] { writeRaf_.close(); });
     if (holdsLock_) {
@@ -180,6 +254,12 @@ Task<> StorageBackendVm::compact(const Keystore& keystore) {
         co_return;
     }
     compactionScheduled_ = true;
+    // Cleared however the compaction ends: after a failure, the next trigger
+    // or compact() tries again.
+    struct Unschedule {
+        bool& scheduled;
+        ~Unschedule() { scheduled = false; }
+    } unschedule{compactionScheduled_};
     co_await sync_.syncReadWrite([this, &keystore] { return compactNow(&keystore); });
 }
 
@@ -235,7 +315,6 @@ Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
             frame->setOffset(offset);
             offset += *frame->length();
         }
-        compactionScheduled_ = false;
     }
     if (error) {
         std::rethrow_exception(error);

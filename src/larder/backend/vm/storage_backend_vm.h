@@ -2,15 +2,29 @@
 
 // StorageBackendVm: the file back end of one open box. It holds the lock on
 // the box's lock file, reads the box file whole into the keystore once (a
-// torn or damaged tail is cut off), appends each batch of frames with one
-// positioned write at writeOffset, empties the file on clear, rewrites it on
-// compaction and releases everything on close.
+// torn or damaged tail is kept aside, then cut off), appends each batch of
+// frames with one positioned write at writeOffset, empties the file on clear,
+// rewrites it on compaction and releases everything on close. The bytes of
+// the box file are drawn in binary/box_format.h.
 //
 // Invariants:
 // - writeOffset is the length of the valid part of the box file: every byte
-//   before it belongs to a complete frame of a successful append, and after a
-//   failed append the file is cut back to it, so a partly written batch never
-//   reappears when the box opens again.
+//   before it belongs to a complete frame of a successful append.
+// - A batch reported as failed never reappears. After a failed append the
+//   file is cut back to writeOffset; when that cut fails too, the length
+//   field at writeOffset is zeroed, so that any later open stops reading
+//   there even if this process ends first, and the cut is retried before the
+//   next append, compaction or clear and when the box closes. Until it
+//   succeeds those fail: a shorter batch written over the tail would let the
+//   rest of the failed one load behind it.
+// - Recovery destroys nothing: the bytes from the first frame that is torn,
+//   damaged or undecodable to the end of the file are copied into
+//   "<name>.damaged-tail-<UTC time>" beside the box file and flushed before
+//   they are cut off; the offset and the number of bytes go to the "larder"
+//   logger. When that copy fails the box opens all the same, with its writes
+//   waiting as after a failed cut; the tail stays in the file meanwhile.
+// - A compaction that fails leaves compaction on: compactionScheduled is
+//   cleared however it ends.
 // - Appends are not flushed to stable storage (a torn tail is repaired at the
 //   next open); a compaction is: its file is flushed before the rename and
 //   the folder after it, so a power cut leaves the old or the new box file,
@@ -27,6 +41,8 @@
 
 #include <cstdint>
 
+class QDateTime;
+
 namespace tunora::larder {
 
 class StorageBackendVm final : public StorageBackend {
@@ -40,6 +56,10 @@ public:
     // The compaction file of a box file: its path with ".larderc" in place
     // of ".larder".
     static QString compactionPathOf(const QString& boxPath);
+    // Where a damaged tail cut at `at` is kept: the box file's path with
+    // ".damaged-tail-" and the UTC time (yyyyMMddTHHmmss.zzzZ) in place of
+    // ".larder"; "-2", "-3"... follow when that file exists.
+    static QString damagedTailPathOf(const QString& boxPath, const QDateTime& at);
 
     // Creates (or empties) the lock file and locks it exclusively without
     // waiting; LarderError when another process holds the lock.
@@ -71,12 +91,18 @@ private:
     // Copies the frames, sorted by offset, into the compaction file and
     // flushes it; the box file is untouched.
     void writeCompactionFile(const std::vector<FramePtr>& frames);
-    // Cuts the box file back to writeOffset after a failed append; a cut
-    // that fails is retried before the next append.
+    // Cuts the box file back to writeOffset after a failed append, or marks
+    // the tail for a later cut (see the invariants).
     void cutBackAfterFailure();
+    // Keeps aside and cuts off whatever the file holds after writeOffset that
+    // must go; throws when it cannot yet.
     void cutPendingTail();
-    // Closes the handles and, holding the lock, deletes the lock file and
-    // releases the lock. Every step is tried; the first failure is thrown.
+    // Copies the bytes after writeOffset into a new damaged-tail file and
+    // flushes it.
+    void keepDamagedTail();
+    // Cuts a pending tail, closes the handles and, holding the lock, deletes
+    // the lock file and releases the lock. Every step is tried; the first
+    // failure is thrown.
     void closeFiles();
 
     QString boxPath_;
@@ -89,7 +115,10 @@ private:
     const TypeRegistry* registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool holdsLock_ = false;
+    // The file holds bytes after writeOffset that must be cut off.
     bool tailToCut_ = false;
+    // Those bytes are a damaged tail still to be kept aside.
+    bool tailToKeep_ = false;
     ReadWriteSync sync_;
 };
 
