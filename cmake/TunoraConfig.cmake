@@ -12,9 +12,11 @@ set(TUNORA_LRCLIB_BASE "https://lrclib.net" CACHE STRING "Lyrics service base ad
 set(TUNORA_CATALOGUE_API_BASE "https://api.spotify.com" CACHE STRING "Catalogue service Web API base")
 set(TUNORA_CATALOGUE_TOKEN_URL "https://accounts.spotify.com/api/token" CACHE STRING "Catalogue service token endpoint")
 set(TUNORA_CATALOGUE_CHARTS_HOST "https://charts-spotify-com-service.spotify.com" CACHE STRING "Catalogue service charts host")
+set(TUNORA_CATALOGUE_CHARTS_DOMAIN "spotify.com" CACHE STRING "Domain that marks a chart address as one of the catalogue service (part of its charts host)")
 set(TUNORA_CATALOGUE_CLIENT_ID "" CACHE STRING "Catalogue service client id (32 lowercase hex digits)")
 set(TUNORA_CATALOGUE_CLIENT_SECRET "" CACHE STRING "Catalogue service client secret (32 lowercase hex digits)")
 set(TUNORA_CHART_PAGES_HOST "https://www.billboard.com" CACHE STRING "Chart pages host")
+set(TUNORA_CHART_DEFAULT_ICON "https://www.billboard.com/wp-content/themes/vip/pmc-billboard-2021/assets/app/icons/icon-512x512.png" CACHE STRING "Cover of a chart entry without an image (a square 512 by 512 icon)")
 set(TUNORA_RELEASE_FEED_URL "" CACHE STRING "Address of the release feed document")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in

@@ -1,35 +1,18 @@
 #pragma once
 
-// A parsed HTML document with CSS selector queries and serialisation, over
-// Modest. Parsing runs on the calling thread (the parser is made in its
-// single-threaded mode). Like a browser, the parser makes a tree of nearly
-// anything it is given, but not of everything: a text of nothing but a stray
-// end tag such as "</a=b/" leaves it without even an <html> element, and a
-// frameset page has no <body>.
-//
-// Ownership: an HtmlDocument owns its parser, tree and selector engine;
-// HtmlElement is a handle into the tree, valid while its document lives, and
-// never empty.
-//
-// Error contract: every failure Modest reports (a status other than OK, an
-// object it cannot make, no tree at all) throws HtmlError, never
-// std::bad_alloc; select() throws ProgramError for a selector the engine
-// cannot read.
+// Stream resolution reads its watch pages with the platform's HTML reader
+// (platform/html/html_document.h). A failure of that reader is, to stream
+// resolution, a malformed answer: readingHtml() turns the reader's
+// HtmlReadError into HtmlError, a FormatError, with the reader's message and
+// its failure as the inner one.
 
+#include "platform/html/html_document.h"
 #include "youtube_unspool/exceptions/errors.h"
 
-#include <QString>
-#include <QStringView>
-
-#include <memory>
-#include <optional>
-#include <vector>
-
-struct myhtml_tree_node;
+#include <exception>
+#include <utility>
 
 namespace tunora::unspool {
-
-class HtmlDocument;
 
 // The HTML library failed: a malformed page, as far as the caller can tell.
 class HtmlError : public FormatError {
@@ -37,54 +20,15 @@ class HtmlError : public FormatError {
     using FormatError::FormatError;
 };
 
-class HtmlElement {
-  public:
-    // The lower-case tag name ("div").
-    QString tagName() const;
-    std::optional<QString> attribute(QStringView name) const;
-    // The text of every text node inside the element, in document order.
-    QString text() const;
-    // The element and its descendants as HTML.
-    QString outerHtml() const;
-    // The descendants that match `selector`, in document order; the element
-    // itself is not one of them.
-    std::vector<HtmlElement> select(QStringView selector) const;
-
-  private:
-    friend class HtmlDocument;
-    HtmlElement(const HtmlDocument* document, myhtml_tree_node* node)
-        : document_(document), node_(node) {}
-    const HtmlDocument* document_;
-    myhtml_tree_node* node_;
-};
-
-class HtmlDocument {
-  public:
-    // Throws HtmlError when the parser makes no tree of `html`.
-    explicit HtmlDocument(const QString& html);
-    ~HtmlDocument();
-    HtmlDocument(const HtmlDocument&) = delete;
-    HtmlDocument& operator=(const HtmlDocument&) = delete;
-
-    // The <html> element, which every document has, and the <body>
-    // element, which a frameset page lacks.
-    HtmlElement root() const;
-    std::optional<HtmlElement> body() const;
-    // Elements of the whole document that match `selector`, in document
-    // order, the <html> element included.
-    std::vector<HtmlElement> select(QStringView selector) const;
-    // The whole document as HTML; script and style contents are written as
-    // they were read.
-    QString serialize() const;
-
-  private:
-    friend class HtmlElement;
-    struct Engine;
-    // The matches inside `scope`, and `scope` itself when it matches and
-    // `includeScope` is set.
-    std::vector<HtmlElement> select(myhtml_tree_node* scope, QStringView selector,
-                                    bool includeScope) const;
-    std::unique_ptr<Engine> engine_;
-};
+// The result of read(), with HtmlReadError thrown as HtmlError; every other
+// failure passes unchanged.
+template <typename Read>
+decltype(auto) readingHtml(Read&& read) {
+    try {
+        return std::forward<Read>(read)();
+    } catch (const HtmlReadError& e) {
+        throw HtmlError(e.message(), std::current_exception());
+    }
+}
 
 }  // namespace tunora::unspool

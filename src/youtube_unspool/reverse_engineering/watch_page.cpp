@@ -30,7 +30,7 @@ const QString kBrokenPage = QStringLiteral("Video watch page is broken.");
 std::shared_ptr<const HtmlDocument> readDocument(const QString& html) {
     try {
         return std::make_shared<HtmlDocument>(html);
-    } catch (const HtmlError&) {
+    } catch (const HtmlReadError&) {
         throw TransientFailureException(kBrokenPage);
     }
 }
@@ -105,7 +105,8 @@ const Value& WatchPage::ytCfg() const {
     return ytCfg_.get([this] {
         static const QRegularExpression ytCfgExp(
             QStringLiteral(R"(ytcfg\.set\s*\(\s*({.+?})\s*\)\s*;)"));
-        const QRegularExpressionMatch match = ytCfgExp.match(document_->serialize());
+        const QRegularExpressionMatch match =
+            ytCfgExp.match(readingHtml([this] { return document_->serialize(); }));
         if (!match.hasMatch()) {
             throw ProgramError(QStringLiteral("The watch page holds no ytcfg.set({...}) call"));
         }
@@ -118,12 +119,15 @@ const Value& WatchPage::ytCfg() const {
 }
 
 bool WatchPage::isOk() const {
-    const std::optional<HtmlElement> body = document_->body();
-    return body && !body->select(u"#player").empty();
+    return readingHtml([this] {
+        const std::optional<HtmlElement> body = document_->body();
+        return body && !body->select(u"#player").empty();
+    });
 }
 
 bool WatchPage::isVideoAvailable() const {
-    return !document_->select(u"meta[property=\"og:url\"]").empty();
+    return readingHtml(
+        [this] { return !document_->select(u"meta[property=\"og:url\"]").empty(); });
 }
 
 }  // namespace tunora::unspool

@@ -48,7 +48,8 @@ class WatchPage {
     // Throws ProgramError when the page has none or it is not an object, and
     // JsonError when it is not JSON.
     const Value& ytCfg() const;
-    // The body holds the element with id "player".
+    // The body holds the element with id "player". This, ytCfg() and
+    // isVideoAvailable() throw HtmlError when the HTML reader fails.
     bool isOk() const;
     // The page has its meta[property="og:url"] element.
     bool isVideoAvailable() const;

@@ -1,4 +1,4 @@
-#include "youtube_unspool/reverse_engineering/html_document.h"
+#include "platform/html/html_document.h"
 
 #include "platform/core/error.h"
 
@@ -11,15 +11,15 @@
 
 #include <QScopeGuard>
 
-namespace tunora::unspool {
+namespace tunora {
 
 namespace {
 
 // Modest reports failures as status codes (and null objects); they reach
-// callers as HtmlError, whatever their cause.
+// callers as HtmlReadError, whatever their cause.
 void check(mystatus_t status, const char* what) {
     if (status != MyCORE_STATUS_OK) {
-        throw HtmlError(QStringLiteral("The HTML reader failed %1 (status 0x%2)")
+        throw HtmlReadError(QStringLiteral("The HTML reader failed %1 (status 0x%2)")
                             .arg(QLatin1String(what))
                             .arg(status, 0, 16));
     }
@@ -28,7 +28,7 @@ void check(mystatus_t status, const char* what) {
 template <typename T>
 T* made(T* object, const char* what) {
     if (!object) {
-        throw HtmlError(
+        throw HtmlReadError(
             QStringLiteral("The HTML reader could not make its %1").arg(QLatin1String(what)));
     }
     return object;
@@ -98,7 +98,7 @@ HtmlDocument::HtmlDocument(const QString& html) : engine_(std::make_unique<Engin
     check(myhtml_parse(e.tree, MyENCODING_UTF_8, utf8.constData(), size_t(utf8.size())),
           "parsing the page");
     if (!myhtml_tree_get_node_html(e.tree)) {
-        throw HtmlError(QStringLiteral("The HTML reader made no document of the page"));
+        throw HtmlReadError(QStringLiteral("The HTML reader made no document of the page"));
     }
 
     e.css = made(mycss_create(), "selector parser");
@@ -191,4 +191,4 @@ std::vector<HtmlElement> HtmlElement::select(QStringView selector) const {
     return document_->select(node_, selector, false);
 }
 
-}  // namespace tunora::unspool
+}  // namespace tunora
