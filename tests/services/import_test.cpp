@@ -89,7 +89,9 @@ class ImportTest : public test::ServicesTest {
         route.handler = [this, page, empty](const HttpServerRequest& request, HttpResponder& responder) {
             const QString query = parseJson(QByteArrayView(request.body))[u"query"_s].textOr();
             QByteArray body = empty;
-            if (const auto found = songs.find(query); found != songs.end()) {
+            if (!recordedSearch.isEmpty()) {
+                body = recordedSearch;
+            } else if (const auto found = songs.find(query); found != songs.end()) {
                 body = QString(page)
                            .replace(u"Shelf song"_s, found->second)
                            .replace(u"\"vs\""_s, u"\"v-"_s + found->second + u'"')
@@ -123,6 +125,8 @@ class ImportTest : public test::ServicesTest {
 
     const LinkDomains videoDomains = LinkDomains{u"youtube.com"_s, u"youtu.be"_s};
     std::map<QString, QString> songs;
+    // When set, the answer to every search instead of `songs`.
+    QByteArray recordedSearch;
     test::CatalogueFakes catalogue;
     std::unique_ptr<devuduv::DEVuduv> client;
     std::unique_ptr<LibraryService> library;
@@ -175,6 +179,19 @@ TEST_F(ImportTest, AnAlbumGoesTheSameWayWithItsName) {
                   done(3, 3, "Import Complete"),
               }));
     EXPECT_EQ(songsOf(u"CSTMPL7000"_s), (QStringList{u"v-Alpha"_s, u"v-Gamma"_s}));
+}
+
+TEST_F(ImportTest, ARecordedSearchAnswerGivesItsFirstItem) {
+    catalogue.answerToken(u"TOKEN"_s);
+    catalogue.serveAlbum(u"one"_s, u"Single"_s, List{albumTrack(u"Chasing"_s, {u"Scott"_s})});
+    recordedSearch = tunora::test::readFixture(
+        tunora::test::sharedFixture(u"music/search_basic_top_result_20231228.json"_s));
+    const std::vector<ImportState> states = importOf(u"https://open.spotify.com/album/one"_s);
+    ASSERT_EQ(states.size(), 6u);
+    EXPECT_EQ(states[4], step(1, 1, "Imported: Chasing Scratch"));
+    EXPECT_EQ(states[5], done(1, 1, "Import Complete"));
+    EXPECT_EQ(box(u"LIBRARY"_s).get(u"CSTMPL7000"_s)[u"songs"_s][0][u"title"_s],
+              Value(u"Chasing Scratch"_s));
 }
 
 TEST_F(ImportTest, CatalogueImportsThatEndEarly) {

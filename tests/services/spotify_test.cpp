@@ -61,6 +61,13 @@ TEST_F(SpotifyTest, ExpiryTextsReadBackToTheirInstant) {
     }
 }
 
+TEST_F(SpotifyTest, TheBuildsApiBaseEndsInTheVersion) {
+    const SpotifyConfig config = SpotifyConfig::fromBuild();
+    EXPECT_TRUE(config.baseUrl.path().endsWith(u"/v1"_s)) << config.baseUrl.toString().toStdString();
+    EXPECT_FALSE(config.baseUrl.path().endsWith(u"/v1/v1"_s));
+    EXPECT_TRUE(config.tokenUrl.isValid());
+}
+
 TEST_F(SpotifyTest, TheTokenComesByTheClientCredentialsGrantAndIsCached) {
     catalogue.answerToken(u"TOKEN-1"_s, 3600);
     const auto spotify = makeService();
