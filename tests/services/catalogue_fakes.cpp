@@ -22,10 +22,11 @@ HttpHeaders jsonHeaders() {
 List artistsOf(const QStringList& names) {
     List artists;
     for (const QString& name : names) {
-        artists.append(Map{{u"external_urls"_s, Map{{u"spotify"_s, u"https://open.example/artist"_s}}},
-                           {u"id"_s, u"artist-"_s + name},
-                           {u"name"_s, name},
-                           {u"type"_s, u"artist"_s}});
+        artists.append(
+            Map{{u"external_urls"_s, Map{{u"spotify"_s, u"https://open.example/artist"_s}}},
+                {u"id"_s, u"artist-"_s + name},
+                {u"name"_s, name},
+                {u"type"_s, u"artist"_s}});
     }
     return artists;
 }
@@ -61,7 +62,8 @@ Task<> answerPage(List items, int defaultLimit, const HttpServerRequest& request
 
 FakeRoute pagedRoute(const List& items, int defaultLimit) {
     FakeRoute route;
-    route.handler = [items, defaultLimit](const HttpServerRequest& request, HttpResponder& responder) {
+    route.handler = [items, defaultLimit](const HttpServerRequest& request,
+                                          HttpResponder& responder) {
         return answerPage(items, defaultLimit, request, responder);
     };
     return route;
@@ -92,12 +94,9 @@ Value removedPlaylistItem() {
 }
 
 Value albumTrack(const QString& name, const QStringList& artists) {
-    return Map{{u"artists"_s, artistsOf(artists)},
-               {u"disc_number"_s, 1},
-               {u"duration_ms"_s, 180000},
-               {u"id"_s, u"track-"_s + name},
-               {u"name"_s, name},
-               {u"type"_s, u"track"_s}};
+    return Map{
+        {u"artists"_s, artistsOf(artists)}, {u"disc_number"_s, 1}, {u"duration_ms"_s, 180000},
+        {u"id"_s, u"track-"_s + name},      {u"name"_s, name},     {u"type"_s, u"track"_s}};
 }
 
 SpotifyConfig CatalogueFakes::config() const {
@@ -106,17 +105,18 @@ SpotifyConfig CatalogueFakes::config() const {
 }
 
 void CatalogueFakes::answerToken(const QString& token, int expiresIn) {
-    const Value body = Map{{u"access_token"_s, token},
-                           {u"token_type"_s, u"Bearer"_s},
-                           {u"expires_in"_s, expiresIn}};
-    tokens.on("POST", u"/api/token"_s, FakeRoute{.headers = jsonHeaders(), .body = writeJson(body)});
+    const Value body = Map{
+        {u"access_token"_s, token}, {u"token_type"_s, u"Bearer"_s}, {u"expires_in"_s, expiresIn}};
+    tokens.on("POST", u"/api/token"_s,
+              FakeRoute{.headers = jsonHeaders(), .body = writeJson(body)});
 }
 
 void CatalogueFakes::refuseToken(int status) {
-    tokens.on("POST", u"/api/token"_s,
-              FakeRoute{.status = status,
-                        .headers = jsonHeaders(),
-                        .body = R"({"error":"invalid_client","error_description":"Invalid client"})"});
+    tokens.on(
+        "POST", u"/api/token"_s,
+        FakeRoute{.status = status,
+                  .headers = jsonHeaders(),
+                  .body = R"({"error":"invalid_client","error_description":"Invalid client"})"});
 }
 
 FakeRoute& CatalogueFakes::answerApi(const QString& path, const Value& body, int status) {
@@ -126,9 +126,10 @@ FakeRoute& CatalogueFakes::answerApi(const QString& path, const Value& body, int
 
 void CatalogueFakes::servePlaylist(const QString& id, const QString& name, const List& items) {
     if (!name.isNull()) {
-        answerApi(u"/playlists/"_s + id,
-                  Map{{u"collaborative"_s, false}, {u"id"_s, id}, {u"name"_s, name},
-                      {u"type"_s, u"playlist"_s}});
+        answerApi(u"/playlists/"_s + id, Map{{u"collaborative"_s, false},
+                                             {u"id"_s, id},
+                                             {u"name"_s, name},
+                                             {u"type"_s, u"playlist"_s}});
     }
     api.on("GET", u"/v1/playlists/"_s + id + u"/tracks"_s, pagedRoute(items, 100));
 }
@@ -138,25 +139,23 @@ void CatalogueFakes::serveAlbum(const QString& id, const QString& name, const Li
     for (qsizetype i = 0; i < std::min<qsizetype>(tracks.size(), 50); ++i) {
         first.append(tracks[i]);
     }
-    answerApi(u"/albums/"_s + id,
-              Map{{u"album_type"_s, u"album"_s},
-                  {u"id"_s, id},
-                  {u"name"_s, name},
-                  {u"total_tracks"_s, tracks.size()},
-                  {u"tracks"_s, Map{{u"items"_s, first},
-                                    {u"limit"_s, 50},
-                                    {u"offset"_s, 0},
-                                    {u"total"_s, tracks.size()}}},
-                  {u"type"_s, u"album"_s}});
+    answerApi(u"/albums/"_s + id, Map{{u"album_type"_s, u"album"_s},
+                                      {u"id"_s, id},
+                                      {u"name"_s, name},
+                                      {u"total_tracks"_s, tracks.size()},
+                                      {u"tracks"_s, Map{{u"items"_s, first},
+                                                        {u"limit"_s, 50},
+                                                        {u"offset"_s, 0},
+                                                        {u"total"_s, tracks.size()}}},
+                                      {u"type"_s, u"album"_s}});
     api.on("GET", u"/v1/albums/"_s + id + u"/tracks"_s, pagedRoute(tracks, 20));
 }
 
 std::vector<int> CatalogueFakes::offsetsAskedOf(const QString& path) const {
     std::vector<int> offsets;
     for (const auto& request : api.requestsTo(u"/v1"_s + path)) {
-        offsets.push_back(QUrlQuery(QString::fromLatin1(request.query))
-                              .queryItemValue(u"offset"_s)
-                              .toInt());
+        offsets.push_back(
+            QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(u"offset"_s).toInt());
     }
     return offsets;
 }

@@ -1,5 +1,5 @@
-#include "services/import/import_service.h"
 #include "catalogue_fakes.h"
+#include "services/import/import_service.h"
 #include "services/library/library_service.h"
 #include "services_test_kit.h"
 
@@ -15,7 +15,8 @@ namespace tunora::services {
 
 void PrintTo(const ImportState& state, std::ostream* os) {
     *os << "(" << state.total << ", " << state.current << ", \"" << state.message.toStdString()
-        << "\"" << (state.isComplete ? ", complete" : "") << (state.isError ? ", error" : "") << ")";
+        << "\"" << (state.isComplete ? ", complete" : "") << (state.isError ? ", error" : "")
+        << ")";
 }
 
 namespace {
@@ -59,7 +60,8 @@ class ImportTest : public test::ServicesTest {
         ServicesTest::SetUp();
         client = makeClient();
         library = std::make_unique<LibraryService>(
-            *client, LibraryService::Options{.clock = [] { return 7000; }, .domains = videoDomains});
+            *client,
+            LibraryService::Options{.clock = [] { return 7000; }, .domains = videoDomains});
         searchAnswers();
     }
     void TearDown() override {
@@ -76,17 +78,21 @@ class ImportTest : public test::ServicesTest {
                                    .domains = ImportDomains{u"spotify.com"_s, videoDomains}});
     }
     std::unique_ptr<ImportService> makeImport() { return makeImport(catalogue.config()); }
-    std::vector<ImportState> importOf(const QString& link) { return run(listen(makeImport()->import(link))); }
+    std::vector<ImportState> importOf(const QString& link) {
+        return run(listen(makeImport()->import(link)));
+    }
 
     // The music service's "search" answers a songs page with one song for
     // each query of `songs` (query → title), and no results otherwise.
     void searchAnswers() {
-        const QByteArray fixture = tunora::test::readFixture(tunora::test::testData(u"devuduv/search.json"_s));
+        const QByteArray fixture =
+            tunora::test::readFixture(tunora::test::testData(u"devuduv/search.json"_s));
         const Value answers = parseJson(QByteArrayView(fixture));
         const QString page = writeJsonText(answers[u"songsPage"_s]);
         const QByteArray empty = writeJson(answers[u"emptyResults"_s]);
         tunora::test::FakeRoute route;
-        route.handler = [this, page, empty](const HttpServerRequest& request, HttpResponder& responder) {
+        route.handler = [this, page, empty](const HttpServerRequest& request,
+                                            HttpResponder& responder) {
             const QString query = parseJson(QByteArrayView(request.body))[u"query"_s].textOr();
             QByteArray body = empty;
             if (!recordedSearch.isEmpty()) {
@@ -134,9 +140,10 @@ class ImportTest : public test::ServicesTest {
 
 TEST_F(ImportTest, APlaylistBecomesAnOwnPlaylistOfTheSongsFound) {
     catalogue.answerToken(u"TOKEN"_s);
-    catalogue.servePlaylist(u"37i9"_s, u"Road trip"_s,
-                            List{playlistItem(u"One"_s, {u"A"_s}), removedPlaylistItem(),
-                                 playlistItem(u"Two"_s, {u"B"_s, u"C"_s}), playlistItem(u"Three"_s, {})});
+    catalogue.servePlaylist(
+        u"37i9"_s, u"Road trip"_s,
+        List{playlistItem(u"One"_s, {u"A"_s}), removedPlaylistItem(),
+             playlistItem(u"Two"_s, {u"B"_s, u"C"_s}), playlistItem(u"Three"_s, {})});
     songs = {{u"One A"_s, u"One"_s}, {u"Three"_s, u"Three"_s}};
 
     EXPECT_EQ(importOf(u"https://open.spotify.com/playlist/37i9?si=abc"_s),
@@ -248,8 +255,9 @@ TEST_F(ImportTest, WithoutCredentialsTheImportFailsAndAsksNothing) {
     config.clientSecret.clear();
     catalogue.answerToken(u"TOKEN"_s);
     EXPECT_EQ(run(listen(makeImport(config)->import(u"https://open.spotify.com/playlist/37i9"_s))),
-              (std::vector<ImportState>{step(0, 0, "Connecting to Spotify..."),
-                                        failed(("Error: " + SpotifyService::kNoCredentials.toStdString()).c_str())}));
+              (std::vector<ImportState>{
+                  step(0, 0, "Connecting to Spotify..."),
+                  failed(("Error: " + SpotifyService::kNoCredentials.toStdString()).c_str())}));
     EXPECT_TRUE(catalogue.tokens.requests().empty());
     EXPECT_TRUE(catalogue.api.requests().empty());
     EXPECT_TRUE(service.requests().empty());
@@ -263,7 +271,8 @@ TEST_F(ImportTest, MusicServiceLinksGoThroughTheLibraryService) {
     };
     const ImportState importing = step(0, 0, "Importing YouTube Playlist...");
     const Case cases[] = {
-        {"https://music.youtube.com/playlist?list=PLmix", {importing, done(1, 1, "Added to Library")}},
+        {"https://music.youtube.com/playlist?list=PLmix",
+         {importing, done(1, 1, "Added to Library")}},
         {"https://youtu.be/x?list=PLmix", {importing, done(1, 1, "Playlist is already added")}},
         {"https://www.youtube.com/watch?v=x", {importing, failed("Invalid Url")}},
         {"https://example.com/playlist?list=PLmix", {failed("Invalid URL")}},
@@ -282,8 +291,9 @@ TEST_F(ImportTest, MusicServiceLinksGoThroughTheLibraryService) {
 
 TEST_F(ImportTest, TheImportRunsOnlyAsFarAsItsListenerAsks) {
     catalogue.answerToken(u"TOKEN"_s);
-    catalogue.serveAlbum(u"4aaw"_s, u"Discovery"_s,
-                         List{albumTrack(u"Alpha"_s, {}), albumTrack(u"Beta"_s, {}), albumTrack(u"Gamma"_s, {})});
+    catalogue.serveAlbum(
+        u"4aaw"_s, u"Discovery"_s,
+        List{albumTrack(u"Alpha"_s, {}), albumTrack(u"Beta"_s, {}), albumTrack(u"Gamma"_s, {})});
     songs = {{u"Alpha"_s, u"Alpha"_s}, {u"Beta"_s, u"Beta"_s}, {u"Gamma"_s, u"Gamma"_s}};
     const auto importer = makeImport();
 

@@ -1,5 +1,5 @@
-#include "services/spotify/spotify_service.h"
 #include "catalogue_fakes.h"
+#include "services/spotify/spotify_service.h"
 #include "services_test_kit.h"
 
 #include "platform/json/json.h"
@@ -33,8 +33,8 @@ class SpotifyTest : public test::ServicesTest {
     }
 
     std::unique_ptr<SpotifyService> makeService(SpotifyConfig config) {
-        return std::make_unique<SpotifyService>(std::move(config),
-                                                SpotifyService::Options{.clock = [this] { return now; }});
+        return std::make_unique<SpotifyService>(
+            std::move(config), SpotifyService::Options{.clock = [this] { return now; }});
     }
     std::unique_ptr<SpotifyService> makeService() { return makeService(catalogue.config()); }
 
@@ -63,7 +63,8 @@ TEST_F(SpotifyTest, ExpiryTextsReadBackToTheirInstant) {
 
 TEST_F(SpotifyTest, TheBuildsApiBaseEndsInTheVersion) {
     const SpotifyConfig config = SpotifyConfig::fromBuild();
-    EXPECT_TRUE(config.baseUrl.path().endsWith(u"/v1"_s)) << config.baseUrl.toString().toStdString();
+    EXPECT_TRUE(config.baseUrl.path().endsWith(u"/v1"_s))
+        << config.baseUrl.toString().toStdString();
     EXPECT_FALSE(config.baseUrl.path().endsWith(u"/v1/v1"_s));
     EXPECT_TRUE(config.tokenUrl.isValid());
 }
@@ -76,8 +77,9 @@ TEST_F(SpotifyTest, TheTokenComesByTheClientCredentialsGrantAndIsCached) {
     const auto asked = catalogue.tokens.requestsTo(u"/api/token"_s);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].method, "POST");
-    EXPECT_EQ(asked[0].headers.value("Authorization"),
-              "Basic " + QByteArray(test::kClientId).append(':').append(test::kClientSecret).toBase64());
+    EXPECT_EQ(
+        asked[0].headers.value("Authorization"),
+        "Basic " + QByteArray(test::kClientId).append(':').append(test::kClientSecret).toBase64());
     EXPECT_EQ(asked[0].headers.value("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(asked[0].body, "grant_type=client_credentials");
     EXPECT_EQ(cache(), std::make_pair(Value(u"TOKEN-1"_s), Value(u"2025-03-14T17:30:45.123456"_s)));
@@ -123,7 +125,10 @@ TEST_F(SpotifyTest, ATokenRequestThatFailsLeavesTheCacheAsItWas) {
                                  tunora::test::FakeRoute{.body = R"({"token_type":"Bearer"})"});
          }},
         {"200 that is not JSON",
-         [&] { catalogue.tokens.on("POST", u"/api/token"_s, tunora::test::FakeRoute{.body = "<html>"}); }},
+         [&] {
+             catalogue.tokens.on("POST", u"/api/token"_s,
+                                 tunora::test::FakeRoute{.body = "<html>"});
+         }},
         {"nothing listens", [] {}, true},
     };
     const std::int64_t past = localMicros(10, 0, 0, 0, 0);
@@ -155,15 +160,19 @@ TEST_F(SpotifyTest, ATokenRequestThatFailsLeavesTheCacheAsItWas) {
         }
         if (c.unreachable) {
             ASSERT_EQ(logged.messages().size(), 1);
-            EXPECT_TRUE(logged.messages()[0].startsWith(u"Error in getting spotify access token: "_s));
+            EXPECT_TRUE(
+                logged.messages()[0].startsWith(u"Error in getting spotify access token: "_s));
         }
     }
 }
 
 TEST_F(SpotifyTest, WithoutCredentialsNothingIsAsked) {
-    for (SpotifyConfig config : {SpotifyConfig{{}, {}, catalogue.config().baseUrl, catalogue.config().tokenUrl},
-                                 SpotifyConfig{QString::fromLatin1(test::kClientId), {},
-                                               catalogue.config().baseUrl, catalogue.config().tokenUrl}}) {
+    for (SpotifyConfig config :
+         {SpotifyConfig{{}, {}, catalogue.config().baseUrl, catalogue.config().tokenUrl},
+          SpotifyConfig{QString::fromLatin1(test::kClientId),
+                        {},
+                        catalogue.config().baseUrl,
+                        catalogue.config().tokenUrl}}) {
         catalogue.answerToken(u"TOKEN"_s);
         try {
             run(makeService(config)->getAccessTokenCC());
@@ -206,7 +215,8 @@ TEST_F(SpotifyTest, APlaylistIsReadAHundredItemsAtATimeUpToItsTotal) {
             EXPECT_EQ(request.headers.value("Authorization"), "Bearer TOKEN");
             EXPECT_EQ(request.headers.value("Accept"), "application/json");
             if (request.path.endsWith(u"/tracks"_s)) {
-                EXPECT_TRUE(request.query.startsWith("limit=100&offset=")) << request.query.constData();
+                EXPECT_TRUE(request.query.startsWith("limit=100&offset="))
+                    << request.query.constData();
             }
         }
     }
@@ -241,7 +251,8 @@ TEST_F(SpotifyTest, APlaylistListingKeepsWhatItCouldRead) {
     catalogue.api.clearRequests();
     run(spotify->getAllTracksOfPlaylist(u"TOKEN"_s, u"a/../b?c#d"_s));
     ASSERT_EQ(catalogue.api.requests().size(), 2u);
-    EXPECT_EQ(catalogue.api.requests()[0].target, "/v1/playlists/a%2F..%2Fb%3Fc%23d/tracks?limit=100&offset=0");
+    EXPECT_EQ(catalogue.api.requests()[0].target,
+              "/v1/playlists/a%2F..%2Fb%3Fc%23d/tracks?limit=100&offset=0");
     EXPECT_EQ(catalogue.api.requests()[1].target, "/v1/playlists/a%2F..%2Fb%3Fc%23d");
 }
 
@@ -287,7 +298,8 @@ TEST_F(SpotifyTest, AnAlbumThatCannotBeReadHasNoTracksAndNoName) {
     const Map nothing = json(R"({"tracks": [], "playlistName": ""})").toMap();
     const tunora::test::LogCapture logged("spotifyAPI");
 
-    catalogue.answerApi(u"/albums/AL"_s, json(R"({"error": {"status": 404, "message": "x"}})"), 404);
+    catalogue.answerApi(u"/albums/AL"_s, json(R"({"error": {"status": 404, "message": "x"}})"),
+                        404);
     EXPECT_EQ(run(spotify->getAllAlbumTracks(u"TOKEN"_s, u"AL"_s)), nothing);
     ASSERT_FALSE(logged.messages().isEmpty());
     EXPECT_TRUE(logged.messages().last().startsWith(u"Error in getAllAlbumTracks, called: http"_s));

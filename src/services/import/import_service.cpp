@@ -200,7 +200,8 @@ ImportService::States ImportService::importSpotify(QString link) {
             } else {
                 Task<QString> addition = library_.addToPlaylist(*song, key);
                 co_await std::move(addition);
-                state = progress(total, counter, u"Imported: "_s + song->value(u"title"_s).textOr());
+                state =
+                    progress(total, counter, u"Imported: "_s + song->value(u"title"_s).textOr());
             }
             co_yield state;
         }

@@ -126,8 +126,8 @@ Task<QString> SpotifyService::getAccessTokenCC() {
     headers.add("Content-Type", "application/x-www-form-urlencoded");
     std::optional<HttpResponse> response;
     try {
-        Task<HttpResponse> sending =
-            http_.send(HttpRequest::post(config_.tokenUrl, "grant_type=client_credentials", headers));
+        Task<HttpResponse> sending = http_.send(
+            HttpRequest::post(config_.tokenUrl, "grant_type=client_credentials", headers));
         response = co_await std::move(sending);
     } catch (const ProgramError&) {
         throw;
