@@ -11,6 +11,7 @@ set(TUNORA_VIDEO_RATE_LIMIT_DOMAIN "www.google.com" CACHE STRING "Domain of the 
 set(TUNORA_LRCLIB_BASE "https://lrclib.net" CACHE STRING "Lyrics service base address")
 set(TUNORA_CATALOGUE_API_BASE "https://api.spotify.com" CACHE STRING "Catalogue service Web API base")
 set(TUNORA_CATALOGUE_TOKEN_URL "https://accounts.spotify.com/api/token" CACHE STRING "Catalogue service token endpoint")
+set(TUNORA_CATALOGUE_LINK_DOMAIN "spotify.com" CACHE STRING "Domain that marks a pasted link as one of the catalogue service")
 set(TUNORA_CATALOGUE_CHARTS_HOST "https://charts-spotify-com-service.spotify.com" CACHE STRING "Catalogue service charts host")
 set(TUNORA_CATALOGUE_CHARTS_DOMAIN "spotify.com" CACHE STRING "Domain that marks a chart address as one of the catalogue service (part of its charts host)")
 set(TUNORA_CATALOGUE_CLIENT_ID "" CACHE STRING "Catalogue service client id (32 lowercase hex digits)")

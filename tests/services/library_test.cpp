@@ -9,6 +9,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using test::json;
+using test::playlistPage;
 using test::NotificationCount;
 using tunora::test::run;
 
@@ -213,14 +214,6 @@ TEST_F(LibraryTest, ThePlaylistsFollowTheBoxWhoeverWritesIt) {
     reopen(u"LIBRARY"_s);
     LibraryService reread(*client);
     EXPECT_EQ(reread.playlists().keys(), (QStringList{u"CSTMPL3"_s, u"CSTMPL7"_s, u"OLD"_s}));
-}
-
-Value playlistPage(const char* title) {
-    Value page = json(R"({"contents": {"twoColumnBrowseResultsRenderer": {"tabs": [{"tabRenderer":
-        {"content": {"sectionListRenderer": {"contents": [{"musicResponsiveHeaderRenderer": {
-            "title": {"runs": [{"text": "TITLE"}]},
-            "subtitle": {"runs": [{"text": "Playlist"}]}}}]}}}}]}}})");
-    return parseJson(writeJsonText(page).replace(u"TITLE"_s, QString::fromUtf8(title)));
 }
 
 TEST_F(LibraryTest, PlaylistsImportByLinkThroughTheMusicService) {

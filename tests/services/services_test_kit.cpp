@@ -11,6 +11,14 @@ Value json(const char* text) {
     return parseJson(QByteArrayView(text));
 }
 
+Value playlistPage(const char* title) {
+    Value page = json(R"({"contents": {"twoColumnBrowseResultsRenderer": {"tabs": [{"tabRenderer":
+        {"content": {"sectionListRenderer": {"contents": [{"musicResponsiveHeaderRenderer": {
+            "title": {"runs": [{"text": "TITLE"}]},
+            "subtitle": {"runs": [{"text": "Playlist"}]}}}]}}}}]}}})");
+    return parseJson(writeJsonText(page).replace(u"TITLE"_s, QString::fromUtf8(title)));
+}
+
 void ServicesTest::SetUp() {
     larder::Larder().init(dir_.path());
     for (const QString& name : {u"SETTINGS"_s, u"LIBRARY"_s, u"SONG_HISTORY"_s}) {

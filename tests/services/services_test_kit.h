@@ -19,6 +19,8 @@ namespace tunora::services::test {
 
 // Inline JSON.
 Value json(const char* text);
+// A music-service "browse" answer for a playlist page with this title.
+Value playlistPage(const char* title);
 
 class ServicesTest : public ::testing::Test {
   protected:
