@@ -6,7 +6,10 @@
 #include "platform/audio/mpv_properties.h"
 #include "platform/core/log.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -121,6 +124,10 @@ void AudioPlayer::start() {
     }
     handle_.reset(handle);
     api_.setOptionString(handle, mpv::kVideoTrack, "no");
+    // No user scripts or configuration, and no helper program asked to
+    // resolve an address that failed: every address is ours.
+    api_.setOptionString(handle, mpv::kLoadScripts, "no");
+    api_.setOptionString(handle, mpv::kYtdl, "no");
     if (!options_.audioOutput.isEmpty()) {
         api_.setOptionString(handle, mpv::kAudioOutput, options_.audioOutput.constData());
     }
@@ -134,6 +141,13 @@ void AudioPlayer::start() {
         throw AudioError(QStringLiteral("Could not start libmpv: ") +
                          QString::fromUtf8(api_.errorString(error)));
     }
+    // libmpv keeps its disk cache in files it unlinks at once, in this folder.
+    QString cacheDir = options_.cacheDir;
+    if (cacheDir.isEmpty()) {
+        cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/audio");
+    }
+    QDir().mkpath(cacheDir);
+    const QByteArray cacheDirBytes = QFile::encodeName(cacheDir);
     const QByteArray timeout = QByteArray::number(options_.networkTimeoutSeconds);
     const QByteArray demuxerBytes = QByteArray::number(options_.demuxerBytes);
     const std::pair<const char*, QByteArray> settings[] = {
@@ -143,6 +157,7 @@ void AudioPlayer::start() {
         {mpv::kKeepOpen, "yes"},
         {mpv::kNetworkTimeout, timeout},
         {mpv::kCache, "yes"},
+        {mpv::kCacheDir, cacheDirBytes},
         {mpv::kCacheOnDisk, "yes"},
         {mpv::kTitle, options_.title},
         {mpv::kDemuxerMaxBytes, demuxerBytes},

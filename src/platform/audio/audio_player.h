@@ -85,6 +85,8 @@ class AudioPlayer : public QObject {
         qint64 demuxerBytes = 8388608;
         int networkTimeoutSeconds = 5;
         bool prefetchPlaylist = true;
+        // Where libmpv's disk cache goes; the per-user cache folder when empty.
+        QString cacheDir;
         // Forwarded to libmpv's log at this level ("warn", "v", …); empty: none.
         QByteArray logLevel = "warn";
     };

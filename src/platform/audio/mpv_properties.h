@@ -8,6 +8,8 @@ namespace tunora::mpv {
 // Options set before initialisation.
 inline constexpr const char* kVideoTrack = "vid";
 inline constexpr const char* kAudioOutput = "ao";
+inline constexpr const char* kLoadScripts = "load-scripts";
+inline constexpr const char* kYtdl = "ytdl";
 
 // Options set after initialisation.
 inline constexpr const char* kVideoOutput = "vo";
@@ -16,6 +18,7 @@ inline constexpr const char* kKeepOpen = "keep-open";
 inline constexpr const char* kNetworkTimeout = "network-timeout";
 inline constexpr const char* kCache = "cache";
 inline constexpr const char* kCacheOnDisk = "cache-on-disk";
+inline constexpr const char* kCacheDir = "cache-dir";
 inline constexpr const char* kTitle = "title";
 inline constexpr const char* kDemuxerMaxBytes = "demuxer-max-bytes";
 inline constexpr const char* kDemuxerMaxBackBytes = "demuxer-max-back-bytes";
