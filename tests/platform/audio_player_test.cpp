@@ -1,6 +1,7 @@
 #include "platform/audio/audio_player.h"
 
 #include "platform/audio/audio_error.h"
+#include "platform/audio/mpv_library.h"
 
 #include "support/audio_player_kit.h"
 #include "support/event_loop.h"
@@ -223,6 +224,38 @@ TEST_F(AudioPlayerTest, ClearingEmptiesBoth) {
     EXPECT_FALSE(player.currentIndex().has_value());
     EXPECT_EQ(player.processingState(), ProcessingState::idle);
     expectInStep(player);
+}
+
+}  // namespace
+}  // namespace tunora
+
+namespace tunora {
+namespace {
+
+TEST(MpvLibrary, TheEnvironmentNamesTheOnlyLibraryToTry) {
+    const QByteArray before = qgetenv("LIBMPV_LIBRARY_PATH");
+    qputenv("LIBMPV_LIBRARY_PATH", "/nonexistent/libmpv-test.so");
+    EXPECT_EQ(MpvLibrary::candidates(), QStringList{QStringLiteral("/nonexistent/libmpv-test.so")});
+    qunsetenv("LIBMPV_LIBRARY_PATH");
+    const QStringList usual = {QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so.1"),
+                               QStringLiteral("libmpv.so")};
+    EXPECT_EQ(MpvLibrary::candidates(), usual);
+    if (!before.isEmpty()) {
+        qputenv("LIBMPV_LIBRARY_PATH", before);
+    }
+}
+
+TEST(MpvLibrary, NothingThatLoadsIsAClearError) {
+    try {
+        // The second loads but is no libmpv.
+        MpvLibrary::loadFrom({QStringLiteral("/nonexistent/libmpv-test.so"), QStringLiteral("libz.so.1")});
+        ADD_FAILURE() << "loaded";
+    } catch (const AudioError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/libmpv-test.so")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("libz.so.1: libmpv lacks mpv_create")));
+    }
+    EXPECT_NO_THROW(MpvLibrary::loadFrom(MpvLibrary::candidates()));
 }
 
 }  // namespace

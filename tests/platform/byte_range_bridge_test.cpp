@@ -168,6 +168,34 @@ TEST_F(BridgedPlayback, PlaysAcrossCutAnswersToCompleted) {
     EXPECT_GE(source->calls().size(), 3u);
 }
 
+TEST_F(BridgedPlayback, EditsDuringPlaybackKeepTheQueueAndLibmpvInStep) {
+    const QString file = dir_->file(QStringLiteral("long.wav"));
+    test::generateTone(file, {.seconds = 20.0, .sampleRate = 8000});
+    const QByteArray bytes = test::readFile(file);
+    auto ranged = [&] { return std::make_shared<MemoryRangeSource>(bytes); };
+    AudioPlayer player(test::nullOutput(false));
+    const AudioSourcePtr first = ranged();
+    test::run(player.setAudioSources({first, std::make_shared<LocalFileSource>(file), ranged()}));
+    player.play();
+    ASSERT_TRUE(test::waitForState(player, ProcessingState::ready));
+
+    player.insertAudioSource(0, ranged());
+    player.moveAudioSource(1, 3);
+    player.removeAudioSourceAt(1);
+    player.insertAudioSources(2, {ranged(), std::make_shared<LocalFileSource>(file)});
+    EXPECT_EQ(player.queue()[player.currentIndex().value()], first);
+    ASSERT_TRUE(test::settle(player));
+    EXPECT_EQ(test::queueAddresses(player), player.mpvPlaylist());
+    EXPECT_EQ(player.processingState(), ProcessingState::ready);
+
+    // The removed entry's address is no longer served.
+    const QString removed = test::queueAddresses(player).front();
+    player.removeAudioSourceAt(0);
+    EXPECT_FALSE(player.bridge().serves(QUrl(removed)));
+    ASSERT_TRUE(test::settle(player));
+    EXPECT_EQ(test::queueAddresses(player), player.mpvPlaylist());
+}
+
 TEST_F(BridgedPlayback, ASlowFirstRangeOutlastsTheNetworkTimeOut) {
     AudioPlayer::Options options = test::nullOutput();
     options.networkTimeoutSeconds = 1;

@@ -380,18 +380,18 @@ void AudioPlayer::onEndFile(std::int64_t entryId, int reason, int error) {
     if (slot && slot == current_) {
         loaded_ = false;
     }
-    if (reason != MPV_END_FILE_REASON_ERROR) {
-        return;
+    if (reason != MPV_END_FILE_REASON_ERROR || !slot) {
+        return;  // an entry removed since has nothing left to report
     }
     awaitingStart_ = false;
     QString message;
-    if (slot && slot->bridged) {
+    if (slot->bridged) {
         message = bridge_->lastFailure(QUrl(QString::fromUtf8(slot->address)));
     }
     if (message.isEmpty()) {
         message = QString::fromUtf8(api_.errorString(error));
     }
-    if (loadWaiter_ && (!slot || loadWaiter_->slot == slot)) {
+    if (loadWaiter_ && loadWaiter_->slot == slot) {
         loadWaiter_->error = message;
         LoadWaiter::finish(std::exchange(loadWaiter_, nullptr));
     }

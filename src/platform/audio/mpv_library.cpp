@@ -52,39 +52,42 @@ MpvLibrary bind(void* library) {
 
 }  // namespace
 
-const MpvLibrary& MpvLibrary::load() {
-    static std::mutex mutex;
-    static std::optional<MpvLibrary> loaded;
-    std::lock_guard lock(mutex);
-    if (loaded) {
-        return *loaded;
-    }
-    QStringList candidates;
+QStringList MpvLibrary::candidates() {
     const QByteArray configured = qgetenv("LIBMPV_LIBRARY_PATH");
     if (!configured.isEmpty()) {
-        candidates << QString::fromLocal8Bit(configured);
-    } else {
-        candidates << QStringLiteral("libmpv.so.2") << QStringLiteral("libmpv.so.1")
-                   << QStringLiteral("libmpv.so");
+        return {QString::fromLocal8Bit(configured)};
     }
+    return {QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so.1"), QStringLiteral("libmpv.so")};
+}
+
+MpvLibrary MpvLibrary::loadFrom(const QStringList& candidates) {
     QStringList failures;
     for (const QString& candidate : candidates) {
-        // The library stays loaded for the life of the process: libmpv's own
-        // threads may still be ending when the last player goes.
+        // A library that binds stays loaded for the life of the process:
+        // libmpv's own threads may still be ending when the last player goes.
         void* library = ::dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             failures << QString::fromLocal8Bit(::dlerror());
             continue;
         }
         try {
-            loaded = bind(library);
-            return *loaded;
+            return bind(library);
         } catch (const AudioError& e) {
             failures << candidate + QStringLiteral(": ") + e.message();
             ::dlclose(library);
         }
     }
     throw AudioError(QStringLiteral("Could not load libmpv (%1)").arg(failures.join(QStringLiteral("; "))));
+}
+
+const MpvLibrary& MpvLibrary::load() {
+    static std::mutex mutex;
+    static std::optional<MpvLibrary> loaded;
+    std::lock_guard lock(mutex);
+    if (!loaded) {
+        loaded = loadFrom(candidates());
+    }
+    return *loaded;
 }
 
 }  // namespace tunora

@@ -7,6 +7,7 @@
 #include <mpv/client.h>
 
 #include <QString>
+#include <QStringList>
 
 namespace tunora {
 
@@ -38,6 +39,12 @@ struct MpvLibrary {
     // naming what was tried when nothing loads or a function is missing;
     // a later call tries again.
     static const MpvLibrary& load();
+
+    // The files load() tries, in order.
+    static QStringList candidates();
+    // Loads the first of `candidates` that loads and has every function,
+    // without keeping it for the process; AudioError as load().
+    static MpvLibrary loadFrom(const QStringList& candidates);
 };
 
 }  // namespace tunora
