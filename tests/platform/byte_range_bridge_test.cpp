@@ -163,6 +163,8 @@ TEST_F(BridgedPlayback, PlaysAcrossCutAnswersToCompleted) {
     const auto duration = test::run(player.setAudioSource(source));
     ASSERT_TRUE(duration.has_value());
     EXPECT_NEAR(double(duration->count()), 4000.0, 100.0);
+    // libmpv reads ahead of the position.
+    EXPECT_TRUE(test::runUntil([&] { return player.bufferedPosition() > player.position(); }));
     player.play();
     ASSERT_TRUE(test::waitForState(player, ProcessingState::completed));
     EXPECT_GE(source->calls().size(), 3u);

@@ -231,28 +231,24 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
 }
 
 namespace {
-std::unique_ptr<AudioStreamServer>& processServer() {
-    static std::unique_ptr<AudioStreamServer> server;
-    return server;
+// Made once and never destroyed: the server lives as long as the process, and
+// must not be torn down after the event loop's application object has gone.
+AudioStreamServer& processServer() {
+    static AudioStreamServer* server = [] {
+        auto* made = new AudioStreamServer();
+        made->start();
+        return made;
+    }();
+    return *server;
 }
 }  // namespace
 
 Task<QString> createAudioStreamServer() {
-    auto& server = processServer();
-    if (!server) {
-        server = std::make_unique<AudioStreamServer>();
-        co_return server->start();
-    }
-    co_return server->baseAddress();
+    co_return processServer().baseAddress();
 }
 
 Task<> handleAudioRequest(const HttpServerRequest& request, HttpResponder& responder) {
-    auto& server = processServer();
-    if (!server) {
-        server = std::make_unique<AudioStreamServer>();
-        server->start();
-    }
-    co_await server->handleAudioRequest(request, responder);
+    co_await processServer().handleAudioRequest(request, responder);
 }
 
 }  // namespace tunora::unspool
