@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace tunora {
 namespace {
@@ -147,6 +148,48 @@ TEST_F(AudioPlayerTest, EditsDuringPlaybackKeepTheQueueAndLibmpvInStep) {
     EXPECT_EQ(player.queue().size(), 5u);
     expectInStep(player);
     (void)b;
+}
+
+TEST_F(AudioPlayerTest, RandomEditsNeverPartTheQueueFromLibmpv) {
+    AudioPlayer player(test::nullOutput(false));
+    test::run(player.setAudioSources(longTones(4)));
+    player.play();
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 10; ++round) {
+        for (int op = 0; op < 20; ++op) {
+            const int size = int(player.queue().size());
+            switch (pick(size < 3 ? 2 : 6)) {
+            case 0:
+                player.addAudioSource(file(longTone(pick(4))));
+                break;
+            case 1:
+                player.insertAudioSource(pick(size + 1), file(longTone(pick(4))));
+                break;
+            case 2:
+                player.moveAudioSource(pick(size), pick(size));
+                break;
+            case 3:
+                player.removeAudioSourceAt(pick(size));
+                break;
+            case 4:
+                player.setShuffleModeEnabled(!player.shuffleModeEnabled());
+                break;
+            default:
+                player.seek(std::nullopt, pick(size));
+                break;
+            }
+        }
+        expectInStep(player);
+        // Once the entry asked for has started, libmpv plays the current one.
+        ASSERT_TRUE(test::runUntil([&] {
+            return player.pendingCommands() == 0 && player.processingState() != ProcessingState::loading;
+        }));
+        EXPECT_EQ(player.mpvPlayingIndex(), player.currentIndex());
+        if (::testing::Test::HasFailure()) {
+            FAIL() << "round " << round;
+        }
+    }
 }
 
 TEST_F(AudioPlayerTest, SeeksAcrossEntriesAndLoops) {

@@ -836,6 +836,14 @@ QStringList AudioPlayer::mpvPlaylist() const {
     return names;
 }
 
+std::optional<int> AudioPlayer::mpvPlayingIndex() const {
+    std::int64_t index = -1;
+    if (api_.getProperty(handle_.get(), mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64, &index) < 0 || index < 0) {
+        return std::nullopt;
+    }
+    return int(index);
+}
+
 QString AudioPlayer::addressOf(int index) const {
     checkIndex(index, int(slots_.size()) - 1, "Index");
     return QString::fromUtf8(slots_[std::size_t(index)]->address);

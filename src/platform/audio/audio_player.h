@@ -163,6 +163,8 @@ class AudioPlayer : public QObject {
     // now (for diagnostics and tests). The address of a byte-range entry is
     // its bridge address.
     QStringList mpvPlaylist() const;
+    // The position in libmpv's playlist of the entry libmpv plays, read now.
+    std::optional<int> mpvPlayingIndex() const;
     // The address libmpv is given for an entry of the queue.
     QString addressOf(int index) const;
     // libmpv commands sent and not yet answered.
