@@ -1,0 +1,258 @@
+#pragma once
+
+// AudioPlayer: the audio player with a playlist, over libmpv.
+//
+// Threads: everything here runs on the Qt event loop. libmpv decodes on its
+// own threads and signals through its wakeup callback, which only posts a
+// queued call; that call drains libmpv's events (mpv_wait_event with no
+// wait) on the loop. Commands go to libmpv asynchronously and in order.
+//
+// The queue: the player keeps its own list of entries and libmpv's playlist
+// in the same order at every moment a command is issued: each edit is
+// applied to the list and sent as the libmpv commands with the same effect
+// (libmpv can only append, so an insertion is an append and a move). libmpv
+// names each playlist entry by an id; the current entry is found by that id,
+// never by a position that an edit in flight could make stale.
+//
+// Byte-range entries reach libmpv through a ByteRangeBridge address; before
+// libmpv opens one (its on_load hook) the player lets the bridge ask the
+// source for the first range, so a slow first resolution cannot run into
+// libmpv's network time-out.
+//
+// Error contract: the constructor throws AudioError when libmpv cannot be
+// loaded or started (and HttpError when the bridge cannot listen). Loading
+// failures reach setAudioSources() callers as AudioError; every failure of an
+// entry while it loads or plays is also a PlaybackEvent with an error. Index
+// arguments out of range throw ProgramError.
+
+#include "platform/async/stream.h"
+#include "platform/audio/audio_source.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_node;
+
+namespace tunora {
+
+class ByteRangeBridge;
+struct MpvLibrary;
+
+using Milliseconds = std::chrono::milliseconds;
+
+enum class ProcessingState { idle, loading, buffering, ready, completed };
+enum class LoopMode { off, one, all };
+
+struct PlayerState {
+    bool playing = false;
+    ProcessingState processingState = ProcessingState::idle;
+    friend bool operator==(const PlayerState&, const PlayerState&) = default;
+};
+
+// A change of the processing state or the current entry, or an error.
+struct PlaybackEvent {
+    ProcessingState processingState = ProcessingState::idle;
+    std::optional<int> currentIndex;
+    // Set when an entry failed to load or play: the text to show.
+    std::optional<QString> error;
+};
+
+using AudioQueue = std::vector<AudioSourcePtr>;
+
+class AudioPlayer : public QObject {
+  public:
+    struct Options {
+        // libmpv's audio output: "null" with untimedOutput for tests (plays
+        // faster than real time), "pcm" with pcmFile to capture what played.
+        QByteArray audioOutput;
+        bool untimedOutput = false;
+        QString pcmFile;
+        QByteArray title = "Tunora Music";
+        qint64 demuxerBytes = 8388608;
+        int networkTimeoutSeconds = 5;
+        bool prefetchPlaylist = true;
+        // Where libmpv's disk cache goes; the per-user cache folder when empty.
+        QString cacheDir;
+        // Forwarded to libmpv's log at this level ("warn", "v", …); empty: none.
+        QByteArray logLevel = "warn";
+    };
+
+    AudioPlayer();
+    explicit AudioPlayer(Options options);
+    ~AudioPlayer() override;
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    // Replaces the queue and loads the entry at `initialIndex` at
+    // `initialPosition`, paused unless play() was called; completes with its
+    // duration once libmpv has loaded it. Fails with AudioError when it
+    // cannot be loaded, or "Loading interrupted" when another load or a stop
+    // comes first. An empty list clears the queue.
+    Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
+                                                      Milliseconds initialPosition = Milliseconds(0));
+    Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source);
+
+    void play();
+    void pause();
+    // Stops playing and unloads the current entry; the queue and the current
+    // index stay, and play() loads the current entry again.
+    void stop();
+    // To `position` (the start when absent) of the entry at `index` (the
+    // current one when absent).
+    void seek(std::optional<Milliseconds> position, std::optional<int> index = std::nullopt);
+    // Nothing happens without a next (previous) entry, unless looping all.
+    void seekToNext();
+    void seekToPrevious();
+    bool hasNext() const;
+    bool hasPrevious() const;
+
+    void addAudioSource(AudioSourcePtr source);
+    void addAudioSources(AudioQueue sources);
+    // Before the entry at `index`; `index` may be the queue's length.
+    void insertAudioSource(int index, AudioSourcePtr source);
+    void insertAudioSources(int index, AudioQueue sources);
+    // Afterwards the entry is at `to`.
+    void moveAudioSource(int from, int to);
+    void removeAudioSourceAt(int index);
+    // The entries [start, end).
+    void removeAudioSourceRange(int start, int end);
+    void clearAudioSources();
+
+    void setLoopMode(LoopMode mode);
+    // Shuffling keeps the current entry first and puts the others in a random
+    // order; switching it off puts every entry back in the order it had.
+    void setShuffleModeEnabled(bool enabled);
+
+    const AudioQueue& queue() const noexcept { return queueValue_; }
+    std::optional<int> currentIndex() const noexcept { return currentIndexValue_; }
+    PlayerState playerState() const noexcept { return state_; }
+    bool playing() const noexcept { return state_.playing; }
+    ProcessingState processingState() const noexcept { return state_.processingState; }
+    Milliseconds position() const noexcept { return position_; }
+    Milliseconds bufferedPosition() const noexcept { return buffered_; }
+    std::optional<Milliseconds> duration() const noexcept { return duration_; }
+    LoopMode loopMode() const noexcept { return loopMode_; }
+    bool shuffleModeEnabled() const noexcept { return shuffle_; }
+
+    // Replaying streams; buffered position and duration give distinct values.
+    ValueStream<AudioQueue> queueStream() const { return queueStream_; }
+    ValueStream<std::optional<int>> currentIndexStream() const { return currentIndexStream_; }
+    ValueStream<PlayerState> playerStateStream() const { return stateStream_; }
+    ValueStream<Milliseconds> positionStream() const { return positionStream_; }
+    ValueStream<Milliseconds> bufferedPositionStream() const { return bufferedStream_; }
+    ValueStream<std::optional<Milliseconds>> durationStream() const { return durationStream_; }
+    ValueStream<bool> shuffleModeEnabledStream() const { return shuffleStream_; }
+    ValueStream<LoopMode> loopModeStream() const { return loopModeStream_; }
+    BroadcastStream<PlaybackEvent> playbackEventStream() const { return eventStream_; }
+
+    // The addresses of libmpv's own playlist, in its order, read from libmpv
+    // now (for diagnostics and tests). The address of a byte-range entry is
+    // its bridge address.
+    QStringList mpvPlaylist() const;
+    // The position in libmpv's playlist of the entry libmpv plays, read now.
+    std::optional<int> mpvPlayingIndex() const;
+    // The address libmpv is given for an entry of the queue.
+    QString addressOf(int index) const;
+    // libmpv commands sent and not yet answered.
+    std::size_t pendingCommands() const noexcept { return replies_.size(); }
+    ByteRangeBridge& bridge() noexcept { return *bridge_; }
+
+  private:
+    struct Slot;
+    struct LoadWaiter;
+    using SlotPtr = std::shared_ptr<Slot>;
+    using Reply = std::function<void(int error, const mpv_node* result)>;
+
+    void start();
+    static void wakeup(void* context);
+    void drain();
+    void handle(const mpv_event& event);
+    void onPropertyChange(const char* name, int format, void* data);
+    void onStartFile(std::int64_t entryId);
+    void onFileLoaded();
+    void onEndFile(std::int64_t entryId, int reason, int error);
+    void onHook(std::uint64_t hookId);
+
+    void command(std::vector<QByteArray> args, Reply reply = {});
+    void setMpvProperty(const char* name, const QByteArray& value);
+    void appendToMpv(const SlotPtr& slot);
+    SlotPtr makeSlot(AudioSourcePtr source);
+    void releaseSlot(const SlotPtr& slot);
+    void mirrorMove(int from, int to);
+    void reorderTo(const std::vector<SlotPtr>& order);
+    void playIndex(int index);
+    int indexOf(const Slot* slot) const;
+    void checkIndex(int index, int limit, const char* what) const;
+
+    void publishQueue();
+    void publishIndex();
+    void setProcessingState(ProcessingState state);
+    void setPlaying(bool playing);
+    void publishState();
+    void emitError(const QString& message);
+    void failLoad(const QString& message);
+
+    const MpvLibrary& api_;
+    Options options_;
+    std::unique_ptr<ByteRangeBridge> bridge_;
+    struct HandleDeleter {
+        const MpvLibrary* api;
+        void operator()(mpv_handle* handle) const;
+    };
+    std::unique_ptr<mpv_handle, HandleDeleter> handle_;
+
+    std::vector<SlotPtr> slots_;              // libmpv's playlist order
+    std::vector<SlotPtr> unshuffledOrder_;    // the order before shuffling
+    SlotPtr current_;                         // the entry libmpv plays (or is to play)
+    std::optional<int> removedCurrentIndex_;  // where a removed current entry was
+    bool stopped_ = true;                     // no entry loaded (idle)
+    bool eof_ = false;
+    bool pausedForCache_ = false;
+    bool loaded_ = false;
+    bool awaitingStart_ = false;  // a start asked of libmpv, not yet begun
+    std::atomic<bool> drainQueued_{false};
+    std::shared_ptr<LoadWaiter> loadWaiter_;
+    struct PendingSeek {
+        SlotPtr slot;
+        Milliseconds position;
+    };
+    std::optional<PendingSeek> pendingSeek_;
+
+    std::uint64_t nextReply_ = 1;
+    std::unordered_map<std::uint64_t, Reply> replies_;
+
+    AudioQueue queueValue_;
+    std::optional<int> currentIndexValue_;
+    PlayerState state_;
+    Milliseconds position_{0};
+    Milliseconds buffered_{0};
+    std::optional<Milliseconds> duration_;
+    LoopMode loopMode_ = LoopMode::off;
+    bool shuffle_ = false;
+
+    ValueStream<AudioQueue> queueStream_{AudioQueue{}};
+    ValueStream<std::optional<int>> currentIndexStream_{std::optional<int>()};
+    ValueStream<PlayerState> stateStream_{PlayerState{}};
+    ValueStream<Milliseconds> positionStream_{Milliseconds(0)};
+    ValueStream<Milliseconds> bufferedStream_{Milliseconds(0)};
+    ValueStream<std::optional<Milliseconds>> durationStream_{std::optional<Milliseconds>()};
+    ValueStream<bool> shuffleStream_{false};
+    ValueStream<LoopMode> loopModeStream_{LoopMode::off};
+    BroadcastStream<PlaybackEvent> eventStream_;
+};
+
+}  // namespace tunora

@@ -1,0 +1,1 @@
+list(APPEND PLATFORM_TEST_SOURCES audio_player_test.cpp byte_range_bridge_test.cpp)
