@@ -1,0 +1,51 @@
+import QtQuick
+import Tunora.State
+import QtQuick.Controls
+import Tunora.L10n
+
+// The root view: the window, its theme and language, the navigation shell
+// and the now-playing page sliding over it.
+ApplicationWindow {
+    id: window
+    objectName: "Tunora"
+    title: "Tunora Music"
+    width: 1280
+    height: 800
+    visible: true
+    color: AppTheme.background
+    Behavior on color { ColorAnimation { duration: AppTheme.themeAnimation } }
+
+    LayoutMirroring.enabled: S.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // The Select key activates the focused control.
+    Shortcut {
+        sequence: "Select"
+        onActivated: {
+            const item = window.activeFocusItem
+            if (item && item.clicked !== undefined && typeof item.clicked === "function")
+                item.clicked()
+        }
+    }
+
+    AppShell {
+        id: shell
+        objectName: "AppShell"
+        anchors.fill: parent
+    }
+
+    // "/player": slides in from below over the shell, 300 ms each way.
+    Loader {
+        id: player
+        objectName: "playerLayer"
+        width: parent.width
+        height: parent.height
+        active: Router.playerOpen || y < height
+        y: Router.playerOpen ? 0 : height
+        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        sourceComponent: Rectangle {
+            color: AppTheme.background
+            EmptyPage { anchors.fill: parent; title: "Now Playing" }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The program's start-up: opens the store and its boxes, builds the
+// music-service client and the application services, registers them in sl()
+// in their fixed order, offers them to the views and loads the root view.
+//
+// A step that fails ends start-up: the error is logged and written to
+// standard error, and the program exits with status 1 (never a process
+// without a window that does not end).
+
+#include <QString>
+
+#include <optional>
+
+namespace tunora::app {
+
+struct StartupOptions {
+    // The per-user data folder; the platform's application-data folder when
+    // unset. The store lives in its "database" folder.
+    std::optional<QString> dataFolder;
+    // Overrides of the build's service addresses, for a run against local
+    // fakes.
+    std::optional<QString> musicOrigin;
+    // A folder of the program's font files (Poppins); none leaves the
+    // fallback face.
+    std::optional<QString> fontFolder;
+
+    // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN and TUNORA_FONT_DIR.
+    static StartupOptions fromEnvironment();
+};
+
+// Runs the program: returns the exit status. Needs a QGuiApplication.
+int runProgram(const StartupOptions& options);
+
+// The boxes start-up opens, in order.
+inline constexpr const char* kStartupBoxes[] = {"SETTINGS",     "LIBRARY",    "SEARCH_HISTORY",
+                                                "SONG_HISTORY", "FAVOURITES", "DOWNLOADS"};
+
+}  // namespace tunora::app

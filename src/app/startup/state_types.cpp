@@ -1,0 +1,21 @@
+#include "app/startup/state_types.h"
+
+#include "generated/l10n/qml_types.h"
+
+// Written by the build for each module.
+void qml_register_types_Tunora_State();
+void qml_register_types_Tunora_App();
+
+namespace tunora::app {
+
+void registerQmlTypes() {
+    static const bool registered = [] {
+        qml_register_types_Tunora_State();
+        l10n::registerQmlTypes();
+        qml_register_types_Tunora_App();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace tunora::app

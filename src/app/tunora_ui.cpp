@@ -1,4 +1,0 @@
-// Placeholder translation unit: this subsystem's code has not been written yet.
-namespace tunora::tunora_ui {
-[[maybe_unused]] static constexpr int kReserved = 0;
-}  // namespace tunora::tunora_ui
