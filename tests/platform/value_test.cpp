@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tunora {
 namespace {
 
@@ -83,6 +85,42 @@ TEST(Value, MapKeepsInsertionOrderAndFindsKeysAtAnySize) {
         EXPECT_EQ(m.keys().last(), QStringLiteral("new"));
         EXPECT_EQ(m[QStringLiteral("new")], Value(1));
     }
+}
+
+TEST(Value, MovedFromCollectionsAreEmptyAndUsable) {
+    Map map{{"a", 1}};
+    Map taker = std::move(map);
+    EXPECT_EQ(taker.size(), 1);
+    // NOLINTBEGIN(bugprone-use-after-move): reading a moved-from map is the point
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.begin(), map.end());
+    EXPECT_TRUE(map.value("a").isNull());
+    EXPECT_FALSE(map.remove("a"));
+    EXPECT_EQ(map, Map());
+    Map copy = map;
+    EXPECT_FALSE(copy.identical(map));
+    map.insert("b", 2);
+    EXPECT_EQ(map, (Map{{"b", 2}}));
+    EXPECT_EQ(taker, (Map{{"a", 1}}));
+    EXPECT_TRUE(copy.isEmpty());
+
+    List list(ElementKind::Integer, {1});
+    List listTaker = std::move(list);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_THROW(list.at(0), ProgramError);
+    EXPECT_EQ(list.deepCopy(), List());
+    list.append("text");
+    EXPECT_EQ(list, List{"text"});
+    EXPECT_EQ(listTaker, List(ElementKind::Integer, {1}));
+
+    Value value = Map{{"a", 1}};
+    Value valueTaker = std::move(value);
+    ASSERT_TRUE(value.isMap());
+    EXPECT_TRUE(value.toMap().isEmpty());
+    EXPECT_TRUE(value["a"].isNull());
+    EXPECT_EQ(valueTaker["a"], Value(1));
+    // NOLINTEND(bugprone-use-after-move)
 }
 
 TEST(Value, MapTellsAbsentFromNull) {

@@ -134,8 +134,24 @@ List::List(ElementKind kind, std::initializer_list<Value> items) : List(kind) {
     }
 }
 
-ElementKind List::elementKind() const { return d_->kind; }
-qsizetype List::size() const { return qsizetype(d_->items.size()); }
+// A moved-from list has no body: it reads as an empty untyped list, and the
+// first change gives it a fresh one.
+namespace {
+const std::vector<Value>& noItems() {
+    static const std::vector<Value> kNone;
+    return kNone;
+}
+}  // namespace
+
+List::Data& List::body() {
+    if (!d_) {
+        d_ = std::make_shared<Data>();
+    }
+    return *d_;
+}
+
+ElementKind List::elementKind() const { return d_ ? d_->kind : ElementKind::Any; }
+qsizetype List::size() const { return d_ ? qsizetype(d_->items.size()) : 0; }
 
 const Value& List::at(qsizetype index) const {
     if (index < 0 || index >= size()) {
@@ -147,7 +163,7 @@ const Value& List::at(qsizetype index) const {
 }
 
 void List::check(const Value& value) const {
-    const ElementKind kind = d_->kind;
+    const ElementKind kind = elementKind();
     if (kind == ElementKind::Any || value.isNull()) {
         return;
     }
@@ -169,7 +185,7 @@ void List::set(qsizetype index, Value value) {
 
 void List::append(Value value) {
     check(value);
-    d_->items.push_back(std::move(value));
+    body().items.push_back(std::move(value));
 }
 
 void List::insert(qsizetype index, Value value) {
@@ -179,7 +195,8 @@ void List::insert(qsizetype index, Value value) {
                                .arg(index));
     }
     check(value);
-    d_->items.insert(d_->items.begin() + index, std::move(value));
+    Data& d = body();
+    d.items.insert(d.items.begin() + index, std::move(value));
 }
 
 void List::removeAt(qsizetype index) {
@@ -187,24 +204,28 @@ void List::removeAt(qsizetype index) {
     d_->items.erase(d_->items.begin() + index);
 }
 
-void List::clear() { d_->items.clear(); }
-void List::reserve(qsizetype capacity) { d_->items.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
-List::const_iterator List::begin() const { return d_->items.begin(); }
-List::const_iterator List::end() const { return d_->items.end(); }
-const std::vector<Value>& List::items() const { return d_->items; }
+void List::clear() {
+    if (d_) {
+        d_->items.clear();
+    }
+}
+void List::reserve(qsizetype capacity) { body().items.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
+List::const_iterator List::begin() const { return items().begin(); }
+List::const_iterator List::end() const { return items().end(); }
+const std::vector<Value>& List::items() const { return d_ ? d_->items : noItems(); }
 
 List List::deepCopy() const {
     auto d = std::make_shared<Data>();
-    d->kind = d_->kind;
-    d->items.reserve(d_->items.size());
-    for (const Value& v : d_->items) {
+    d->kind = elementKind();
+    d->items.reserve(items().size());
+    for (const Value& v : items()) {
         d->items.push_back(v.deepCopy());
     }
     return List(std::move(d));
 }
 
 bool operator==(const List& a, const List& b) {
-    return a.d_ == b.d_ || (a.d_->kind == b.d_->kind && a.d_->items == b.d_->items);
+    return a.d_ == b.d_ || (a.elementKind() == b.elementKind() && a.items() == b.items());
 }
 
 // ---------------------------------------------------------------------------
@@ -354,11 +375,20 @@ Map& Map::operator=(Map&& other) noexcept {
 
 Map::~Map() { Data::release(d_); }
 
-qsizetype Map::size() const { return qsizetype(d_->size); }
-bool Map::contains(const QString& key) const { return d_->position(key) >= 0; }
+// A moved-from map has no body: it reads as empty, and the first change gives
+// it a fresh one.
+Map::Data& Map::body() {
+    if (!d_) {
+        d_ = Data::create(0);
+    }
+    return *d_;
+}
+
+qsizetype Map::size() const { return d_ ? qsizetype(d_->size) : 0; }
+bool Map::contains(const QString& key) const { return find(key) != nullptr; }
 
 const Value* Map::find(const QString& key) const {
-    const std::ptrdiff_t pos = d_->position(key);
+    const std::ptrdiff_t pos = d_ ? d_->position(key) : -1;
     return pos < 0 ? nullptr : &d_->entries[pos].second;
 }
 
@@ -368,19 +398,20 @@ const Value& Map::value(const QString& key) const {
 }
 
 void Map::insert(const QString& key, Value value) {
-    const std::ptrdiff_t pos = d_->position(key);
+    Data& d = body();
+    const std::ptrdiff_t pos = d.position(key);
     if (pos >= 0) {
-        d_->entries[pos].second = std::move(value);
+        d.entries[pos].second = std::move(value);
         return;
     }
-    d_->append(key, std::move(value));
-    if (d_->index) {
-        d_->index->insert(key, d_->size - 1);
+    d.append(key, std::move(value));
+    if (d.index) {
+        d.index->insert(key, d.size - 1);
     }
 }
 
 bool Map::remove(const QString& key) {
-    const std::ptrdiff_t pos = d_->position(key);
+    const std::ptrdiff_t pos = d_ ? d_->position(key) : -1;
     if (pos < 0) {
         return false;
     }
@@ -390,13 +421,16 @@ bool Map::remove(const QString& key) {
 }
 
 void Map::clear() {
+    if (!d_) {
+        return;
+    }
     std::destroy_n(d_->entries, d_->size);
     d_->size = 0;
     d_->index.reset();
 }
 
 void Map::reserve(qsizetype capacity) {
-    if (capacity > qsizetype(d_->capacity)) {
+    if (capacity > qsizetype(body().capacity)) {
         d_->grow(std::size_t(capacity));
     }
 }
@@ -410,8 +444,8 @@ QStringList Map::keys() const {
     return out;
 }
 
-Map::const_iterator Map::begin() const { return d_->entries; }
-Map::const_iterator Map::end() const { return d_->entries + d_->size; }
+Map::const_iterator Map::begin() const { return d_ ? d_->entries : nullptr; }
+Map::const_iterator Map::end() const { return d_ ? d_->entries + d_->size : nullptr; }
 
 Map Map::deepCopy() const {
     Map copy = withCapacity(size());

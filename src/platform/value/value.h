@@ -20,6 +20,9 @@
 //   map grows past a few entries. A missing key reads as null.
 // - A list carries its declared element kind. A typed list accepts elements
 //   of its kind or null and refuses others with ProgramError.
+// - A moved-from list or map is empty and usable: it reads as empty, shares
+//   nothing with the one it was moved into, and takes changes as a new
+//   collection. A moved-from value keeps its kind and holds an empty one.
 // - Values must not contain themselves; copying or comparing a cyclic value
 //   does not terminate.
 //
@@ -151,7 +154,7 @@ public:
     // The elements, for bulk reads. Writes go through the checked mutators.
     const std::vector<Value>& items() const;
 
-    bool identical(const List& other) const { return d_ == other.d_; }
+    bool identical(const List& other) const { return d_ ? d_ == other.d_ : this == &other; }
     List deepCopy() const;
 
     friend bool operator==(const List& a, const List& b);
@@ -161,6 +164,9 @@ private:
     struct Data;
     explicit List(std::shared_ptr<Data> d) : d_(std::move(d)) {}
     void check(const Value& value) const;
+    Data& body();
+    // Shared by every copy; null only in a moved-from list, which reads as
+    // empty until a change gives it a body of its own.
     std::shared_ptr<Data> d_;
 };
 
@@ -202,7 +208,7 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-    bool identical(const Map& other) const { return d_ == other.d_; }
+    bool identical(const Map& other) const { return d_ ? d_ == other.d_ : this == &other; }
     Map deepCopy() const;
 
     friend bool operator==(const Map& a, const Map& b);
@@ -211,7 +217,9 @@ private:
     friend class Value;
     struct Data;
     explicit Map(Data* d) noexcept : d_(d) {}
-    // Shared by every copy and counted; never null but in a moved-from map.
+    Data& body();
+    // Shared by every copy and counted; null only in a moved-from map, which
+    // reads as empty until a change gives it a body of its own.
     Data* d_;
 };
 
