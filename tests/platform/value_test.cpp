@@ -123,6 +123,43 @@ TEST(Value, MovedFromCollectionsAreEmptyAndUsable) {
     // NOLINTEND(bugprone-use-after-move)
 }
 
+TEST(Value, ListMutationsKeepOrderThroughGrowthAndStayShared) {
+    for (qsizetype room : {0, 2, 50}) {
+        List list = List::withCapacity(room);
+        List shared = list;
+        std::vector<int> expected;
+        for (int i = 0; i < 20; ++i) {
+            list.append(i);
+            expected.push_back(i);
+        }
+        list.insert(0, -1);
+        expected.insert(expected.begin(), -1);
+        list.insert(10, 100);
+        expected.insert(expected.begin() + 10, 100);
+        list.insert(list.size(), 200);
+        expected.push_back(200);
+        list.removeAt(3);
+        expected.erase(expected.begin() + 3);
+        list.set(5, 55);
+        expected[5] = 55;
+        ASSERT_EQ(shared.size(), qsizetype(expected.size())) << room;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(shared.at(qsizetype(i)), Value(expected[i])) << room << " at " << i;
+        }
+        EXPECT_TRUE(shared.identical(list));
+        const List copy = list.deepCopy();
+        list.clear();
+        EXPECT_TRUE(shared.isEmpty());
+        EXPECT_EQ(copy.size(), qsizetype(expected.size()));
+        list.append("again");
+        EXPECT_EQ(shared, List{"again"});
+    }
+    List typed = List::withCapacity(3, ElementKind::Double);
+    EXPECT_EQ(typed.elementKind(), ElementKind::Double);
+    EXPECT_THROW(typed.append(1), ProgramError);
+    EXPECT_THROW(typed.insert(2, 1.0), ProgramError);
+}
+
 TEST(Value, MapTellsAbsentFromNull) {
     Map m{{QStringLiteral("n"), nullptr}};
     EXPECT_TRUE(m.contains(QStringLiteral("n")));

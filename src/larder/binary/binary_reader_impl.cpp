@@ -173,8 +173,7 @@ QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list(ElementKind::Integer);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Integer);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(toInt64(loadLeDouble(data_ + pos_)));
         pos_ += 8;
@@ -185,8 +184,7 @@ List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list(ElementKind::Double);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Double);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(loadLeDouble(data_ + pos_));
         pos_ += 8;
@@ -197,8 +195,7 @@ List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n));
-    List list(ElementKind::Bool);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Bool);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(data_[pos_++] != 0);
     }
@@ -207,8 +204,7 @@ List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
 
 List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
-    List list(ElementKind::Text);
-    list.reserve(qsizetype(boundedReserve(n, availableBytes(), 4)));
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 4)), ElementKind::Text);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(readString());
     }
@@ -218,8 +214,7 @@ List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readList(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
-    List list;
-    list.reserve(qsizetype(boundedReserve(n, availableBytes(), 1)));
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 1)));
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(read());
     }

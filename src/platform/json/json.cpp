@@ -101,8 +101,7 @@ Value convert(simdjson::dom::element e, KeyTable& keys) {
         case element_type::STRING: return Value(textOf(e.get_string().value_unsafe()));
         case element_type::ARRAY: {
             simdjson::dom::array array = e.get_array().value_unsafe();
-            List list;
-            list.reserve(qsizetype(array.size()));
+            List list = List::withCapacity(qsizetype(array.size()));
             for (simdjson::dom::element child : array) {
                 list.append(convert(child, keys));
             }

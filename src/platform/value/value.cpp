@@ -113,45 +113,148 @@ std::optional<BigInt> BigInt::parse(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 // List
+//
+// Like a map's (below), one allocation holds the counted header and room for
+// the elements the list was made for:
+//
+//   [ Data: refs | items* | size | capacity | kind ][ Value × inline capacity ]
+//
+// `items` points at that room until the list outgrows it; then the elements
+// move to a heap array of their own.
 
 struct List::Data {
+    std::atomic<std::size_t> refs{1};
+    Value* items = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
     ElementKind kind = ElementKind::Any;
-    std::vector<Value> items;
+
+    Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
+    bool isInline() noexcept { return items == inlineItems(); }
+
+    static constexpr std::size_t headerSize() {
+        return (sizeof(Data) + alignof(Value) - 1) / alignof(Value) * alignof(Value);
+    }
+
+    static void checkCount(std::size_t count) {
+        if (count > std::numeric_limits<std::uint32_t>::max()) {
+            throw ProgramError(QStringLiteral("A list cannot hold %1 elements").arg(qulonglong(count)));
+        }
+    }
+
+    static Data* create(std::size_t inlineCapacity, ElementKind kind) {
+        checkCount(inlineCapacity);
+        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Value));
+        Data* d = new (raw) Data;
+        d->items = d->inlineItems();
+        d->capacity = std::uint32_t(inlineCapacity);
+        d->kind = kind;
+        return d;
+    }
+
+    static void release(Data* d) noexcept {
+        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_n(d->items, d->size);
+            if (!d->isInline()) {
+                ::operator delete(d->items);
+            }
+            d->~Data();
+            ::operator delete(d);
+        }
+    }
+
+    void grow(std::size_t wanted) {
+        const std::size_t next = std::max<std::size_t>({wanted, 4, std::size_t(capacity) * 2});
+        checkCount(next);
+        Value* fresh = static_cast<Value*>(::operator new(next * sizeof(Value)));
+        std::uninitialized_move_n(items, size, fresh);
+        std::destroy_n(items, size);
+        if (!isInline()) {
+            ::operator delete(items);
+        }
+        items = fresh;
+        capacity = std::uint32_t(next);
+    }
+
+    void insertAt(std::size_t pos, Value&& value) {
+        if (size == capacity) {
+            grow(std::size_t(size) + 1);
+        }
+        if (pos == size) {
+            new (items + size) Value(std::move(value));
+        } else {
+            new (items + size) Value(std::move(items[size - 1]));
+            std::move_backward(items + pos, items + size - 1, items + size);
+            items[pos] = std::move(value);
+        }
+        ++size;
+    }
+
+    void eraseAt(std::size_t pos) {
+        std::move(items + pos + 1, items + size, items + pos);
+        --size;
+        std::destroy_at(items + size);
+    }
 };
 
-List::List() : d_(std::make_shared<Data>()) {}
+List::List() : d_(Data::create(0, ElementKind::Any)) {}
 
-List::List(ElementKind kind) : d_(std::make_shared<Data>()) { d_->kind = kind; }
+List::List(ElementKind kind) : d_(Data::create(0, kind)) {}
 
-List::List(std::initializer_list<Value> items) : d_(std::make_shared<Data>()) {
-    d_->items.assign(items.begin(), items.end());
+List::List(std::initializer_list<Value> items) : d_(Data::create(items.size(), ElementKind::Any)) {
+    for (const Value& v : items) {
+        Value copy = v;
+        d_->insertAt(d_->size, std::move(copy));
+    }
 }
 
-List::List(ElementKind kind, std::initializer_list<Value> items) : List(kind) {
-    d_->items.reserve(items.size());
+List::List(ElementKind kind, std::initializer_list<Value> items) : d_(Data::create(items.size(), kind)) {
     for (const Value& v : items) {
         append(v);
     }
 }
 
+List List::withCapacity(qsizetype capacity, ElementKind kind) {
+    return List(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), kind));
+}
+
+List::List(const List& other) noexcept : d_(other.d_) {
+    if (d_) {
+        d_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+List::List(List&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+
+List& List::operator=(const List& other) noexcept {
+    if (d_ != other.d_) {
+        List copy(other);
+        std::swap(d_, copy.d_);
+    }
+    return *this;
+}
+
+List& List::operator=(List&& other) noexcept {
+    if (this != &other) {
+        Data::release(d_);
+        d_ = std::exchange(other.d_, nullptr);
+    }
+    return *this;
+}
+
+List::~List() { Data::release(d_); }
+
 // A moved-from list has no body: it reads as an empty untyped list, and the
 // first change gives it a fresh one.
-namespace {
-const std::vector<Value>& noItems() {
-    static const std::vector<Value> kNone;
-    return kNone;
-}
-}  // namespace
-
 List::Data& List::body() {
     if (!d_) {
-        d_ = std::make_shared<Data>();
+        d_ = Data::create(0, ElementKind::Any);
     }
     return *d_;
 }
 
 ElementKind List::elementKind() const { return d_ ? d_->kind : ElementKind::Any; }
-qsizetype List::size() const { return d_ ? qsizetype(d_->items.size()) : 0; }
+qsizetype List::size() const { return d_ ? qsizetype(d_->size) : 0; }
 
 const Value& List::at(qsizetype index) const {
     if (index < 0 || index >= size()) {
@@ -185,7 +288,8 @@ void List::set(qsizetype index, Value value) {
 
 void List::append(Value value) {
     check(value);
-    body().items.push_back(std::move(value));
+    Data& d = body();
+    d.insertAt(d.size, std::move(value));
 }
 
 void List::insert(qsizetype index, Value value) {
@@ -195,37 +299,42 @@ void List::insert(qsizetype index, Value value) {
                                .arg(index));
     }
     check(value);
-    Data& d = body();
-    d.items.insert(d.items.begin() + index, std::move(value));
+    body().insertAt(std::size_t(index), std::move(value));
 }
 
 void List::removeAt(qsizetype index) {
     at(index);
-    d_->items.erase(d_->items.begin() + index);
+    d_->eraseAt(std::size_t(index));
 }
 
 void List::clear() {
     if (d_) {
-        d_->items.clear();
+        std::destroy_n(d_->items, d_->size);
+        d_->size = 0;
     }
 }
-void List::reserve(qsizetype capacity) { body().items.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
-List::const_iterator List::begin() const { return items().begin(); }
-List::const_iterator List::end() const { return items().end(); }
-const std::vector<Value>& List::items() const { return d_ ? d_->items : noItems(); }
+
+void List::reserve(qsizetype capacity) {
+    if (capacity > qsizetype(body().capacity)) {
+        d_->grow(std::size_t(capacity));
+    }
+}
+
+List::const_iterator List::begin() const { return d_ ? d_->items : nullptr; }
+List::const_iterator List::end() const { return d_ ? d_->items + d_->size : nullptr; }
+std::span<const Value> List::items() const { return {begin(), std::size_t(size())}; }
 
 List List::deepCopy() const {
-    auto d = std::make_shared<Data>();
-    d->kind = elementKind();
-    d->items.reserve(items().size());
-    for (const Value& v : items()) {
-        d->items.push_back(v.deepCopy());
+    List copy = withCapacity(size(), elementKind());
+    for (const Value& v : *this) {
+        copy.d_->insertAt(copy.d_->size, v.deepCopy());
     }
-    return List(std::move(d));
+    return copy;
 }
 
 bool operator==(const List& a, const List& b) {
-    return a.d_ == b.d_ || (a.elementKind() == b.elementKind() && a.items() == b.items());
+    return a.d_ == b.d_ ||
+           (a.elementKind() == b.elementKind() && std::equal(a.begin(), a.end(), b.begin(), b.end()));
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,12 +128,22 @@ public:
 
 class List {
 public:
-    using const_iterator = std::vector<Value>::const_iterator;
+    using const_iterator = const Value*;
 
     List();
     explicit List(ElementKind kind);
     List(std::initializer_list<Value> items);
     List(ElementKind kind, std::initializer_list<Value> items);
+    // An empty list with room for `capacity` elements in its own allocation:
+    // readers that know the size up front (JSON, the store) build lists with
+    // one allocation instead of two.
+    static List withCapacity(qsizetype capacity, ElementKind kind = ElementKind::Any);
+
+    List(const List& other) noexcept;
+    List(List&& other) noexcept;
+    List& operator=(const List& other) noexcept;
+    List& operator=(List&& other) noexcept;
+    ~List();
 
     ElementKind elementKind() const;
     qsizetype size() const;
@@ -152,7 +163,7 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
     // The elements, for bulk reads. Writes go through the checked mutators.
-    const std::vector<Value>& items() const;
+    std::span<const Value> items() const;
 
     bool identical(const List& other) const { return d_ ? d_ == other.d_ : this == &other; }
     List deepCopy() const;
@@ -162,12 +173,12 @@ public:
 private:
     friend class Value;
     struct Data;
-    explicit List(std::shared_ptr<Data> d) : d_(std::move(d)) {}
+    explicit List(Data* d) noexcept : d_(d) {}
     void check(const Value& value) const;
     Data& body();
-    // Shared by every copy; null only in a moved-from list, which reads as
-    // empty until a change gives it a body of its own.
-    std::shared_ptr<Data> d_;
+    // Shared by every copy and counted; null only in a moved-from list, which
+    // reads as empty until a change gives it a body of its own.
+    Data* d_;
 };
 
 class Map {
