@@ -160,6 +160,40 @@ TEST(Value, ListMutationsKeepOrderThroughGrowthAndStayShared) {
     EXPECT_THROW(typed.insert(2, 1.0), ProgramError);
 }
 
+// Readers append entries unchecked and merge repeats afterwards: the result
+// must be what insert() would have built, at every size and position, with
+// keys that are equal texts but not shared ones.
+TEST(Value, MapReadersMergeRepeatedKeysAsInsertDoes) {
+    const auto key = [](int i) { return QString::number(i % 1000).prepend(QLatin1Char('k')); };
+    struct Case {
+        int size;
+        std::vector<std::pair<int, int>> repeats;  // {position of the repeat, key index repeated}
+    };
+    const Case cases[] = {
+        {2, {}}, {2, {{1, 0}}}, {8, {{7, 3}}}, {16, {{15, 0}}}, {17, {{16, 0}}},
+        {17, {}}, {40, {{5, 1}, {30, 1}, {39, 38}}}, {300, {{299, 0}, {150, 149}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<QString, int>> read;
+        for (int i = 0; i < c.size; ++i) {
+            read.emplace_back(key(i), i);
+        }
+        for (const auto& [position, repeated] : c.repeats) {
+            read.insert(read.begin() + position, {key(repeated), -position});
+        }
+        Map expected;
+        Map map = Map::withCapacity(qsizetype(read.size()));
+        for (const auto& [k, v] : read) {
+            expected.insert(k, v);
+            map.appendRead(QString(k.data(), k.size()), Value(v));
+        }
+        map.mergeRepeatedKeys();
+        EXPECT_EQ(map, expected) << c.size;
+        EXPECT_EQ(map.size(), qsizetype(c.size)) << c.size;
+        EXPECT_EQ(map.value(key(0)), expected.value(key(0))) << c.size;
+    }
+}
+
 TEST(Value, MapTellsAbsentFromNull) {
     Map m{{QStringLiteral("n"), nullptr}};
     EXPECT_TRUE(m.contains(QStringLiteral("n")));

@@ -235,8 +235,10 @@ Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
         }
         QString key = readMapKey();
         Value value = read();
-        map.insert(key, std::move(value));
+        map.appendRead(std::move(key), std::move(value));
     }
+    // The writer never repeats a key, but a file may come from elsewhere.
+    map.mergeRepeatedKeys();
     return map;
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <iterator>
 #include <new>
 
 namespace tunora {
@@ -408,11 +410,12 @@ struct Map::Data {
         capacity = std::uint32_t(next);
     }
 
-    void append(const QString& key, Value&& value) {
+    template <typename K>
+    void append(K&& key, Value&& value) {
         if (size == capacity) {
             grow(std::size_t(size) + 1);
         }
-        new (entries + size) Entry(key, std::move(value));
+        new (entries + size) Entry(std::forward<K>(key), std::move(value));
         ++size;
     }
 
@@ -421,6 +424,8 @@ struct Map::Data {
         --size;
         std::destroy_at(entries + size);
     }
+
+    bool hasRepeatedKeys() const;
 
     const QHash<QString, std::size_t>& ensureIndex() const {
         if (!index) {
@@ -516,6 +521,67 @@ void Map::insert(const QString& key, Value value) {
     d.append(key, std::move(value));
     if (d.index) {
         d.index->insert(key, d.size - 1);
+    }
+}
+
+void Map::appendRead(const QString& key, Value&& value) {
+    Data& d = body();
+    d.append(key, std::move(value));
+    d.index.reset();
+}
+
+void Map::appendRead(QString&& key, Value&& value) {
+    Data& d = body();
+    d.append(std::move(key), std::move(value));
+    d.index.reset();
+}
+
+namespace {
+// Readers share one text per distinct key, so equal keys are mostly the same
+// text and the size tells most others apart.
+inline bool sameKey(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+}  // namespace
+
+bool Map::Data::hasRepeatedKeys() const {
+    constexpr std::size_t kPairwiseLimit = 16;
+    if (size <= kPairwiseLimit) {
+        for (std::size_t i = 1; i < size; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (sameKey(entries[i].first, entries[j].first)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // An open table of positions, at most half full.
+    constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+    const std::size_t slots = std::bit_ceil(std::size_t(size) * 2);
+    std::vector<std::uint32_t> table(slots, kEmpty);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        std::size_t slot = qHash(entries[i].first) & (slots - 1);
+        while (table[slot] != kEmpty) {
+            if (sameKey(entries[table[slot]].first, entries[i].first)) {
+                return true;
+            }
+            slot = (slot + 1) & (slots - 1);
+        }
+        table[slot] = i;
+    }
+    return false;
+}
+
+void Map::mergeRepeatedKeys() {
+    if (!d_ || !d_->hasRepeatedKeys()) {
+        return;
+    }
+    // Rare (a document that repeats a key): put the entries again one by one.
+    std::vector<Entry> read(std::make_move_iterator(d_->entries), std::make_move_iterator(d_->entries + d_->size));
+    clear();
+    for (Entry& e : read) {
+        insert(e.first, std::move(e.second));
     }
 }
 

@@ -210,6 +210,14 @@ public:
 
     // Puts the key: a present key keeps its position, a new one goes last.
     void insert(const QString& key, Value value);
+    // Readers that build a map from a document (JSON, the store) add its
+    // entries in document order with appendRead(), which looks nothing up,
+    // then call mergeRepeatedKeys() unless they know no key came twice: a
+    // repeated key is left with its last value at its first position, as
+    // insert() would have left it. In between the map is not to be read.
+    void appendRead(const QString& key, Value&& value);
+    void appendRead(QString&& key, Value&& value);
+    void mergeRepeatedKeys();
     // Removes the key; returns whether it was present.
     bool remove(const QString& key);
     void clear();
