@@ -34,8 +34,9 @@ QString textOf(std::string_view s) {
     return textFromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
-// Answers repeat the same few hundred keys many thousand times; one shared
-// QString per distinct key saves an allocation and a conversion per entry.
+// Answers repeat the same few hundred keys, and short texts ("MUSIC_PAGE_TYPE_
+// ALBUM", " • "), many thousand times; one shared QString per distinct text
+// saves an allocation and a conversion per use.
 // The views point into the parser's string buffer, so the table lives for one
 // parse only. Keys are numbered in the order first seen; the numbers stay
 // valid while the table grows.
@@ -70,11 +71,29 @@ private:
         std::uint32_t id = 0;
     };
 
+    // Eight bytes a step, the tail read as two overlapping words.
     static std::size_t hash(std::string_view s) {
-        // FNV-1a: keys are short, so a simple byte hash beats a heavier one.
-        std::uint64_t h = 14695981039346656037ULL;
-        for (unsigned char c : s) {
-            h = (h ^ c) * 1099511628211ULL;
+        const char* p = s.data();
+        std::size_t n = s.size();
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+        const auto mix = [&h](std::uint64_t w) {
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 32;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            mix(w);
+        }
+        if (n >= 4) {
+            std::uint32_t a;
+            std::uint32_t b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            mix(std::uint64_t(a) << 32 | b);
+        } else if (n > 0) {
+            const auto byte = [p](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(p[i])); };
+            mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
         }
         return std::size_t(h ^ (h >> 29));
     }
@@ -100,6 +119,9 @@ private:
 
 class Converter {
 public:
+    // Longer texts rarely repeat (tokens, tracking data, descriptions).
+    static constexpr std::size_t kMaxSharedTextBytes = 32;
+
     Value convert(simdjson::dom::element e) {
         using simdjson::dom::element_type;
         switch (e.type()) {
@@ -109,7 +131,13 @@ public:
             // Past int64 a number can no longer be an integer of ours.
             case element_type::UINT64: return Value(double(e.get_uint64().value_unsafe()));
             case element_type::DOUBLE: return Value(e.get_double().value_unsafe());
-            case element_type::STRING: return Value(textOf(e.get_string().value_unsafe()));
+            case element_type::STRING: {
+                const std::string_view text = e.get_string().value_unsafe();
+                if (text.size() <= kMaxSharedTextBytes) {
+                    return Value(keys_.key(keys_.id(text)));
+                }
+                return Value(textOf(text));
+            }
             case element_type::ARRAY: {
                 simdjson::dom::array array = e.get_array().value_unsafe();
                 List list = List::withCapacity(qsizetype(array.size()));
