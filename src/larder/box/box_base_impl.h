@@ -3,9 +3,10 @@
 // BoxBaseImpl: the box over its keystore and its storage back end. The
 // store object's openBox is the only place that builds boxes.
 //
-// The write path (writeFrames): the frames enter the keystore as a pending
-// transaction at once (reads and events see them), then the back end appends
-// them; the transaction is committed when the append succeeds and rolled
+// The write path (writeFrames): the frames are encoded first, in one walk
+// over each value that also refuses what the box file cannot hold, before
+// anything changes; then they enter the keystore as a pending transaction
+// at once (reads and events see them), and the back end appends their bytes; the transaction is committed when the append succeeds and rolled
 // back when it fails. After a successful append the compaction rule runs.
 // A write's task completes only after every write started before it has
 // completed, so the tasks of one box complete in the order they started.
@@ -73,6 +74,9 @@ public:
 protected:
     // The one write path.
     Task<> writeFrames(std::vector<FramePtr> frames);
+    // The frames encoded for the back end; LarderError (ProgramError for a
+    // missing or lazy frame) for one the box file cannot hold.
+    EncodedFrames encode(std::vector<FramePtr> frames) const;
     // A deletion frame per key that needs one (Keystore::needsDeletion), in
     // order; a key listed twice gets two.
     std::vector<FramePtr> deletionFrames(const std::vector<Key>& keys) const;
