@@ -140,27 +140,28 @@ QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
     return decodeUtf8(qsizetype(n));
 }
 
-QString BinaryReaderImpl::readMapKey() {
-    // Keys longer than this, and keys past this many distinct ones, are
+QString BinaryReaderImpl::readSharedText(SharedTexts& shared, std::uint32_t maxBytes) {
+    // Texts longer than maxBytes, and texts past this many distinct ones, are
     // decoded each time: the shared texts stay few and small.
-    constexpr std::uint32_t kMaxSharedKeyBytes = 32;
-    constexpr std::size_t kMaxSharedKeys = 512;
+    constexpr std::size_t kMaxSharedTexts = 512;
     const std::uint32_t n = readUint32();
-    if (n > kMaxSharedKeyBytes) {
+    if (n > maxBytes) {
         return decodeUtf8(qsizetype(n));
     }
     requireBytes(qsizetype(n));
     const std::string_view bytes(reinterpret_cast<const char*>(data_ + pos_), n);
-    if (const auto found = mapKeys_.find(bytes); found != mapKeys_.end()) {
+    if (const auto found = shared.find(bytes); found != shared.end()) {
         pos_ += qsizetype(n);
         return found->second;
     }
-    QString key = decodeUtf8(qsizetype(n));
-    if (mapKeys_.size() < kMaxSharedKeys) {
-        mapKeys_.emplace(std::string(bytes), key);
+    QString text = decodeUtf8(qsizetype(n));
+    if (shared.size() < kMaxSharedTexts) {
+        shared.emplace(std::string(bytes), text);
     }
-    return key;
+    return text;
 }
+
+QString BinaryReaderImpl::readMapKey() { return readSharedText(mapKeys_, 32); }
 
 QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
@@ -277,7 +278,7 @@ Value BinaryReaderImpl::read() {
         case kTypeInt: return Value(readInt());
         case kTypeDouble: return Value(readDouble());
         case kTypeBool: return Value(readBool());
-        case kTypeString: return Value(readString());
+        case kTypeString: return Value(readSharedText(shortTexts_, 16));
         case kTypeByteList: return Value::bytes(readByteList());
         case kTypeIntList: return Value(readIntList());
         case kTypeDoubleList: return Value(readDoubleList());
