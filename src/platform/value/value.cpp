@@ -350,20 +350,72 @@ bool operator==(const List& a, const List& b) {
 // `entries` points at that trailing room until the map outgrows it; then the
 // entries move to a heap array of their own and the room stays unused.
 // Entries are kept in insertion order. Small maps are searched linearly; past
-// kIndexThreshold entries a hash from key to position is built on the first
-// lookup and kept in step with inserts. A removal shifts the positions after
-// it, so it drops the hash, which the next lookup rebuilds.
+// kIndexThreshold entries an open table of positions by the keys' hashes is
+// built on the first lookup and kept in step with inserts. A removal shifts
+// the positions after it, so it drops the table, which the next lookup
+// rebuilds.
 
 namespace {
 constexpr std::size_t kIndexThreshold = 8;
+
+// Readers share one text per distinct key, so equal keys are mostly the same
+// text and the size tells most others apart.
+inline bool sameKey(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
+
+// Positions of entries, in slots found by the hash of their keys; at most
+// half full, so probes stay short. Empty (and finding nothing) until made.
+class PositionTable {
+public:
+    PositionTable() = default;
+    explicit PositionTable(std::size_t count)
+        : mask_(std::bit_ceil(std::max<std::size_t>(count * 2, 16)) - 1),
+          slots_(std::make_unique_for_overwrite<std::uint32_t[]>(mask_ + 1)) {
+        std::fill_n(slots_.get(), mask_ + 1, kEmpty);
+    }
+
+    explicit operator bool() const { return slots_ != nullptr; }
+    void reset() { slots_.reset(); }
+    bool hasRoomFor(std::size_t count) const { return count * 2 <= mask_ + 1; }
+
+    // The position of the key, or -1.
+    std::ptrdiff_t find(const Map::Entry* entries, const QString& key) const {
+        for (std::size_t s = qHash(key) & mask_; slots_[s] != kEmpty; s = (s + 1) & mask_) {
+            if (sameKey(entries[slots_[s]].first, key)) {
+                return slots_[s];
+            }
+        }
+        return -1;
+    }
+
+    // Records the entry at `position`; when an equal key is recorded already,
+    // records nothing and gives that key's position, else -1.
+    std::ptrdiff_t add(const Map::Entry* entries, std::uint32_t position) {
+        const QString& key = entries[position].first;
+        std::size_t s = qHash(key) & mask_;
+        for (; slots_[s] != kEmpty; s = (s + 1) & mask_) {
+            if (sameKey(entries[slots_[s]].first, key)) {
+                return slots_[s];
+            }
+        }
+        slots_[s] = position;
+        return -1;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+    std::size_t mask_ = 0;
+    std::unique_ptr<std::uint32_t[]> slots_;
+};
+}  // namespace
 
 struct Map::Data {
     std::atomic<std::size_t> refs{1};
     Entry* entries = nullptr;
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
-    mutable std::unique_ptr<QHash<QString, std::size_t>> index;
+    mutable PositionTable index;
 
     Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return entries == inlineEntries(); }
@@ -427,15 +479,14 @@ struct Map::Data {
 
     bool hasRepeatedKeys() const;
 
-    const QHash<QString, std::size_t>& ensureIndex() const {
+    const PositionTable& ensureIndex() const {
         if (!index) {
-            index = std::make_unique<QHash<QString, std::size_t>>();
-            index->reserve(qsizetype(size));
-            for (std::size_t i = 0; i < size; ++i) {
-                index->insert(entries[i].first, i);
+            index = PositionTable(size);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                index.add(entries, i);
             }
         }
-        return *index;
+        return index;
     }
 
     std::ptrdiff_t position(const QString& key) const {
@@ -447,9 +498,7 @@ struct Map::Data {
             }
             return -1;
         }
-        const auto& idx = ensureIndex();
-        auto it = idx.constFind(key);
-        return it == idx.constEnd() ? -1 : std::ptrdiff_t(*it);
+        return ensureIndex().find(entries, key);
     }
 };
 
@@ -519,8 +568,10 @@ void Map::insert(const QString& key, Value value) {
         return;
     }
     d.append(key, std::move(value));
-    if (d.index) {
-        d.index->insert(key, d.size - 1);
+    if (d.index && d.index.hasRoomFor(d.size)) {
+        d.index.add(d.entries, d.size - 1);
+    } else {
+        d.index.reset();
     }
 }
 
@@ -536,14 +587,6 @@ void Map::appendRead(QString&& key, Value&& value) {
     d.index.reset();
 }
 
-namespace {
-// Readers share one text per distinct key, so equal keys are mostly the same
-// text and the size tells most others apart.
-inline bool sameKey(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-}  // namespace
-
 bool Map::Data::hasRepeatedKeys() const {
     constexpr std::size_t kPairwiseLimit = 16;
     if (size <= kPairwiseLimit) {
@@ -556,19 +599,11 @@ bool Map::Data::hasRepeatedKeys() const {
         }
         return false;
     }
-    // An open table of positions, at most half full.
-    constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t slots = std::bit_ceil(std::size_t(size) * 2);
-    std::vector<std::uint32_t> table(slots, kEmpty);
+    PositionTable table(size);
     for (std::uint32_t i = 0; i < size; ++i) {
-        std::size_t slot = qHash(entries[i].first) & (slots - 1);
-        while (table[slot] != kEmpty) {
-            if (sameKey(entries[table[slot]].first, entries[i].first)) {
-                return true;
-            }
-            slot = (slot + 1) & (slots - 1);
+        if (table.add(entries, i) >= 0) {
+            return true;
         }
-        table[slot] = i;
     }
     return false;
 }
