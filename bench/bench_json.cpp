@@ -1,5 +1,7 @@
-// Throughput of JSON → Value against the bare parse of the same bytes, and of
-// Value → JSON. Prints MB/s per document and the ratio.
+// Throughput of JSON → Value beside the bare simdjson parse of the same bytes
+// and rapidjson's Document built from them, in one run; and of Value → JSON.
+// Every document is measured as recorded and minified (the service sends
+// minified JSON). Prints MB/s per document and the ratios.
 //
 //   bench_json [file.json ...]   (default: the recorded music-service answers)
 
@@ -11,8 +13,42 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
+#include <rapidjson/document.h>
+#include <simdjson.h>
+
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QByteArray minified(const QByteArray& bytes) {
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    std::size_t length = 0;
+    if (simdjson::minify(bytes.constData(), std::size_t(bytes.size()), out.data(), length) != simdjson::SUCCESS) {
+        std::abort();
+    }
+    out.truncate(qsizetype(length));
+    return out;
+}
+
+void measure(const QString& name, const QByteArray& bytes) {
+    const double mb = double(bytes.size()) / 1e6;
+    const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
+    const double rapidSec = tunora::bench::secondsPerRun([&] {
+        rapidjson::Document document;
+        document.Parse(bytes.constData(), std::size_t(bytes.size()));
+        if (document.HasParseError()) {
+            std::abort();
+        }
+    });
+    const double valueSec = tunora::bench::secondsPerRun([&] { (void)tunora::parseJson(QByteArrayView(bytes)); });
+    const tunora::Value value = tunora::parseJson(QByteArrayView(bytes));
+    const double writeSec = tunora::bench::secondsPerRun([&] { (void)tunora::writeJson(value); });
+    std::printf("%-48s %9lld %10.1f %10.1f %10.1f %8.2f %9.2f %10.1f\n", qPrintable(name), qlonglong(bytes.size()),
+                mb / bareSec, mb / rapidSec, mb / valueSec, bareSec / valueSec, rapidSec / valueSec, mb / writeSec);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -26,8 +62,8 @@ int main(int argc, char** argv) {
               << dir + QStringLiteral("get_album_not_signed_in_20250611.json")
               << dir + QStringLiteral("search_basic_top_result_20231228.json");
     }
-    std::printf("%-44s %10s %12s %12s %7s %12s\n", "document", "bytes", "bare MB/s", "Value MB/s", "ratio",
-                "write MB/s");
+    std::printf("%-48s %9s %10s %10s %10s %8s %9s %10s\n", "document (MB/s)", "bytes", "simdjson", "rapidjson",
+                "Value", "/simd", "/rapid", "write");
     for (const QString& path : files) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -35,14 +71,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QByteArray bytes = f.readAll();
-        const double mb = double(bytes.size()) / 1e6;
-
-        const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
-        const double valueSec = tunora::bench::secondsPerRun([&] { (void)tunora::parseJson(QByteArrayView(bytes)); });
-        const tunora::Value value = tunora::parseJson(QByteArrayView(bytes));
-        const double writeSec = tunora::bench::secondsPerRun([&] { (void)tunora::writeJson(value); });
-        std::printf("%-44s %10lld %12.1f %12.1f %7.2f %12.1f\n", qPrintable(QFileInfo(path).fileName()),
-                    qlonglong(bytes.size()), mb / bareSec, mb / valueSec, valueSec / bareSec, mb / writeSec);
+        const QString name = QFileInfo(path).fileName();
+        measure(name, bytes);
+        measure(name + QStringLiteral(" (minified)"), minified(bytes));
     }
+    std::printf("\n/simd: Value's speed as a share of simdjson's bare parse; /rapid: Value's speed over "
+                "rapidjson's Document\n");
     return 0;
 }

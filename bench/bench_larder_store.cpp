@@ -1,11 +1,13 @@
-// The store on real files beside SQLite doing the same work in one run
-// (WAL journal, synchronous=NORMAL, one transaction per put, values stored
-// as blobs in the store's own encoding):
+// The store on real files beside SQLite (WAL journal, synchronous=NORMAL,
+// one transaction per put) and LevelDB (no sync) doing the same work in one
+// run, values stored as blobs in the store's own encoding:
 //   - open: a box of 10k song item maps of about 1 KB, read into memory
-//     (SQLite: open and decode every row into a map);
+//     (the peers: open and decode every row into a map), on a clean heap and
+//     on a heap churned first by building and freeing a large tree;
 //   - put latency: one awaited put at a time (SQLite: one INSERT OR REPLACE
-//     per transaction);
-//   - putAll throughput: one batch of 10k records (SQLite: one transaction);
+//     per transaction; LevelDB: one Put);
+//   - putAll throughput: one batch of 10k records (SQLite: one transaction;
+//     LevelDB: one WriteBatch);
 //   - compaction of a 50 MB box file of which 80% are superseded frames
 //     (SQLite: VACUUM of a 50 MB database of which 80% was deleted), with the
 //     peak memory it adds, measured in a fresh process for each.
@@ -27,6 +29,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -164,37 +168,102 @@ private:
 
 constexpr const char* kInsert = "INSERT OR REPLACE INTO box (k, v) VALUES (?, ?)";
 
-// ---- figures ------------------------------------------------------------
+// ---- LevelDB ------------------------------------------------------------
 
-struct Pair {
-    double larder;
-    double sqlite;
+class LevelDb {
+public:
+    explicit LevelDb(const QString& path) {
+        leveldb::Options options;
+        options.create_if_missing = true;
+        leveldb::DB* db = nullptr;
+        check(leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db));
+        db_.reset(db);
+    }
+    static void check(const leveldb::Status& status) {
+        if (!status.ok()) {
+            throw std::runtime_error(status.ToString());
+        }
+    }
+    static leveldb::Slice slice(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+    void put(const QString& key, const QByteArray& blob) {
+        check(db_->Put(leveldb::WriteOptions(), slice(key.toUtf8()), slice(blob)));
+    }
+    void write(leveldb::WriteBatch& batch) { check(db_->Write(leveldb::WriteOptions(), &batch)); }
+    leveldb::DB& db() { return *db_; }
+
+private:
+    std::unique_ptr<leveldb::DB> db_;
 };
 
-void printRow(const char* what, const char* unit, Pair p, bool lowerIsBetter) {
-    const double ratio = lowerIsBetter ? p.sqlite / p.larder : p.larder / p.sqlite;
-    std::printf("%-44s %12.2f %12.2f %-10s %6.2fx\n", what, p.larder, p.sqlite, unit, ratio);
+// ---- figures ------------------------------------------------------------
+
+struct Row {
+    double larder;
+    double sqlite;
+    double leveldb;
+};
+
+// The ratios say how many times better the store is than each peer.
+void printRow(const char* what, const char* unit, Row r, bool lowerIsBetter) {
+    const auto ratio = [&](double peer) { return lowerIsBetter ? peer / r.larder : r.larder / peer; };
+    std::printf("%-44s %12.2f %12.2f %12.2f %-10s %7.2fx %7.2fx\n", what, r.larder, r.sqlite, r.leveldb, unit,
+                ratio(r.sqlite), ratio(r.leveldb));
+}
+
+// Builds and frees a tree of about 100 MB of small maps, lists and texts of
+// many sizes, freeing half of it out of order first, so that what runs next
+// meets a heap of scattered free chunks as a long-running program's is.
+void churnHeap() {
+    std::mt19937 rng(99);
+    std::vector<Value> halves[2];
+    for (int i = 0; i < 200000; ++i) {
+        Map m;
+        for (int k = 0; k < int(rng() % 12); ++k) {
+            m.insert(QStringLiteral("k%1").arg(k), QString(int(rng() % 120), QLatin1Char('x')));
+        }
+        List l;
+        for (int k = 0; k < int(rng() % 6); ++k) {
+            l.append(QString(int(rng() % 40), QLatin1Char('y')));
+        }
+        m.insert(QStringLiteral("list"), l);
+        halves[rng() % 2].push_back(std::move(m));
+    }
+    halves[0].clear();
+    halves[1].clear();
 }
 
 // The medians of 11 runs of each, in milliseconds, taken in turns after one
-// run of each that warms the allocator and the page cache: neither store
-// meets a heap shaped by many runs of the other.
-template <typename A, typename B>
-Pair medianMs(A&& larder, B&& sqlite) {
+// run of each that warms the allocator and the page cache: no store meets a
+// heap shaped by many runs of another. `before` runs untimed before each run.
+template <typename A, typename B, typename C, typename Before>
+Row medianMs(A&& larder, B&& sqlite, C&& leveldb, Before&& before) {
     larder();
     sqlite();
+    leveldb();
     std::vector<double> a;
     std::vector<double> b;
+    std::vector<double> c;
     for (int i = 0; i < 11; ++i) {
+        before();
         a.push_back(larder());
+        before();
         b.push_back(sqlite());
+        before();
+        c.push_back(leveldb());
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2] * 1e3, b[b.size() / 2] * 1e3};
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2] * 1e3;
+    };
+    return {median(a), median(b), median(c)};
 }
 
-Pair openTimes(const QString& folder, const Records& records, const TypeRegistry& registry) {
+struct OpenRows {
+    Row clean;
+    Row churned;
+};
+
+OpenRows openTimes(const QString& folder, const Records& records, const TypeRegistry& registry) {
     {
         LarderImpl larder;
         larder.init(folder);
@@ -210,6 +279,14 @@ Pair openTimes(const QString& folder, const Records& records, const TypeRegistry
             db.put(insert, records.keys[i], encode(registry, records.values[i]));
         }
         db.exec("COMMIT");
+    }
+    {
+        LevelDb db(folder + QStringLiteral("/open.leveldb"));
+        leveldb::WriteBatch batch;
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(registry, records.values[i])));
+        }
+        db.write(batch);
     }
     const auto openLarder = [&] {
         LarderImpl larder;
@@ -242,7 +319,27 @@ Pair openTimes(const QString& folder, const Records& records, const TypeRegistry
         }
         return seconds;
     };
-    return medianMs(openLarder, openSqlite);
+    const auto openLevelDb = [&] {
+        const auto start = Clock::now();
+        LevelDb db(folder + QStringLiteral("/open.leveldb"));
+        std::map<Key, Value, KeyLess> loaded;
+        std::unique_ptr<leveldb::Iterator> it(db.db().NewIterator(leveldb::ReadOptions()));
+        for (it->SeekToFirst(); it->Valid(); it->Next()) {
+            const leveldb::Slice k = it->key();
+            const leveldb::Slice v = it->value();
+            BinaryReaderImpl reader(QByteArrayView(v.data(), qsizetype(v.size())), registry);
+            loaded.emplace(QString::fromUtf8(k.data(), qsizetype(k.size())), reader.read());
+        }
+        LevelDb::check(it->status());
+        const double seconds = secondsSince(start);
+        if (loaded.size() != records.keys.size()) {
+            throw std::runtime_error("LevelDB lost records");
+        }
+        return seconds;
+    };
+    const Row clean = medianMs(openLarder, openSqlite, openLevelDb, [] {});
+    const Row churned = medianMs(openLarder, openSqlite, openLevelDb, churnHeap);
+    return {clean, churned};
 }
 
 Task<> putEach(std::shared_ptr<Box> box, const Records* records) {
@@ -252,7 +349,7 @@ Task<> putEach(std::shared_ptr<Box> box, const Records* records) {
     }
 }
 
-Pair putLatency(const QString& folder, const Records& records, const TypeRegistry& registry) {
+Row putLatency(const QString& folder, const Records& records, const TypeRegistry& registry) {
     LarderImpl larder;
     larder.init(folder);
     auto box = wait(larder.openBox(QStringLiteral("put")));
@@ -268,11 +365,18 @@ Pair putLatency(const QString& folder, const Records& records, const TypeRegistr
         db.put(insert, records.keys[i], encode(registry, records.values[i]));
     }
     const double sqliteSeconds = secondsSince(start);
+
+    LevelDb level(folder + QStringLiteral("/put.leveldb"));
+    start = Clock::now();
+    for (std::size_t i = 0; i < records.keys.size(); ++i) {
+        level.put(records.keys[i], encode(registry, records.values[i]));
+    }
+    const double levelSeconds = secondsSince(start);
     const double n = double(records.keys.size());
-    return {larderSeconds / n * 1e6, sqliteSeconds / n * 1e6};
+    return {larderSeconds / n * 1e6, sqliteSeconds / n * 1e6, levelSeconds / n * 1e6};
 }
 
-Pair putAllThroughput(const QString& folder, const Records& records, const TypeRegistry& registry) {
+Row putAllThroughput(const QString& folder, const Records& records, const TypeRegistry& registry) {
     LarderImpl larder;
     larder.init(folder);
     auto box = wait(larder.openBox(QStringLiteral("batch")));
@@ -291,8 +395,19 @@ Pair putAllThroughput(const QString& folder, const Records& records, const TypeR
     }
     db.exec("COMMIT");
     const double sqliteSeconds = secondsSince(start);
+
+    LevelDb level(folder + QStringLiteral("/batch.leveldb"));
+    start = Clock::now();
+    {
+        leveldb::WriteBatch batch;
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(registry, records.values[i])));
+        }
+        level.write(batch);
+    }
+    const double levelSeconds = secondsSince(start);
     const double n = double(records.keys.size());
-    return {n / larderSeconds, n / sqliteSeconds};
+    return {n / larderSeconds, n / sqliteSeconds, n / levelSeconds};
 }
 
 // ---- compaction, one fresh process per store ------------------------------
@@ -426,10 +541,13 @@ int main(int argc, char** argv) {
 
     const Records records = makeRecords(10000, 1);
     const double recordBytes = double(encode(registry, records.values.front()).size());
-    std::printf("records: 10000 song item maps of about %.0f bytes; SQLite: WAL, synchronous=NORMAL\n\n",
+    std::printf("records: 10000 song item maps of about %.0f bytes; SQLite: WAL, synchronous=NORMAL; "
+                "LevelDB: no sync\n\n",
                 recordBytes);
-    std::printf("%-44s %12s %12s %-10s %7s\n", "", "store", "SQLite", "", "store/");
-    printRow("open a box of 10k records, into memory", "ms", openTimes(folder, records, registry), true);
+    std::printf("%-44s %12s %12s %12s %-10s %8s %8s\n", "", "store", "SQLite", "LevelDB", "", "vs SQL", "vs LDB");
+    const OpenRows open = openTimes(folder, records, registry);
+    printRow("open a box of 10k records, into memory", "ms", open.clean, true);
+    printRow("  the same after churning the heap", "ms", open.churned, true);
     const Records puts = makeRecords(3000, 2);
     printRow("put latency, one awaited put at a time", "us/put", putLatency(folder, puts, registry), true);
     printRow("putAll of 10k records, one batch", "records/s", putAllThroughput(folder, records, registry), false);
@@ -441,7 +559,9 @@ int main(int argc, char** argv) {
     std::printf("\ncompaction: store %d live keys, 80%% of the frames superseded\n", live);
     std::printf("%-44s %12.1f %12.1f %-10s\n", "  file before", l.beforeMb, s.beforeMb, "MB");
     std::printf("%-44s %12.1f %12.1f %-10s\n", "  file after", l.afterMb, s.afterMb, "MB");
-    printRow("  time", "ms", {l.seconds * 1e3, s.seconds * 1e3}, true);
-    printRow("  peak memory added", "MB", {l.peakMb, s.peakMb}, true);
+    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  time", l.seconds * 1e3, s.seconds * 1e3, "ms",
+                s.seconds / l.seconds);
+    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  peak memory added", l.peakMb, s.peakMb, "MB",
+                s.peakMb / l.peakMb);
     return 0;
 }

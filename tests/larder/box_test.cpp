@@ -129,6 +129,28 @@ TEST(BoxWrites, UnstorableKeysAreRefusedBeforeAnythingChanges) {
     test::run(box->close());
 }
 
+TEST(BoxWrites, UnstorableValuesAreRefusedBeforeAnythingChanges) {
+    TempStore store;
+    auto box = store.open("values");
+    test::run(box->put("a", 1));
+    const std::int64_t size = sizeOf(store.boxFile("values"));
+    const QString lone(QChar(0xD800));
+    const Value deep = Map{{"fine", List{1, 2}}, {"deep", List{Map{{"text", lone}}}}};
+    EXPECT_EQ(test::failureOf(box->put("b", deep)),
+              "Cannot write text with an unpaired surrogate: it has no UTF-8 form.");
+    // The bad value is the batch's last: the frames before it do not land.
+    EXPECT_EQ(test::failureOf(box->putAll({{"c", 3}, {"a", 4}, {"d", Map{{lone, 5}}}})),
+              "Cannot write text with an unpaired surrogate: it has no UTF-8 form.");
+    EXPECT_EQ(test::failureOf(test::ignoreResult(box->addAll({"e", List(ElementKind::Text, {"f", lone})}))),
+              "Cannot write text with an unpaired surrogate: it has no UTF-8 form.");
+    EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"a", 1}}));
+    EXPECT_EQ(sizeOf(store.boxFile("values")), size);
+    test::run(box->put("b", 2));
+    box = store.reopen(box);
+    EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"a", 1}, {"b", 2}}));
+    test::run(box->close());
+}
+
 // A delete issued while an earlier deletion of its key is still pending is
 // written too: when the earlier one fails, the later one still removes the key.
 TEST(BoxWrites, ADeleteBehindAPendingDeleteStandsWhenThatOneFails) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -429,6 +431,27 @@ TEST(LarderListValue, ResolvesThroughTheRegistryHook) {
     EXPECT_EQ(test::larderErrorOf([&] { asLarderList(unbound)->values(); }),
               "To use this list, you have to open the box \"SONGS\" first.");
     EXPECT_EQ(unbound.typeName(), "LarderList");
+}
+
+// ASCII goes four units at a time: runs of every length around that, with
+// other characters and surrogates before, inside and after them.
+TEST(Utf8, EncodesAsciiRunsAroundOtherCharacters) {
+    const QString others[] = {QStringLiteral("\u00e9"), QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600"),
+                              QStringLiteral("\u0080"), QStringLiteral("\u00ff")};
+    for (int run = 0; run <= 9; ++run) {
+        for (const QString& other : others) {
+            const QString ascii(run, QLatin1Char('a' + run));
+            for (const QString& text : {ascii, ascii + other, other + ascii, ascii + other + ascii + QChar(0x7F)}) {
+                std::vector<std::uint8_t> out(std::size_t(text.size()) * 3 + 1);
+                const std::uint8_t* end = utf8::encode(text, out.data());
+                ASSERT_NE(end, nullptr);
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), end - out.data()), text.toUtf8())
+                    << run;
+            }
+        }
+        EXPECT_EQ(utf8::encode(QString(run, QLatin1Char('x')) + QChar(0xD800), std::vector<std::uint8_t>(40).data()),
+                  nullptr);
+    }
 }
 
 TEST(Utf8, EncodesAndValidatesStrictly) {

@@ -33,6 +33,25 @@ TEST(Json, DuplicateKeyTakesLastValueAtFirstPosition) {
     EXPECT_EQ(v["a"], Value(3));
 }
 
+TEST(Json, RepeatedKeysAroundNestedObjectsAndInLargeObjects) {
+    // The nested object uses the repeated key too, between its two uses.
+    const Value nested = parseJson(QByteArrayView(R"({"a":1,"b":{"a":2,"c":[{"a":4}]},"a":3})"));
+    EXPECT_EQ(nested, Value(Map{{"a", 3}, {"b", Map{{"a", 2}, {"c", List{Map{{"a", 4}}}}}}}));
+    QByteArray large = "{";
+    Map expected;
+    for (int i = 0; i < 40; ++i) {
+        large += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        expected.insert(QStringLiteral("k%1").arg(i), i);
+    }
+    large += R"("k7":"last","short":"k7","k39":{"k7":true}})";
+    expected.insert("k7", "last");
+    expected.insert("short", "k7");
+    expected.insert("k39", Map{{"k7", true}});
+    const Value v = parseJson(QByteArrayView(large));
+    EXPECT_EQ(v, Value(expected));
+    EXPECT_EQ(v.toMap().keys().indexOf("k7"), 7);
+}
+
 TEST(Json, NumbersAtTheEdgesOfInt64) {
     EXPECT_EQ(parseJson(QByteArrayView("9223372036854775807")), Value(std::int64_t(9223372036854775807LL)));
     EXPECT_EQ(parseJson(QByteArrayView("-9223372036854775808")), Value(std::numeric_limits<std::int64_t>::min()));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tunora {
 namespace {
 
@@ -82,6 +84,113 @@ TEST(Value, MapKeepsInsertionOrderAndFindsKeysAtAnySize) {
         m.insert(QStringLiteral("new"), 1);
         EXPECT_EQ(m.keys().last(), QStringLiteral("new"));
         EXPECT_EQ(m[QStringLiteral("new")], Value(1));
+    }
+}
+
+TEST(Value, MovedFromCollectionsAreEmptyAndUsable) {
+    Map map{{"a", 1}};
+    Map taker = std::move(map);
+    EXPECT_EQ(taker.size(), 1);
+    // NOLINTBEGIN(bugprone-use-after-move): reading a moved-from map is the point
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.begin(), map.end());
+    EXPECT_TRUE(map.value("a").isNull());
+    EXPECT_FALSE(map.remove("a"));
+    EXPECT_EQ(map, Map());
+    Map copy = map;
+    EXPECT_FALSE(copy.identical(map));
+    map.insert("b", 2);
+    EXPECT_EQ(map, (Map{{"b", 2}}));
+    EXPECT_EQ(taker, (Map{{"a", 1}}));
+    EXPECT_TRUE(copy.isEmpty());
+
+    List list(ElementKind::Integer, {1});
+    List listTaker = std::move(list);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_THROW(list.at(0), ProgramError);
+    EXPECT_EQ(list.deepCopy(), List());
+    list.append("text");
+    EXPECT_EQ(list, List{"text"});
+    EXPECT_EQ(listTaker, List(ElementKind::Integer, {1}));
+
+    Value value = Map{{"a", 1}};
+    Value valueTaker = std::move(value);
+    ASSERT_TRUE(value.isMap());
+    EXPECT_TRUE(value.toMap().isEmpty());
+    EXPECT_TRUE(value["a"].isNull());
+    EXPECT_EQ(valueTaker["a"], Value(1));
+    // NOLINTEND(bugprone-use-after-move)
+}
+
+TEST(Value, ListMutationsKeepOrderThroughGrowthAndStayShared) {
+    for (qsizetype room : {0, 2, 50}) {
+        List list = List::withCapacity(room);
+        List shared = list;
+        std::vector<int> expected;
+        for (int i = 0; i < 20; ++i) {
+            list.append(i);
+            expected.push_back(i);
+        }
+        list.insert(0, -1);
+        expected.insert(expected.begin(), -1);
+        list.insert(10, 100);
+        expected.insert(expected.begin() + 10, 100);
+        list.insert(list.size(), 200);
+        expected.push_back(200);
+        list.removeAt(3);
+        expected.erase(expected.begin() + 3);
+        list.set(5, 55);
+        expected[5] = 55;
+        ASSERT_EQ(shared.size(), qsizetype(expected.size())) << room;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(shared.at(qsizetype(i)), Value(expected[i])) << room << " at " << i;
+        }
+        EXPECT_TRUE(shared.identical(list));
+        const List copy = list.deepCopy();
+        list.clear();
+        EXPECT_TRUE(shared.isEmpty());
+        EXPECT_EQ(copy.size(), qsizetype(expected.size()));
+        list.append("again");
+        EXPECT_EQ(shared, List{"again"});
+    }
+    List typed = List::withCapacity(3, ElementKind::Double);
+    EXPECT_EQ(typed.elementKind(), ElementKind::Double);
+    EXPECT_THROW(typed.append(1), ProgramError);
+    EXPECT_THROW(typed.insert(2, 1.0), ProgramError);
+}
+
+// Readers append entries unchecked and merge repeats afterwards: the result
+// must be what insert() would have built, at every size and position, with
+// keys that are equal texts but not shared ones.
+TEST(Value, MapReadersMergeRepeatedKeysAsInsertDoes) {
+    const auto key = [](int i) { return QString::number(i % 1000).prepend(QLatin1Char('k')); };
+    struct Case {
+        int size;
+        std::vector<std::pair<int, int>> repeats;  // {position of the repeat, key index repeated}
+    };
+    const Case cases[] = {
+        {2, {}}, {2, {{1, 0}}}, {8, {{7, 3}}}, {16, {{15, 0}}}, {17, {{16, 0}}},
+        {17, {}}, {40, {{5, 1}, {30, 1}, {39, 38}}}, {300, {{299, 0}, {150, 149}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<QString, int>> read;
+        for (int i = 0; i < c.size; ++i) {
+            read.emplace_back(key(i), i);
+        }
+        for (const auto& [position, repeated] : c.repeats) {
+            read.insert(read.begin() + position, {key(repeated), -position});
+        }
+        Map expected;
+        Map map = Map::withCapacity(qsizetype(read.size()));
+        for (const auto& [k, v] : read) {
+            expected.insert(k, v);
+            map.appendRead(QString(k.data(), k.size()), Value(v));
+        }
+        map.mergeRepeatedKeys();
+        EXPECT_EQ(map, expected) << c.size;
+        EXPECT_EQ(map.size(), qsizetype(c.size)) << c.size;
+        EXPECT_EQ(map.value(key(0)), expected.value(key(0))) << c.size;
     }
 }
 

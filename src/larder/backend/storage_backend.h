@@ -13,12 +13,21 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace tunora::larder {
 
+class BinaryWriterImpl;
 class Keystore;
 class TypeRegistry;
+
+// A batch of frames and their bytes: each frame encoded, in order, into one
+// buffer, with its length set.
+struct EncodedFrames {
+    std::vector<FramePtr> frames;
+    std::shared_ptr<const BinaryWriterImpl> bytes;
+};
 
 class StorageBackend {
 public:
@@ -34,10 +43,10 @@ public:
     // cutting off a damaged tail. The registry and the keystore must outlive
     // the back end.
     virtual Task<> initialize(const TypeRegistry& registry, Keystore& keystore) = 0;
-    // Appends the frames (the keystore's own frame objects) in one write and
-    // sets their lengths and offsets. Fails with the storage's error, leaving
-    // the stored frames as they were.
-    virtual Task<> writeFrames(std::vector<FramePtr> frames) = 0;
+    // Appends the frames' bytes (the frames are the keystore's own objects) in
+    // one write and sets the frames' offsets. Fails with the storage's error,
+    // leaving the stored frames as they were.
+    virtual Task<> writeFrames(EncodedFrames batch) = 0;
     // Rewrites the storage with the keystore's live frames and the frames
     // that its pending transactions would restore, read when the task runs.
     // Completes at once when a compaction is already scheduled.

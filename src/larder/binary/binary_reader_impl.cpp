@@ -140,27 +140,28 @@ QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
     return decodeUtf8(qsizetype(n));
 }
 
-QString BinaryReaderImpl::readMapKey() {
-    // Keys longer than this, and keys past this many distinct ones, are
+QString BinaryReaderImpl::readSharedText(SharedTexts& shared, std::uint32_t maxBytes) {
+    // Texts longer than maxBytes, and texts past this many distinct ones, are
     // decoded each time: the shared texts stay few and small.
-    constexpr std::uint32_t kMaxSharedKeyBytes = 32;
-    constexpr std::size_t kMaxSharedKeys = 512;
+    constexpr std::size_t kMaxSharedTexts = 512;
     const std::uint32_t n = readUint32();
-    if (n > kMaxSharedKeyBytes) {
+    if (n > maxBytes) {
         return decodeUtf8(qsizetype(n));
     }
     requireBytes(qsizetype(n));
     const std::string_view bytes(reinterpret_cast<const char*>(data_ + pos_), n);
-    if (const auto found = mapKeys_.find(bytes); found != mapKeys_.end()) {
+    if (const auto found = shared.find(bytes); found != shared.end()) {
         pos_ += qsizetype(n);
         return found->second;
     }
-    QString key = decodeUtf8(qsizetype(n));
-    if (mapKeys_.size() < kMaxSharedKeys) {
-        mapKeys_.emplace(std::string(bytes), key);
+    QString text = decodeUtf8(qsizetype(n));
+    if (shared.size() < kMaxSharedTexts) {
+        shared.emplace(std::string(bytes), text);
     }
-    return key;
+    return text;
 }
+
+QString BinaryReaderImpl::readMapKey() { return readSharedText(mapKeys_, 32); }
 
 QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
@@ -173,8 +174,7 @@ QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list(ElementKind::Integer);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Integer);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(toInt64(loadLeDouble(data_ + pos_)));
         pos_ += 8;
@@ -185,8 +185,7 @@ List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list(ElementKind::Double);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Double);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(loadLeDouble(data_ + pos_));
         pos_ += 8;
@@ -197,8 +196,7 @@ List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n));
-    List list(ElementKind::Bool);
-    list.reserve(qsizetype(n));
+    List list = List::withCapacity(qsizetype(n), ElementKind::Bool);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(data_[pos_++] != 0);
     }
@@ -207,8 +205,7 @@ List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
 
 List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
-    List list(ElementKind::Text);
-    list.reserve(qsizetype(boundedReserve(n, availableBytes(), 4)));
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 4)), ElementKind::Text);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(readString());
     }
@@ -218,8 +215,7 @@ List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readList(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
-    List list;
-    list.reserve(qsizetype(boundedReserve(n, availableBytes(), 1)));
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 1)));
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(read());
     }
@@ -240,8 +236,10 @@ Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
         }
         QString key = readMapKey();
         Value value = read();
-        map.insert(key, std::move(value));
+        map.appendRead(std::move(key), std::move(value));
     }
+    // The writer never repeats a key, but a file may come from elsewhere.
+    map.mergeRepeatedKeys();
     return map;
 }
 
@@ -280,7 +278,7 @@ Value BinaryReaderImpl::read() {
         case kTypeInt: return Value(readInt());
         case kTypeDouble: return Value(readDouble());
         case kTypeBool: return Value(readBool());
-        case kTypeString: return Value(readString());
+        case kTypeString: return Value(readSharedText(shortTexts_, 16));
         case kTypeByteList: return Value::bytes(readByteList());
         case kTypeIntList: return Value(readIntList());
         case kTypeDoubleList: return Value(readDoubleList());

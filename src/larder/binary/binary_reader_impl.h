@@ -11,6 +11,7 @@
 
 #include "larder/binary/binary_reader.h"
 #include "larder/binary/frame.h"
+#include "platform/core/hash.h"
 
 #include <QByteArrayView>
 
@@ -67,9 +68,14 @@ private:
 
     struct TransparentHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view bytes) const noexcept { return std::hash<std::string_view>{}(bytes); }
+        std::size_t operator()(std::string_view bytes) const noexcept { return hashShortBytes(bytes); }
     };
-    std::unordered_map<std::string, QString, TransparentHash, std::equal_to<>> mapKeys_;
+    using SharedTexts = std::unordered_map<std::string, QString, TransparentHash, std::equal_to<>>;
+    // A text of at most maxBytes is decoded once and then shared.
+    QString readSharedText(SharedTexts& shared, std::uint32_t maxBytes);
+    SharedTexts mapKeys_;
+    // Short text values repeat from record to record too ("SONG", "3:45").
+    SharedTexts shortTexts_;
 
     const std::uint8_t* data_;
     qsizetype length_;

@@ -1,5 +1,6 @@
 #include "larder/box/box_base_impl.h"
 
+#include "larder/binary/binary_writer_impl.h"
 #include "larder/larder_error.h"
 #include "larder/larder_impl.h"
 #include "larder/util/completion.h"
@@ -21,7 +22,9 @@ bool BoxBaseImpl::defaultCompactionStrategy(qsizetype entries, std::int64_t dele
 
 BoxBaseImpl::BoxBaseImpl(LarderImpl& larder, QString name, std::unique_ptr<StorageBackend> backend,
                          CompactionStrategy compactionStrategy)
-    : keystore_(BoxEventNotifier{}, &larder),
+    // The keystore checks keys only: writeFrames encodes every frame, which
+    // checks its value, before the keystore sees it.
+    : keystore_(BoxEventNotifier{}, nullptr),
       larder_(&larder),
       name_(std::move(name)),
       compactionStrategy_(std::move(compactionStrategy)),
@@ -97,17 +100,31 @@ Task<std::vector<std::int64_t>> BoxBaseImpl::addAll(std::vector<Value> values) {
     co_return keys;
 }
 
+EncodedFrames BoxBaseImpl::encode(std::vector<FramePtr> frames) const {
+    auto writer = std::make_shared<BinaryWriterImpl>(*larder_);
+    for (const FramePtr& frame : frames) {
+        if (!frame) {
+            throw ProgramError(QStringLiteral("writeFrames: a frame is missing"));
+        }
+        frame->setLength(writer->writeFrame(*frame));
+    }
+    return {std::move(frames), std::move(writer)};
+}
+
 Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
     const std::shared_ptr<BoxBase> self = shared_from_this();
     checkOpen();
-    if (!keystore_.beginTransaction(frames)) {
+    // Encoding checks that the box file can hold every frame, so a frame it
+    // refuses fails the write before anything has changed.
+    EncodedFrames batch = encode(std::move(frames));
+    if (!keystore_.beginTransaction(batch.frames)) {
         co_return;
     }
     const std::shared_ptr<Completion> previous = std::exchange(lastWrite_, std::make_shared<Completion>());
     const std::shared_ptr<Completion> mine = lastWrite_;
     std::exception_ptr error;
     try {
-        Task<> append = backend_->writeFrames(std::move(frames));
+        Task<> append = backend_->writeFrames(std::move(batch));
         co_await std::move(append);
         keystore_.commitTransaction();
     } catch (...) {

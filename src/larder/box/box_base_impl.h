@@ -3,15 +3,17 @@
 // BoxBaseImpl: the box over its keystore and its storage back end. The
 // store object's openBox is the only place that builds boxes.
 //
-// The write path (writeFrames): the frames enter the keystore as a pending
-// transaction at once (reads and events see them), then the back end appends
-// them; the transaction is committed when the append succeeds and rolled
-// back when it fails. A write that fails is rolled back in memory and never
-// reappears in the file (StorageBackendVm's invariants); a write that
-// succeeds is never reported as failed. After a successful append the
-// compaction rule runs; the write waits for that compaction, and when it
-// fails the failure is logged and the next write that meets the rule tries
-// again. An explicit compact() reports its failure.
+// The write path (writeFrames): the frames are encoded first, in one walk
+// over each value that also refuses what the box file cannot hold, before
+// anything changes; then they enter the keystore as a pending transaction at
+// once (reads and events see them), and the back end appends their bytes;
+// the transaction is committed when the append succeeds and rolled back when
+// it fails. A write that fails is rolled back in memory and never reappears
+// in the file (StorageBackendVm's invariants); a write that succeeds is never
+// reported as failed. After a successful append the compaction rule runs;
+// the write waits for that compaction, and when it fails the failure is
+// logged and the next write that meets the rule tries again. An explicit
+// compact() reports its failure.
 // A write's task completes only after every write started before it has
 // completed, so the tasks of one box complete in the order they started.
 //
@@ -78,6 +80,9 @@ public:
 protected:
     // The one write path.
     Task<> writeFrames(std::vector<FramePtr> frames);
+    // The frames encoded for the back end; LarderError (ProgramError for a
+    // missing or lazy frame) for one the box file cannot hold.
+    EncodedFrames encode(std::vector<FramePtr> frames) const;
     // A deletion frame per key that needs one (Keystore::needsDeletion), in
     // order; a key listed twice gets two.
     std::vector<FramePtr> deletionFrames(const std::vector<Key>& keys) const;

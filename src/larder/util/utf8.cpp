@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <bit>
 #include <cstring>
 
 namespace tunora::larder::utf8 {
@@ -54,6 +55,24 @@ std::uint8_t* encode(QStringView text, std::uint8_t* out) noexcept {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // ASCII runs four units at a time: each unit's low byte, packed.
+            while (i + 4 <= n) {
+                std::uint64_t units;
+                std::memcpy(&units, p + i, 8);
+                if (units & 0xFF80FF80FF80FF80ULL) {
+                    break;
+                }
+                const auto bytes = std::uint32_t((units & 0xFF) | ((units >> 8) & 0xFF00) |
+                                                 ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
+                std::memcpy(out, &bytes, 4);
+                out += 4;
+                i += 4;
+            }
+            if (i == n) {
+                break;
+            }
+        }
         const char16_t c = p[i];
         if (c < 0x80) {
             *out++ = std::uint8_t(c);

@@ -1,5 +1,6 @@
 #include "platform/json/json.h"
 
+#include "platform/core/hash.h"
 #include "platform/core/text.h"
 
 #include <simdjson.h>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tunora {
@@ -35,42 +35,44 @@ QString textOf(std::string_view s) {
     return textFromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
-// Answers repeat the same few hundred keys many thousand times; one shared
-// QString per distinct key saves an allocation and a conversion per entry.
+// Answers repeat the same few hundred keys, and short texts ("MUSIC_PAGE_TYPE_
+// ALBUM", " • "), many thousand times; one shared QString per distinct text
+// saves an allocation and a conversion per use.
 // The views point into the parser's string buffer, so the table lives for one
-// parse only.
+// parse only. Keys are numbered in the order first seen; the numbers stay
+// valid while the table grows.
 class KeyTable {
 public:
-    const QString& key(std::string_view utf8) {
+    std::uint32_t id(std::string_view utf8) {
         if (used_ * 2 >= slots_.size()) {
             rehash(slots_.size() * 2);
         }
         std::size_t i = hash(utf8) & (slots_.size() - 1);
         while (slots_[i].text.data() != nullptr) {
             if (slots_[i].text == utf8) {
-                return slots_[i].key;
+                return slots_[i].id;
             }
             i = (i + 1) & (slots_.size() - 1);
         }
-        slots_[i] = {utf8, textOf(utf8)};
+        const auto id = std::uint32_t(keys_.size());
+        slots_[i] = {utf8, id};
+        keys_.push_back(textOf(utf8));
+        stamps_.push_back(0);
         ++used_;
-        return slots_[i].key;
+        return id;
     }
+
+    const QString& key(std::uint32_t id) const { return keys_[id]; }
+    // The last object that used the key: what tells a repeated key.
+    std::uint32_t& stamp(std::uint32_t id) { return stamps_[id]; }
 
 private:
     struct Slot {
         std::string_view text;  // data() == nullptr: empty
-        QString key;
+        std::uint32_t id = 0;
     };
 
-    static std::size_t hash(std::string_view s) {
-        // FNV-1a: keys are short, so a simple byte hash beats a heavier one.
-        std::uint64_t h = 14695981039346656037ULL;
-        for (unsigned char c : s) {
-            h = (h ^ c) * 1099511628211ULL;
-        }
-        return std::size_t(h ^ (h >> 29));
-    }
+    static std::size_t hash(std::string_view s) { return hashShortBytes(s); }
 
     void rehash(std::size_t size) {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
@@ -80,45 +82,85 @@ private:
                 while (slots_[i].text.data() != nullptr) {
                     i = (i + 1) & (size - 1);
                 }
-                slots_[i] = std::move(slot);
+                slots_[i] = slot;
             }
         }
     }
 
     std::vector<Slot> slots_ = std::vector<Slot>(512);
     std::size_t used_ = 0;
+    std::vector<QString> keys_;
+    std::vector<std::uint32_t> stamps_;
 };
 
-Value convert(simdjson::dom::element e, KeyTable& keys) {
-    using simdjson::dom::element_type;
-    switch (e.type()) {
-        case element_type::NULL_VALUE: return Value();
-        case element_type::BOOL: return Value(bool(e.get_bool().value_unsafe()));
-        case element_type::INT64: return Value(std::int64_t(e.get_int64().value_unsafe()));
-        // Past int64 a number can no longer be an integer of ours.
-        case element_type::UINT64: return Value(double(e.get_uint64().value_unsafe()));
-        case element_type::DOUBLE: return Value(e.get_double().value_unsafe());
-        case element_type::STRING: return Value(textOf(e.get_string().value_unsafe()));
-        case element_type::ARRAY: {
-            simdjson::dom::array array = e.get_array().value_unsafe();
-            List list;
-            list.reserve(qsizetype(array.size()));
-            for (simdjson::dom::element child : array) {
-                list.append(convert(child, keys));
+class Converter {
+public:
+    // Longer texts rarely repeat (tokens, tracking data, descriptions).
+    static constexpr std::size_t kMaxSharedTextBytes = 32;
+
+    Value convert(simdjson::dom::element e) {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+            case element_type::NULL_VALUE: return Value();
+            case element_type::BOOL: return Value(bool(e.get_bool().value_unsafe()));
+            case element_type::INT64: return Value(std::int64_t(e.get_int64().value_unsafe()));
+            // Past int64 a number can no longer be an integer of ours.
+            case element_type::UINT64: return Value(double(e.get_uint64().value_unsafe()));
+            case element_type::DOUBLE: return Value(e.get_double().value_unsafe());
+            case element_type::STRING: {
+                const std::string_view text = e.get_string().value_unsafe();
+                if (text.size() <= kMaxSharedTextBytes) {
+                    return Value(keys_.key(keys_.id(text)));
+                }
+                return Value(textOf(text));
             }
-            return Value(std::move(list));
-        }
-        case element_type::OBJECT: {
-            simdjson::dom::object object = e.get_object().value_unsafe();
-            Map map = Map::withCapacity(qsizetype(object.size()));
-            for (simdjson::dom::key_value_pair field : object) {
-                map.insert(keys.key(field.key), convert(field.value, keys));
+            case element_type::ARRAY: {
+                simdjson::dom::array array = e.get_array().value_unsafe();
+                List list = List::withCapacity(qsizetype(array.size()));
+                for (simdjson::dom::element child : array) {
+                    list.append(convert(child));
+                }
+                return Value(std::move(list));
             }
-            return Value(std::move(map));
+            case element_type::OBJECT: return Value(convertObject(e.get_object().value_unsafe()));
         }
+        return Value();
     }
-    return Value();
-}
+
+private:
+    // The entries go in without a lookup each; their key ids, kept on a
+    // stack the nested objects use above them, then tell whether a key came
+    // twice. The check runs once the values are built, as their own objects
+    // stamp keys too.
+    Map convertObject(simdjson::dom::object object) {
+        Map map = Map::withCapacity(qsizetype(object.size()));
+        const std::size_t base = ids_.size();
+        for (simdjson::dom::key_value_pair field : object) {
+            const std::uint32_t id = keys_.id(field.key);
+            ids_.push_back(id);
+            // The value first: its keys may grow the table the key lives in.
+            Value value = convert(field.value);
+            map.appendRead(keys_.key(id), std::move(value));
+        }
+        const std::uint32_t stamp = ++objects_;
+        bool repeated = false;
+        for (std::size_t i = base; i < ids_.size(); ++i) {
+            std::uint32_t& last = keys_.stamp(ids_[i]);
+            repeated |= last == stamp;
+            last = stamp;
+        }
+        ids_.resize(base);
+        if (repeated) {
+            map.mergeRepeatedKeys();
+        }
+        return map;
+    }
+
+    KeyTable keys_;
+    // The key ids of the objects being converted, innermost last.
+    std::vector<std::uint32_t> ids_;
+    std::uint32_t objects_ = 0;
+};
 
 }  // namespace
 
@@ -142,8 +184,8 @@ Value parseJson(QByteArrayView utf8) {
         }
         throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     }
-    KeyTable keys;
-    return convert(root, keys);
+    Converter converter;
+    return converter.convert(root);
 }
 
 Value parseJson(const QString& text) { return parseJson(QByteArrayView(text.toUtf8())); }

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <iterator>
 #include <new>
 
 namespace tunora {
@@ -113,29 +115,148 @@ std::optional<BigInt> BigInt::parse(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 // List
+//
+// Like a map's (below), one allocation holds the counted header and room for
+// the elements the list was made for:
+//
+//   [ Data: refs | items* | size | capacity | kind ][ Value × inline capacity ]
+//
+// `items` points at that room until the list outgrows it; then the elements
+// move to a heap array of their own.
 
 struct List::Data {
+    std::atomic<std::size_t> refs{1};
+    Value* items = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
     ElementKind kind = ElementKind::Any;
-    std::vector<Value> items;
+
+    Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
+    bool isInline() noexcept { return items == inlineItems(); }
+
+    static constexpr std::size_t headerSize() {
+        return (sizeof(Data) + alignof(Value) - 1) / alignof(Value) * alignof(Value);
+    }
+
+    static void checkCount(std::size_t count) {
+        if (count > std::numeric_limits<std::uint32_t>::max()) {
+            throw ProgramError(QStringLiteral("A list cannot hold %1 elements").arg(qulonglong(count)));
+        }
+    }
+
+    static Data* create(std::size_t inlineCapacity, ElementKind kind) {
+        checkCount(inlineCapacity);
+        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Value));
+        Data* d = new (raw) Data;
+        d->items = d->inlineItems();
+        d->capacity = std::uint32_t(inlineCapacity);
+        d->kind = kind;
+        return d;
+    }
+
+    static void release(Data* d) noexcept {
+        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_n(d->items, d->size);
+            if (!d->isInline()) {
+                ::operator delete(d->items);
+            }
+            d->~Data();
+            ::operator delete(d);
+        }
+    }
+
+    void grow(std::size_t wanted) {
+        const std::size_t next = std::max<std::size_t>({wanted, 4, std::size_t(capacity) * 2});
+        checkCount(next);
+        Value* fresh = static_cast<Value*>(::operator new(next * sizeof(Value)));
+        std::uninitialized_move_n(items, size, fresh);
+        std::destroy_n(items, size);
+        if (!isInline()) {
+            ::operator delete(items);
+        }
+        items = fresh;
+        capacity = std::uint32_t(next);
+    }
+
+    void insertAt(std::size_t pos, Value&& value) {
+        if (size == capacity) {
+            grow(std::size_t(size) + 1);
+        }
+        if (pos == size) {
+            new (items + size) Value(std::move(value));
+        } else {
+            new (items + size) Value(std::move(items[size - 1]));
+            std::move_backward(items + pos, items + size - 1, items + size);
+            items[pos] = std::move(value);
+        }
+        ++size;
+    }
+
+    void eraseAt(std::size_t pos) {
+        std::move(items + pos + 1, items + size, items + pos);
+        --size;
+        std::destroy_at(items + size);
+    }
 };
 
-List::List() : d_(std::make_shared<Data>()) {}
+List::List() : d_(Data::create(0, ElementKind::Any)) {}
 
-List::List(ElementKind kind) : d_(std::make_shared<Data>()) { d_->kind = kind; }
+List::List(ElementKind kind) : d_(Data::create(0, kind)) {}
 
-List::List(std::initializer_list<Value> items) : d_(std::make_shared<Data>()) {
-    d_->items.assign(items.begin(), items.end());
+List::List(std::initializer_list<Value> items) : d_(Data::create(items.size(), ElementKind::Any)) {
+    for (const Value& v : items) {
+        Value copy = v;
+        d_->insertAt(d_->size, std::move(copy));
+    }
 }
 
-List::List(ElementKind kind, std::initializer_list<Value> items) : List(kind) {
-    d_->items.reserve(items.size());
+List::List(ElementKind kind, std::initializer_list<Value> items) : d_(Data::create(items.size(), kind)) {
     for (const Value& v : items) {
         append(v);
     }
 }
 
-ElementKind List::elementKind() const { return d_->kind; }
-qsizetype List::size() const { return qsizetype(d_->items.size()); }
+List List::withCapacity(qsizetype capacity, ElementKind kind) {
+    return List(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), kind));
+}
+
+List::List(const List& other) noexcept : d_(other.d_) {
+    if (d_) {
+        d_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+List::List(List&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+
+List& List::operator=(const List& other) noexcept {
+    if (d_ != other.d_) {
+        List copy(other);
+        std::swap(d_, copy.d_);
+    }
+    return *this;
+}
+
+List& List::operator=(List&& other) noexcept {
+    if (this != &other) {
+        Data::release(d_);
+        d_ = std::exchange(other.d_, nullptr);
+    }
+    return *this;
+}
+
+List::~List() { Data::release(d_); }
+
+// A moved-from list has no body: it reads as an empty untyped list, and the
+// first change gives it a fresh one.
+List::Data& List::body() {
+    if (!d_) {
+        d_ = Data::create(0, ElementKind::Any);
+    }
+    return *d_;
+}
+
+ElementKind List::elementKind() const { return d_ ? d_->kind : ElementKind::Any; }
+qsizetype List::size() const { return d_ ? qsizetype(d_->size) : 0; }
 
 const Value& List::at(qsizetype index) const {
     if (index < 0 || index >= size()) {
@@ -147,7 +268,7 @@ const Value& List::at(qsizetype index) const {
 }
 
 void List::check(const Value& value) const {
-    const ElementKind kind = d_->kind;
+    const ElementKind kind = elementKind();
     if (kind == ElementKind::Any || value.isNull()) {
         return;
     }
@@ -169,7 +290,8 @@ void List::set(qsizetype index, Value value) {
 
 void List::append(Value value) {
     check(value);
-    d_->items.push_back(std::move(value));
+    Data& d = body();
+    d.insertAt(d.size, std::move(value));
 }
 
 void List::insert(qsizetype index, Value value) {
@@ -179,32 +301,42 @@ void List::insert(qsizetype index, Value value) {
                                .arg(index));
     }
     check(value);
-    d_->items.insert(d_->items.begin() + index, std::move(value));
+    body().insertAt(std::size_t(index), std::move(value));
 }
 
 void List::removeAt(qsizetype index) {
     at(index);
-    d_->items.erase(d_->items.begin() + index);
+    d_->eraseAt(std::size_t(index));
 }
 
-void List::clear() { d_->items.clear(); }
-void List::reserve(qsizetype capacity) { d_->items.reserve(std::size_t(std::max<qsizetype>(0, capacity))); }
-List::const_iterator List::begin() const { return d_->items.begin(); }
-List::const_iterator List::end() const { return d_->items.end(); }
-const std::vector<Value>& List::items() const { return d_->items; }
+void List::clear() {
+    if (d_) {
+        std::destroy_n(d_->items, d_->size);
+        d_->size = 0;
+    }
+}
+
+void List::reserve(qsizetype capacity) {
+    if (capacity > qsizetype(body().capacity)) {
+        d_->grow(std::size_t(capacity));
+    }
+}
+
+List::const_iterator List::begin() const { return d_ ? d_->items : nullptr; }
+List::const_iterator List::end() const { return d_ ? d_->items + d_->size : nullptr; }
+std::span<const Value> List::items() const { return {begin(), std::size_t(size())}; }
 
 List List::deepCopy() const {
-    auto d = std::make_shared<Data>();
-    d->kind = d_->kind;
-    d->items.reserve(d_->items.size());
-    for (const Value& v : d_->items) {
-        d->items.push_back(v.deepCopy());
+    List copy = withCapacity(size(), elementKind());
+    for (const Value& v : *this) {
+        copy.d_->insertAt(copy.d_->size, v.deepCopy());
     }
-    return List(std::move(d));
+    return copy;
 }
 
 bool operator==(const List& a, const List& b) {
-    return a.d_ == b.d_ || (a.d_->kind == b.d_->kind && a.d_->items == b.d_->items);
+    return a.d_ == b.d_ ||
+           (a.elementKind() == b.elementKind() && std::equal(a.begin(), a.end(), b.begin(), b.end()));
 }
 
 // ---------------------------------------------------------------------------
@@ -218,20 +350,72 @@ bool operator==(const List& a, const List& b) {
 // `entries` points at that trailing room until the map outgrows it; then the
 // entries move to a heap array of their own and the room stays unused.
 // Entries are kept in insertion order. Small maps are searched linearly; past
-// kIndexThreshold entries a hash from key to position is built on the first
-// lookup and kept in step with inserts. A removal shifts the positions after
-// it, so it drops the hash, which the next lookup rebuilds.
+// kIndexThreshold entries an open table of positions by the keys' hashes is
+// built on the first lookup and kept in step with inserts. A removal shifts
+// the positions after it, so it drops the table, which the next lookup
+// rebuilds.
 
 namespace {
 constexpr std::size_t kIndexThreshold = 8;
+
+// Readers share one text per distinct key, so equal keys are mostly the same
+// text and the size tells most others apart.
+inline bool sameKey(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
+
+// Positions of entries, in slots found by the hash of their keys; at most
+// half full, so probes stay short. Empty (and finding nothing) until made.
+class PositionTable {
+public:
+    PositionTable() = default;
+    explicit PositionTable(std::size_t count)
+        : mask_(std::bit_ceil(std::max<std::size_t>(count * 2, 16)) - 1),
+          slots_(std::make_unique_for_overwrite<std::uint32_t[]>(mask_ + 1)) {
+        std::fill_n(slots_.get(), mask_ + 1, kEmpty);
+    }
+
+    explicit operator bool() const { return slots_ != nullptr; }
+    void reset() { slots_.reset(); }
+    bool hasRoomFor(std::size_t count) const { return count * 2 <= mask_ + 1; }
+
+    // The position of the key, or -1.
+    std::ptrdiff_t find(const Map::Entry* entries, const QString& key) const {
+        for (std::size_t s = qHash(key) & mask_; slots_[s] != kEmpty; s = (s + 1) & mask_) {
+            if (sameKey(entries[slots_[s]].first, key)) {
+                return slots_[s];
+            }
+        }
+        return -1;
+    }
+
+    // Records the entry at `position`; when an equal key is recorded already,
+    // records nothing and gives that key's position, else -1.
+    std::ptrdiff_t add(const Map::Entry* entries, std::uint32_t position) {
+        const QString& key = entries[position].first;
+        std::size_t s = qHash(key) & mask_;
+        for (; slots_[s] != kEmpty; s = (s + 1) & mask_) {
+            if (sameKey(entries[slots_[s]].first, key)) {
+                return slots_[s];
+            }
+        }
+        slots_[s] = position;
+        return -1;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+    std::size_t mask_ = 0;
+    std::unique_ptr<std::uint32_t[]> slots_;
+};
+}  // namespace
 
 struct Map::Data {
     std::atomic<std::size_t> refs{1};
     Entry* entries = nullptr;
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
-    mutable std::unique_ptr<QHash<QString, std::size_t>> index;
+    mutable PositionTable index;
 
     Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return entries == inlineEntries(); }
@@ -278,11 +462,12 @@ struct Map::Data {
         capacity = std::uint32_t(next);
     }
 
-    void append(const QString& key, Value&& value) {
+    template <typename K>
+    void append(K&& key, Value&& value) {
         if (size == capacity) {
             grow(std::size_t(size) + 1);
         }
-        new (entries + size) Entry(key, std::move(value));
+        new (entries + size) Entry(std::forward<K>(key), std::move(value));
         ++size;
     }
 
@@ -292,15 +477,16 @@ struct Map::Data {
         std::destroy_at(entries + size);
     }
 
-    const QHash<QString, std::size_t>& ensureIndex() const {
+    bool hasRepeatedKeys() const;
+
+    const PositionTable& ensureIndex() const {
         if (!index) {
-            index = std::make_unique<QHash<QString, std::size_t>>();
-            index->reserve(qsizetype(size));
-            for (std::size_t i = 0; i < size; ++i) {
-                index->insert(entries[i].first, i);
+            index = PositionTable(size);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                index.add(entries, i);
             }
         }
-        return *index;
+        return index;
     }
 
     std::ptrdiff_t position(const QString& key) const {
@@ -312,9 +498,7 @@ struct Map::Data {
             }
             return -1;
         }
-        const auto& idx = ensureIndex();
-        auto it = idx.constFind(key);
-        return it == idx.constEnd() ? -1 : std::ptrdiff_t(*it);
+        return ensureIndex().find(entries, key);
     }
 };
 
@@ -354,11 +538,20 @@ Map& Map::operator=(Map&& other) noexcept {
 
 Map::~Map() { Data::release(d_); }
 
-qsizetype Map::size() const { return qsizetype(d_->size); }
-bool Map::contains(const QString& key) const { return d_->position(key) >= 0; }
+// A moved-from map has no body: it reads as empty, and the first change gives
+// it a fresh one.
+Map::Data& Map::body() {
+    if (!d_) {
+        d_ = Data::create(0);
+    }
+    return *d_;
+}
+
+qsizetype Map::size() const { return d_ ? qsizetype(d_->size) : 0; }
+bool Map::contains(const QString& key) const { return find(key) != nullptr; }
 
 const Value* Map::find(const QString& key) const {
-    const std::ptrdiff_t pos = d_->position(key);
+    const std::ptrdiff_t pos = d_ ? d_->position(key) : -1;
     return pos < 0 ? nullptr : &d_->entries[pos].second;
 }
 
@@ -368,19 +561,67 @@ const Value& Map::value(const QString& key) const {
 }
 
 void Map::insert(const QString& key, Value value) {
-    const std::ptrdiff_t pos = d_->position(key);
+    Data& d = body();
+    const std::ptrdiff_t pos = d.position(key);
     if (pos >= 0) {
-        d_->entries[pos].second = std::move(value);
+        d.entries[pos].second = std::move(value);
         return;
     }
-    d_->append(key, std::move(value));
-    if (d_->index) {
-        d_->index->insert(key, d_->size - 1);
+    d.append(key, std::move(value));
+    if (d.index && d.index.hasRoomFor(d.size)) {
+        d.index.add(d.entries, d.size - 1);
+    } else {
+        d.index.reset();
+    }
+}
+
+void Map::appendRead(const QString& key, Value&& value) {
+    Data& d = body();
+    d.append(key, std::move(value));
+    d.index.reset();
+}
+
+void Map::appendRead(QString&& key, Value&& value) {
+    Data& d = body();
+    d.append(std::move(key), std::move(value));
+    d.index.reset();
+}
+
+bool Map::Data::hasRepeatedKeys() const {
+    constexpr std::size_t kPairwiseLimit = 16;
+    if (size <= kPairwiseLimit) {
+        for (std::size_t i = 1; i < size; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (sameKey(entries[i].first, entries[j].first)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    PositionTable table(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (table.add(entries, i) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Map::mergeRepeatedKeys() {
+    if (!d_ || !d_->hasRepeatedKeys()) {
+        return;
+    }
+    // Rare (a document that repeats a key): put the entries again one by one.
+    std::vector<Entry> read(std::make_move_iterator(d_->entries), std::make_move_iterator(d_->entries + d_->size));
+    clear();
+    for (Entry& e : read) {
+        insert(e.first, std::move(e.second));
     }
 }
 
 bool Map::remove(const QString& key) {
-    const std::ptrdiff_t pos = d_->position(key);
+    const std::ptrdiff_t pos = d_ ? d_->position(key) : -1;
     if (pos < 0) {
         return false;
     }
@@ -390,13 +631,16 @@ bool Map::remove(const QString& key) {
 }
 
 void Map::clear() {
+    if (!d_) {
+        return;
+    }
     std::destroy_n(d_->entries, d_->size);
     d_->size = 0;
     d_->index.reset();
 }
 
 void Map::reserve(qsizetype capacity) {
-    if (capacity > qsizetype(d_->capacity)) {
+    if (capacity > qsizetype(body().capacity)) {
         d_->grow(std::size_t(capacity));
     }
 }
@@ -410,8 +654,8 @@ QStringList Map::keys() const {
     return out;
 }
 
-Map::const_iterator Map::begin() const { return d_->entries; }
-Map::const_iterator Map::end() const { return d_->entries + d_->size; }
+Map::const_iterator Map::begin() const { return d_ ? d_->entries : nullptr; }
+Map::const_iterator Map::end() const { return d_ ? d_->entries + d_->size : nullptr; }
 
 Map Map::deepCopy() const {
     Map copy = withCapacity(size());

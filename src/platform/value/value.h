@@ -20,6 +20,9 @@
 //   map grows past a few entries. A missing key reads as null.
 // - A list carries its declared element kind. A typed list accepts elements
 //   of its kind or null and refuses others with ProgramError.
+// - A moved-from list or map is empty and usable: it reads as empty, shares
+//   nothing with the one it was moved into, and takes changes as a new
+//   collection. A moved-from value keeps its kind and holds an empty one.
 // - Values must not contain themselves; copying or comparing a cyclic value
 //   does not terminate.
 //
@@ -38,6 +41,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,12 +128,22 @@ public:
 
 class List {
 public:
-    using const_iterator = std::vector<Value>::const_iterator;
+    using const_iterator = const Value*;
 
     List();
     explicit List(ElementKind kind);
     List(std::initializer_list<Value> items);
     List(ElementKind kind, std::initializer_list<Value> items);
+    // An empty list with room for `capacity` elements in its own allocation:
+    // readers that know the size up front (JSON, the store) build lists with
+    // one allocation instead of two.
+    static List withCapacity(qsizetype capacity, ElementKind kind = ElementKind::Any);
+
+    List(const List& other) noexcept;
+    List(List&& other) noexcept;
+    List& operator=(const List& other) noexcept;
+    List& operator=(List&& other) noexcept;
+    ~List();
 
     ElementKind elementKind() const;
     qsizetype size() const;
@@ -149,9 +163,9 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
     // The elements, for bulk reads. Writes go through the checked mutators.
-    const std::vector<Value>& items() const;
+    std::span<const Value> items() const;
 
-    bool identical(const List& other) const { return d_ == other.d_; }
+    bool identical(const List& other) const { return d_ ? d_ == other.d_ : this == &other; }
     List deepCopy() const;
 
     friend bool operator==(const List& a, const List& b);
@@ -159,9 +173,12 @@ public:
 private:
     friend class Value;
     struct Data;
-    explicit List(std::shared_ptr<Data> d) : d_(std::move(d)) {}
+    explicit List(Data* d) noexcept : d_(d) {}
     void check(const Value& value) const;
-    std::shared_ptr<Data> d_;
+    Data& body();
+    // Shared by every copy and counted; null only in a moved-from list, which
+    // reads as empty until a change gives it a body of its own.
+    Data* d_;
 };
 
 class Map {
@@ -193,6 +210,14 @@ public:
 
     // Puts the key: a present key keeps its position, a new one goes last.
     void insert(const QString& key, Value value);
+    // Readers that build a map from a document (JSON, the store) add its
+    // entries in document order with appendRead(), which looks nothing up,
+    // then call mergeRepeatedKeys() unless they know no key came twice: a
+    // repeated key is left with its last value at its first position, as
+    // insert() would have left it. In between the map is not to be read.
+    void appendRead(const QString& key, Value&& value);
+    void appendRead(QString&& key, Value&& value);
+    void mergeRepeatedKeys();
     // Removes the key; returns whether it was present.
     bool remove(const QString& key);
     void clear();
@@ -202,7 +227,7 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-    bool identical(const Map& other) const { return d_ == other.d_; }
+    bool identical(const Map& other) const { return d_ ? d_ == other.d_ : this == &other; }
     Map deepCopy() const;
 
     friend bool operator==(const Map& a, const Map& b);
@@ -211,7 +236,9 @@ private:
     friend class Value;
     struct Data;
     explicit Map(Data* d) noexcept : d_(d) {}
-    // Shared by every copy and counted; never null but in a moved-from map.
+    Data& body();
+    // Shared by every copy and counted; null only in a moved-from map, which
+    // reads as empty until a change gives it a body of its own.
     Data* d_;
 };
 

@@ -119,21 +119,18 @@ Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) 
     co_return;
 }
 
-Task<> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
-    return sync_.syncWrite([this, frames = std::move(frames)] { return appendFrames(frames); });
+Task<> StorageBackendVm::writeFrames(EncodedFrames batch) {
+    return sync_.syncWrite([this, batch = std::move(batch)] { return appendFrames(batch); });
 }
 
-Task<> StorageBackendVm::appendFrames(std::vector<FramePtr> frames) {
+Task<> StorageBackendVm::appendFrames(EncodedFrames batch) {
     if (!registry_) {
         throw ProgramError(QStringLiteral("StorageBackendVm: writeFrames before initialize"));
     }
+    const std::vector<FramePtr>& frames = batch.frames;
     cutPendingTail();
-    BinaryWriterImpl writer(*registry_);
-    for (const FramePtr& frame : frames) {
-        frame->setLength(writer.writeFrame(*frame));
-    }
     try {
-        writeRaf_.writeAt(writeOffset_, writer.toBytes());
+        writeRaf_.writeAt(writeOffset_, batch.bytes->toBytes());
     } catch (...) {
         cutBackAfterFailure();
         throw;

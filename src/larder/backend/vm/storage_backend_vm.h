@@ -76,14 +76,14 @@ public:
     std::int64_t writeOffset() const { return writeOffset_; }
 
     Task<> initialize(const TypeRegistry& registry, Keystore& keystore) override;
-    Task<> writeFrames(std::vector<FramePtr> frames) override;
+    Task<> writeFrames(EncodedFrames batch) override;
     Task<> compact(const Keystore& keystore) override;
     Task<> clear() override;
     Task<> close() override;
 
 private:
     Task<> load(const TypeRegistry* registry, Keystore* keystore);
-    Task<> appendFrames(std::vector<FramePtr> frames);
+    Task<> appendFrames(EncodedFrames batch);
     Task<> compactNow(const Keystore* keystore);
     Task<> clearNow();
     Task<> closeNow();
