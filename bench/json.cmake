@@ -1,4 +1,4 @@
 add_executable(bench_json ${CMAKE_CURRENT_LIST_DIR}/bench_json.cpp)
 target_include_directories(bench_json PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(bench_json PRIVATE tunora_platform)
-target_compile_definitions(bench_json PRIVATE TUNORA_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+target_link_libraries(bench_json PRIVATE tunora_platform simdjson::simdjson)
+target_compile_definitions(bench_json PRIVATE TUNORA_FIXTURES="${TUNORA_SHARED_FIXTURES}")

@@ -44,6 +44,7 @@ QStringList entriesOf(const QString& mpd) {
 }
 
 TEST(DashManifest, TheRecordedManifest) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const DashManifest manifest = DashManifest::parse(QString::fromUtf8(tunora::test::readFixture(
         tunora::test::sharedFixture(QStringLiteral("dash/vod_static_ondemand_2015.mpd")))));
     const StreamInfoProviderList& entries = manifest.streams();

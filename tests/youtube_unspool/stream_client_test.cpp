@@ -66,6 +66,7 @@ FakeRoute inTurn(std::vector<FakeRoute> answers) {
 // rate-limit page.
 struct Service {
     FakeHttpServer server;
+    bool fixturesMissing = false;
     test::Pauses pauses;
     YoutubeUnspool unspool{config()};
 
@@ -103,7 +104,12 @@ struct Service {
         }
     }
 
+    // Without the recorded answers the case is skipped (fixturesMissing).
     void serveFixture(const QString& path, const QString& fixture) {
+        if (!tunora::test::sharedFixturesPresent()) {
+            fixturesMissing = true;
+            return;
+        }
         FakeRoute route;
         route.body = tunora::test::readFixture(tunora::test::sharedFixture(fixture));
         server.on("GET", path, route);
@@ -162,6 +168,9 @@ TEST_P(Resolution, Outcome) {
     const ResolutionCase& c = GetParam();
     Service service;
     c.arrange(service);
+    if (service.fixturesMissing) {
+        GTEST_SKIP() << tunora::test::sharedFixturesMissing();
+    }
     const QString result = outcome(service);
     EXPECT_TRUE(result.startsWith(c.outcomeStart)) << result.toStdString();
     EXPECT_TRUE(result.endsWith(c.outcomeEnd)) << result.toStdString();

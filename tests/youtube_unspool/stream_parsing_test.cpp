@@ -208,6 +208,7 @@ TEST(StreamParsing, AFormatWithoutAddressIsSkipped) {
 }
 
 TEST(StreamParsing, TheRecordedPlayerAnswer) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const Value recorded = parseJson(QByteArrayView(tunora::test::readFixture(
         tunora::test::sharedFixture(QStringLiteral("player/web_watch_pbj_regular_2020.json")))));
     Value player;

@@ -221,7 +221,7 @@ public:
         const bool closed = this->state_->closed;
         auto [subscription, sub] = Base::subscribe(std::move(listener), std::move(onDone));
         if (this->state_->latest && !closed) {
-            postToLoop([sub, replay = *this->state_->latest] { Base::deliver(*sub, replay); });
+            postToLoop([sub = sub, replay = *this->state_->latest] { Base::deliver(*sub, replay); });
         }
         return std::move(subscription);
     }
