@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Representation id=\"1\"/></AdaptationSet></Period>" AUDIO_SET(
                     "<Representation id=\"2\"/>"),
                 {"2 audio/mp4 https://m.example/a"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(DashManifest, ASkippedRepresentationIsLogged) {
     test::LogCapture log("YoutubeUnspool.DASHManifest");

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Audio-only (140 | mp4 | null); Video-only (140 | 256x144p24 | mp4); "
                        "Audio-only (251 | webm | English); Audio-only (251 | webm | Deutsch)",
                        "", 1, 1, 1, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(StreamClient, SourcesInTheirOrder) {
     Service service;

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"itag":140,"url":"https://m.example/a","mimeType":"audio/x-matroska; codecs=\"opus\"",
                         "bitrate":1,"contentLength":"9"})",
             "x-matroska"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(StreamParsing, AFormatWithoutAddressIsSkipped) {
     FakeHttpServer server;
