@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 using namespace tunora;
@@ -44,6 +45,24 @@ QCoro::Task<> pull(HttpClient& client, QUrl url, Figures& out) {
     out.peakBuffered = stream.peakBufferedBytes();
 }
 
+// QCoro::waitFor never returns when the awaited task throws: the failure is
+// caught inside a coroutine that always completes, then rethrown here.
+QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr& error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+void runToEnd(QCoro::Task<> task) {
+    std::exception_ptr error;
+    QCoro::waitFor(capture(std::move(task), error));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
 QCoro::Task<> smallRequests(HttpClient& client, QUrl url, int count, int& ok) {
     for (int i = 0; i < count; ++i) {
         const HttpResponse response = co_await client.send(HttpRequest::get(url));
@@ -51,19 +70,22 @@ QCoro::Task<> smallRequests(HttpClient& client, QUrl url, int count, int& ok) {
     }
 }
 
-void stream(HttpServer& server, HttpClient& client, const char* name, const QString& path,
+// False when the body did not arrive whole.
+bool stream(HttpServer& server, HttpClient& client, const char* name, const QString& path,
             qint64 total) {
     Figures figures;
     QElapsedTimer clock;
     clock.start();
-    QCoro::waitFor(pull(client, server.url(path), figures));
+    runToEnd(pull(client, server.url(path), figures));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::printf("%-28s %8.1f MB/s  (%lld MiB in %.2f s; client held at most %lld KiB)\n", name,
                 double(figures.bytes) / 1e6 / seconds, figures.bytes / MiB, seconds,
                 figures.peakBuffered / 1024);
     if (figures.bytes != total) {
         std::printf("  ERROR: received %lld of %lld bytes\n", figures.bytes, total);
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -101,19 +123,26 @@ int main(int argc, char** argv) {
                  });
 
     HttpClient client;
-    stream(server, client, "stream, Content-Length", QStringLiteral("/length"), total);
-    stream(server, client, "stream, chunked", QStringLiteral("/chunked"), total);
-
     constexpr int kSmall = 2000;
     int ok = 0;
     QElapsedTimer clock;
-    clock.start();
-    QCoro::waitFor(smallRequests(client, server.url(QStringLiteral("/small")), kSmall, ok));
+    try {
+        bool whole = stream(server, client, "stream, Content-Length", QStringLiteral("/length"), total);
+        whole = stream(server, client, "stream, chunked", QStringLiteral("/chunked"), total) && whole;
+        if (!whole) {
+            return 1;
+        }
+        clock.start();
+        runToEnd(smallRequests(client, server.url(QStringLiteral("/small")), kSmall, ok));
+    } catch (const Error& error) {
+        std::fprintf(stderr, "ERROR: a transfer failed: %s\n", qPrintable(error.toString()));
+        return 1;
+    }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::printf("%-28s %8.0f requests/s  (%d of %d answered 200)\n",
                 "small GET, one connection each", kSmall / seconds, ok, kSmall);
 
     std::printf("server held at most %lld KiB unsent; peak RSS %s\n",
                 server.peakQueuedBytes() / 1024, peakRss().constData());
-    return 0;
+    return ok == kSmall ? 0 : 1;
 }

@@ -1,4 +1,4 @@
 add_executable(bench_devuduv_parse ${CMAKE_CURRENT_LIST_DIR}/bench_devuduv_parse.cpp)
 target_include_directories(bench_devuduv_parse PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(bench_devuduv_parse PRIVATE devuduv)
-target_compile_definitions(bench_devuduv_parse PRIVATE TUNORA_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+target_link_libraries(bench_devuduv_parse PRIVATE devuduv simdjson::simdjson)
+target_compile_definitions(bench_devuduv_parse PRIVATE TUNORA_FIXTURES="${TUNORA_SHARED_FIXTURES}")

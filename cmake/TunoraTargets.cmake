@@ -1,12 +1,59 @@
 # Helpers shared by the subsystem folders.
 
-# tunora_add_library(NAME SOURCES... LINKS...)
-# A subsystem library. Its headers are included as "<folder>/<path>.h" from src/.
+# The external libraries that are one target's implementation detail: linked
+# PRIVATE by the target that calls them, never reaching a target above it.
+# Each maps to the name docs/ARCHITECTURE.md gives it and to the header
+# families it provides (read by cmake/CheckLayering.cmake).
+set(TUNORA_PRIVATE_EXTERNALS
+  "ZLIB::ZLIB=zlib=zlib.h"
+  "simdjson::simdjson=simdjson=simdjson.h"
+  "Modest::modest=Modest=modest/,myhtml/,mycss/,mycore/,myencoding/,myurl/,myfont/"
+  "pugixml::pugixml=pugixml=pugixml.hpp,pugiconfig.hpp"
+  CACHE INTERNAL "")
+
+# tunora_add_library(NAME SOURCES... LINKS... PRIVATE_LINKS...)
+# A subsystem library in src/<folder>/. Its headers are included as
+# "<folder>/<path>.h". A target sees only its own folder and the folders of
+# the targets it links (directly or through them): each target's include
+# path is a folder of its own under the build tree that holds a single link,
+# <folder> -> src/<folder>, so an include of a target above it or beside it
+# does not compile. LINKS are the targets below it (public: their headers
+# appear in its own); PRIVATE_LINKS are what only its sources call.
 function(tunora_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(view ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${view})
+  if(NOT EXISTS ${view}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${view} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  set_target_properties(${name} PROPERTIES TUNORA_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY TUNORA_LIBRARIES ${name})
+endfunction()
+
+# Writes what the build links, for the layering check to compare with
+# docs/ARCHITECTURE.md. Called once every library target exists.
+function(tunora_write_layering_manifest path)
+  get_property(libraries GLOBAL PROPERTY TUNORA_LIBRARIES)
+  set(text "set(TUNORA_LIBRARIES \"${libraries}\")\n")
+  string(APPEND text "set(TUNORA_PRIVATE_EXTERNALS \"${TUNORA_PRIVATE_EXTERNALS}\")\n")
+  foreach(name ${libraries})
+    get_target_property(folder ${name} TUNORA_FOLDER)
+    get_target_property(links ${name} LINK_LIBRARIES)
+    get_target_property(interface ${name} INTERFACE_LINK_LIBRARIES)
+    foreach(var links interface)
+      if(NOT ${var})
+        set(${var} "")
+      endif()
+    endforeach()
+    string(APPEND text "set(TUNORA_FOLDER_${name} \"${folder}\")\n")
+    string(APPEND text "set(TUNORA_LINKS_${name} [==[${links}]==])\n")
+    string(APPEND text "set(TUNORA_INTERFACE_${name} [==[${interface}]==])\n")
+  endforeach()
+  file(WRITE ${path} "${text}")
 endfunction()
 
 # tunora_add_test(NAME [GUI] SOURCES... LINKS...)

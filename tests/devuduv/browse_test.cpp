@@ -99,6 +99,7 @@ TEST_F(BrowseTest, AnswersWithoutContents) {
 }
 
 TEST_F(BrowseTest, TheRecordedAlbumPageGivesItsHeaderAndTracks) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const auto client = makeClient();
     service.answer(u"browse"_s, test::recorded(u"get_album_not_signed_in_20250611.json"_s));
     const Value endpoint = json(R"({"browseId": "MPREb_album", "params": "P"})");

@@ -27,6 +27,7 @@ void expectPlayableOrBrowsable(const List& items, const QString& where) {
 }
 
 TEST(RecordedAnswers, SearchGivesItsShelves) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const SearchResult result = parseSearchResponse(recorded(u"search_basic_top_result_20231228.json"_s), false);
     EXPECT_TRUE(result["continuation"].isNull());
     const List sections = result["sections"].toList();
@@ -52,6 +53,7 @@ TEST(RecordedAnswers, SearchGivesItsShelves) {
 }
 
 TEST(RecordedAnswers, AlbumPageGivesItsHeaderAndTracks) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const Value& answer = recorded(u"get_album_not_signed_in_20250611.json"_s);
     const Value& twoColumn = answer["contents"]["twoColumnBrowseResultsRenderer"];
     const HeaderMap header =
@@ -80,6 +82,7 @@ TEST(RecordedAnswers, AlbumPageGivesItsHeaderAndTracks) {
 }
 
 TEST(RecordedAnswers, WatchNextPanelGivesEveryRowWrappedOrNot) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const Value& answer = recorded(u"get_watch_playlist_20250630.json"_s);
     const Value& panel = nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s,
                                       u"tabbedRenderer"_s, u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0,

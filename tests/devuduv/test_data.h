@@ -4,6 +4,7 @@
 // the recorded real answers, each parsed once per run and shared read-only.
 
 #include "platform/value/value.h"
+#include "support/fixtures.h"
 
 #include <QString>
 

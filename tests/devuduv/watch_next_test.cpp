@@ -99,6 +99,7 @@ TEST_F(WatchNextAndPingsTest, WatchNextGivesNoRowsForAnyFailure) {
 }
 
 TEST_F(WatchNextAndPingsTest, TheRecordedWatchNextPanelGivesItsSongs) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const auto client = makeClient();
     service.answer(u"next"_s, test::recorded(u"get_watch_playlist_20250630.json"_s));
     const List songs = run(client->getNextSongList({.videoId = u"v1"_s}));

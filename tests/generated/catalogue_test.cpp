@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"کوئی گانے نہیں"_s, u"1 گانا"_s, u"2 گانے"_s, u"5 گانے"_s, u"Queued (3)"_s},
         LanguageRow{"FrenchIsEnglish", u"fr"_s, u"Home"_s, u"Search Tunora"_s, u"Retry"_s, u"Share"_s,
                     u"No Songs"_s, u"1 Song"_s, u"2 Songs"_s, u"5 Songs"_s, u"Queued (3)"_s}),
-    [](const ::testing::TestParamInfo<LanguageRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LanguageRow>& row) { return std::string(row.param.name); });
 
 TEST(Languages, TellingRowsAndLargeCounts) {
     S s;

@@ -355,7 +355,7 @@ TEST(TypeRegistry, DefaultsAndLookup) {
 // A custom adapter for an extension object: replaces and is found by id and value.
 class Point : public ValueObject {
 public:
-    Point(int x, int y) : x(x), y(y) {}
+    Point(int px, int py) : x(px), y(py) {}
     QString typeName() const override { return QStringLiteral("Point"); }
     bool equals(const ValueObject& o) const override {
         auto* p = dynamic_cast<const Point*>(&o);

@@ -174,6 +174,24 @@ TEST(Stream, ValueStreamReplaysItsLatestValueToALateListener) {
     EXPECT_THROW(ValueStream<int>().value(), ProgramError);
 }
 
+TEST(Stream, ValueStreamKeepsAndReplaysThroughItsBase) {
+    ValueStream<int> stream;
+    BroadcastStream<int>& base = stream;
+    base.add(7);
+    EXPECT_EQ(stream.value(), 7);
+    std::vector<int> seen;
+    auto sub = base.listen([&](int v) { seen.push_back(v); });
+    test::drainEvents();
+    EXPECT_EQ(seen, (std::vector<int>{7}));
+    // A plain broadcast stream keeps nothing for a late subscriber.
+    BroadcastStream<int> plain;
+    plain.add(1);
+    std::vector<int> late;
+    auto lateSub = plain.listen([&](int v) { late.push_back(v); });
+    test::drainEvents();
+    EXPECT_TRUE(late.empty());
+}
+
 TEST(Stream, CombineLatestWaitsForBothThenFollowsEither) {
     ValueStream<int> position;
     ValueStream<int> duration(100);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"Suffix", "bytes=-100", 200, {}, 0, 1000, {std::nullopt, std::nullopt}},
         RangeCase{"Several", "bytes=0-1,5-9", 200, {}, 0, 1000, {std::nullopt, std::nullopt}},
         RangeCase{"StartPastTheEnd", "bytes=1000-", 416, "bytes */1000", 0, 0, {1000, std::nullopt}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ByteRangeBridge, ContinuesAnAnswerTheSourceCutShort) {
     ByteRangeBridge bridge;

@@ -16,7 +16,7 @@ using wire::BodyFraming;
 TEST(HttpWire, RequestHeadKeepsFieldsInOrderAndCase) {
     const QByteArray text =
         "POST /a%20b?x=1 HTTP/1.1\r\nHost: h\r\nx-Lower: 1\r\nX-Fold: first\r\n  "
-        "second\r\nX-Lower: 2\r\n\r\n";
+        "second\r\nX-Lower: 2\r\nX-Blank: v\r\n \t\r\nX-Empty:\r\n more\r\n\r\n";
     ASSERT_EQ(wire::findHeadEnd(text), text.size());
     const auto head = wire::parseRequestHead(text);
     ASSERT_TRUE(head);
@@ -24,7 +24,9 @@ TEST(HttpWire, RequestHeadKeepsFieldsInOrderAndCase) {
     EXPECT_EQ(head->target, "/a%20b?x=1");
     EXPECT_EQ(head->minorVersion, 1);
     const std::vector<HttpHeaders::Entry> expected{
-        {"Host", "h"}, {"x-Lower", "1"}, {"X-Fold", "first second"}, {"X-Lower", "2"}};
+        {"Host", "h"},       {"x-Lower", "1"}, {"X-Fold", "first second"}, {"X-Lower", "2"},
+        {"X-Blank", "v"},    // a blank continuation adds no white space
+        {"X-Empty", "more"}};
     EXPECT_EQ(head->headers.entries(), expected);
     EXPECT_EQ(head->headers.value("X-LOWER"), "1,2");
 }

@@ -123,6 +123,7 @@ TEST(Json, RefusesValuesWithoutAJsonForm) {
 }
 
 TEST(Json, RecordedAnswersRoundTrip) {
+    TUNORA_NEED_SHARED_FIXTURES();
     for (const char* name : {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
                              "search_basic_top_result_20231228.json"}) {
         const QByteArray bytes = test::readFixture(test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   12,
                   10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- what goes on the wire ---------------------------------------------------
 
@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No cost 5 here: a video-level failure is one failure like any other.
         RetryCase{"UnavailableOnceThenSuccess", {raise<VideoUnavailableException>()}, 2, true},
         RetryCase{"ProgramErrorPassesAtOnce", {raise<ProgramError>()}, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tunora::unspool

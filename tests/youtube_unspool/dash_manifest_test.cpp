@@ -44,6 +44,7 @@ QStringList entriesOf(const QString& mpd) {
 }
 
 TEST(DashManifest, TheRecordedManifest) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const DashManifest manifest = DashManifest::parse(QString::fromUtf8(tunora::test::readFixture(
         tunora::test::sharedFixture(QStringLiteral("dash/vod_static_ondemand_2015.mpd")))));
     const StreamInfoProviderList& entries = manifest.streams();
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Representation id=\"1\"/></AdaptationSet></Period>" AUDIO_SET(
                     "<Representation id=\"2\"/>"),
                 {"2 audio/mp4 https://m.example/a"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(DashManifest, ASkippedRepresentationIsLogged) {
     test::LogCapture log("YoutubeUnspool.DASHManifest");

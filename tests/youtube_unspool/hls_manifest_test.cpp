@@ -34,6 +34,7 @@ QString playlist(const QStringList& lines) {
 }
 
 TEST(HlsManifest, TheRecordedPlaylist) {
+    TUNORA_NEED_SHARED_FIXTURES();
     test::LogCapture log("YoutubeUnspool.HLSManifest");
     const HlsManifest manifest = HlsManifest::parse(recordedPlaylist());
     ASSERT_EQ(manifest.entries().size(), 6u);
@@ -56,6 +57,7 @@ TEST(HlsManifest, TheRecordedPlaylist) {
 }
 
 TEST(HlsManifest, TheRecordedVariantsWithPartLengths) {
+    TUNORA_NEED_SHARED_FIXTURES();
     // The recorded addresses with the lengths and duration an on-demand
     // answer carries in its part parameters.
     QString text = recordedPlaylist();

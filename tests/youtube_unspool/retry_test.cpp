@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "attempt 2",
                   1}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // The clock of a deadline that only the pauses move on.
 struct PausedClock {

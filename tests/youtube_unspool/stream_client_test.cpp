@@ -76,6 +76,7 @@ struct Service {
     explicit Service(const Tune& tune = {}) : unspool(config(tune)) {}
 
     FakeHttpServer server;
+    bool fixturesMissing = false;
     test::Pauses pauses;
     std::chrono::steady_clock::time_point now{};
     YoutubeUnspool unspool;
@@ -119,7 +120,12 @@ struct Service {
         }
     }
 
+    // Without the recorded answers the case is skipped (fixturesMissing).
     void serveFixture(const QString& path, const QString& fixture) {
+        if (!tunora::test::sharedFixturesPresent()) {
+            fixturesMissing = true;
+            return;
+        }
         FakeRoute route;
         route.body = tunora::test::readFixture(tunora::test::sharedFixture(fixture));
         server.on("GET", path, route);
@@ -187,6 +193,9 @@ TEST_P(Resolution, Outcome) {
     const ResolutionCase& c = GetParam();
     Service service;
     c.arrange(service);
+    if (service.fixturesMissing) {
+        GTEST_SKIP() << tunora::test::sharedFixturesMissing();
+    }
     const QString result = outcome(service);
     EXPECT_TRUE(result.startsWith(c.outcomeStart)) << result.toStdString();
     EXPECT_TRUE(result.endsWith(c.outcomeEnd)) << result.toStdString();
@@ -408,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Audio-only (140 | mp4 | null); Video-only (140 | 256x144p24 | mp4); "
                        "Audio-only (251 | webm | English); Audio-only (251 | webm | Deutsch)",
                        "", 1, 1, 1, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(StreamClient, SourcesInTheirOrder) {
     Service service;

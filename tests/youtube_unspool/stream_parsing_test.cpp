@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"itag":140,"url":"https://m.example/a","mimeType":"audio/x-matroska; codecs=\"opus\"",
                         "bitrate":1,"contentLength":"9"})",
             "x-matroska"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(StreamParsing, AFormatWithoutAddressIsSkipped) {
     FakeHttpServer server;
@@ -208,6 +208,7 @@ TEST(StreamParsing, AFormatWithoutAddressIsSkipped) {
 }
 
 TEST(StreamParsing, TheRecordedPlayerAnswer) {
+    TUNORA_NEED_SHARED_FIXTURES();
     const Value recorded = parseJson(QByteArrayView(tunora::test::readFixture(
         tunora::test::sharedFixture(QStringLiteral("player/web_watch_pbj_regular_2020.json")))));
     Value player;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WatchIdTooLongThenEmbed",
                   QStringLiteral("https://www.youtube.com/watch?v=") + kId + "Q/embed/abcdefghijk",
                   QStringLiteral("abcdefghijk")}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(VideoId, RejectsTextWithoutAnId) {
     try {

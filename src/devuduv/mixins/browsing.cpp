@@ -349,14 +349,14 @@ List handleOuterContents(const Value& contents, const Value& thumbnails) {
     sections.reserve(entries.size());
     for (const Value& entry : entries) {
         requireMap(entry, "a section list");
-        if (const Value& r = entry[u"musicCarouselShelfRenderer"_s]; !r.isNull()) {
-            sections.append(handleMusicCarouselShelfRenderer(r));
-        } else if (const Value& r = entry[u"musicPlaylistShelfRenderer"_s]; !r.isNull()) {
-            sections.append(handleMusicPlaylistShelfRenderer(r));
-        } else if (const Value& r = entry[u"musicShelfRenderer"_s]; !r.isNull()) {
-            sections.append(handleMusicShelfRenderer(r, thumbnails));
-        } else if (const Value& r = entry[u"gridRenderer"_s]; !r.isNull()) {
-            sections.append(handleGridRenderer(r));
+        if (const Value& carousel = entry[u"musicCarouselShelfRenderer"_s]; !carousel.isNull()) {
+            sections.append(handleMusicCarouselShelfRenderer(carousel));
+        } else if (const Value& playlist = entry[u"musicPlaylistShelfRenderer"_s]; !playlist.isNull()) {
+            sections.append(handleMusicPlaylistShelfRenderer(playlist));
+        } else if (const Value& shelf = entry[u"musicShelfRenderer"_s]; !shelf.isNull()) {
+            sections.append(handleMusicShelfRenderer(shelf, thumbnails));
+        } else if (const Value& grid = entry[u"gridRenderer"_s]; !grid.isNull()) {
+            sections.append(handleGridRenderer(grid));
         } else {
             sections.append(SectionMap{{u"contents"_s, List()}});
         }

@@ -82,14 +82,24 @@ public:
     BroadcastStream() : state_(std::make_shared<State>()) {}
 
     // `onDone` runs once, after the last event, when the stream is closed.
+    // A replaying stream (ValueStream) also gives a new subscriber its latest
+    // value, on the next turn of the loop.
     Subscription listen(Listener listener, DoneListener onDone = {}) {
-        return subscribe(std::move(listener), std::move(onDone)).first;
+        const bool closed = state_->closed;
+        auto [subscription, sub] = subscribe(std::move(listener), std::move(onDone));
+        if (state_->replays && state_->latest && !closed) {
+            postToLoop([sub = sub, replay = *state_->latest] { deliver(*sub, replay); });
+        }
+        return std::move(subscription);
     }
 
     // ProgramError after close().
     void add(T event) {
         if (state_->closed) {
             throw ProgramError(QStringLiteral("Cannot add new events after calling close"));
+        }
+        if (state_->replays) {
+            state_->latest = event;
         }
         // The snapshot fixes who gets this event: the subscribers present now.
         if (state_->subscribers.empty()) {
@@ -145,11 +155,14 @@ protected:
         }
     }
 
-    // One stream's shared state. `latest` and `kept` serve ValueStream only.
+    // One stream's shared state. `replays`, `latest` and `kept` serve
+    // ValueStream only: add() and listen() are the base's, so a ValueStream
+    // used through a BroadcastStream reference still keeps and replays.
     struct State : detail::Cancellable {
         std::vector<std::shared_ptr<Subscriber>> subscribers;
         std::uint64_t nextId = 1;
         bool closed = false;
+        bool replays = false;
         std::optional<T> latest;
         std::vector<Subscription> kept;
 
@@ -200,8 +213,8 @@ class ValueStream : public BroadcastStream<T> {
     using typename Base::State;
 
 public:
-    ValueStream() = default;
-    explicit ValueStream(T seed) { this->state_->latest = std::move(seed); }
+    ValueStream() { this->state_->replays = true; }
+    explicit ValueStream(T seed) : ValueStream() { this->state_->latest = std::move(seed); }
 
     bool hasValue() const { return this->state_->latest.has_value(); }
     // The latest value; ProgramError when there is none yet.
@@ -210,20 +223,6 @@ public:
             throw ProgramError(QStringLiteral("The value stream has no value yet"));
         }
         return *this->state_->latest;
-    }
-
-    void add(T event) {
-        this->state_->latest = event;
-        Base::add(std::move(event));
-    }
-
-    Subscription listen(typename Base::Listener listener, typename Base::DoneListener onDone = {}) {
-        const bool closed = this->state_->closed;
-        auto [subscription, sub] = Base::subscribe(std::move(listener), std::move(onDone));
-        if (this->state_->latest && !closed) {
-            postToLoop([sub, replay = *this->state_->latest] { Base::deliver(*sub, replay); });
-        }
-        return std::move(subscription);
     }
 
 private:

@@ -406,9 +406,9 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
         return;
     }
     // libmpv waits for the hook; the bridge meanwhile gets the first range.
-    auto prepareThenContinue = [](QPointer<AudioPlayer> self, ByteRangeBridge* bridge, QUrl url,
+    auto prepareThenContinue = [](QPointer<AudioPlayer> self, ByteRangeBridge* bridge, QUrl entryUrl,
                                   std::uint64_t id) -> Task<> {
-        co_await bridge->prepare(std::move(url));
+        co_await bridge->prepare(std::move(entryUrl));
         if (self && self->handle_) {
             self->api_.hookContinue(self->handle_.get(), id);
         }

@@ -52,8 +52,14 @@ bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
             if (!more) {
                 return false;
             }
-            value += ' ';
-            value += *more;
+            // Joined by one space; a blank continuation adds nothing, so a
+            // value never gains white space at either end.
+            if (!more->isEmpty()) {
+                if (!value.isEmpty()) {
+                    value += ' ';
+                }
+                value += *more;
+            }
             continue;
         }
         if (!name.isEmpty()) {
@@ -294,6 +300,9 @@ ChunkedDecoder::Status ChunkedDecoder::decode(QByteArray& input, QByteArray& out
                 const qsizetype lf = input.indexOf('\n');
                 if (lf < 0) {
                     return input.size() > kMaxChunkLine ? Status::Malformed : Status::NeedMore;
+                }
+                if (lf > kMaxChunkLine) {
+                    return Status::Malformed;  // as when the line arrives in pieces
                 }
                 QByteArrayView line = QByteArrayView(input).first(lf);
                 if (line.endsWith('\r')) {
