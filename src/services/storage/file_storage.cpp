@@ -140,6 +140,25 @@ Task<std::optional<QString>> FileStorage::saveMusic(QByteArray bytes, Map song) 
     co_return std::nullopt;
 }
 
+bool FileStorage::deleteMusicFile(const QString& path) const {
+    const QFileInfo target(path);
+    const QString resolved = target.canonicalFilePath();
+    const QString folder = QFileInfo(storagePaths_.musicPath).canonicalFilePath();
+    if (resolved.isEmpty()) {
+        return false;  // nothing there
+    }
+    if (folder.isEmpty() || !resolved.startsWith(folder + u'/') || !QFileInfo(resolved).isFile()) {
+        qWarning().noquote() << u"Not deleting "_s + path + u": not a file in "_s +
+                                    storagePaths_.musicPath;
+        return false;
+    }
+    if (!QFile::remove(resolved)) {
+        qWarning().noquote() << u"Could not delete "_s + resolved;
+        return false;
+    }
+    return true;
+}
+
 QString FileStorage::backupFileName() const {
     return options_.now().toString(u"yyyyMMdd_HHmmss"_s) + u"_backup.json"_s;
 }

@@ -109,6 +109,12 @@ class FileStorage {
     // and restored; false when no file was picked or it is not a backup.
     Task<bool> loadBackup() const;
 
+    // Deletes the file at `path` when, with links and ".." resolved, it is a
+    // regular file inside the music folder; anything else (a record restored
+    // from a backup can name any path) stays, with a warning. Whether it
+    // deleted the file.
+    bool deleteMusicFile(const QString& path) const;
+
     // The folder, made with its missing parents; FileStorageError otherwise.
     static QString getDirectory(const QString& path);
 
