@@ -8,11 +8,11 @@
 //
 //   bench_downloads [records, default 2000] [MiB per download, default 10]
 
+#include "bench_byte_source.h"
 #include "bench_util.h"
 #include "devuduv/devuduv.h"
 #include "larder/larder.h"
 #include "platform/http/byte_range.h"
-#include "bench_byte_source.h"
 #include "platform/http/http_server.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"

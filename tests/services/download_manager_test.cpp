@@ -406,6 +406,21 @@ TEST_F(DownloadTest, CollectionsGroupTheRecords) {
     EXPECT_TRUE(record(vid(9)).isNull());
 }
 
+TEST_F(DownloadTest, APlaylistWhoseSongsCannotBeFetchedDownloadsNothing) {
+    // The fake music service answers nothing: no page of songs.
+    EXPECT_THROW(run(manager->downloadPlaylist(
+                     json(R"({"playlistId": "PL1", "title": "Mix", "type": "PLAYLIST"})").toMap())),
+                 ProgramError);
+    run(manager->downloadPlaylist(
+        json(R"({"playlistId": "UC1", "title": "Artist", "type": "ARTIST"})").toMap()));
+    run(manager->downloadPlaylist(
+        json(R"({"playlistId": "CSTMPL1", "title": "Empty", "isPredefined": false, "songs": []})")
+            .toMap()));
+    EXPECT_TRUE(manager->idle());
+    EXPECT_EQ(downloadsBox().length(), 0);
+    EXPECT_TRUE(video.mediaRequests.isEmpty());
+}
+
 TEST_F(DownloadTest, ASongBeingTransferredOnlyJoinsTheNewCollection) {
     video.held.insert(vid(1));
     start(song(vid(1)));
@@ -429,6 +444,23 @@ TEST_F(DownloadTest, ASongDeletedDuringItsTransferStaysDeleted) {
     video.held.clear();
     ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
     EXPECT_TRUE(record(vid(1)).isNull());
+    EXPECT_TRUE(musicFiles().isEmpty());
+
+    // Deleted while it waits: its turn never comes.
+    for (int i = 3; i < 7; ++i) {
+        video.held.insert(vid(i));
+        start(song(vid(i)));
+    }
+    EXPECT_EQ(queue(), QStringList{vid(6)});
+    run(manager->deleteSong(vid(6), {}, u"songs"_s));
+    EXPECT_TRUE(queue().isEmpty());
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_TRUE(record(vid(6)).isNull());
+    EXPECT_EQ(musicFiles().size(), 3);
+    for (int i = 3; i < 6; ++i) {
+        run(manager->deleteSong(vid(i), record(vid(i))[u"path"_s].toText(), u"songs"_s));
+    }
     EXPECT_TRUE(musicFiles().isEmpty());
 
     // Deleted while its bytes arrive: the transfer stops.

@@ -463,6 +463,10 @@ Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString
         co_await std::move(write);
         co_return done;
     }
+    // A waiting turn of the song would bring the record back.
+    std::erase_if(waiting_, [&videoId](const Map& song) {
+        return song.value(u"videoId"_s) == Value(videoId);
+    });
     Task<> removal = box_->remove(videoId);
     co_await std::move(removal);
     if (path && !path->isEmpty()) {

@@ -137,8 +137,9 @@ class DownloadManager {
     // has a record and is "DELETED", or "DOWNLOADED" without its file.
     Task<> restoreDownloads(std::optional<List> songs = std::nullopt);
     // Takes the song out of the collection; with no collection left the
-    // record goes, and so does the file at `path` when it is a regular file
-    // in the music folder. Always "Song deleted successfully.".
+    // record goes, with the song's waiting turns, and so does the file at
+    // `path` when it is a regular file in the music folder. Always "Song
+    // deleted successfully.".
     Task<QString> deleteSong(QString videoId, std::optional<QString> path, QString collectionId);
     // Marks the record "DELETED" (its file is gone).
     Task<> updateStatus(QString videoId);
