@@ -265,6 +265,16 @@ TEST_F(FileStorageTest, OnlyAcceptedWellFormedDocumentsAreRestored) {
     EXPECT_FALSE(run(storage->loadBackup()));
 }
 
+TEST_F(FileStorageTest, ARestoreAnswersOnceItsWritesAreInTheFiles) {
+    pickFile(u"picked.json"_s, R"({"name": "Tunora", "data": {"favourites": {"f": {"title": "F"}},
+        "downloads": {"d": {"status": "DELETED"}}}})");
+    const qint64 favourites = QFileInfo(favouritesBox().path()).size();
+    const qint64 downloads = QFileInfo(downloadsBox().path()).size();
+    EXPECT_TRUE(run(storage->loadBackup()));
+    EXPECT_GT(QFileInfo(favouritesBox().path()).size(), favourites);
+    EXPECT_GT(QFileInfo(downloadsBox().path()).size(), downloads);
+}
+
 TEST_F(FileStorageTest, ARestoreReportsAFailedWrite) {
     run(settingsBox().put(u"LANGUAGE"_s, u"fr"_s));
     pickFile(u"picked.json"_s, R"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "de"},
