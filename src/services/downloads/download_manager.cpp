@@ -26,6 +26,7 @@ const QString kDownloading = u"DOWNLOADING"_s;
 const QString kDownloaded = u"DOWNLOADED"_s;
 const QString kDeleted = u"DELETED"_s;
 const QString kSongs = u"songs"_s;
+constexpr std::int64_t kMaxReserve = 256 * 1024 * 1024;
 
 class DownloadError : public Error {
   public:
@@ -234,7 +235,9 @@ Task<> DownloadManager::transfer(Map song) {
         unspool::AudioStreamClient client(options_.httpClient(), options_.unspool);
         unspool::AudioByteStream bytes = client.getAudioStream(stream, total);
         QByteArray buffer;
-        buffer.reserve(qsizetype(total));
+        // The stated size is the service's word: reserve no more than a song
+        // can plausibly need, and let a longer body grow the buffer.
+        buffer.reserve(qsizetype(std::min<std::int64_t>(total, kMaxReserve)));
         for (;;) {
             Task<std::optional<QByteArray>> reading = bytes.next();
             std::optional<QByteArray> chunk = co_await std::move(reading);
