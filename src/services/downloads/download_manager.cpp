@@ -306,7 +306,10 @@ Task<std::shared_ptr<const unspool::AudioOnlyStreamInfo>> DownloadManager::getSo
     // Highest first, turned round: lowest bitrate first.
     unspool::AudioOnlyStreamList ascending = unspool::StreamInfoIterableExt::sortByBitrate(mp4);
     std::reverse(ascending.begin(), ascending.end());
-    co_return quality == u"low"_s ? ascending.front() : ascending.back();
+    const bool lowest = quality == u"low"_s;
+    std::shared_ptr<const unspool::AudioOnlyStreamInfo> chosen =
+        lowest ? ascending.front() : ascending.back();
+    co_return chosen;
 }
 
 Task<> DownloadManager::updateSongMetadata(QString videoId, Map changes) {
