@@ -254,6 +254,21 @@ TEST_F(DownloadTest, ThreeRunAtOnceAndTheRestWaitInOrder) {
     EXPECT_TRUE(manager->progress().empty());
 }
 
+TEST_F(DownloadTest, ASongAskedForTwiceWhileWaitingIsFetchedOnce) {
+    for (int i = 1; i <= 3; ++i) {
+        video.held.insert(vid(i));
+        start(song(vid(i)));
+    }
+    start(song(vid(4)));
+    start(song(vid(4)));
+    EXPECT_EQ(queue(), (QStringList{vid(4), vid(4)}));
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(status(vid(4)), u"DOWNLOADED"_s);
+    EXPECT_EQ(video.mediaRequests.filter(vid(4)).size(), 1);
+    EXPECT_EQ(musicFiles().size(), 4);
+}
+
 TEST_F(DownloadTest, ProgressRisesWithEachChunk) {
     video.pieceDelay = 2ms;
     video.held.insert(vid(1));
