@@ -1,2 +1,3 @@
 add_executable(bench_audio_stream ${CMAKE_CURRENT_LIST_DIR}/bench_audio_stream.cpp)
 target_link_libraries(bench_audio_stream PRIVATE youtube_unspool)
+target_include_directories(bench_audio_stream PRIVATE ${CMAKE_CURRENT_LIST_DIR})

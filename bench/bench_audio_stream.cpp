@@ -6,6 +6,7 @@
 //
 //   bench_audio_stream [MiB to fetch, default 100]
 
+#include "bench_byte_source.h"
 #include "platform/http/byte_range.h"
 #include "platform/http/http_server.h"
 #include "youtube_unspool/services/audio_stream_client.h"
@@ -21,6 +22,8 @@
 using namespace tunora;
 using namespace tunora::unspool;
 
+using tunora::bench::blockSource;
+
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -34,19 +37,6 @@ long long peakRssKiB() {
         }
     }
     return -1;
-}
-
-// Pieces of one shared block: the host costs no copies and no memory per byte.
-ByteSource blockSource(const QByteArray& block, qint64 start, qint64 end) {
-    auto next = std::make_shared<qint64>(start);
-    return [block, next, end]() -> QCoro::Task<std::optional<QByteArray>> {
-        const qint64 n = std::min<qint64>(block.size(), end - *next);
-        if (n <= 0) {
-            co_return std::nullopt;
-        }
-        *next += n;
-        co_return n == block.size() ? block : block.left(qsizetype(n));
-    };
 }
 
 std::shared_ptr<const AudioOnlyStreamInfo> streamAt(const QUrl& url, qint64 size) {

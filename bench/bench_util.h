@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace tunora::bench {
 
@@ -45,6 +47,17 @@ inline double bareJsonParseSeconds(const QByteArray& bytes) {
             std::abort();
         }
     });
+}
+
+// The process's peak resident set (VmHWM) in KiB; -1 where /proc lacks it.
+inline long long peakRssKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoll(line.substr(6));
+        }
+    }
+    return -1;
 }
 
 }  // namespace tunora::bench

@@ -4,6 +4,9 @@
 #ifdef TUNORA_TEST_GUI
 #include <QGuiApplication>
 #endif
+#ifdef TUNORA_TEST_WIDGETS
+#include <QApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@ const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRE
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef TUNORA_TEST_GUI
+#if defined(TUNORA_TEST_WIDGETS)
+    QApplication app(argc, argv);
+#elif defined(TUNORA_TEST_GUI)
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -1,0 +1,1 @@
+list(APPEND TUNORA_PLATFORM_SOURCES share/fake_share.cpp)

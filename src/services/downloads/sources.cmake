@@ -1,0 +1,1 @@
+list(APPEND SERVICES_SOURCES downloads/download_manager.cpp)

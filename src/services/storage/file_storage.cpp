@@ -1,0 +1,262 @@
+#include "services/storage/file_storage.h"
+
+#include "devuduv/client/client.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "services/library/library_service.h"
+#include "services/settings/settings_manager.h"
+#include "services/storage/music_file_name.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace tunora::services {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+StoragePaths gPaths;
+bool gInitialised = false;
+
+// A path or a link of that name is there (a dangling link counts: the name
+// is taken).
+bool present(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Writes the bytes through a temporary file renamed over `path` and synced;
+// the error text, or nothing.
+std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+// Starts each put of `entries` into the box, in order, without waiting.
+void startPuts(const QString& boxName, const Map& entries, std::vector<Task<>>& started) {
+    const std::shared_ptr<larder::Box> box = larder::Larder().box(boxName);
+    for (const Map::Entry& entry : entries) {
+        started.push_back(box->put(entry.first, entry.second));
+    }
+}
+
+}  // namespace
+
+StoragePaths StoragePaths::under(const QString& downloadsFolder) {
+    const QString base = QDir(downloadsFolder).filePath(u"Tunora"_s);
+    return {QDir::cleanPath(base), QDir(base).filePath(u"Back Up"_s),
+            QDir(base).filePath(u"Music"_s)};
+}
+
+Task<> FileStorage::initialise(QString downloadsFolder) {
+    if (downloadsFolder.isEmpty()) {
+        downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (downloadsFolder.isEmpty()) {
+            throw FileStorageError(u"There is no Downloads folder"_s);
+        }
+    }
+    gPaths = StoragePaths::under(QDir(downloadsFolder).absolutePath());
+    getDirectory(gPaths.backupPath);
+    getDirectory(gPaths.musicPath);
+    gInitialised = true;
+    co_return;
+}
+
+bool FileStorage::isInitialised() {
+    return gInitialised;
+}
+
+FileStorage::FileStorage(ShareInterface& share, FilePicker& picker, BackupTargets targets,
+                         Options options)
+    : share_(share),
+      picker_(picker),
+      targets_(targets),
+      options_(std::move(options)),
+      storagePaths_(gPaths) {
+    if (!gInitialised) {
+        throw ProgramError(
+            u"file Storage is Not Initialised. try calling `await FileStorage.initialise()`"_s);
+    }
+}
+
+QString FileStorage::getDirectory(const QString& path) {
+    if (!QDir().mkpath(path)) {
+        throw FileStorageError(u"Could not make the folder "_s + path);
+    }
+    return path;
+}
+
+Task<bool> FileStorage::requestPermissions() const {
+    co_return true;
+}
+
+Task<std::optional<QString>> FileStorage::saveMusic(QByteArray bytes, Map song) const {
+    const Value& title = song.value(u"title"_s);
+    if (!title.isText()) {
+        throw ProgramError(u"A song without a title cannot be saved"_s);
+    }
+    const QString clean = cleanMusicTitle(title.toText());
+    if (!co_await requestPermissions()) {
+        co_return std::nullopt;
+    }
+    try {
+        const QDir folder(getDirectory(storagePaths_.musicPath));
+        const QString name = freeMusicFileName(clean, [&folder](const QString& candidate) {
+            return present(folder.filePath(candidate));
+        });
+        const QString path = folder.absoluteFilePath(name);
+        // The cleaned name holds no separator and no dot run: it stays here.
+        if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
+            co_return std::nullopt;
+        }
+        if (const std::optional<QString> error = writeWhole(path, bytes)) {
+            qWarning().noquote() << u"Saving "_s + path + u" failed: "_s + *error;
+            co_return std::nullopt;
+        }
+        co_return path;
+    } catch (const FileStorageError& error) {
+        qWarning().noquote() << error.message();
+    }
+    co_return std::nullopt;
+}
+
+bool FileStorage::deleteMusicFile(const QString& path) const {
+    const QFileInfo target(path);
+    const QString resolved = target.canonicalFilePath();
+    const QString folder = QFileInfo(storagePaths_.musicPath).canonicalFilePath();
+    if (resolved.isEmpty()) {
+        return false;  // nothing there
+    }
+    if (folder.isEmpty() || !resolved.startsWith(folder + u'/') || !QFileInfo(resolved).isFile()) {
+        qWarning().noquote() << u"Not deleting "_s + path + u": not a file in "_s +
+                                    storagePaths_.musicPath;
+        return false;
+    }
+    if (!QFile::remove(resolved)) {
+        qWarning().noquote() << u"Could not delete "_s + resolved;
+        return false;
+    }
+    return true;
+}
+
+QString FileStorage::backupFileName() const {
+    return options_.now().toString(u"yyyyMMdd_HHmmss"_s) + u"_backup.json"_s;
+}
+
+Task<QString> FileStorage::saveBackUp(Map document) const {
+    const QString name = backupFileName();
+    if (!co_await requestPermissions()) {
+        co_return QString();
+    }
+    const QByteArray text = writeJson(document);
+    const QString path = QDir(getDirectory(storagePaths_.backupPath)).absoluteFilePath(name);
+    // Renamed over an older backup of the same second: the later one stays.
+    if (const std::optional<QString> error = writeWhole(path, text)) {
+        throw FileStorageError(u"Could not write "_s + path + u": "_s + *error);
+    }
+    co_return path;
+}
+
+Task<QString> FileStorage::shareBackUp(Map document) const {
+    const QString name = backupFileName();
+    QByteArray text = writeJson(document);
+    Task<QString> shared = share_.shareFile(std::move(text), name);
+    co_return co_await std::move(shared);
+}
+
+Task<bool> FileStorage::loadBackup() const {
+    if (!co_await requestPermissions()) {
+        co_return false;
+    }
+    Task<std::optional<QString>> picking = picker_.pickFile(storagePaths_.backupPath, {u"json"_s});
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (!picked) {
+        co_return false;
+    }
+    QFile file(*picked);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileStorageError(u"Could not read "_s + *picked + u": "_s + file.errorString());
+    }
+    const Value document = parseJson(QByteArrayView(file.readAll()));
+    if (!document.isMap()) {
+        throw BackupError(u"The backup is not a JSON object"_s);
+    }
+    Task<bool> restoring = restore(document.toMap());
+    co_return co_await std::move(restoring);
+}
+
+Task<bool> FileStorage::restore(Map document) const {
+    if (!BackupDocument::accepts(document)) {
+        co_return false;
+    }
+    // Every part is checked before the first write.
+    const BackupDocument::Restore parts = BackupDocument::restoreParts(document);
+    if ((parts.settings && (!targets_.settings || !targets_.client)) ||
+        (parts.playlists && !targets_.library)) {
+        throw ProgramError(u"FileStorage was made without the services a restore writes through"_s);
+    }
+
+    // The box puts start in document order and are awaited together at the
+    // end, so the answer comes once everything is stored.
+    std::vector<Task<>> started;
+    std::exception_ptr failure;
+    try {
+        if (parts.settings) {
+            Task<> settings = targets_.settings->setSettings(*parts.settings);
+            co_await std::move(settings);
+            Task<> headers = targets_.client->refreshHeaders();
+            co_await std::move(headers);
+        }
+        if (parts.favourites) {
+            startPuts(BackupDocument::boxName(BackupPart::Favourites), *parts.favourites, started);
+        }
+        if (parts.playlists) {
+            Task<> playlists = targets_.library->setPlaylists(*parts.playlists);
+            co_await std::move(playlists);
+        }
+        if (parts.songHistory) {
+            startPuts(BackupDocument::boxName(BackupPart::SongHistory), *parts.songHistory,
+                      started);
+        }
+        if (parts.downloads) {
+            startPuts(BackupDocument::boxName(BackupPart::Downloads), *parts.downloads, started);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Task<>& put : started) {
+        try {
+            co_await std::move(put);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return true;
+}
+
+}  // namespace tunora::services

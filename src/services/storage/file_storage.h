@@ -1,0 +1,132 @@
+#pragma once
+
+// FileStorage: the program's folders and every plain file it writes besides
+// the store's: the audio files of downloaded songs and the backups. It also
+// restores a backup into the store.
+//
+//   <Downloads>/Tunora            StoragePaths::basePath
+//   <Downloads>/Tunora/Back Up    StoragePaths::backupPath   yyyyMMdd_HHmmss_backup.json
+//   <Downloads>/Tunora/Music      StoragePaths::musicPath    <title>.m4a (music_file_name.h)
+//
+// initialise() computes the paths and makes the folders once at start-up;
+// every FileStorage reads those process-wide paths. Files are written whole
+// through a temporary file renamed into place, flushed to disk, so a crash
+// leaves the old file or the new one, never a torn one.
+//
+// Error contract: construction before initialise() throws ProgramError.
+// initialise() throws FileStorageError when there is no Downloads folder or
+// a folder cannot be made. saveMusic() answers nothing when the file cannot
+// be written, and throws ProgramError for a song without a text "title".
+// saveBackUp() throws FileStorageError, the JSON writer's JsonError or the
+// share interface's ShareError. loadBackup() throws JsonError or BackupError
+// for a file it cannot restore, before anything is written, and the first
+// failed write of the restore (after every write it started has ended).
+
+#include "platform/async/task.h"
+#include "platform/core/error.h"
+#include "platform/share/share.h"
+#include "platform/value/value.h"
+#include "services/storage/backup_document.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tunora::devuduv {
+class YTClient;
+}
+
+namespace tunora::services {
+
+class LibraryService;
+class SettingsManager;
+
+class FileStorageError : public Error {
+  public:
+    using Error::Error;
+};
+
+struct StoragePaths {
+    QString basePath;
+    QString backupPath;
+    QString musicPath;
+
+    // The paths under a Downloads folder.
+    static StoragePaths under(const QString& downloadsFolder);
+};
+
+// What a restore writes through, besides the boxes it writes itself.
+// Each must outlive the FileStorage.
+struct BackupTargets {
+    SettingsManager* settings = nullptr;
+    LibraryService* library = nullptr;
+    // Its request headers are rebuilt after the settings are restored.
+    devuduv::YTClient* client = nullptr;
+};
+
+struct FileStorageOptions {
+    // The local time that names a backup.
+    std::function<QDateTime()> now = &QDateTime::currentDateTime;
+};
+
+class FileStorage {
+  public:
+    using Options = FileStorageOptions;
+
+    // Computes the paths under `downloadsFolder` (empty: the user's Downloads
+    // folder from QStandardPaths) and makes the backup and music folders
+    // with their parents. Start-up calls it once; tests call it with a
+    // folder of their own.
+    static Task<> initialise(QString downloadsFolder = {});
+    static bool isInitialised();
+
+    // The share interface and the file picker must outlive the storage.
+    FileStorage(ShareInterface& share, FilePicker& picker, BackupTargets targets,
+                Options options = {});
+
+    const StoragePaths& storagePaths() const { return storagePaths_; }
+
+    // Always true: this platform asks for no storage permission.
+    Task<bool> requestPermissions() const;
+
+    // Writes the audio under the song's file name in the music folder and
+    // gives the file's absolute path; nothing when it cannot be written.
+    Task<std::optional<QString>> saveMusic(QByteArray bytes, Map song) const;
+    // Writes the document (compact JSON) in the backup folder under the time
+    // stamp; a backup of the same second is replaced. Gives the file's
+    // absolute path.
+    Task<QString> saveBackUp(Map document) const;
+    // Offers the document to the share interface under the time-stamped
+    // name; nothing is written here. Gives the share's result text.
+    Task<QString> shareBackUp(Map document) const;
+    // Lets the user pick a ".json" file in the backup folder and restores it:
+    // settings (then the client's headers), favourites, playlists, song
+    // history, downloads. A restore merges: entries of the document replace
+    // those of the same key, others stay. True when a document was accepted
+    // and restored; false when no file was picked or it is not a backup.
+    Task<bool> loadBackup() const;
+
+    // Deletes the file at `path` when, with links and ".." resolved, it is a
+    // regular file inside the music folder; anything else (a record restored
+    // from a backup can name any path) stays, with a warning. Whether it
+    // deleted the file.
+    bool deleteMusicFile(const QString& path) const;
+
+    // The folder, made with its missing parents; FileStorageError otherwise.
+    static QString getDirectory(const QString& path);
+
+  private:
+    QString backupFileName() const;
+    Task<bool> restore(Map document) const;
+
+    ShareInterface& share_;
+    FilePicker& picker_;
+    BackupTargets targets_;
+    Options options_;
+    const StoragePaths& storagePaths_;
+};
+
+}  // namespace tunora::services

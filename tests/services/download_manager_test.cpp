@@ -1,0 +1,537 @@
+#include "services/downloads/download_manager.h"
+#include "storage_fixture.h"
+
+#include "platform/json/json.h"
+#include "support/event_loop.h"
+#include "support/log_capture.h"
+#include "youtube_unspool/unspool_test_kit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+namespace tunora::services {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using test::json;
+using tunora::test::FakeHttpServer;
+using tunora::test::FakeRoute;
+using tunora::test::readFile;
+using tunora::test::run;
+using tunora::test::runUntil;
+
+constexpr qint64 kSize = 200 * 1024;
+constexpr qint64 kPiece = 16 * 1024;
+
+// The video service on the loopback: the watch page, the player answer of
+// every video (a muxed stream, which the resolution probes, then audio-only
+// streams of itag 140 (mp4, 130 kb/s), 139 (mp4, 48 kb/s) and 251 (webm,
+// 160 kb/s)), and the media at "/media/<video id>/<itag>", answered by the
+// "range" query parameter. A video can be held (its media answer waits),
+// refused (403) or given webm only.
+struct VideoService {
+    VideoService() {
+        server.on("GET", u"/watch"_s, unspool::test::page(unspool::test::watchPageHtml()));
+        server.on("GET", u"/muxed"_s, FakeRoute{.body = QByteArray(1000, 'm')});
+        server.on("POST", u"/youtubei/v1/player"_s,
+                  FakeRoute{.handler = [this](const HttpServerRequest& request,
+                                              HttpResponder& responder) {
+                      return player(this, request, responder);
+                  }});
+        server.onPrefix("GET", u"/media/"_s,
+                        FakeRoute{.handler = [this](const HttpServerRequest& request,
+                                                    HttpResponder& responder) {
+                            return media(this, request, responder);
+                        }});
+    }
+
+    static QByteArray playerAnswer(VideoService* service, const HttpServerRequest& request) {
+        const QString id = parseJson(QByteArrayView(request.body))[u"videoId"_s].textOr();
+        const QString origin = service->server.baseUrl().toString();
+        const auto audio = [&](int itag, const char* mime, int bitrate) {
+            return QStringLiteral(R"({"itag": %1, "url": "%2/media/%3/%1", "mimeType": "%4",
+                "bitrate": %5, "contentLength": "%6"})")
+                .arg(itag)
+                .arg(origin, id, QString::fromUtf8(mime))
+                .arg(bitrate)
+                .arg(kSize);
+        };
+        QStringList adaptive{audio(251, R"(audio/webm; codecs=\"opus\")", 160000)};
+        if (!service->webmOnly.contains(id)) {
+            adaptive << audio(140, R"(audio/mp4; codecs=\"mp4a.40.2\")", 130000)
+                     << audio(139, R"(audio/mp4; codecs=\"mp4a.40.5\")", 48000);
+        }
+        const QString body = QStringLiteral(R"({"playabilityStatus": {"status": "OK"},
+            "streamingData": {"formats": [{"itag": 18, "url": "%1/muxed?ratebypass=yes",
+              "mimeType": "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "bitrate": 500000,
+              "width": 640, "height": 360, "fps": 30, "qualityLabel": "360p", "contentLength": "1000"}],
+            "adaptiveFormats": [%2]}})")
+                                 .arg(origin, adaptive.join(u','));
+        return body.toUtf8();
+    }
+
+    static Task<> player(VideoService* service, const HttpServerRequest& request,
+                         HttpResponder& responder) {
+        HttpHeaders headers{{"Content-Type", "application/json"}};
+        QByteArray body = playerAnswer(service, request);
+        co_await responder.send(200, std::move(headers), std::move(body));
+    }
+
+    static QStringList rangeOf(const HttpServerRequest& request) {
+        return request.query().queryItemValue(u"range"_s).split(u'-');
+    }
+
+    static Task<> media(VideoService* service, const HttpServerRequest& request,
+                        HttpResponder& responder) {
+        const QStringList parts = request.path.split(u'/');
+        const QString id = parts.value(2);
+        service->mediaRequests.push_back(parts.mid(2).join(u'/'));
+        while (service->held.contains(id)) {
+            co_await responder.delay(5ms);
+        }
+        if (service->refused.contains(id)) {
+            co_await responder.send(403);
+            co_return;
+        }
+        qint64 from = 0;
+        qint64 to = kSize;
+        const QStringList range = rangeOf(request);
+        if (range.size() == 2) {
+            from = std::min(range[0].toLongLong(), kSize);
+            to = std::min(range[1].toLongLong() + 1, kSize);
+        }
+        HttpHeaders headers{{"Content-Type", "audio/mp4"}};
+        co_await responder.start(200, std::move(headers), to - from);
+        for (qint64 at = from; at < to; at += kPiece) {
+            co_await responder.write(FakeHttpServer::pattern(at, std::min(kPiece, to - at)));
+            if (service->pieceDelay.count() > 0) {
+                co_await responder.delay(service->pieceDelay);
+            }
+        }
+        co_await responder.finish();
+    }
+
+    static QByteArray source() { return FakeHttpServer::pattern(0, kSize); }
+
+    FakeHttpServer server;
+    std::set<QString> held;
+    std::set<QString> refused;
+    std::set<QString> webmOnly;
+    std::chrono::milliseconds pieceDelay{0};
+    QStringList mediaRequests;
+};
+
+devuduv::ItemMap song(const QString& videoId, const QString& album = {}) {
+    Map map{{u"videoId"_s, videoId}, {u"title"_s, u"Title "_s + videoId}};
+    if (!album.isEmpty()) {
+        map.insert(u"album"_s, Map{{u"name"_s, album}, {u"id"_s, u"MPRE1"_s}});
+    }
+    return map;
+}
+
+Map withStatusJson(const QString& videoId, const char* status) {
+    Map record = song(videoId);
+    record.insert(u"status"_s, QString::fromUtf8(status));
+    record.insert(u"playlists"_s,
+                  Map{{u"songs"_s, Map{{u"title"_s, u"Songs"_s}, {u"timestamp"_s, 1}}}});
+    return record;
+}
+
+// Eleven characters, as video ids are.
+QString vid(int n) {
+    return u"song%1"_s.arg(n, 7, 10, QChar(u'0'));
+}
+
+class DownloadTest : public test::StorageTest {
+  protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        makeManager();
+    }
+    void TearDown() override {
+        video.held.clear();
+        EXPECT_TRUE(runUntil([this] { return manager->idle(); }));
+        manager.reset();
+        StorageTest::TearDown();
+    }
+
+    void makeManager() {
+        DownloadManager::Options options;
+        options.clock = [this] { return millis; };
+        options.unspool = unspool::test::fakeConfig(video.server);
+        manager = std::make_unique<DownloadManager>(*storage, *settings, *client, options);
+    }
+
+    void start(const Map& song) { detach(manager->downloadSong(song), "test download"); }
+    Value record(const QString& id) { return downloadsBox().get(id); }
+    QString status(const QString& id) { return record(id)[u"status"_s].textOr(); }
+    bool reaches(const QString& id, const QString& wanted) {
+        return runUntil([&] { return status(id) == wanted; });
+    }
+    QStringList statuses(const QStringList& ids) {
+        QStringList all;
+        for (const QString& id : ids) {
+            all << status(id);
+        }
+        return all;
+    }
+    QStringList queue() {
+        QStringList ids;
+        for (const Value& waiting : manager->getDownloadQueue()) {
+            ids << waiting[u"videoId"_s].toText();
+        }
+        return ids;
+    }
+    QStringList active() { return QStringList(manager->active().begin(), manager->active().end()); }
+    QStringList musicFiles() {
+        return QDir(paths().musicPath).entryList(QDir::Files | QDir::System);
+    }
+
+    VideoService video;
+    std::int64_t millis = 1000;
+    std::unique_ptr<DownloadManager> manager;
+};
+
+TEST_F(DownloadTest, ASongIsFetchedSavedAndRecorded) {
+    run(manager->downloadSong(song(vid(1))));
+    const Value stored = record(vid(1));
+    EXPECT_EQ(stored[u"status"_s], Value(u"DOWNLOADED"_s));
+    EXPECT_EQ(stored[u"title"_s], Value(u"Title "_s + vid(1)));
+    EXPECT_EQ(stored[u"playlists"_s], json(R"({"songs": {"title": "Songs", "timestamp": 1000}})"));
+    const QString path = stored[u"path"_s].toText();
+    EXPECT_EQ(path, paths().musicPath + u"/Title "_s + vid(1) + u".m4a"_s);
+    EXPECT_EQ(readFile(path), VideoService::source());
+    EXPECT_EQ(manager->getProgressNotifier(vid(1)), nullptr);
+    // The highest-bitrate mp4 stream at the default quality.
+    EXPECT_EQ(video.mediaRequests, QStringList{vid(1) + u"/140"_s});
+
+    ASSERT_TRUE(runUntil([&] { return manager->downloads().value().size() == 1; }));
+    EXPECT_EQ(manager->downloads().value()[0], stored);
+    const Value songs = manager->playlists().value()[u"songs"_s];
+    EXPECT_EQ(songs[u"type"_s], Value(u"SONGS"_s));
+    EXPECT_EQ(songs[u"songs"_s][0], stored);
+}
+
+TEST_F(DownloadTest, LowQualityTakesTheLowestBitrateMp4Stream) {
+    settings->setDownloadQuality(AudioQuality::Low);
+    run(manager->downloadSong(song(vid(1))));
+    EXPECT_EQ(video.mediaRequests, QStringList{vid(1) + u"/139"_s});
+    EXPECT_EQ(status(vid(1)), u"DOWNLOADED"_s);
+}
+
+TEST_F(DownloadTest, ThreeRunAtOnceAndTheRestWaitInOrder) {
+    const QStringList ids{vid(1), vid(2), vid(3), vid(4), vid(5)};
+    for (const QString& id : ids) {
+        video.held.insert(id);
+        start(song(id));
+    }
+    EXPECT_EQ(active(), (QStringList{vid(1), vid(2), vid(3)}));
+    EXPECT_EQ(queue(), (QStringList{vid(4), vid(5)}));
+    ASSERT_TRUE(runUntil([&] { return video.mediaRequests.size() == 3; }));
+    EXPECT_EQ(statuses(ids), (QStringList{u"DOWNLOADING"_s, u"DOWNLOADING"_s, u"DOWNLOADING"_s,
+                                          u"QUEUED"_s, u"QUEUED"_s}));
+    EXPECT_NE(manager->getProgressNotifier(vid(1)), nullptr);
+    EXPECT_EQ(manager->getProgressNotifier(vid(4)), nullptr);
+
+    // The second finishes first: the oldest waiting song takes its slot.
+    video.held.erase(vid(2));
+    ASSERT_TRUE(reaches(vid(2), u"DOWNLOADED"_s));
+    ASSERT_TRUE(reaches(vid(4), u"DOWNLOADING"_s));
+    EXPECT_EQ(status(vid(5)), u"QUEUED"_s);
+    EXPECT_EQ(queue(), QStringList{vid(5)});
+    EXPECT_EQ(active(), (QStringList{vid(1), vid(3), vid(4)}));
+
+    video.held.erase(vid(1));
+    ASSERT_TRUE(reaches(vid(5), u"DOWNLOADING"_s));
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(statuses(ids), QStringList(5, u"DOWNLOADED"_s));
+    EXPECT_EQ(musicFiles().size(), 5);
+    EXPECT_TRUE(manager->progress().empty());
+}
+
+TEST_F(DownloadTest, ASongAskedForTwiceWhileWaitingIsFetchedOnce) {
+    for (int i = 1; i <= 3; ++i) {
+        video.held.insert(vid(i));
+        start(song(vid(i)));
+    }
+    start(song(vid(4)));
+    start(song(vid(4)));
+    EXPECT_EQ(queue(), (QStringList{vid(4), vid(4)}));
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(status(vid(4)), u"DOWNLOADED"_s);
+    EXPECT_EQ(video.mediaRequests.filter(vid(4)).size(), 1);
+    EXPECT_EQ(musicFiles().size(), 4);
+}
+
+TEST_F(DownloadTest, ProgressRisesWithEachChunk) {
+    video.pieceDelay = 2ms;
+    video.held.insert(vid(1));
+    start(song(vid(1)));
+    ASSERT_TRUE(runUntil([&] { return manager->getProgressNotifier(vid(1)) != nullptr; }));
+    const std::shared_ptr<DownloadManager::Progress> progress =
+        manager->getProgressNotifier(vid(1));
+    EXPECT_EQ(progress->value(), 0.0);
+    std::vector<double> seen;
+    progress->addListener([&] { seen.push_back(progress->value()); });
+    video.held.clear();
+    ASSERT_TRUE(reaches(vid(1), u"DOWNLOADED"_s));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), 0.5);
+    EXPECT_EQ(seen.back(), 1.0);
+    ASSERT_TRUE(runUntil([&] { return manager->progress().empty(); }));
+}
+
+TEST_F(DownloadTest, AFailedTransferLeavesTheRecordDeleted) {
+    struct Case {
+        const char* name;
+        std::set<QString> VideoService::*set;
+    };
+    const Case cases[] = {
+        {"the media host refuses", &VideoService::refused},
+        {"no mp4 audio stream", &VideoService::webmOnly},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = vid(++n);
+        (video.*c.set).insert(id);
+        tunora::test::LogCapture log("default");
+        run(manager->downloadSong(song(id)));
+        EXPECT_EQ(status(id), u"DELETED"_s);
+        EXPECT_FALSE(record(id).toMap().contains(u"path"_s));
+        EXPECT_EQ(manager->getProgressNotifier(id), nullptr);
+        EXPECT_TRUE(manager->active().empty());
+        EXPECT_TRUE(log.messages().filter(u"Error in _downloadSong: "_s).size() == 1)
+            << log.messages().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(musicFiles().isEmpty());
+    // The next waiting song still starts after a failure.
+    video.refused.insert(vid(10));
+    for (int i = 10; i < 14; ++i) {
+        start(song(vid(i)));
+    }
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(statuses({vid(10), vid(11), vid(12), vid(13)}),
+              (QStringList{u"DELETED"_s, u"DOWNLOADED"_s, u"DOWNLOADED"_s, u"DOWNLOADED"_s}));
+}
+
+TEST_F(DownloadTest, ARestartMarksInterruptedDownloadsAndRestoreFetchesThem) {
+    run(manager->downloadSong(song(vid(4))));  // downloaded, file kept
+    const QString kept = record(vid(4))[u"path"_s].toText();
+    run(manager->downloadSong(song(vid(3))));  // downloaded, file lost later
+    QFile::remove(record(vid(3))[u"path"_s].toText());
+    manager.reset();
+    run(downloadsBox().put(vid(1), withStatusJson(vid(1), "DOWNLOADING")));
+    run(downloadsBox().put(vid(2), withStatusJson(vid(2), "QUEUED")));
+    run(downloadsBox().put(vid(5), withStatusJson(vid(5), "DELETED")));
+    video.mediaRequests.clear();
+
+    tunora::test::LogCapture log("default");
+    makeManager();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(
+        statuses({vid(1), vid(2), vid(3), vid(4), vid(5)}),
+        (QStringList{u"DELETED"_s, u"DELETED"_s, u"DOWNLOADED"_s, u"DOWNLOADED"_s, u"DELETED"_s}));
+    EXPECT_EQ(log.messages().filter(u"Cleaning up interrupted download: Title "_s).size(), 2);
+    EXPECT_TRUE(video.mediaRequests.isEmpty());
+
+    ASSERT_TRUE(runUntil([&] { return manager->downloads().value().size() == 5; }));
+    run(manager->restoreDownloads());
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(statuses({vid(1), vid(2), vid(3), vid(4), vid(5)}), QStringList(5, u"DOWNLOADED"_s));
+    video.mediaRequests.sort();
+    EXPECT_EQ(video.mediaRequests, (QStringList{vid(1) + u"/140"_s, vid(2) + u"/140"_s,
+                                                vid(3) + u"/140"_s, vid(5) + u"/140"_s}));
+    EXPECT_EQ(record(vid(4))[u"path"_s], Value(kept));
+    // Songs without a record are skipped.
+    run(manager->restoreDownloads(List{Map{{u"videoId"_s, vid(9)}, {u"status"_s, u"DELETED"_s}}}));
+    EXPECT_TRUE(manager->idle());
+    EXPECT_TRUE(record(vid(9)).isNull());
+}
+
+TEST_F(DownloadTest, CollectionsGroupTheRecords) {
+    const Map own{{u"playlistId"_s, u"CSTMPL7"_s},
+                  {u"title"_s, u"Road trip"_s},
+                  {u"isPredefined"_s, false},
+                  {u"songs"_s, List{song(vid(3), u"Road trip"_s), song(vid(1), u"Road trip"_s),
+                                    song(vid(2), u"Road trip"_s)}}};
+    millis = 5000;
+    run(manager->downloadPlaylist(own));
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    for (const auto& [id, stamp] : {std::pair{vid(3), 5000}, {vid(1), 5001}, {vid(2), 5002}}) {
+        EXPECT_EQ(
+            record(id)[u"playlists"_s],
+            Value(Map{{u"CSTMPL7"_s, Map{{u"title"_s, u"Road trip"_s}, {u"timestamp"_s, stamp}}}}));
+    }
+    ASSERT_TRUE(runUntil([&] { return manager->playlists().value().contains(u"CSTMPL7"_s); }));
+    const auto ids = [this](const QString& collection) {
+        QStringList order;
+        for (const Value& member : manager->playlists().value()[collection][u"songs"_s].toList()) {
+            order << member[u"videoId"_s].toText();
+        }
+        return order;
+    };
+    EXPECT_EQ(ids(u"CSTMPL7"_s), (QStringList{vid(3), vid(1), vid(2)}));
+    // Every member's album has the collection's title.
+    EXPECT_EQ(manager->playlists().value()[u"CSTMPL7"_s][u"type"_s], Value(u"ALBUM"_s));
+
+    // A downloaded song joins another collection without a second transfer.
+    video.mediaRequests.clear();
+    run(manager->downloadSong(song(vid(1))));
+    EXPECT_TRUE(video.mediaRequests.isEmpty());
+    EXPECT_EQ(record(vid(1))[u"playlists"_s].toMap().keys(),
+              (QStringList{u"CSTMPL7"_s, u"songs"_s}));
+    // A song of another album turns the album into a playlist.
+    run(manager->downloadSong(Value(song(vid(4), u"Other"_s)).toMap()));
+    Map joined = copyOf(record(vid(4)).toMap());
+    joined.insert(u"playlists"_s,
+                  Map{{u"CSTMPL7"_s, Map{{u"title"_s, u"Road trip"_s}, {u"timestamp"_s, 9}}}});
+    run(manager->downloadSong(joined));
+    ASSERT_TRUE(runUntil([&] {
+        return manager->playlists().value()[u"CSTMPL7"_s][u"type"_s] == Value(u"PLAYLIST"_s);
+    }));
+    EXPECT_EQ(ids(u"CSTMPL7"_s), (QStringList{vid(4), vid(3), vid(1), vid(2)}));
+    EXPECT_EQ(manager->playlists().value()[u"songs"_s][u"type"_s], Value(u"SONGS"_s));
+
+    // Out of one of two collections: the file stays.
+    const QString path = record(vid(1))[u"path"_s].toText();
+    EXPECT_EQ(run(manager->deleteSong(vid(1), path, u"songs"_s)), u"Song deleted successfully."_s);
+    EXPECT_EQ(record(vid(1))[u"playlists"_s].toMap().keys(), QStringList{u"CSTMPL7"_s});
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // Out of its last one: the record and the file go.
+    EXPECT_EQ(run(manager->deleteSong(vid(1), path, u"CSTMPL7"_s)),
+              u"Song deleted successfully."_s);
+    EXPECT_TRUE(record(vid(1)).isNull());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // Nothing to delete: the same answer, nothing changed.
+    EXPECT_EQ(run(manager->deleteSong(vid(2), path, u"nope"_s)), u"Song deleted successfully."_s);
+    EXPECT_EQ(run(manager->deleteSong(vid(9), {}, u"songs"_s)), u"Song deleted successfully."_s);
+    EXPECT_FALSE(record(vid(2)).isNull());
+
+    run(manager->updateStatus(vid(2)));
+    EXPECT_EQ(status(vid(2)), u"DELETED"_s);
+    run(manager->updateStatus(vid(9)));
+    EXPECT_TRUE(record(vid(9)).isNull());
+}
+
+TEST_F(DownloadTest, APlaylistWhoseSongsCannotBeFetchedDownloadsNothing) {
+    // The fake music service answers nothing: no page of songs.
+    EXPECT_THROW(run(manager->downloadPlaylist(
+                     json(R"({"playlistId": "PL1", "title": "Mix", "type": "PLAYLIST"})").toMap())),
+                 ProgramError);
+    run(manager->downloadPlaylist(
+        json(R"({"playlistId": "UC1", "title": "Artist", "type": "ARTIST"})").toMap()));
+    run(manager->downloadPlaylist(
+        json(R"({"playlistId": "CSTMPL1", "title": "Empty", "isPredefined": false, "songs": []})")
+            .toMap()));
+    EXPECT_TRUE(manager->idle());
+    EXPECT_EQ(downloadsBox().length(), 0);
+    EXPECT_TRUE(video.mediaRequests.isEmpty());
+}
+
+TEST_F(DownloadTest, ASongBeingTransferredOnlyJoinsTheNewCollection) {
+    video.held.insert(vid(1));
+    start(song(vid(1)));
+    ASSERT_TRUE(runUntil([&] { return video.mediaRequests.size() == 1; }));
+    Map again = copyOf(song(vid(1)));
+    again.insert(u"playlists"_s, Map{{u"PL1"_s, Map{{u"title"_s, u"Mix"_s}, {u"timestamp"_s, 1}}}});
+    again.insert(u"status"_s, u"DELETED"_s);
+    run(manager->downloadSong(again));
+    EXPECT_EQ(status(vid(1)), u"DOWNLOADING"_s);
+    video.held.clear();
+    ASSERT_TRUE(reaches(vid(1), u"DOWNLOADED"_s));
+    EXPECT_EQ(record(vid(1))[u"playlists"_s].toMap().keys(), (QStringList{u"songs"_s, u"PL1"_s}));
+    EXPECT_EQ(video.mediaRequests.size(), 1);
+}
+
+TEST_F(DownloadTest, ASongDeletedDuringItsTransferStaysDeleted) {
+    video.held.insert(vid(1));
+    start(song(vid(1)));
+    ASSERT_TRUE(runUntil([&] { return video.mediaRequests.size() == 1; }));
+    run(manager->deleteSong(vid(1), {}, u"songs"_s));
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_TRUE(record(vid(1)).isNull());
+    EXPECT_TRUE(musicFiles().isEmpty());
+
+    // Deleted while it waits: its turn never comes.
+    for (int i = 3; i < 7; ++i) {
+        video.held.insert(vid(i));
+        start(song(vid(i)));
+    }
+    EXPECT_EQ(queue(), QStringList{vid(6)});
+    run(manager->deleteSong(vid(6), {}, u"songs"_s));
+    EXPECT_TRUE(queue().isEmpty());
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_TRUE(record(vid(6)).isNull());
+    EXPECT_EQ(musicFiles().size(), 3);
+    for (int i = 3; i < 6; ++i) {
+        run(manager->deleteSong(vid(i), record(vid(i))[u"path"_s].toText(), u"songs"_s));
+    }
+    EXPECT_TRUE(musicFiles().isEmpty());
+
+    // Deleted while its bytes arrive: the transfer stops.
+    video.pieceDelay = 5ms;
+    start(song(vid(2)));
+    ASSERT_TRUE(runUntil([&] {
+        const auto progress = manager->getProgressNotifier(vid(2));
+        return progress && progress->value() > 0.0;
+    }));
+    run(manager->deleteSong(vid(2), {}, u"songs"_s));
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_TRUE(record(vid(2)).isNull());
+    EXPECT_TRUE(musicFiles().isEmpty());
+}
+
+TEST_F(DownloadTest, ARestoredRecordCannotDeleteFilesOutsideTheMusicFolder) {
+    const QString outside = downloadsFolder.file(u"precious.txt"_s);
+    tunora::test::writeFile(outside, "keep me");
+    const QString folder = paths().musicPath + u"/Folder.m4a"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside, paths().musicPath + u"/link.m4a"_s));
+    const QString inside = paths().musicPath + u"/inside.m4a"_s;
+    tunora::test::writeFile(inside, "audio");
+    const QStringList crafted{outside,
+                              paths().musicPath + u"/../../precious.txt"_s,
+                              paths().musicPath + u"/link.m4a"_s,
+                              folder,
+                              paths().musicPath,
+                              u"precious.txt"_s};
+    Map downloads;
+    for (qsizetype i = 0; i < crafted.size(); ++i) {
+        downloads.insert(vid(int(i)),
+                         Map{{u"videoId"_s, vid(int(i))},
+                             {u"title"_s, u"x"_s},
+                             {u"status"_s, u"DOWNLOADED"_s},
+                             {u"path"_s, crafted[i]},
+                             {u"playlists"_s, Map{{u"songs"_s, Map{{u"title"_s, u"Songs"_s}}}}}});
+    }
+    downloads.insert(vid(9),
+                     Map{{u"videoId"_s, vid(9)},
+                         {u"path"_s, inside},
+                         {u"playlists"_s, Map{{u"songs"_s, Map{{u"title"_s, u"Songs"_s}}}}}});
+    pickFile(u"crafted.json"_s, writeJson(BackupDocument::wrap(Map{{u"downloads"_s, downloads}})));
+    ASSERT_TRUE(run(storage->loadBackup()));
+
+    tunora::test::LogCapture log("default");
+    for (const Map::Entry& entry : downloads) {
+        run(manager->deleteSong(entry.first, entry.second[u"path"_s].toText(), u"songs"_s));
+        EXPECT_TRUE(record(entry.first).isNull());
+    }
+    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(paths().musicPath + u"/link.m4a"_s).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(inside));
+    EXPECT_GE(log.messages().filter(u"Not deleting"_s).size(), 4);
+}
+
+}  // namespace
+}  // namespace tunora::services

@@ -1,0 +1,292 @@
+#include "services/storage/file_storage.h"
+#include "services/storage/music_file_name.h"
+#include "storage_fixture.h"
+
+#include "platform/json/json.h"
+#include "support/event_loop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tunora::services {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::json;
+using test::NotificationCount;
+using tunora::test::readFile;
+using tunora::test::run;
+
+class FileStorageTest : public test::StorageTest {
+  protected:
+    std::optional<QString> save(const QString& title, const QByteArray& bytes = "audio") {
+        return run(storage->saveMusic(bytes, Map{{u"title"_s, title}, {u"videoId"_s, u"v"_s}}));
+    }
+    QString fileName(const std::optional<QString>& path) {
+        return path ? QFileInfo(*path).fileName() : u"<none>"_s;
+    }
+    // Every key and value of a box, as a map in key order.
+    Value contents(larder::Box& box) {
+        Map map;
+        for (const auto& [key, value] : box.toMap()) {
+            map.insert(key.toString(), value);
+        }
+        return map;
+    }
+};
+
+TEST_F(FileStorageTest, TheFoldersLieUnderTheDownloadsFolder) {
+    const QString base = QDir(downloadsFolder.path()).filePath(u"Tunora"_s);
+    EXPECT_EQ(paths().basePath, base);
+    EXPECT_EQ(paths().backupPath, base + u"/Back Up"_s);
+    EXPECT_EQ(paths().musicPath, base + u"/Music"_s);
+    EXPECT_TRUE(QFileInfo(paths().backupPath).isDir());
+    EXPECT_TRUE(QFileInfo(paths().musicPath).isDir());
+    EXPECT_TRUE(FileStorage::isInitialised());
+    EXPECT_TRUE(run(storage->requestPermissions()));
+}
+
+TEST_F(FileStorageTest, TitlesAreCleanedIntoFileNames) {
+    struct Case {
+        const char* name;
+        QString title;
+        QString file;
+    };
+    const Case cases[] = {
+        {"listed punctuation", u"AC/DC: Live (1991)?"_s, u"ACDC Live 1991.m4a"_s},
+        {"the rest of the set", uR"(a.b\c*d"e#f;g|h'i)"_s, u"abcdefghi.m4a"_s},
+        {"other punctuation and scripts stay", u"Rock & Roll! [Live] – été, 日本 <1>"_s,
+         u"Rock & Roll! [Live] – été, 日本 <1>.m4a"_s},
+        {"control characters and NUL", (u"a\tb\nc"_s) + QChar(0) + u"d\x7f"_s, u"abcd.m4a"_s},
+        {"climbing out", u"../../etc/passwd"_s, u"etcpasswd.m4a"_s},
+        {"dots only", u"..."_s, u".m4a"_s},
+        {"spaces stay", u"  Two  Spaces "_s, u"  Two  Spaces .m4a"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> path = save(c.title);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(fileName(path), c.file);
+        EXPECT_EQ(QFileInfo(*path).absolutePath(), paths().musicPath);
+        QFile::remove(*path);
+    }
+}
+
+TEST_F(FileStorageTest, TakenNamesGetCounters) {
+    EXPECT_EQ(fileName(save(u"AC/DC: Live (1991)?"_s, "one")), u"ACDC Live 1991.m4a"_s);
+    EXPECT_EQ(fileName(save(u"AC/DC: Live (1991)?"_s, "two")), u"ACDC Live 1991(1).m4a"_s);
+    const std::optional<QString> third = save(u"ACDC Live 1991"_s, "three");
+    EXPECT_EQ(fileName(third), u"ACDC Live 1991(2).m4a"_s);
+    EXPECT_EQ(readFile(paths().musicPath + u"/ACDC Live 1991.m4a"_s), "one");
+    EXPECT_EQ(readFile(*third), "three");
+
+    EXPECT_EQ(fileName(save(u"?"_s)), u".m4a"_s);
+    EXPECT_EQ(fileName(save(u"()"_s)), u"(1).m4a"_s);
+
+    // A dangling link takes its name: writing there would follow it.
+    const QString outside = downloadsFolder.file(u"outside.m4a"_s);
+    ASSERT_TRUE(QFile::link(outside, paths().musicPath + u"/Linked.m4a"_s));
+    EXPECT_EQ(fileName(save(u"Linked"_s)), u"Linked(1).m4a"_s);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+}
+
+TEST_F(FileStorageTest, LongTitlesAreShortenedOnCharacterBoundaries) {
+    const QString hindi = u"तेरी मिट्टी में मिल जावाँ, गुल बनके मैं खिल जावाँ "_s.repeated(6);
+    const QString urdu = u"دل دل پاکستان، جان جان پاکستان "_s.repeated(10);
+    const QString emoji = u"a"_s + u"😀"_s.repeated(100);
+    for (const QString& title : {hindi, urdu, emoji}) {
+        SCOPED_TRACE(title.left(10).toStdString());
+        ASSERT_GT(title.toUtf8().size(), kMaxFileNameBytes);
+        for (const QString& suffix : {u".m4a"_s, u"(1).m4a"_s, u"(2).m4a"_s}) {
+            const std::optional<QString> path = save(title);
+            ASSERT_TRUE(path) << "the save failed";
+            const QString name = fileName(path);
+            EXPECT_LE(name.toUtf8().size(), kMaxFileNameBytes);
+            EXPECT_TRUE(name.endsWith(suffix)) << name.toStdString();
+            const QString kept = name.chopped(suffix.size());
+            EXPECT_TRUE(title.startsWith(kept));
+            // Cut no more than one grapheme short of the limit.
+            EXPECT_GT(name.toUtf8().size(), kMaxFileNameBytes - 16);
+            EXPECT_FALSE(kept.back().isHighSurrogate());
+        }
+    }
+    // Devanagari: a consonant keeps its vowel sign.
+    const QString word = u"कि"_s;  // KA + VOWEL SIGN I, one grapheme of 6 bytes
+    const QString cut = fittedFileName(word.repeated(50), u".m4a"_s);
+    EXPECT_EQ(cut, word.repeated(41) + u".m4a"_s);
+}
+
+TEST_F(FileStorageTest, AMusicFileThatCannotBeWrittenGivesNothing) {
+    EXPECT_THROW(run(storage->saveMusic("x", Map{{u"videoId"_s, u"v"_s}})), ProgramError);
+    // A folder where the file would go.
+    ASSERT_TRUE(QDir().mkpath(paths().musicPath + u"/Blocked.m4a"_s));
+    EXPECT_EQ(fileName(save(u"Blocked"_s)), u"Blocked(1).m4a"_s);
+    // The music folder replaced by a file.
+    ASSERT_TRUE(QDir(paths().musicPath).removeRecursively());
+    tunora::test::writeFile(paths().musicPath, "not a folder");
+    EXPECT_FALSE(save(u"Anything"_s));
+}
+
+TEST_F(FileStorageTest, BackupsAreSavedAndSharedUnderTheTimeStamp) {
+    const Map first =
+        BackupDocument::wrap(json(R"({"favourites": {"a": {"title": "A"}}})").toMap());
+    const QString path = run(storage->saveBackUp(first));
+    EXPECT_EQ(path, paths().backupPath + u"/20250314_153045_backup.json"_s);
+    EXPECT_EQ(
+        readFile(path),
+        R"({"name":"Tunora","type":"backup","version":1,"data":{"favourites":{"a":{"title":"A"}}}})");
+
+    // The same second again: the later document replaces the first.
+    const Map second = BackupDocument::wrap(Map{});
+    EXPECT_EQ(run(storage->saveBackUp(second)), path);
+    EXPECT_EQ(QDir(paths().backupPath).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(parseJson(QByteArrayView(readFile(path))), Value(second));
+
+    EXPECT_EQ(run(storage->shareBackUp(first)), u"success"_s);
+    share.answer = u"dismissed"_s;
+    EXPECT_EQ(run(storage->shareBackUp(first)), u"dismissed"_s);
+    ASSERT_EQ(share.files.size(), 2u);
+    EXPECT_EQ(share.files[0].fileName, u"20250314_153045_backup.json"_s);
+    EXPECT_EQ(share.files[0].bytes, writeJson(first));
+    EXPECT_EQ(QDir(paths().backupPath).entryList(QDir::Files).size(), 1);
+
+    share.failure = u"no desktop"_s;
+    EXPECT_THROW(run(storage->shareBackUp(first)), ShareError);
+    // A value JSON cannot carry.
+    EXPECT_THROW(run(storage->saveBackUp(Map{{u"data"_s, DateTime::fromMillis(1)}})), JsonError);
+}
+
+TEST_F(FileStorageTest, ABackupRestoresIntoAFreshStore) {
+    run(settingsBox().put(u"LANGUAGE"_s, u"de"_s));
+    run(settingsBox().put(u"DEVUDUV_AUTH"_s, u"secret"_s));
+    run(settingsBox().put(u"STREAMING_QUALITY"_s, 1));
+    run(box(u"LIBRARY"_s)
+            .put(u"CSTMPL1"_s, json(R"({"title": "Mine", "isPredefined": false, "songs": []})")));
+    run(favouritesBox().put(u"f1"_s, json(R"({"videoId": "f1", "title": "Fav", "createdAt": 5})")));
+    run(box(u"SONG_HISTORY"_s).put(u"h1"_s, json(R"({"videoId": "h1", "plays": 2})")));
+    run(downloadsBox().put(u"d1"_s,
+                           json(R"({"videoId": "d1", "status": "DOWNLOADED", "path": "/x.m4a"})")));
+
+    const Map document =
+        BackupDocument::build({BackupPart::Playlists, BackupPart::Settings, BackupPart::Favourites,
+                               BackupPart::SongHistory, BackupPart::Downloads});
+    EXPECT_EQ(document.value(u"data"_s)[u"settings"_s],
+              json(R"({"LANGUAGE": "de", "STREAMING_QUALITY": 1})"));
+    const QString path = run(storage->saveBackUp(document));
+
+    const Value playlists = contents(box(u"LIBRARY"_s));
+    const Value favourites = contents(favouritesBox());
+    const Value history = contents(box(u"SONG_HISTORY"_s));
+    const Value downloads = contents(downloadsBox());
+    for (larder::Box* emptied : {&settingsBox(), &box(u"LIBRARY"_s), &favouritesBox(),
+                                 &box(u"SONG_HISTORY"_s), &downloadsBox()}) {
+        run(emptied->clear());
+    }
+    run(favouritesBox().put(u"kept"_s, json(R"({"videoId": "kept"})")));
+
+    picker.pick = path;
+    EXPECT_TRUE(run(storage->loadBackup()));
+    ASSERT_EQ(picker.requests.size(), 1u);
+    EXPECT_EQ(picker.requests[0].startFolder, paths().backupPath);
+    EXPECT_EQ(picker.requests[0].extensions, QStringList{u"json"_s});
+
+    EXPECT_EQ(settings->language()[u"value"_s], Value(u"de"_s));
+    EXPECT_EQ(settings->streamingQuality(), AudioQuality::Low);
+    EXPECT_TRUE(settingsBox().get(u"DEVUDUV_AUTH"_s).isNull());
+    EXPECT_EQ(client->context()[u"context"_s][u"client"_s][u"hl"_s], Value(u"de"_s));
+    EXPECT_EQ(library->playlists().size(), 1);
+    // Answered once every write reached the files.
+    EXPECT_EQ(contents(reopen(u"LIBRARY"_s)), playlists);
+    EXPECT_EQ(contents(reopen(u"SONG_HISTORY"_s)), history);
+    EXPECT_EQ(contents(favouritesBox()).toMap().size(), 2);
+    EXPECT_EQ(contents(favouritesBox())[u"f1"_s], favourites[u"f1"_s]);
+    EXPECT_EQ(contents(downloadsBox()), downloads);
+}
+
+TEST_F(FileStorageTest, OnlyAcceptedWellFormedDocumentsAreRestored) {
+    struct Case {
+        const char* name;
+        const char* text;
+        enum { True, False, Throws } result;
+    };
+    const Case cases[] = {
+        {"type backup, another name",
+         R"({"name": "Other", "type": "backup", "data": {"favourites": {"x": {}}}})", Case::True},
+        {"name Tunora, no type", R"({"name": "Tunora", "data": {"favourites": {"x": {}}}})",
+         Case::True},
+        {"neither", R"({"name": "Other", "data": {"favourites": {"x": {}}}})", Case::False},
+        {"not JSON", R"({"name": "Tunora", "data": )", Case::Throws},
+        {"not UTF-8", "{\"name\": \"Tunora\xff\"}", Case::Throws},
+        {"a list", R"([{"name": "Tunora"}])", Case::Throws},
+        {"data a list", R"({"name": "Tunora", "data": []})", Case::Throws},
+        {"settings a text",
+         R"({"name": "Tunora", "data": {"favourites": {"x": {}}, "settings": "x"}})", Case::Throws},
+        {"favourites a list", R"({"name": "Tunora", "data": {"favourites": []}})", Case::Throws},
+        {"playlists a number",
+         R"({"name": "Tunora", "data": {"favourites": {"x": {}}, "playlists": 1}})", Case::Throws},
+        {"history a bool",
+         R"({"name": "Tunora", "data": {"favourites": {"x": {}}, "song_history": true}})",
+         Case::Throws},
+        {"downloads a list, last",
+         R"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "fr"}, "favourites": {"x": {}}, "downloads": [1]}})",
+         Case::Throws},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(favouritesBox().clear());
+        pickFile(u"picked.json"_s, c.text);
+        NotificationCount told(*settings);
+        switch (c.result) {
+            case Case::True:
+                EXPECT_TRUE(run(storage->loadBackup()));
+                EXPECT_EQ(favouritesBox().length(), 1);
+                break;
+            case Case::False:
+                EXPECT_FALSE(run(storage->loadBackup()));
+                EXPECT_EQ(favouritesBox().length(), 0);
+                break;
+            case Case::Throws:
+                EXPECT_ANY_THROW(run(storage->loadBackup()));
+                EXPECT_EQ(favouritesBox().length(), 0);
+                EXPECT_TRUE(settingsBox().get(u"LANGUAGE"_s).isNull());
+                break;
+        }
+        EXPECT_EQ(told.count(), 0);
+    }
+
+    // Accepted without data: true, and the settings are not touched.
+    pickFile(u"empty.json"_s, R"({"type": "backup"})");
+    NotificationCount told(*settings);
+    EXPECT_TRUE(run(storage->loadBackup()));
+    EXPECT_EQ(told.count(), 0);
+
+    picker.pick.reset();
+    EXPECT_FALSE(run(storage->loadBackup()));
+}
+
+TEST_F(FileStorageTest, ARestoreAnswersOnceItsWritesAreInTheFiles) {
+    pickFile(u"picked.json"_s, R"({"name": "Tunora", "data": {"favourites": {"f": {"title": "F"}},
+        "downloads": {"d": {"status": "DELETED"}}}})");
+    const qint64 favourites = QFileInfo(favouritesBox().path()).size();
+    const qint64 downloads = QFileInfo(downloadsBox().path()).size();
+    EXPECT_TRUE(run(storage->loadBackup()));
+    EXPECT_GT(QFileInfo(favouritesBox().path()).size(), favourites);
+    EXPECT_GT(QFileInfo(downloadsBox().path()).size(), downloads);
+}
+
+TEST_F(FileStorageTest, ARestoreReportsAFailedWrite) {
+    run(settingsBox().put(u"LANGUAGE"_s, u"fr"_s));
+    pickFile(u"picked.json"_s, R"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "de"},
+        "favourites": {"f": {}}, "song_history": {"h": {"plays": 1}}}})");
+    // The favourites cannot be written: their box is closed.
+    run(favouritesBox().close());
+    EXPECT_ANY_THROW(run(storage->loadBackup()));
+    // The parts before it stay restored; the restore ends there.
+    EXPECT_EQ(settingsBox().get(u"LANGUAGE"_s), Value(u"de"_s));
+    EXPECT_EQ(box(u"SONG_HISTORY"_s).length(), 0);
+    favourites_ = run(larder::Larder().openBox(u"FAVOURITES"_s));
+}
+
+}  // namespace
+}  // namespace tunora::services
