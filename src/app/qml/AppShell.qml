@@ -10,6 +10,7 @@ import Tunora.L10n
 Item {
     id: shell
     readonly property bool wide: width >= AppTheme.railBreakpoint
+    readonly property int barHeight: wide ? 0 : AppTheme.navigationBarHeight
 
     readonly property var destinations: [
         { label: S.Home, icon: AdaptiveIcons.home },
@@ -109,7 +110,7 @@ Item {
         Rectangle {
             visible: !shell.wide
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 72 : 0
+            Layout.preferredHeight: shell.barHeight
             color: AppTheme.dark ? "transparent" : AppTheme.surfaceContainerLow
             RowLayout {
                 anchors.fill: parent
