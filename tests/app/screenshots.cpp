@@ -7,6 +7,7 @@
 #include "app/theme/theme_state.h"
 #include "generated/l10n/accessor_base.h"
 #include "app/startup/state_types.h"
+#include "tunora/build_config.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(out.path());
 
     tunora::app::ThemeState::instance().follow(nullptr);
+    // The program's face when scripts/fetch-fonts has fetched it.
+    tunora::app::FontState::instance().loadFrom(QString::fromUtf8(tunora::build::kFontFolder));
     tunora::app::registerQmlTypes();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
