@@ -60,11 +60,14 @@ Item {
                                     color: railItem.selected ? AppTheme.railIndicator : "transparent"
                                     width: 56
                                     height: 32
+                                    // Anchored, so that it mirrors with the row.
+                                    anchors.left: parent.left
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 contentItem: Row {
                                     spacing: 20
                                     leftPadding: 16
+                                    rightPadding: 16
                                     AdaptiveIcon {
                                         anchors.verticalCenter: parent.verticalCenter
                                         name: railItem.modelData.icon
