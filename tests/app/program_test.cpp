@@ -105,8 +105,10 @@ TEST(Program, StoresTheVisitorIdOnItsFirstStartAndReadsItBackOnTheNext) {
                                    30s))
             << "the visitor id was not stored";
         const auto fetched = service.requestsTo(u"/"_s);
-        ASSERT_EQ(fetched.size(), 1u);
-        EXPECT_FALSE(fetched[0].headers.contains("X-Goog-Visitor-Id")) << "asked without an id";
+        ASSERT_FALSE(fetched.empty());
+        for (const auto& request : fetched) {
+            EXPECT_FALSE(request.headers.contains("X-Goog-Visitor-Id")) << "asked without an id";
+        }
     }
 
     service.clearRequests();

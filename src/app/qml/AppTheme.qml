@@ -24,6 +24,8 @@ QtObject {
     readonly property color surfaceContainerLow: dark ? "#000000" : "#f6f2f2"
     readonly property color outline: dark ? "#8e9192" : "#747878"
     // Pages draw nothing of their own: the window's background shows through.
+    // (primary and pageBackground are the two colours the controls read of
+    // the current theme.)
     readonly property color pageBackground: "transparent"
     readonly property color bodyColor: surfaceText
     readonly property color iconColor: surfaceText
