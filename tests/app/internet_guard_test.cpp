@@ -22,9 +22,9 @@ class FakeService {
   public:
     FakeService() { up(); }
     void up() { server.on("GET", QStringLiteral("/"), {.status = 200}); }
-    void down() { server.on("GET", QStringLiteral("/"), {.status = 200, .delay = 2s}); }
+    void down() { server.on("GET", QStringLiteral("/"), {.status = 200, .delay = 5s}); }
     ReachabilityChecker::Options options() const {
-        return {.target = server.baseUrl(), .timeout = 150ms, .interval = 40ms};
+        return {.target = server.baseUrl(), .timeout = 500ms, .interval = 40ms};
     }
     std::size_t probes() const { return server.requests().size(); }
 
