@@ -102,6 +102,25 @@ TEST_F(Controls, TheBackButtonClosesTheTopPageAndDoesNothingAtARoot) {
     EXPECT_EQ(Router::instance().location(), u"/settings"_s);
 }
 
+TEST_F(Controls, TheAppBarOffersBackOnlyAboveAnotherPage) {
+    auto stack = make(R"(import QtQuick.Controls
+        StackView {
+            width: 300; height: 300
+            Component { id: page; AdaptiveScaffold { appBar: AdaptiveAppBar { title: "T" } } }
+            initialItem: page
+            function pushPage() { push(page, {}, StackView.Immediate) }
+        })");
+    ASSERT_NE(stack, nullptr);
+    const auto backShown = [&] {
+        auto* top = stack->property("currentItem").value<QObject*>();
+        auto* bar = top->property("appBar").value<QObject*>();
+        return bar->property("canGoBack").toBool();
+    };
+    EXPECT_FALSE(backShown());
+    QMetaObject::invokeMethod(stack.get(), "pushPage");
+    EXPECT_TRUE(backShown());
+}
+
 TEST_F(Controls, ACardTakesItsDefaultsUnlessGiven) {
     auto plain = make("Adaptivecard { Item { width: 10; height: 10 } }");
     auto given = make("Adaptivecard { radius: 3; padding: 5; Item { width: 10; height: 10 } }");
