@@ -10,6 +10,7 @@ import Tunora.L10n
 Item {
     id: shell
     readonly property bool wide: width >= AppTheme.railBreakpoint
+    readonly property int barHeight: wide ? 0 : AppTheme.navigationBarHeight
 
     readonly property var destinations: [
         { label: S.Home, icon: AdaptiveIcons.home },
@@ -59,11 +60,14 @@ Item {
                                     color: railItem.selected ? AppTheme.railIndicator : "transparent"
                                     width: 56
                                     height: 32
+                                    // Anchored, so that it mirrors with the row.
+                                    anchors.left: parent.left
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 contentItem: Row {
                                     spacing: 20
                                     leftPadding: 16
+                                    rightPadding: 16
                                     AdaptiveIcon {
                                         anchors.verticalCenter: parent.verticalCenter
                                         name: railItem.modelData.icon
@@ -109,7 +113,7 @@ Item {
         Rectangle {
             visible: !shell.wide
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 72 : 0
+            Layout.preferredHeight: shell.barHeight
             color: AppTheme.dark ? "transparent" : AppTheme.surfaceContainerLow
             RowLayout {
                 anchors.fill: parent

@@ -1,7 +1,6 @@
 pragma Singleton
 import QtQuick
 import Tunora.State
-import Tunora.State
 
 // The design tokens every view reads by name: the colours of the light and
 // dark themes, the type scale, spacing.
@@ -25,6 +24,8 @@ QtObject {
     readonly property color surfaceContainerLow: dark ? "#000000" : "#f6f2f2"
     readonly property color outline: dark ? "#8e9192" : "#747878"
     // Pages draw nothing of their own: the window's background shows through.
+    // (primary and pageBackground are the two colours the controls read of
+    // the current theme.)
     readonly property color pageBackground: "transparent"
     readonly property color bodyColor: surfaceText
     readonly property color iconColor: surfaceText
@@ -42,21 +43,104 @@ QtObject {
     readonly property color railIndicator: dark ? "#ffffff" : "#000000"
     readonly property int railLabelSize: 11
 
-    // The program's own text styles; the family is Poppins once loaded.
+    // The program's own text styles (defaultFontStyle and its variants):
+    // Poppins once loaded, the fallback face until then. A text takes one
+    // as `font: AppTheme.smallTextStyle` and its colour beside it
+    // (bodyColor; subtitleColor for the subtitle style).
     readonly property string fontFamily: FontState.family
     readonly property int smallTextSize: 13
     readonly property int mediumTextSize: 24
     readonly property int bigTextSize: 30
     readonly property int subtitleTextSize: 15
+    readonly property font defaultFontStyle: Qt.font({ family: fontFamily })
+    readonly property font smallTextStyle: Qt.font({ family: fontFamily, pixelSize: smallTextSize, weight: 400 })
+    readonly property font mediumTextStyle: Qt.font({ family: fontFamily, pixelSize: mediumTextSize, weight: 900 })
+    readonly property font mediumTextStyleRegular: Qt.font({ family: fontFamily, pixelSize: mediumTextSize, weight: 400 })
+    readonly property font bigTextStyle: Qt.font({ family: fontFamily, pixelSize: bigTextSize, weight: 900 })
+    readonly property font subtitleTextStyle: Qt.font({ family: fontFamily, pixelSize: subtitleTextSize, weight: 400 })
 
-    // Type scale (size, weight).
-    readonly property var titleLarge: ({ size: 22, weight: 400 })
-    readonly property var titleMedium: ({ size: 16, weight: 500 })
-    readonly property var bodyMedium: ({ size: 14, weight: 400 })
-    readonly property var labelLarge: ({ size: 14, weight: 600 })
+    // Type scale (appTextTheme): the platform's face, no family of its own.
+    // Line heights are multiples of the size, for Text.lineHeight with
+    // Text.ProportionalHeight; the label roles draw at alpha 200 of 255
+    // (labelColor).
+    function scale(size, weight, spacing) { return Qt.font({ pixelSize: size, weight: weight, letterSpacing: spacing }) }
+    readonly property font displayLarge: scale(57, 400, -0.25)
+    readonly property font displayMedium: scale(45, 400, 0)
+    readonly property font displaySmall: scale(36, 400, 0)
+    readonly property font headlineLarge: scale(32, 400, 0)
+    readonly property font headlineMedium: scale(28, 400, 0)
+    readonly property font headlineSmall: scale(24, 400, 0)
+    readonly property font titleLarge: scale(22, 400, 0)
+    readonly property font titleMedium: scale(16, 500, 0.15)
+    readonly property font titleSmall: scale(14, 500, 0.1)
+    readonly property font bodyLarge: scale(16, 400, 0.5)
+    readonly property font bodyMedium: scale(14, 400, 0.25)
+    readonly property font bodySmall: scale(12, 400, 0.4)
+    readonly property font labelLarge: scale(14, 600, 0.1)
+    readonly property font labelMedium: scale(12, 500, 0.5)
+    readonly property font labelSmall: scale(11, 500, 0.5)
+    readonly property var lineHeights: ({
+        displayLarge: 64 / 57, displayMedium: 52 / 45, displaySmall: 44 / 36,
+        headlineLarge: 40 / 32, headlineMedium: 36 / 28, headlineSmall: 32 / 24,
+        titleLarge: 28 / 22, titleMedium: 24 / 16, titleSmall: 20 / 14,
+        bodyLarge: 24 / 16, bodyMedium: 20 / 14, bodySmall: 16 / 12,
+        labelLarge: 20 / 14, labelMedium: 16 / 12, labelSmall: 16 / 11
+    })
+    readonly property color labelColor: Qt.rgba(surfaceText.r, surfaceText.g, surfaceText.b, 200 / 255)
+
+    // Controls.
+    readonly property int appBarHeight: 50
+    readonly property int cardRadius: 8
+    readonly property int cardPadding: 12
+    readonly property int cardMargin: 1
+    readonly property int tileRadius: 4
+    readonly property int tileGap: 16
+    readonly property int tileIconSize: 28
+    readonly property int tileIconSizeCompact: 24
+    readonly property int tileTitleSize: 16
+    readonly property int tileTitleSizeCompact: 14
+    readonly property int tileSubtitleSize: 14
+    readonly property int tileSubtitleSizeCompact: 12
+    readonly property int tileDescriptionSize: 14
+    readonly property int tileDescriptionSizeCompact: 12
+    readonly property int tileTextGap: 4
+    readonly property int tileTextGapCompact: 2
+    readonly property int tilePaddingX: 16
+    readonly property int tilePaddingY: 8
+    readonly property real progressStroke: 4.5
+    readonly property int progressSize: 40
+    readonly property int iconSize: 24
+    readonly property int iconButtonSize: 40
+    readonly property int buttonHeight: 40
+    readonly property int buttonRadius: 20
+    readonly property int buttonPaddingX: 24
+    readonly property int fieldHeight: 48
+    readonly property int fieldRadius: 12
+    readonly property color fieldFill: dark ? "#1f1f1f" : "#ece8e8"
+    readonly property color hintColor: outline
+    readonly property color hoverOverlay: dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+    readonly property color pressedOverlay: dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.12)
+    readonly property color cardColor: dark ? "#1c1c1c" : "#f1eded"
+    readonly property color dividerColor: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+
+    // The offline screen.
+    readonly property int offlineIconSize: 80
+    readonly property int offlineTextSize: 18
+    readonly property int offlineGap: 20
+
+    // The floating message: on the primary colour at 90%, the text in the
+    // scheme's background colour, which contrasts with it in both themes.
+    readonly property color messageBackground: Qt.rgba(primary.r, primary.g, primary.b, 0.9)
+    readonly property color messageText: background
+    readonly property int messageRadius: 8
+    readonly property int messagePadding: 14
+    readonly property int messageMargin: 16
+    readonly property int messageMaxWidth: 560
+    readonly property int messageFade: 150
 
     readonly property int spacing: 8
     readonly property int themeAnimation: 200
     readonly property int pageTurn: 300
     readonly property int railBreakpoint: 450
+    readonly property int navigationBarHeight: 72
 }

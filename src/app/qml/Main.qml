@@ -48,4 +48,10 @@ ApplicationWindow {
             EmptyPage { anchors.fill: parent; title: "Now Playing" }
         }
     }
+
+    // BottomMessage's texts, above everything; over the navigation bar's
+    // top edge on narrow windows.
+    BottomMessageHost {
+        bottomInset: shell.barHeight
+    }
 }

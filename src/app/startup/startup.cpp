@@ -1,5 +1,6 @@
 #include "app/startup/startup.h"
 
+#include "app/guard/reachability.h"
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "app/theme/theme_state.h"
@@ -13,6 +14,8 @@
 #include "services/lyrics/lyrics_service.h"
 #include "services/settings/client_link.h"
 #include "services/settings/settings_manager.h"
+
+#include "tunora/build_config.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,16 +52,6 @@ Task<> initialiseLarder(QString dataFolder) {
     }
 }
 
-// Stores a visitor id that the client obtained. A failed write (a full disk)
-// is logged: the next start simply asks for a new id.
-Task<> storeVisitorId(QString visitorId) {
-    try {
-        co_await larder::Larder().box(u"SETTINGS"_s)->put(u"VISITOR_ID"_s, visitorId);
-    } catch (const std::exception& error) {
-        log().warning(u"Could not store the visitor id: "_s + QString::fromUtf8(error.what()));
-    }
-}
-
 struct Program {
     std::shared_ptr<devuduv::DEVuduv> client;
     std::shared_ptr<services::SettingsManager> settings;
@@ -82,10 +75,16 @@ Task<> start(Program& program, StartupOptions options) {
     if (options.musicOrigin) {
         service.origin = *options.musicOrigin;
     }
+    ReachabilityChecker::instance().configure({.target = QUrl(service.origin)});
     program.client = std::make_shared<devuduv::DEVuduv>(
         devuduv::YTConfig(visitorId, u"en"_s, u"IN"_s),
         [](const QString& id) { detach(storeVisitorId(id), "storing the visitor id"); },
         devuduv::ClientSettings::fromLarder(), std::move(service));
+    // A first start asks for a visitor id at once rather than with the
+    // first request of a page, so that it is stored early.
+    if (visitorId.isEmpty()) {
+        detach(program.client->resetVisitorId(), "fetching a visitor id");
+    }
 
     program.settings = std::make_shared<services::SettingsManager>(services::refreshContextOf(*program.client));
     sl().registerSingleton(program.settings, u"SettingsManager"_s);
@@ -103,9 +102,7 @@ Task<> start(Program& program, StartupOptions options) {
     applyLanguage();
     program.settings->addListener(applyLanguage);
     ThemeState::instance().follow(program.settings.get());
-    if (options.fontFolder) {
-        FontState::instance().loadFrom(*options.fontFolder);
-    }
+    FontState::instance().loadFrom(options.fontFolder.value_or(QString::fromUtf8(build::kFontFolder)));
 
     registerQmlTypes();
     program.engine = std::make_unique<QQmlApplicationEngine>();
@@ -114,9 +111,18 @@ Task<> start(Program& program, StartupOptions options) {
     if (program.engine->rootObjects().isEmpty()) {
         throw Error(u"The window could not be loaded"_s);
     }
+    log().info(u"The window is open"_s);
 }
 
 }  // namespace
+
+Task<> storeVisitorId(QString visitorId) {
+    try {
+        co_await larder::Larder().box(u"SETTINGS"_s)->put(u"VISITOR_ID"_s, visitorId);
+    } catch (const std::exception& error) {
+        log().warning(u"Could not store the visitor id: "_s + QString::fromUtf8(error.what()));
+    }
+}
 
 ServiceLocator& sl() {
     static ServiceLocator registry;
@@ -148,6 +154,11 @@ int runProgram(const StartupOptions& options) {
         }
     };
     Task<> task = run();
+    // A step may fail before the first suspension, that is before the loop
+    // runs, where QCoreApplication::exit() would be lost.
+    if (status >= 0) {
+        return status;
+    }
     const int loopStatus = QCoreApplication::exec();
     return status >= 0 ? status : loopStatus;
 }

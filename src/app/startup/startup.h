@@ -8,6 +8,8 @@
 // standard error, and the program exits with status 1 (never a process
 // without a window that does not end).
 
+#include "platform/async/task.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,8 +23,8 @@ struct StartupOptions {
     // Overrides of the build's service addresses, for a run against local
     // fakes.
     std::optional<QString> musicOrigin;
-    // A folder of the program's font files (Poppins); none leaves the
-    // fallback face.
+    // A folder of the program's font files (Poppins); the build's font
+    // folder when unset. A folder without fonts leaves the fallback face.
     std::optional<QString> fontFolder;
 
     // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN and TUNORA_FONT_DIR.
@@ -31,6 +33,11 @@ struct StartupOptions {
 
 // Runs the program: returns the exit status. Needs a QGuiApplication.
 int runProgram(const StartupOptions& options);
+
+// The client's visitor-id callback: stores the id under "VISITOR_ID" in
+// "SETTINGS". A failed write (a full disk, the box not open) is logged and
+// ends normally: the next start simply asks for a new id.
+Task<> storeVisitorId(QString visitorId);
 
 // The boxes start-up opens, in order.
 inline constexpr const char* kStartupBoxes[] = {"SETTINGS",     "LIBRARY",    "SEARCH_HISTORY",

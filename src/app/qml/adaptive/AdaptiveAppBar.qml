@@ -1,0 +1,37 @@
+import QtQuick
+
+// An app bar, 50 high: the back button when asked for and there is a page
+// to go back to, then the title (a text, or a view in titleItem).
+Item {
+    id: bar
+    property string title
+    property Component titleItem
+    property bool automaticallyImplyLeading: true
+    // Set by the scaffold: whether its page lies above another.
+    property bool canGoBack: false
+    implicitHeight: AppTheme.appBarHeight
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: AppTheme.spacing / 2
+        spacing: AppTheme.spacing
+        AdaptiveBackButton {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.automaticallyImplyLeading && bar.canGoBack
+        }
+        Loader {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - x
+            sourceComponent: bar.titleItem ? bar.titleItem : titleText
+        }
+    }
+    Component {
+        id: titleText
+        Text {
+            text: bar.title
+            font: AppTheme.titleLarge
+            color: AppTheme.surfaceText
+            elide: Text.ElideRight
+        }
+    }
+}

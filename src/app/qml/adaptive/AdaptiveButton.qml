@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A text button: the label in the primary colour on a surface that shows
+// hover and press.
+T.Button {
+    id: control
+    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: AppTheme.buttonPaddingX / 2
+    rightPadding: AppTheme.buttonPaddingX / 2
+    font: AppTheme.labelLarge
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: AppTheme.primary
+        opacity: control.enabled ? 1 : 0.38
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitHeight: AppTheme.buttonHeight
+        radius: AppTheme.buttonRadius
+        color: control.pressed ? AppTheme.pressedOverlay : control.hovered ? AppTheme.hoverOverlay : "transparent"
+    }
+}

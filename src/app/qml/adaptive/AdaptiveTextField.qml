@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A filled text field without a border line: the hint, a prefix view
+// (prefix: Component) and a suffix view. textEdited() and accepted() are
+// the change and submit actions; inputMethodHints the keyboard type.
+T.TextField {
+    id: field
+    property color fillColor: AppTheme.fieldFill
+    property real radius: AppTheme.fieldRadius
+    property Component prefix
+    property Component suffix
+    property real contentPadding: AppTheme.spacing * 1.5
+
+    implicitWidth: 280
+    implicitHeight: AppTheme.fieldHeight
+    leftPadding: contentPadding + (prefixView.active ? prefixView.width + AppTheme.spacing : 0)
+    rightPadding: contentPadding + (suffixView.active ? suffixView.width + AppTheme.spacing : 0)
+    verticalAlignment: TextInput.AlignVCenter
+    font: AppTheme.bodyLarge
+    color: AppTheme.surfaceText
+    selectionColor: AppTheme.primary
+    selectedTextColor: AppTheme.primaryText
+    placeholderTextColor: AppTheme.hintColor
+
+    background: Rectangle {
+        radius: field.radius
+        color: field.fillColor
+        Loader {
+            id: prefixView
+            anchors.left: parent.left
+            anchors.leftMargin: field.contentPadding
+            anchors.verticalCenter: parent.verticalCenter
+            active: field.prefix !== null
+            sourceComponent: field.prefix
+        }
+        Loader {
+            id: suffixView
+            anchors.right: parent.right
+            anchors.rightMargin: field.contentPadding
+            anchors.verticalCenter: parent.verticalCenter
+            active: field.suffix !== null
+            sourceComponent: field.suffix
+        }
+    }
+
+    Text {
+        x: field.leftPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        height: field.height
+        verticalAlignment: Text.AlignVCenter
+        visible: field.text === "" && field.preeditText === ""
+        text: field.placeholderText
+        font: field.font
+        color: field.placeholderTextColor
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,45 @@
+#include "app/shell/bottom_message.h"
+
+#include <QQmlEngine>
+
+namespace tunora::app {
+
+BottomMessage::BottomMessage() {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDuration);
+    connect(&timer_, &QTimer::timeout, this, &BottomMessage::showNext);
+}
+
+BottomMessage& BottomMessage::instance() {
+    static BottomMessage* messages = new BottomMessage;
+    return *messages;
+}
+
+BottomMessage* BottomMessage::create(QQmlEngine*, QJSEngine*) {
+    BottomMessage* messages = &instance();
+    QQmlEngine::setObjectOwnership(messages, QQmlEngine::CppOwnership);
+    return messages;
+}
+
+void BottomMessage::showText(const QString& text) {
+    queue_.push_back(text);
+    if (!showing_) {
+        showNext();
+    }
+}
+
+void BottomMessage::showNext() {
+    if (queue_.empty()) {
+        showing_ = false;
+        current_.clear();
+        Q_EMIT textChanged();
+        return;
+    }
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    showing_ = true;
+    timer_.start();
+    Q_EMIT textChanged();
+}
+
+}  // namespace tunora::app
