@@ -88,7 +88,7 @@ bool sameRegardlessOfOrder(const Value& a, const Value& b) {
 
 // Counts a coroutine the manager started for as long as it runs.
 struct DownloadManager::InFlight {
-    explicit InFlight(DownloadManager& manager) : manager(manager) { ++manager.inFlight_; }
+    explicit InFlight(DownloadManager& owner) : manager(owner) { ++manager.inFlight_; }
     ~InFlight() { --manager.inFlight_; }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
