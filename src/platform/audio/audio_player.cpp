@@ -97,6 +97,8 @@ void AudioPlayer::HandleDeleter::operator()(mpv_handle* handle) const {
     api->terminateDestroy(handle);
 }
 
+AudioPlayerInterface::~AudioPlayerInterface() = default;
+
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
 AudioPlayer::AudioPlayer(Options options)
@@ -417,7 +419,7 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
            "preparing a byte-range entry");
 }
 
-void AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
+bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
     std::vector<const char*> argv;
     argv.reserve(args.size() + 1);
     for (const QByteArray& arg : args) {
@@ -439,7 +441,9 @@ void AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
         replies_.erase(id);
         logger().warning(QStringLiteral("libmpv did not take command %1: %2")
                              .arg(QString::fromUtf8(name), QString::fromUtf8(api_.errorString(error))));
+        return false;
     }
+    return true;
 }
 
 void AudioPlayer::setMpvProperty(const char* name, const QByteArray& value) {
@@ -820,6 +824,41 @@ void AudioPlayer::setShuffleModeEnabled(bool enabled) {
     shuffleStream_.add(enabled);
     publishQueue();
     publishIndex();
+}
+
+namespace {
+// The answer to one command that a coroutine waits for.
+struct CommandReply {
+    std::coroutine_handle<> waiter;
+    bool done = false;
+    int error = 0;
+
+    struct Awaiter {
+        CommandReply* state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
+};
+}  // namespace
+
+Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
+    auto reply = std::make_shared<CommandReply>();
+    const bool taken = command({mpv::kSet, mpv::kAudioFilters, filters}, [reply](int error, const mpv_node*) {
+        reply->error = error;
+        reply->done = true;
+        if (reply->waiter) {
+            postToLoop([reply] { reply->waiter.resume(); });
+        }
+    });
+    if (!taken) {
+        throw AudioError(QStringLiteral("libmpv did not take the audio filters"));
+    }
+    co_await CommandReply::Awaiter{reply.get()};
+    if (reply->error < 0) {
+        throw AudioError(QStringLiteral("libmpv refused the audio filters: ") +
+                         QString::fromUtf8(api_.errorString(reply->error)));
+    }
 }
 
 QStringList AudioPlayer::mpvPlaylist() const {
