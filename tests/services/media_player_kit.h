@@ -77,6 +77,8 @@ class RecordingAudioPlayer final : public AudioPlayerInterface {
 
     // The video ids of the queue, in order.
     QStringList ids() const;
+    // The media ids of the entries, joined with ",".
+    static QString idsOf(const AudioQueue& sources);
 
     Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
                                                       Milliseconds initialPosition = Milliseconds(0)) override;
@@ -131,7 +133,6 @@ class RecordingAudioPlayer final : public AudioPlayerInterface {
     void interruptLoad();
     void insertAt(int index, AudioQueue sources);
     void publish(std::optional<int> index);
-    static QString idsOf(const AudioQueue& sources);
 
     AudioQueue queue_;
     std::optional<int> index_;
