@@ -84,7 +84,8 @@ struct LoadAwaiter {
 };
 }  // namespace
 
-Task<std::optional<Milliseconds>> RecordingAudioPlayer::setAudioSources(AudioQueue sources, int initialIndex,
+Task<std::optional<Milliseconds>> RecordingAudioPlayer::setAudioSources(AudioQueue sources,
+                                                                        int initialIndex,
                                                                         Milliseconds) {
     interruptLoad();
     calls << u"set "_s + idsOf(sources);
@@ -314,12 +315,13 @@ Value watchNextAnswer(const QStringList& videoIds) {
     }
     const Map panel{{u"contents"_s, rows}};
     const Map tab{{u"tabRenderer"_s,
-                   Map{{u"content"_s, Map{{u"musicQueueRenderer"_s,
-                                           Map{{u"content"_s, Map{{u"playlistPanelRenderer"_s, panel}}}}}}}}}};
-    return Map{{u"contents"_s,
-                Map{{u"singleColumnMusicWatchNextResultsRenderer"_s,
-                     Map{{u"tabbedRenderer"_s,
-                          Map{{u"watchNextTabbedResultsRenderer"_s, Map{{u"tabs"_s, List{tab}}}}}}}}}}};
+                   Map{{u"content"_s,
+                        Map{{u"musicQueueRenderer"_s,
+                             Map{{u"content"_s, Map{{u"playlistPanelRenderer"_s, panel}}}}}}}}}};
+    return Map{
+        {u"contents"_s, Map{{u"singleColumnMusicWatchNextResultsRenderer"_s,
+                             Map{{u"tabbedRenderer"_s, Map{{u"watchNextTabbedResultsRenderer"_s,
+                                                            Map{{u"tabs"_s, List{tab}}}}}}}}}}};
 }
 
 Value playlistSongsAnswer(const QStringList& videoIds) {
@@ -331,7 +333,8 @@ Value playlistSongsAnswer(const QStringList& videoIds) {
             "thumbnail": {"musicThumbnailRenderer": {"thumbnail": {"thumbnails": [{"url": "https://t/%1.jpg"}]}}}}})")
                                   .arg(id)));
     }
-    const Map shelf{{u"musicPlaylistShelfRenderer"_s, Map{{u"playlistId"_s, u"PLabc"_s}, {u"contents"_s, rows}}}};
+    const Map shelf{{u"musicPlaylistShelfRenderer"_s,
+                     Map{{u"playlistId"_s, u"PLabc"_s}, {u"contents"_s, rows}}}};
     return Map{{u"contents"_s,
                 Map{{u"twoColumnBrowseResultsRenderer"_s,
                      Map{{u"secondaryContents"_s,

@@ -44,7 +44,8 @@ class Gate {
 class StreamEntry final : public ByteRangeSource {
   public:
     StreamEntry(QString videoId, QString quality, MediaItem item);
-    Task<ByteRangeResponse> request(std::optional<qint64> start, std::optional<qint64> end) override;
+    Task<ByteRangeResponse> request(std::optional<qint64> start,
+                                    std::optional<qint64> end) override;
     const QString videoId;
     const QString quality;
 };
@@ -80,13 +81,15 @@ class RecordingAudioPlayer final : public AudioPlayerInterface {
     // The media ids of the entries, joined with ",".
     static QString idsOf(const AudioQueue& sources);
 
-    Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
-                                                      Milliseconds initialPosition = Milliseconds(0)) override;
+    Task<std::optional<Milliseconds>> setAudioSources(
+        AudioQueue sources, int initialIndex = 0,
+        Milliseconds initialPosition = Milliseconds(0)) override;
     Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source) override;
     void play() override;
     void pause() override;
     void stop() override;
-    void seek(std::optional<Milliseconds> position, std::optional<int> index = std::nullopt) override;
+    void seek(std::optional<Milliseconds> position,
+              std::optional<int> index = std::nullopt) override;
     void seekToNext() override;
     void seekToPrevious() override;
     bool hasNext() const override;
@@ -119,7 +122,9 @@ class RecordingAudioPlayer final : public AudioPlayerInterface {
     ValueStream<PlayerState> playerStateStream() const override { return stateStream_; }
     ValueStream<Milliseconds> positionStream() const override { return positionStream_; }
     ValueStream<Milliseconds> bufferedPositionStream() const override { return bufferedStream_; }
-    ValueStream<std::optional<Milliseconds>> durationStream() const override { return durationStream_; }
+    ValueStream<std::optional<Milliseconds>> durationStream() const override {
+        return durationStream_;
+    }
     ValueStream<bool> shuffleModeEnabledStream() const override { return shuffleStream_; }
     ValueStream<LoopMode> loopModeStream() const override { return loopModeStream_; }
     BroadcastStream<PlaybackEvent> playbackEventStream() const override { return eventStream_; }

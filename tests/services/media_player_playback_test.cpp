@@ -48,13 +48,15 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     // second has nothing after it.
     HttpHeaders json;
     json.add("Content-Type", "application/json");
-    service.on("POST", u"/youtubei/v1/next"_s,
-               tunora::test::FakeRoute{.handler = [json](const HttpServerRequest& request,
-                                                         HttpResponder& responder) -> Task<> {
-                   const bool first = parseJson(QByteArrayView(request.body))[u"videoId"_s] == Value(kFirst);
-                   const QStringList ids = first ? QStringList{kFirst, kSecond} : QStringList{kSecond};
-                   co_await responder.send(200, json, writeJson(test::watchNextAnswer(ids)));
-               }});
+    service.on(
+        "POST", u"/youtubei/v1/next"_s,
+        tunora::test::FakeRoute{.handler = [json](const HttpServerRequest& request,
+                                                  HttpResponder& responder) -> Task<> {
+            const bool first =
+                parseJson(QByteArrayView(request.body))[u"videoId"_s] == Value(kFirst);
+            const QStringList ids = first ? QStringList{kFirst, kSecond} : QStringList{kSecond};
+            co_await responder.send(200, json, writeJson(test::watchNextAnswer(ids)));
+        }});
 
     const auto client = makeClient();
     SettingsManager settings;
@@ -63,11 +65,14 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     tunora::test::PlaybackEventLog events(real);
     QStringList recorded;
     MediaPlayer::Options options;
-    options.streamSource = [&media](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
-        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality), std::move(item),
-                                                             media.config());
+    options.streamSource = [&media](QString videoId, QString quality,
+                                    MediaItem item) -> AudioSourcePtr {
+        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
+                                                             std::move(item), media.config());
     };
-    options.startTimer = [](Milliseconds, std::function<void()>) { return std::shared_ptr<void>(); };
+    options.startTimer = [](Milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
     auto player = std::make_unique<MediaPlayer>(
         std::move(audio), settings, *client,
         [&recorded](devuduv::ItemMap song) -> Task<> {
@@ -85,9 +90,12 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     tunora::test::run(player->playSong(test::songMap(kFirst)), 30s);
     // The first plays, the follow-up is appended and played after it; at the
     // end of the queue the button shows paused and the position is back at 0.
-    ASSERT_TRUE(runUntil([&] { return recorded.size() == 2 && real.processingState() == ProcessingState::ready &&
-                                      !real.playing() && real.currentIndex() == 1; },
-                         30s))
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return recorded.size() == 2 && real.processingState() == ProcessingState::ready &&
+                   !real.playing() && real.currentIndex() == 1;
+        },
+        30s))
         << recorded.join(u',').toStdString();
     EXPECT_EQ(recorded, (QStringList{kFirst, kSecond}));
     EXPECT_EQ(test::RecordingAudioPlayer::idsOf(real.queue()), kFirst + u","_s + kSecond);

@@ -70,8 +70,10 @@ class MediaPlayerTest : public test::ServicesTest {
         auto fake = std::make_unique<RecordingAudioPlayer>();
         audio = fake.get();
         MediaPlayer::Options options;
-        options.streamSource = [](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
-            return std::make_shared<test::StreamEntry>(std::move(videoId), std::move(quality), std::move(item));
+        options.streamSource = [](QString videoId, QString quality,
+                                  MediaItem item) -> AudioSourcePtr {
+            return std::make_shared<test::StreamEntry>(std::move(videoId), std::move(quality),
+                                                       std::move(item));
         };
         options.startTimer = [this](Milliseconds interval, std::function<void()> tick) {
             timerInterval = interval;
@@ -105,7 +107,9 @@ class MediaPlayerTest : public test::ServicesTest {
         service.clearRequests();
     }
 
-    void answerNext(const QStringList& videoIds) { answer(u"next"_s, test::watchNextAnswer(videoIds)); }
+    void answerNext(const QStringList& videoIds) {
+        answer(u"next"_s, test::watchNextAnswer(videoIds));
+    }
     // The bodies posted to an endpoint.
     std::vector<Value> posted(const QString& endpoint) const {
         std::vector<Value> bodies;
@@ -139,13 +143,14 @@ TEST(MediaItemOf, ASongMapBecomesItsMediaItem) {
              "artists": [{"name": "A"}, {"name": "B"}],
              "thumbnails": [{"url": "https://lh3/x=w60-h60-l90"}, {"url": "https://lh3/y=w120-h120"}]})",
          u"Song"_s, u"Album"_s, u"A,B"_s, u"https://lh3/x=w225-h225-l90"_s},
-        {"no title, album or artists", R"({"videoId": "v1", "thumbnails": [{"url": "https://t/1.jpg"}]})",
-         u"Title"_s, std::nullopt, std::nullopt, u"https://t/1.jpg"_s},
+        {"no title, album or artists",
+         R"({"videoId": "v1", "thumbnails": [{"url": "https://t/1.jpg"}]})", u"Title"_s,
+         std::nullopt, std::nullopt, u"https://t/1.jpg"_s},
         // Artwork is optional: such a song is still queued.
-        {"no thumbnails", R"({"videoId": "v1", "title": "Song", "artists": []})", u"Song"_s, std::nullopt, u""_s,
-         std::nullopt},
-        {"empty thumbnails", R"({"videoId": "v1", "title": "Song", "thumbnails": []})", u"Song"_s, std::nullopt,
-         std::nullopt, std::nullopt},
+        {"no thumbnails", R"({"videoId": "v1", "title": "Song", "artists": []})", u"Song"_s,
+         std::nullopt, u""_s, std::nullopt},
+        {"empty thumbnails", R"({"videoId": "v1", "title": "Song", "thumbnails": []})", u"Song"_s,
+         std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +211,10 @@ TEST_F(MediaPlayerTest, ADownloadedSongPlaysFromItsFileWhileTheFileIsThere) {
     }
     // The quality is read when the entry is made.
     settings->setStreamingQuality(AudioQuality::Low);
-    EXPECT_EQ(std::dynamic_pointer_cast<test::StreamEntry>(run(player().getAudioSource(songMap(u"v2"_s))))->quality,
-              u"low"_s);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<test::StreamEntry>(run(player().getAudioSource(songMap(u"v2"_s))))
+            ->quality,
+        u"low"_s);
 }
 
 TEST_F(MediaPlayerTest, PlaySongReplacesTheQueueWithTheSongAndPlaysIt) {
@@ -257,7 +264,8 @@ TEST_F(MediaPlayerTest, ANewerPlaySongSupersedesOneStillLoading) {
     run(std::move(first));
     run(std::move(second));
 
-    EXPECT_EQ(audio->calls, ids({"pause", "stop", "clear", "set a", "pause", "stop", "clear", "set b", "play"}))
+    EXPECT_EQ(audio->calls,
+              ids({"pause", "stop", "clear", "set a", "pause", "stop", "clear", "set b", "play"}))
         << audio->calls.join(u" | "_s).toStdString();
     EXPECT_EQ(player().playRequestId(), 2u);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
@@ -295,7 +303,8 @@ TEST_F(MediaPlayerTest, PlayAllQueuesTheChosenSongAndUpToThreeAfterIt) {
         drainEvents();
         EXPECT_EQ(audio->ids(), c.queue);
         if (c.count > 0) {
-            EXPECT_EQ(audio->calls.mid(0, 3), (QStringList{u"stop"_s, u"set "_s + c.queue.first(), u"play"_s}));
+            EXPECT_EQ(audio->calls.mid(0, 3),
+                      (QStringList{u"stop"_s, u"set "_s + c.queue.first(), u"play"_s}));
         } else {
             EXPECT_TRUE(audio->calls.isEmpty());
         }
@@ -318,9 +327,11 @@ TEST_F(MediaPlayerTest, PlayNextGoesRightAfterTheCurrentEntry) {
     };
     const Case cases[] = {
         {"into an empty queue, not played", {}, std::nullopt, ids({"x"}), u"set x"_s},
-        {"after the current entry", numbered(5), 2, ids({"s0", "s1", "s2", "x", "s3", "s4"}), u"insert 3 x"_s},
+        {"after the current entry", numbered(5), 2, ids({"s0", "s1", "s2", "x", "s3", "s4"}),
+         u"insert 3 x"_s},
         {"after the last entry", numbered(3), 2, ids({"s0", "s1", "s2", "x"}), u"insert 3 x"_s},
-        {"without a current entry", numbered(2), std::nullopt, ids({"x", "s0", "s1"}), u"insert 0 x"_s},
+        {"without a current entry", numbered(2), std::nullopt, ids({"x", "s0", "s1"}),
+         u"insert 0 x"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,9 +361,12 @@ TEST_F(MediaPlayerTest, AddToQueueTakesASongAListOrAPlaylistByItsKeys) {
     };
     const Case cases[] = {
         {"a song", R"({"videoId": "x", "title": "X", "playlistId": "PLno"})", ids({"x"}), nullptr},
-        {"a list", R"({"videoId": null, "songs": [{"videoId": "a"}, {"videoId": "b"}]})", ids({"a", "b"}), nullptr},
-        {"an artist's mix", R"({"playlistId": "RDEMmix", "type": "ARTIST"})", ids({"n0", "n1"}), "next"},
-        {"a playlist", R"({"playlistId": "PLabc", "type": "PLAYLIST"})", ids({"p0", "p1"}), "browse"},
+        {"a list", R"({"videoId": null, "songs": [{"videoId": "a"}, {"videoId": "b"}]})",
+         ids({"a", "b"}), nullptr},
+        {"an artist's mix", R"({"playlistId": "RDEMmix", "type": "ARTIST"})", ids({"n0", "n1"}),
+         "next"},
+        {"a playlist", R"({"playlistId": "PLabc", "type": "PLAYLIST"})", ids({"p0", "p1"}),
+         "browse"},
         {"an album", R"({"playlistId": "OLAKabc", "type": "ALBUM"})", ids({"p0", "p1"}), "browse"},
         {"nothing to add", R"({"title": "Only a title"})", {}, nullptr},
     };
@@ -368,7 +382,8 @@ TEST_F(MediaPlayerTest, AddToQueueTakesASongAListOrAPlaylistByItsKeys) {
         EXPECT_EQ(audio->ids().mid(1), c.added);
         EXPECT_EQ(service.requests().size(), c.endpoint ? 1u : 0u);
         if (c.endpoint) {
-            EXPECT_EQ(service.requests().front().path, u"/youtubei/v1/"_s + QLatin1String(c.endpoint));
+            EXPECT_EQ(service.requests().front().path,
+                      u"/youtubei/v1/"_s + QLatin1String(c.endpoint));
         }
         audio->clearAudioSources();
         drainEvents();
@@ -384,7 +399,9 @@ TEST_F(MediaPlayerTest, AddToQueueTakesASongAListOrAPlaylistByItsKeys) {
 TEST_F(MediaPlayerTest, StartRelatedQueuesTheItemAndItsRadio) {
     start();
     answerNext(ids({"seed", "r1", "r2"}));
-    const Map item = test::json(R"({"videoId": "seed", "title": "Seed", "playlistRadioId": "RDAMVMseed"})").toMap();
+    const Map item =
+        test::json(R"({"videoId": "seed", "title": "Seed", "playlistRadioId": "RDAMVMseed"})")
+            .toMap();
     for (const bool isArtist : {false, true}) {
         SCOPED_TRACE(isArtist ? "an artist" : "a song");
         queue(ids({"old"}));
@@ -406,7 +423,8 @@ TEST_F(MediaPlayerTest, StartPlaylistSongsPlaysTheWatchNextListOfThePlaylist) {
     start();
     queue(ids({"old"}));
     answerNext(ids({"p0", "p1", "p2"}));
-    run(player().startPlaylistSongs(test::json(R"({"playlistId": "PLabc", "params": "ggMC"})").toMap()));
+    run(player().startPlaylistSongs(
+        test::json(R"({"playlistId": "PLabc", "params": "ggMC"})").toMap()));
     EXPECT_EQ(audio->calls, ids({"clear", "add p0,p1,p2", "play"}));
     const std::vector<Value> bodies = posted(u"next"_s);
     ASSERT_EQ(bodies.size(), 1u);
@@ -439,7 +457,8 @@ TEST_F(MediaPlayerTest, TheCurrentTrackFollowsTheQueueAndTheIndex) {
     start();
     ValueStream<CurrentTrack> tracks = player().currentTrackStream();
     std::vector<CurrentTrack> seen;
-    Subscription subscription = tracks.listen([&](const CurrentTrack& track) { seen.push_back(track); });
+    Subscription subscription =
+        tracks.listen([&](const CurrentTrack& track) { seen.push_back(track); });
     queue(numbered(3), 1);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().currentIndex, 1);
@@ -478,7 +497,8 @@ TEST_F(MediaPlayerTest, TheButtonFollowsThePlayerState) {
         // At the end of the queue the last song waits at its start.
         // (The pause is a change of the state, which brings it once more.)
         audio->calls.removeDuplicates();
-        EXPECT_EQ(audio->calls, c.state == ProcessingState::completed ? ids({"seek 0", "pause"}) : QStringList{});
+        EXPECT_EQ(audio->calls,
+                  c.state == ProcessingState::completed ? ids({"seek 0", "pause"}) : QStringList{});
     }
 
     test::NotificationCount told(player());
@@ -555,10 +575,11 @@ TEST_F(MediaPlayerTest, FollowUpSongsAreFetchedNearTheEndOneFetchAtATime) {
     headers.add("Content-Type", "application/json");
     const QByteArray body = writeJson(test::watchNextAnswer(ids({"s6", "f1", "f2"})));
     service.on("POST", u"/youtubei/v1/next"_s,
-               tunora::test::FakeRoute{.handler = [&](const HttpServerRequest&, HttpResponder& responder) -> Task<> {
-                   co_await gate.wait();
-                   co_await responder.send(200, headers, body);
-               }});
+               tunora::test::FakeRoute{
+                   .handler = [&](const HttpServerRequest&, HttpResponder& responder) -> Task<> {
+                       co_await gate.wait();
+                       co_await responder.send(200, headers, body);
+                   }});
     queue(numbered(7), 0);
     audio->moveTo(1);  // six from the current one to the end
     drainEvents();
@@ -601,7 +622,8 @@ TEST_F(MediaPlayerTest, AFailedFollowUpFetchAddsNothingAndClearsTheMark) {
     answer(u"next"_s, test::json(R"({"unexpected": true})"));
     queue(numbered(2), 0);
     audio->moveTo(1);
-    ASSERT_TRUE(runUntil([&] { return service.requests().size() == 1 && !player().isAutofetching(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return service.requests().size() == 1 && !player().isAutofetching(); }));
     EXPECT_EQ(audio->ids(), numbered(2));
 }
 
@@ -634,8 +656,10 @@ TEST_F(MediaPlayerTest, TheLoudnessSettingsReachThePlayerBeforeTheListeners) {
     start();
     EXPECT_TRUE(player().loudnessEnhancer().enabled());
     EXPECT_EQ(player().loudnessEnhancer().targetGain(), 6.5);
-    EXPECT_EQ(audio->calls,
-              ids({"filters ", "filters @loudness:lavfi=[volume=volume=6.50dB:precision=float,alimiter=level=0]"}));
+    EXPECT_EQ(
+        audio->calls,
+        ids({"filters ",
+             "filters @loudness:lavfi=[volume=volume=6.50dB:precision=float,alimiter=level=0]"}));
 }
 
 TEST(LoudnessEnhancer, TheFilterChainOfEachSetting) {

@@ -82,8 +82,9 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     // duration once libmpv has loaded it. Fails with AudioError when it
     // cannot be loaded, or "Loading interrupted" when another load or a stop
     // comes first. An empty list clears the queue.
-    Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
-                                                      Milliseconds initialPosition = Milliseconds(0)) override;
+    Task<std::optional<Milliseconds>> setAudioSources(
+        AudioQueue sources, int initialIndex = 0,
+        Milliseconds initialPosition = Milliseconds(0)) override;
     Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source) override;
 
     void play() override;
@@ -93,7 +94,8 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     void stop() override;
     // To `position` (the start when absent) of the entry at `index` (the
     // current one when absent).
-    void seek(std::optional<Milliseconds> position, std::optional<int> index = std::nullopt) override;
+    void seek(std::optional<Milliseconds> position,
+              std::optional<int> index = std::nullopt) override;
     // Nothing happens without a next (previous) entry, unless looping all.
     void seekToNext() override;
     void seekToPrevious() override;
@@ -132,11 +134,15 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
 
     // Replaying streams; buffered position and duration give distinct values.
     ValueStream<AudioQueue> queueStream() const override { return queueStream_; }
-    ValueStream<std::optional<int>> currentIndexStream() const override { return currentIndexStream_; }
+    ValueStream<std::optional<int>> currentIndexStream() const override {
+        return currentIndexStream_;
+    }
     ValueStream<PlayerState> playerStateStream() const override { return stateStream_; }
     ValueStream<Milliseconds> positionStream() const override { return positionStream_; }
     ValueStream<Milliseconds> bufferedPositionStream() const override { return bufferedStream_; }
-    ValueStream<std::optional<Milliseconds>> durationStream() const override { return durationStream_; }
+    ValueStream<std::optional<Milliseconds>> durationStream() const override {
+        return durationStream_;
+    }
     ValueStream<bool> shuffleModeEnabledStream() const override { return shuffleStream_; }
     ValueStream<LoopMode> loopModeStream() const override { return loopModeStream_; }
     BroadcastStream<PlaybackEvent> playbackEventStream() const override { return eventStream_; }

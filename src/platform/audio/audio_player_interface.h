@@ -45,14 +45,16 @@ class AudioPlayerInterface {
   public:
     virtual ~AudioPlayerInterface();
 
-    virtual Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
-                                                              Milliseconds initialPosition = Milliseconds(0)) = 0;
+    virtual Task<std::optional<Milliseconds>> setAudioSources(
+        AudioQueue sources, int initialIndex = 0,
+        Milliseconds initialPosition = Milliseconds(0)) = 0;
     virtual Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source) = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
-    virtual void seek(std::optional<Milliseconds> position, std::optional<int> index = std::nullopt) = 0;
+    virtual void seek(std::optional<Milliseconds> position,
+                      std::optional<int> index = std::nullopt) = 0;
     virtual void seekToNext() = 0;
     virtual void seekToPrevious() = 0;
     virtual bool hasNext() const = 0;

@@ -65,12 +65,12 @@ std::shared_ptr<void> qtTimer(Milliseconds interval, std::function<void()> tick)
 
 QString toString(ButtonState state) {
     switch (state) {
-    case ButtonState::paused:
-        return u"ButtonState.paused"_s;
-    case ButtonState::playing:
-        return u"ButtonState.playing"_s;
-    case ButtonState::loading:
-        return u"ButtonState.loading"_s;
+        case ButtonState::paused:
+            return u"ButtonState.paused"_s;
+        case ButtonState::playing:
+            return u"ButtonState.playing"_s;
+        case ButtonState::loading:
+            return u"ButtonState.loading"_s;
     }
     return {};
 }
@@ -91,7 +91,8 @@ MediaItem mediaItemOf(const devuduv::ItemMap& song) {
     if (artists.isList()) {
         QStringList names;
         for (const Value& artist : artists.toList()) {
-            if (const std::optional<QString> name = artist.isMap() ? textOf(artist[u"name"_s]) : std::nullopt) {
+            if (const std::optional<QString> name =
+                    artist.isMap() ? textOf(artist[u"name"_s]) : std::nullopt) {
                 names << *name;
             }
         }
@@ -101,7 +102,8 @@ MediaItem mediaItemOf(const devuduv::ItemMap& song) {
     const Value thumbnails = song[u"thumbnails"_s];
     if (thumbnails.isList() && !thumbnails.toList().isEmpty()) {
         const Value first = thumbnails.toList().at(0);
-        if (const std::optional<QString> url = first.isMap() ? textOf(first[u"url"_s]) : std::nullopt) {
+        if (const std::optional<QString> url =
+                first.isMap() ? textOf(first[u"url"_s]) : std::nullopt) {
             QString sized = *url;
             sized.replace(u"w60-h60"_s, u"w225-h225"_s);
             item.artUri = QUrl(sized);
@@ -171,12 +173,14 @@ Task<> MediaPlayer::loadLoudnessEnhancer() {
 Task<AudioSourcePtr> MediaPlayer::getAudioSource(devuduv::ItemMap song) {
     MediaItem item = mediaItemOf(song);
     if (song[u"status"_s] == Value(u"DOWNLOADED"_s)) {
-        if (const std::optional<QString> path = textOf(song[u"path"_s]); path && QFileInfo(*path).isFile()) {
+        if (const std::optional<QString> path = textOf(song[u"path"_s]);
+            path && QFileInfo(*path).isFile()) {
             co_return std::make_shared<LocalFileSource>(*path, std::move(item));
         }
     }
     QString videoId = item.id;
-    co_return options_.streamSource(std::move(videoId), qualityName(settings_.streamingQuality()), std::move(item));
+    co_return options_.streamSource(std::move(videoId), qualityName(settings_.streamingQuality()),
+                                    std::move(item));
 }
 
 Task<> MediaPlayer::playSong(devuduv::ItemMap song) {
@@ -281,7 +285,8 @@ Task<> MediaPlayer::addRemainingToPlaylist(List songs, int index) {
         }
     } catch (...) {
         if (!alive.expired()) {
-            log().warning(u"Error adding remaining songs: "_s + describeException(std::current_exception()));
+            log().warning(u"Error adding remaining songs: "_s +
+                          describeException(std::current_exception()));
         }
     }
 }
@@ -382,15 +387,15 @@ Task<> MediaPlayer::startRelated(devuduv::ItemMap item, bool isArtist) {
 
 void MediaPlayer::changeLoopMode() {
     switch (loopMode.value()) {
-    case LoopMode::off:
-        loopMode.setValue(LoopMode::all);
-        break;
-    case LoopMode::all:
-        loopMode.setValue(LoopMode::one);
-        break;
-    case LoopMode::one:
-        loopMode.setValue(LoopMode::off);
-        break;
+        case LoopMode::off:
+            loopMode.setValue(LoopMode::all);
+            break;
+        case LoopMode::all:
+            loopMode.setValue(LoopMode::one);
+            break;
+        case LoopMode::one:
+            loopMode.setValue(LoopMode::off);
+            break;
     }
     player_->setLoopMode(loopMode.value());
 }
@@ -399,8 +404,8 @@ ValueStream<CurrentTrack> MediaPlayer::currentTrackStream() const {
     return combineLatest(player_->queueStream(), player_->currentIndexStream(),
                          [](const AudioQueue& queue, const std::optional<int>& index) {
                              CurrentTrack track{index, std::nullopt, queue};
-                             if (index && *index >= 0 && *index < int(queue.size()) && queue[std::size_t(*index)] &&
-                                 queue[std::size_t(*index)]->tag()) {
+                             if (index && *index >= 0 && *index < int(queue.size()) &&
+                                 queue[std::size_t(*index)] && queue[std::size_t(*index)]->tag()) {
                                  track.currentItem = queue[std::size_t(*index)]->tag();
                              }
                              return track;
@@ -410,7 +415,8 @@ ValueStream<CurrentTrack> MediaPlayer::currentTrackStream() const {
 // ---- listeners
 
 void MediaPlayer::listenToChangesInPlaylist() {
-    subscriptions_.push_back(player_->queueStream().listen([this](const AudioQueue& queue) { onQueue(queue); }));
+    subscriptions_.push_back(
+        player_->queueStream().listen([this](const AudioQueue& queue) { onQueue(queue); }));
 }
 
 void MediaPlayer::onQueue(const AudioQueue& queue) {
@@ -444,8 +450,8 @@ void MediaPlayer::onQueue(const AudioQueue& queue) {
 }
 
 void MediaPlayer::listenToChangesInSong() {
-    subscriptions_.push_back(
-        player_->currentIndexStream().listen([this](const std::optional<int>& index) { onIndex(index); }));
+    subscriptions_.push_back(player_->currentIndexStream().listen(
+        [this](const std::optional<int>& index) { onIndex(index); }));
 }
 
 void MediaPlayer::onIndex(std::optional<int> index) {
@@ -453,7 +459,8 @@ void MediaPlayer::onIndex(std::optional<int> index) {
         return;
     }
     currentIndexNotifier.setValue(index);
-    if (index && *index >= 0 && *index < int(sequence_.size()) && sequence_[std::size_t(*index)]->tag()) {
+    if (index && *index >= 0 && *index < int(sequence_.size()) &&
+        sequence_[std::size_t(*index)]->tag()) {
         currentSongNotifier.setValue(sequence_[std::size_t(*index)]->tag());
     } else {
         currentSongNotifier.setValue(std::nullopt);
@@ -481,22 +488,22 @@ void MediaPlayer::noteCurrentEntry(const AudioQueue& queue, std::optional<int> i
 void MediaPlayer::listenToPlaybackState() {
     subscriptions_.push_back(player_->playerStateStream().listen([this](const PlayerState& state) {
         switch (state.processingState) {
-        case ProcessingState::loading:
-        case ProcessingState::buffering:
-            buttonState.setValue(ButtonState::loading);
-            break;
-        case ProcessingState::ready:
-            buttonState.setValue(state.playing ? ButtonState::playing : ButtonState::paused);
-            break;
-        case ProcessingState::completed:
-            // The last song waits at its start.
-            player_->seek(Milliseconds(0));
-            player_->pause();
-            buttonState.setValue(ButtonState::paused);
-            break;
-        case ProcessingState::idle:
-            buttonState.setValue(ButtonState::paused);
-            break;
+            case ProcessingState::loading:
+            case ProcessingState::buffering:
+                buttonState.setValue(ButtonState::loading);
+                break;
+            case ProcessingState::ready:
+                buttonState.setValue(state.playing ? ButtonState::playing : ButtonState::paused);
+                break;
+            case ProcessingState::completed:
+                // The last song waits at its start.
+                player_->seek(Milliseconds(0));
+                player_->pause();
+                buttonState.setValue(ButtonState::paused);
+                break;
+            case ProcessingState::idle:
+                buttonState.setValue(ButtonState::paused);
+                break;
         }
     }));
 }
@@ -510,13 +517,16 @@ void MediaPlayer::setProgress(Milliseconds ProgressBarState::*field, Millisecond
 }
 
 void MediaPlayer::listenToCurrentPosition() {
-    subscriptions_.push_back(player_->positionStream().listen(
-        [this](const Milliseconds& position) { setProgress(&ProgressBarState::current, position); }));
+    subscriptions_.push_back(player_->positionStream().listen([this](const Milliseconds& position) {
+        setProgress(&ProgressBarState::current, position);
+    }));
 }
 
 void MediaPlayer::listenToBufferedPosition() {
-    subscriptions_.push_back(player_->bufferedPositionStream().listen(
-        [this](const Milliseconds& buffered) { setProgress(&ProgressBarState::buffered, buffered); }));
+    subscriptions_.push_back(
+        player_->bufferedPositionStream().listen([this](const Milliseconds& buffered) {
+            setProgress(&ProgressBarState::buffered, buffered);
+        }));
 }
 
 void MediaPlayer::listenToTotalDuration() {
@@ -527,7 +537,8 @@ void MediaPlayer::listenToTotalDuration() {
 }
 
 void MediaPlayer::listenToShuffle() {
-    subscriptions_.push_back(player_->shuffleModeEnabledStream().listen([this](const bool&) { notifyListeners(); }));
+    subscriptions_.push_back(
+        player_->shuffleModeEnabledStream().listen([this](const bool&) { notifyListeners(); }));
 }
 
 void MediaPlayer::listenToAutofetch() {
@@ -571,12 +582,13 @@ Task<> MediaPlayer::fetchFollowUps(QString videoId) {
 }
 
 void MediaPlayer::listenToPlayerErrors() {
-    subscriptions_.push_back(player_->playbackEventStream().listen([this](const PlaybackEvent& event) {
-        if (event.error) {
-            buttonState.setValue(ButtonState::paused);
-            notifyListeners();
-        }
-    }));
+    subscriptions_.push_back(
+        player_->playbackEventStream().listen([this](const PlaybackEvent& event) {
+            if (event.error) {
+                buttonState.setValue(ButtonState::paused);
+                notifyListeners();
+            }
+        }));
 }
 
 void MediaPlayer::sendPlayingStats() {
@@ -584,7 +596,8 @@ void MediaPlayer::sendPlayingStats() {
         return;
     }
     const std::chrono::microseconds position = player_->position();
-    detach(client_.addPlayingStats(currentSongNotifier.value()->id, position), "the play-statistics ping");
+    detach(client_.addPlayingStats(currentSongNotifier.value()->id, position),
+           "the play-statistics ping");
 }
 
 }  // namespace tunora::services

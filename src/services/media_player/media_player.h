@@ -86,9 +86,11 @@ class MediaPlayer : public ChangeNotifier {
     // Records one play (addHistory in the program); not waited for.
     using PlayHistory = std::function<Task<>(devuduv::ItemMap song)>;
     // The byte-range entry of a song: video id, quality text, media item.
-    using StreamSource = std::function<AudioSourcePtr(QString videoId, QString quality, MediaItem item)>;
+    using StreamSource =
+        std::function<AudioSourcePtr(QString videoId, QString quality, MediaItem item)>;
     // Starts a periodic timer calling `tick`; it stops when the handle goes.
-    using TimerStart = std::function<std::shared_ptr<void>(Milliseconds interval, std::function<void()> tick)>;
+    using TimerStart =
+        std::function<std::shared_ptr<void>(Milliseconds interval, std::function<void()> tick)>;
 
     struct Options {
         // A YouTubeAudioSource with the build's configuration when empty.
