@@ -71,5 +71,12 @@ TEST(LoudnessEnhancerPlayback, AFilterChainLibmpvCannotReadFails) {
     run(player.setAudioFilters({}));
 }
 
+TEST(LoudnessEnhancerPlayback, AFilterChangeStillWaitingEndsWhenThePlayerGoes) {
+    auto player = std::make_unique<AudioPlayer>(test::nullOutput());
+    Task<> waiting = player->setAudioFilters(LoudnessEnhancer::filterChain(true, 3.0));
+    player.reset();
+    EXPECT_THROW(run(std::move(waiting)), AudioError);
+}
+
 }  // namespace
 }  // namespace tunora

@@ -162,6 +162,7 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
   private:
     struct Slot;
     struct LoadWaiter;
+    struct CommandReply;
     using SlotPtr = std::shared_ptr<Slot>;
     using Reply = std::function<void(int error, const mpv_node* result)>;
 
@@ -215,6 +216,9 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     bool awaitingStart_ = false;  // a start asked of libmpv, not yet begun
     std::atomic<bool> drainQueued_{false};
     std::shared_ptr<LoadWaiter> loadWaiter_;
+    // Callers of setAudioFilters() waiting for libmpv's answer; told when
+    // the player goes first.
+    std::vector<std::weak_ptr<CommandReply>> commandWaiters_;
     struct PendingSeek {
         SlotPtr slot;
         Milliseconds position;
