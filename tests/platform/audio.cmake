@@ -1,1 +1,2 @@
 list(APPEND PLATFORM_TEST_SOURCES audio_player_test.cpp byte_range_bridge_test.cpp)
+list(APPEND PLATFORM_TEST_SOURCES loudness_enhancer_test.cpp)

@@ -97,6 +97,35 @@ void AudioPlayer::HandleDeleter::operator()(mpv_handle* handle) const {
     api->terminateDestroy(handle);
 }
 
+// The answer to one command that a coroutine waits for. The failure text is
+// made when the answer comes, so the waiter reads nothing of the player,
+// which may be gone by the time it resumes.
+struct AudioPlayer::CommandReply {
+    std::coroutine_handle<> waiter;
+    bool done = false;
+    std::optional<QString> failure;
+
+    static void finish(const std::shared_ptr<CommandReply>& self, std::optional<QString> failure) {
+        if (self->done) {
+            return;
+        }
+        self->done = true;
+        self->failure = std::move(failure);
+        if (self->waiter) {
+            postToLoop([self] { self->waiter.resume(); });
+        }
+    }
+
+    struct Awaiter {
+        CommandReply* state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
+};
+
+AudioPlayerInterface::~AudioPlayerInterface() = default;
+
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
 AudioPlayer::AudioPlayer(Options options)
@@ -110,6 +139,11 @@ AudioPlayer::AudioPlayer(Options options)
 AudioPlayer::~AudioPlayer() {
     api_.setWakeupCallback(handle_.get(), nullptr, nullptr);
     failLoad(QStringLiteral("Loading interrupted"));
+    for (const std::weak_ptr<CommandReply>& waiter : commandWaiters_) {
+        if (auto reply = waiter.lock()) {
+            CommandReply::finish(reply, QStringLiteral("The audio player was closed"));
+        }
+    }
     // libmpv ends its threads first, so no decoder asks the bridge any more.
     handle_.reset();
     bridge_.reset();
@@ -417,7 +451,7 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
            "preparing a byte-range entry");
 }
 
-void AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
+bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
     std::vector<const char*> argv;
     argv.reserve(args.size() + 1);
     for (const QByteArray& arg : args) {
@@ -439,7 +473,9 @@ void AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
         replies_.erase(id);
         logger().warning(QStringLiteral("libmpv did not take command %1: %2")
                              .arg(QString::fromUtf8(name), QString::fromUtf8(api_.errorString(error))));
+        return false;
     }
+    return true;
 }
 
 void AudioPlayer::setMpvProperty(const char* name, const QByteArray& value) {
@@ -820,6 +856,28 @@ void AudioPlayer::setShuffleModeEnabled(bool enabled) {
     shuffleStream_.add(enabled);
     publishQueue();
     publishIndex();
+}
+
+Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
+    auto reply = std::make_shared<CommandReply>();
+    std::erase_if(commandWaiters_, [](const std::weak_ptr<CommandReply>& waiter) { return waiter.expired(); });
+    commandWaiters_.push_back(reply);
+    const bool taken =
+        command({mpv::kSet, mpv::kAudioFilters, filters}, [this, reply](int error, const mpv_node*) {
+            std::optional<QString> failure;
+            if (error < 0) {
+                failure = QStringLiteral("libmpv refused the audio filters: ") +
+                          QString::fromUtf8(api_.errorString(error));
+            }
+            CommandReply::finish(reply, std::move(failure));
+        });
+    if (!taken) {
+        throw AudioError(QStringLiteral("libmpv did not take the audio filters"));
+    }
+    co_await CommandReply::Awaiter{reply.get()};
+    if (reply->failure) {
+        throw AudioError(*reply->failure);
+    }
 }
 
 QStringList AudioPlayer::mpvPlaylist() const {

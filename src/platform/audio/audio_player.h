@@ -26,6 +26,7 @@
 // arguments out of range throw ProgramError.
 
 #include "platform/async/stream.h"
+#include "platform/audio/audio_player_interface.h"
 #include "platform/audio/audio_source.h"
 
 #include <QByteArray>
@@ -52,28 +53,7 @@ namespace tunora {
 class ByteRangeBridge;
 struct MpvLibrary;
 
-using Milliseconds = std::chrono::milliseconds;
-
-enum class ProcessingState { idle, loading, buffering, ready, completed };
-enum class LoopMode { off, one, all };
-
-struct PlayerState {
-    bool playing = false;
-    ProcessingState processingState = ProcessingState::idle;
-    friend bool operator==(const PlayerState&, const PlayerState&) = default;
-};
-
-// A change of the processing state or the current entry, or an error.
-struct PlaybackEvent {
-    ProcessingState processingState = ProcessingState::idle;
-    std::optional<int> currentIndex;
-    // Set when an entry failed to load or play: the text to show.
-    std::optional<QString> error;
-};
-
-using AudioQueue = std::vector<AudioSourcePtr>;
-
-class AudioPlayer : public QObject {
+class AudioPlayer final : public QObject, public AudioPlayerInterface {
   public:
     struct Options {
         // libmpv's audio output: "null" with untimedOutput for tests (plays
@@ -102,62 +82,70 @@ class AudioPlayer : public QObject {
     // duration once libmpv has loaded it. Fails with AudioError when it
     // cannot be loaded, or "Loading interrupted" when another load or a stop
     // comes first. An empty list clears the queue.
-    Task<std::optional<Milliseconds>> setAudioSources(AudioQueue sources, int initialIndex = 0,
-                                                      Milliseconds initialPosition = Milliseconds(0));
-    Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source);
+    Task<std::optional<Milliseconds>> setAudioSources(
+        AudioQueue sources, int initialIndex = 0,
+        Milliseconds initialPosition = Milliseconds(0)) override;
+    Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source) override;
 
-    void play();
-    void pause();
+    void play() override;
+    void pause() override;
     // Stops playing and unloads the current entry; the queue and the current
     // index stay, and play() loads the current entry again.
-    void stop();
+    void stop() override;
     // To `position` (the start when absent) of the entry at `index` (the
     // current one when absent).
-    void seek(std::optional<Milliseconds> position, std::optional<int> index = std::nullopt);
+    void seek(std::optional<Milliseconds> position,
+              std::optional<int> index = std::nullopt) override;
     // Nothing happens without a next (previous) entry, unless looping all.
-    void seekToNext();
-    void seekToPrevious();
-    bool hasNext() const;
-    bool hasPrevious() const;
+    void seekToNext() override;
+    void seekToPrevious() override;
+    bool hasNext() const override;
+    bool hasPrevious() const override;
 
-    void addAudioSource(AudioSourcePtr source);
-    void addAudioSources(AudioQueue sources);
+    void addAudioSource(AudioSourcePtr source) override;
+    void addAudioSources(AudioQueue sources) override;
     // Before the entry at `index`; `index` may be the queue's length.
-    void insertAudioSource(int index, AudioSourcePtr source);
-    void insertAudioSources(int index, AudioQueue sources);
+    void insertAudioSource(int index, AudioSourcePtr source) override;
+    void insertAudioSources(int index, AudioQueue sources) override;
     // Afterwards the entry is at `to`.
-    void moveAudioSource(int from, int to);
-    void removeAudioSourceAt(int index);
+    void moveAudioSource(int from, int to) override;
+    void removeAudioSourceAt(int index) override;
     // The entries [start, end).
-    void removeAudioSourceRange(int start, int end);
-    void clearAudioSources();
+    void removeAudioSourceRange(int start, int end) override;
+    void clearAudioSources() override;
 
-    void setLoopMode(LoopMode mode);
+    void setLoopMode(LoopMode mode) override;
     // Shuffling keeps the current entry first and puts the others in a random
     // order; switching it off puts every entry back in the order it had.
-    void setShuffleModeEnabled(bool enabled);
+    void setShuffleModeEnabled(bool enabled) override;
+    // libmpv's "af" property; a chain it cannot parse fails with AudioError.
+    Task<> setAudioFilters(QByteArray filters) override;
 
-    const AudioQueue& queue() const noexcept { return queueValue_; }
-    std::optional<int> currentIndex() const noexcept { return currentIndexValue_; }
-    PlayerState playerState() const noexcept { return state_; }
-    bool playing() const noexcept { return state_.playing; }
-    ProcessingState processingState() const noexcept { return state_.processingState; }
-    Milliseconds position() const noexcept { return position_; }
-    Milliseconds bufferedPosition() const noexcept { return buffered_; }
-    std::optional<Milliseconds> duration() const noexcept { return duration_; }
-    LoopMode loopMode() const noexcept { return loopMode_; }
-    bool shuffleModeEnabled() const noexcept { return shuffle_; }
+    const AudioQueue& queue() const noexcept override { return queueValue_; }
+    std::optional<int> currentIndex() const noexcept override { return currentIndexValue_; }
+    PlayerState playerState() const noexcept override { return state_; }
+    bool playing() const noexcept override { return state_.playing; }
+    ProcessingState processingState() const noexcept override { return state_.processingState; }
+    Milliseconds position() const noexcept override { return position_; }
+    Milliseconds bufferedPosition() const noexcept override { return buffered_; }
+    std::optional<Milliseconds> duration() const noexcept override { return duration_; }
+    LoopMode loopMode() const noexcept override { return loopMode_; }
+    bool shuffleModeEnabled() const noexcept override { return shuffle_; }
 
     // Replaying streams; buffered position and duration give distinct values.
-    ValueStream<AudioQueue> queueStream() const { return queueStream_; }
-    ValueStream<std::optional<int>> currentIndexStream() const { return currentIndexStream_; }
-    ValueStream<PlayerState> playerStateStream() const { return stateStream_; }
-    ValueStream<Milliseconds> positionStream() const { return positionStream_; }
-    ValueStream<Milliseconds> bufferedPositionStream() const { return bufferedStream_; }
-    ValueStream<std::optional<Milliseconds>> durationStream() const { return durationStream_; }
-    ValueStream<bool> shuffleModeEnabledStream() const { return shuffleStream_; }
-    ValueStream<LoopMode> loopModeStream() const { return loopModeStream_; }
-    BroadcastStream<PlaybackEvent> playbackEventStream() const { return eventStream_; }
+    ValueStream<AudioQueue> queueStream() const override { return queueStream_; }
+    ValueStream<std::optional<int>> currentIndexStream() const override {
+        return currentIndexStream_;
+    }
+    ValueStream<PlayerState> playerStateStream() const override { return stateStream_; }
+    ValueStream<Milliseconds> positionStream() const override { return positionStream_; }
+    ValueStream<Milliseconds> bufferedPositionStream() const override { return bufferedStream_; }
+    ValueStream<std::optional<Milliseconds>> durationStream() const override {
+        return durationStream_;
+    }
+    ValueStream<bool> shuffleModeEnabledStream() const override { return shuffleStream_; }
+    ValueStream<LoopMode> loopModeStream() const override { return loopModeStream_; }
+    BroadcastStream<PlaybackEvent> playbackEventStream() const override { return eventStream_; }
 
     // The addresses of libmpv's own playlist, in its order, read from libmpv
     // now (for diagnostics and tests). The address of a byte-range entry is
@@ -174,6 +162,7 @@ class AudioPlayer : public QObject {
   private:
     struct Slot;
     struct LoadWaiter;
+    struct CommandReply;
     using SlotPtr = std::shared_ptr<Slot>;
     using Reply = std::function<void(int error, const mpv_node* result)>;
 
@@ -187,7 +176,8 @@ class AudioPlayer : public QObject {
     void onEndFile(std::int64_t entryId, int reason, int error);
     void onHook(std::uint64_t hookId);
 
-    void command(std::vector<QByteArray> args, Reply reply = {});
+    // False when libmpv did not take the command (the reply never comes).
+    bool command(std::vector<QByteArray> args, Reply reply = {});
     void setMpvProperty(const char* name, const QByteArray& value);
     void appendToMpv(const SlotPtr& slot);
     SlotPtr makeSlot(AudioSourcePtr source);
@@ -226,6 +216,9 @@ class AudioPlayer : public QObject {
     bool awaitingStart_ = false;  // a start asked of libmpv, not yet begun
     std::atomic<bool> drainQueued_{false};
     std::shared_ptr<LoadWaiter> loadWaiter_;
+    // Callers of setAudioFilters() waiting for libmpv's answer; told when
+    // the player goes first.
+    std::vector<std::weak_ptr<CommandReply>> commandWaiters_;
     struct PendingSeek {
         SlotPtr slot;
         Milliseconds position;

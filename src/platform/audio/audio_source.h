@@ -30,6 +30,9 @@ struct MediaItem {
     bool playable = true;
     // The song map the entry was made from.
     Value extras;
+
+    // Items of one song are the same item, whatever else differs.
+    friend bool operator==(const MediaItem& a, const MediaItem& b) { return a.id == b.id; }
 };
 
 class AudioSource {

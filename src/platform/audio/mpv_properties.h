@@ -28,6 +28,7 @@ inline constexpr const char* kLoopPlaylist = "loop-playlist";
 // Which entry the first start after initialisation plays; libmpv otherwise
 // starts that one at the first entry whatever index was asked.
 inline constexpr const char* kPlaylistStart = "playlist-start";
+inline constexpr const char* kAudioFilters = "af";
 
 // Observed properties.
 inline constexpr const char* kTimePos = "time-pos";
@@ -53,6 +54,7 @@ inline constexpr const char* kPlaylistRemove = "playlist-remove";
 inline constexpr const char* kPlaylistMove = "playlist-move";
 inline constexpr const char* kPlaylistPlayIndex = "playlist-play-index";
 inline constexpr const char* kStop = "stop";
+inline constexpr const char* kSet = "set";
 inline constexpr const char* kKeepPlaylist = "keep-playlist";
 inline constexpr const char* kSeek = "seek";
 inline constexpr const char* kAbsolute = "absolute";

@@ -1,0 +1,1 @@
+list(APPEND SERVICES_SOURCES media_player/media_player.cpp)

@@ -1,0 +1,125 @@
+// The playback service over the real audio player: libmpv decodes what the
+// fake media host serves, the follow-up songs come from the fake music
+// service.
+
+#include "services/media_player/media_player.h"
+
+#include "devuduv/devuduv.h"
+#include "platform/audio/audio_player.h"
+#include "platform/json/json.h"
+#include "services/settings/settings_manager.h"
+#include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
+
+#include "media_player_kit.h"
+#include "services_test_kit.h"
+#include "support/audio_player_kit.h"
+#include "support/event_loop.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/test_audio.h"
+#include "youtube_unspool/audio_service_kit.h"
+
+#include <QFile>
+
+namespace tunora::services {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using tunora::test::runUntil;
+
+// Video ids of the service's form: eleven characters.
+const QString kFirst = u"song0000001"_s;
+const QString kSecond = u"song0000002"_s;
+const QString kThird = u"song0000003"_s;
+
+class MediaPlayerPlaybackTest : public test::ServicesTest {};
+
+TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableOneShowsPaused) {
+    tunora::test::TempDir dir;
+    const QString tone = dir.file(u"tone.wav"_s);
+    tunora::test::generateTone(tone, {.seconds = 1.0, .frequencyHz = 440, .sampleRate = 8000});
+    unspool::test::FakeVideoService media;
+    const unspool::test::FakeAudioStream stream{251, 64000, QFile(tone).size(), u"/a251"_s};
+    media.streams({stream});
+    media.serveFile(stream, tone);
+
+    // The watch-next list of the first song follows it with the second; the
+    // second has nothing after it.
+    HttpHeaders json;
+    json.add("Content-Type", "application/json");
+    service.on(
+        "POST", u"/youtubei/v1/next"_s,
+        tunora::test::FakeRoute{.handler = [json](const HttpServerRequest& request,
+                                                  HttpResponder& responder) -> Task<> {
+            const bool first =
+                parseJson(QByteArrayView(request.body))[u"videoId"_s] == Value(kFirst);
+            const QStringList ids = first ? QStringList{kFirst, kSecond} : QStringList{kSecond};
+            co_await responder.send(200, json, writeJson(test::watchNextAnswer(ids)));
+        }});
+
+    const auto client = makeClient();
+    SettingsManager settings;
+    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput());
+    AudioPlayer& real = *audio;
+    tunora::test::PlaybackEventLog events(real);
+    QStringList recorded;
+    MediaPlayer::Options options;
+    options.streamSource = [&media](QString videoId, QString quality,
+                                    MediaItem item) -> AudioSourcePtr {
+        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
+                                                             std::move(item), media.config());
+    };
+    options.startTimer = [](Milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
+    auto player = std::make_unique<MediaPlayer>(
+        std::move(audio), settings, *client,
+        [&recorded](devuduv::ItemMap song) -> Task<> {
+            recorded << song[u"videoId"_s].toText();
+            co_return;
+        },
+        std::move(options));
+
+    std::vector<ButtonState> buttons;
+    player->buttonState.addListener([&] { buttons.push_back(player->buttonState.value()); });
+    Milliseconds longestTotal{0};
+    player->progressNotifier.addListener(
+        [&] { longestTotal = std::max(longestTotal, player->progressNotifier.value().total); });
+
+    tunora::test::run(player->playSong(test::songMap(kFirst)), 30s);
+    // The first plays, the follow-up is appended and played after it; at the
+    // end of the queue the button shows paused and the position is back at 0.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return recorded.size() == 2 && real.processingState() == ProcessingState::ready &&
+                   !real.playing() && real.currentIndex() == 1;
+        },
+        30s))
+        << recorded.join(u',').toStdString();
+    EXPECT_EQ(recorded, (QStringList{kFirst, kSecond}));
+    EXPECT_EQ(test::RecordingAudioPlayer::idsOf(real.queue()), kFirst + u","_s + kSecond);
+    EXPECT_EQ(player->currentSongNotifier.value()->id, kSecond);
+    EXPECT_EQ(player->buttonState.value(), ButtonState::paused);
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), ButtonState::playing), buttons.end());
+    EXPECT_GE(longestTotal, 900ms);
+    EXPECT_LE(longestTotal, 1100ms);
+    EXPECT_TRUE(runUntil([&] { return player->progressNotifier.value().current == 0ms; }));
+    EXPECT_TRUE(events.errors().isEmpty()) << events.errors().join(u'\n').toStdString();
+
+    // The media host refuses from now on: the song cannot play.
+    media.failMedia(stream, 403);
+    tunora::test::LogCapture log("MediaPlayer");
+    tunora::test::run(player->playSong(test::songMap(kThird)), 30s);
+    EXPECT_EQ(player->buttonState.value(), ButtonState::paused);
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages().first().startsWith(u"Error playing song: Failed to load audio: "_s))
+        << log.messages().first().toStdString();
+    EXPECT_TRUE(runUntil([&] { return !events.errors().isEmpty(); }));
+
+    player.reset();
+    tunora::test::drainEvents();
+}
+
+}  // namespace
+}  // namespace tunora::services
