@@ -1,11 +1,12 @@
 // The program's entry point: everything else is start-up's.
 #include "app/startup/startup.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Tunora"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tunora"));
+    // The desktop's file dialogs are widgets, so the application is one.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tunora"));
+    QApplication::setOrganizationName(QStringLiteral("Tunora"));
     return tunora::app::runProgram(tunora::app::StartupOptions::fromEnvironment());
 }

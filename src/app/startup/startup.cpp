@@ -10,8 +10,16 @@
 #include "larder/larder.h"
 #include "platform/async/task.h"
 #include "platform/core/log.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/loudness_enhancer.h"
+#include "platform/desktop/desktop_share.h"
+#include "services/downloads/download_manager.h"
+#include "services/history/add_history.h"
 #include "services/library/library_service.h"
 #include "services/lyrics/lyrics_service.h"
+#include "services/media_player/media_player.h"
+#include "services/storage/file_storage.h"
+#include "youtube_unspool/yt_audio_stream/audio_stream_server.h"
 #include "services/settings/client_link.h"
 #include "services/settings/settings_manager.h"
 
@@ -52,10 +60,29 @@ Task<> initialiseLarder(QString dataFolder) {
     }
 }
 
+// A registry entry for an object that something else owns for the life of
+// the process.
+template <typename T>
+std::shared_ptr<T> unowned(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+// A play as history records it: locally and, by the settings, to the
+// service. The coroutine takes its arguments by value: nothing it reads
+// lives in a closure.
+Task<> recordPlay(devuduv::DEVuduv* client, devuduv::ItemMap song) {
+    co_await services::addHistory(std::move(song), services::watchHistoryReport(*client));
+}
+
 struct Program {
     std::shared_ptr<devuduv::DEVuduv> client;
     std::shared_ptr<services::SettingsManager> settings;
+    std::shared_ptr<services::MediaPlayer> player;
     std::shared_ptr<services::LibraryService> library;
+    std::shared_ptr<DesktopShareInterface> share;
+    std::shared_ptr<DesktopFilePicker> picker;
+    std::shared_ptr<services::FileStorage> storage;
+    std::shared_ptr<services::DownloadManager> downloads;
     std::shared_ptr<services::LyricsService> lyrics;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
@@ -67,6 +94,15 @@ Task<> start(Program& program, StartupOptions options) {
         throw Error(u"The platform names no per-user data folder"_s);
     }
     co_await initialiseLarder(dataFolder);
+
+    // The background media session publishes nothing on this platform: the
+    // audio back end takes the player over. It loads libmpv, with an 8 MiB
+    // demuxer buffer, the title "Tunora Music" and playlist prefetch on.
+    AudioPlayer::Options audio;
+    audio.demuxerBytes = 8388608;
+    audio.title = "Tunora Music";
+    audio.prefetchPlaylist = true;
+    auto audioPlayer = std::make_unique<AudioPlayer>(audio);
 
     const Value stored = larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s);
     const QString visitorId = stored.isText() ? stored.toText() : QString();
@@ -86,14 +122,43 @@ Task<> start(Program& program, StartupOptions options) {
         detach(program.client->resetVisitorId(), "fetching a visitor id");
     }
 
+    co_await services::FileStorage::initialise(options.downloadsFolder.value_or(QString()));
+
     program.settings = std::make_shared<services::SettingsManager>(services::refreshContextOf(*program.client));
     sl().registerSingleton(program.settings, u"SettingsManager"_s);
 
+    const QString audioStreamUrl = co_await unspool::createAudioStreamServer();
+    sl().registerNamed(u"audioStreamUrl"_s, audioStreamUrl);
+
+    devuduv::DEVuduv* client = program.client.get();
+    program.player = std::make_shared<services::MediaPlayer>(
+        std::move(audioPlayer), *program.settings, *program.client,
+        [client](devuduv::ItemMap song) { return recordPlay(client, std::move(song)); });
+    sl().registerSingleton(unowned(program.player->loudnessEnhancer()), u"LoudnessEnhancer"_s);
+    sl().registerSingleton(program.player, u"MediaPlayer"_s);
+
     program.library = std::make_shared<services::LibraryService>(*program.client);
+
+    // File storage restores into the settings, the library and the client,
+    // so it is made once they exist; it takes its place in the registry
+    // below all the same.
+    program.share = std::make_shared<DesktopShareInterface>();
+    program.picker = std::make_shared<DesktopFilePicker>();
+    program.storage = std::make_shared<services::FileStorage>(
+        *program.share, *program.picker,
+        services::BackupTargets{program.settings.get(), program.library.get(), program.client.get()});
+
+    program.downloads =
+        std::make_shared<services::DownloadManager>(*program.storage, *program.settings, *program.client);
+    sl().registerSingleton(program.downloads, u"DownloadManager"_s);
+
     program.lyrics = std::make_shared<services::LyricsService>();
+    sl().registerSingleton(unowned(Router::instance()), u"navigator key"_s);
     sl().registerSingleton(program.client, u"DEVuduv"_s);
+    sl().registerSingleton(program.storage, u"FileStorage"_s);
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
+    log().info(u"Registered: "_s + sl().order().join(u", "_s));
 
     // The language and theme follow the settings from the first frame on.
     const auto applyLanguage = [settings = program.settings] {
@@ -134,6 +199,7 @@ StartupOptions StartupOptions::fromEnvironment() {
     options.dataFolder = environment("TUNORA_DATA_DIR");
     options.musicOrigin = environment("TUNORA_MUSIC_ORIGIN");
     options.fontFolder = environment("TUNORA_FONT_DIR");
+    options.downloadsFolder = environment("TUNORA_DOWNLOADS_DIR");
     return options;
 }
 

@@ -26,12 +26,17 @@ struct StartupOptions {
     // A folder of the program's font files (Poppins); the build's font
     // folder when unset. A folder without fonts leaves the fallback face.
     std::optional<QString> fontFolder;
+    // The folder under which "Tunora" (downloads, backups) is made; the
+    // platform's Downloads folder when unset.
+    std::optional<QString> downloadsFolder;
 
-    // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN and TUNORA_FONT_DIR.
+    // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_FONT_DIR and
+    // TUNORA_DOWNLOADS_DIR.
     static StartupOptions fromEnvironment();
 };
 
-// Runs the program: returns the exit status. Needs a QGuiApplication.
+// Runs the program: returns the exit status. Needs a QApplication (the
+// desktop's file dialogs are widgets).
 int runProgram(const StartupOptions& options);
 
 // The client's visitor-id callback: stores the id under "VISITOR_ID" in
