@@ -5,6 +5,7 @@
 #include "app/theme/theme_state.h"
 #include "generated/l10n/accessor_base.h"
 #include "app/startup/state_types.h"
+#include "screenshot_kit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,31 +21,13 @@ extern "C" {
 const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRESSIONS; }
 }
 
-
-namespace {
-
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void usePalette(bool dark) {
-    QPalette palette;
-    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
-    QGuiApplication::setPalette(palette);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const std::optional<QDir> folder = tunora::test::outputFolder(argc, argv);
+    if (!folder) {
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
+    const QDir& out = *folder;
 
     tunora::app::ThemeState::instance().follow(nullptr);
     tunora::app::registerQmlTypes();
@@ -57,36 +40,16 @@ int main(int argc, char** argv) {
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
 
-    struct Shot {
-        const char* name;
-        bool dark;
-        int width;
-        const char* language;
-        const char* location;
-    };
-    const Shot shots[] = {
-        {"light-1280", false, 1280, "en-IN", "/"},
-        {"dark-1280", true, 1280, "en-IN", "/saved/favourites_page"},
-        {"light-420", false, 420, "en-IN", "/search"},
-        {"dark-420", true, 420, "es", "/settings"},
-        {"urdu-1280", false, 1280, "ur", "/"},
-        {"urdu-420", true, 420, "ur", "/saved"},
-    };
-    int status = 0;
-    for (const Shot& shot : shots) {
-        usePalette(shot.dark);
-        tunora::l10n::applyInterfaceLanguage(QString::fromLatin1(shot.language));
-        tunora::app::Router::instance().go(QString::fromLatin1(shot.location));
-        window->resize(shot.width, 800);
-        settle(700);
-        const QImage image = window->grabWindow();
-        const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
-        if (image.isNull() || !image.save(path)) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-            status = 1;
-        } else {
-            std::printf("wrote %s\n", qPrintable(path));
-        }
-    }
-    return status;
+    return tunora::test::takeShots(*window, out,
+                                   {
+                                       {"light-1280", false, 1280, "en-IN", "/"},
+                                       {"dark-1280", true, 1280, "en-IN", "/saved/favourites_page"},
+                                       {"light-420", false, 420, "en-IN", "/search"},
+                                       {"dark-420", true, 420, "es", "/settings"},
+                                       {"urdu-1280", false, 1280, "ur", "/"},
+                                       {"urdu-420", true, 420, "ur", "/saved"},
+                                   },
+                                   800, 700, [](const tunora::test::Shot& shot) {
+                                       tunora::app::Router::instance().go(QString::fromLatin1(shot.location));
+                                   });
 }

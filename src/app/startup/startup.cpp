@@ -3,6 +3,8 @@
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "app/theme/theme_state.h"
+#include "app/views/image_cache.h"
+#include "app/views/item_actions.h"
 #include "devuduv/devuduv.h"
 #include "generated/l10n/accessor_base.h"
 #include "app/startup/state_types.h"
@@ -64,6 +66,8 @@ struct Program {
     std::shared_ptr<services::SettingsManager> settings;
     std::shared_ptr<services::LibraryService> library;
     std::shared_ptr<services::LyricsService> lyrics;
+    // Outlives the engine, which uses it without owning it.
+    std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -93,6 +97,7 @@ Task<> start(Program& program, StartupOptions options) {
     program.library = std::make_shared<services::LibraryService>(*program.client);
     program.lyrics = std::make_shared<services::LyricsService>();
     sl().registerSingleton(program.client, u"DEVuduv"_s);
+    setMusicClient(program.client.get());
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
 
@@ -109,6 +114,8 @@ Task<> start(Program& program, StartupOptions options) {
 
     registerQmlTypes();
     program.engine = std::make_unique<QQmlApplicationEngine>();
+    program.images = std::make_unique<CachedImageNetworkFactory>();
+    program.engine->setNetworkAccessManagerFactory(program.images.get());
     program.engine->addImportPath(u"qrc:/"_s);
     program.engine->load(QUrl(u"qrc:/Tunora/App/Main.qml"_s));
     if (program.engine->rootObjects().isEmpty()) {
