@@ -1,7 +1,7 @@
 // The shared views' rules: image address rewriting, song rows, cards, shelves
 // and their paging, and the models' actions against a fake.
 #include "app/views/image_url.h"
-#include "app/views/item_actions.h"
+#include "fake_actions.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "app/views/section_list_model.h"
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -172,44 +171,6 @@ TEST(SectionRules, PagesOnlyAtTheExactEnd) {
 }
 
 // ---- Models against a fake -------------------------------------------------
-
-class FakeActions : public ItemActions {
-  public:
-    FakeActions() { setItemActions(this); }
-    ~FakeActions() override { setItemActions(nullptr); }
-
-    void playSong(Map song) override { played.push_back(song); }
-    void playAll(List songs) override { playedAll.push_back(songs); }
-    void startPlaylistSongs(Map endpoint) override { playlists.push_back(endpoint); }
-    void push(const QString& location, Value extra) override { pushed.push_back({location, extra}); }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void openSongWindow(Map item) override { songWindows.push_back(item); }
-    void openPlaylistWindow(Map item) override { playlistWindows.push_back(item); }
-    Task<Map> searchSongs(QString query) override {
-        queries.append(query);
-        if (searchFails) {
-            throw Error(u"broken answer"_s);
-        }
-        co_return searchAnswer;
-    }
-    Task<Map> getMoreItems(QString continuation) override {
-        continuations.append(continuation);
-        co_await delay(std::chrono::milliseconds(1));
-        Map answer = moreAnswers.empty() ? Map() : moreAnswers.front();
-        if (!moreAnswers.empty()) {
-            moreAnswers.pop_front();
-        }
-        co_return answer;
-    }
-
-    std::vector<Map> played, playlists, songWindows, playlistWindows;
-    std::vector<List> playedAll;
-    std::vector<std::pair<QString, Value>> pushed;
-    QStringList messages, queries, continuations;
-    Map searchAnswer;
-    bool searchFails = false;
-    std::deque<Map> moreAnswers;
-};
 
 TEST(ItemListModelTest, PlayHandsOverACopy) {
     FakeActions actions;

@@ -32,6 +32,16 @@ class AppItemActions final : public ItemActions {
         log().info(u"Playlist requested: "_s + endpoint.value(u"playlistId"_s).textOr());
     }
 
+    void playNext(Map item) override { log().info(u"Play next requested: "_s + item.value(u"title"_s).textOr()); }
+    void addToQueue(Map item) override { log().info(u"Queueing requested: "_s + item.value(u"title"_s).textOr()); }
+    void startRelated(Map item, bool) override {
+        log().info(u"Radio requested: "_s + item.value(u"title"_s).textOr());
+    }
+    // The download manager is not part of this build yet either.
+    void downloadSong(Map song) override {
+        log().info(u"Download requested: "_s + song.value(u"videoId"_s).textOr());
+    }
+
     void push(const QString& location, Value extra) override {
         Router::instance().push(location, toVariant(std::move(extra)));
     }

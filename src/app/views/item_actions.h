@@ -27,6 +27,11 @@ class ItemActions {
     virtual void playSong(Map song) = 0;
     virtual void playAll(List songs) = 0;
     virtual void startPlaylistSongs(Map endpoint) = 0;
+    virtual void playNext(Map item) = 0;
+    virtual void addToQueue(Map item) = 0;
+    // A radio of the song's (or the artist's) related songs.
+    virtual void startRelated(Map item, bool isArtist) = 0;
+    virtual void downloadSong(Map song) = 0;
 
     // Pushes a route above the current page.
     virtual void push(const QString& location, Value extra) = 0;

@@ -4,7 +4,42 @@
 
 namespace tunora::app {
 
+// Suspends until answerConfirm() gives request `id` its answer; resumes at
+// once when the answer came before the await.
+struct Modals::ConfirmAwaiter {
+    Modals* modals;
+    int id;
+    bool await_ready() const { return modals->pending_.at(id).answer.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) { modals->pending_.at(id).waiter = handle; }
+    bool await_resume() {
+        const auto it = modals->pending_.find(id);
+        const bool done = it->second.answer.value_or(false);
+        modals->pending_.erase(it);
+        return done;
+    }
+};
+
 Modals::Modals(QObject* parent) : QObject(parent) {}
+
+Task<bool> Modals::showConfirmBottomModal(QString message, std::optional<QString> cancelText,
+                                          std::optional<QString> doneText) {
+    const int id = nextId_++;
+    pending_.emplace(id, Pending{});
+    Q_EMIT confirmRequested(id, message, cancelText.value_or(QString()), doneText.value_or(QString()));
+    co_return co_await ConfirmAwaiter{this, id};
+}
+
+void Modals::answerConfirm(int id, bool done) {
+    const auto it = pending_.find(id);
+    if (it == pending_.end() || it->second.answer) {
+        return;
+    }
+    it->second.answer = done;
+    if (const std::coroutine_handle<> waiter = it->second.waiter) {
+        // Resumed from the event loop, never inside the sheet's handler.
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
 
 Modals& Modals::instance() {
     static Modals* modals = new Modals(nullptr);

@@ -5,9 +5,15 @@
 // ModalHost.qml opens what is asked for on the program window, so a message
 // or a sheet outlives the view that asked for it.
 
+#include "platform/async/task.h"
+
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <coroutine>
+#include <map>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -25,11 +31,36 @@ class Modals : public QObject {
     static Modals& instance();
     static Modals* create(QQmlEngine* qml, QJSEngine* js);
 
+    // Asks with the confirm sheet: true only when the user chose the done
+    // button ("Yes" without doneText); any other way of closing it, a
+    // barrier tap or a drag, answers false. The sheet answers through
+    // answerConfirm().
+    Task<bool> showConfirmBottomModal(QString message, std::optional<QString> cancelText = std::nullopt,
+                                      std::optional<QString> doneText = std::nullopt);
+    // The sheet of request `id` closed: `done` when by the done button. A
+    // request answered already, or unknown, is ignored.
+    Q_INVOKABLE void answerConfirm(int id, bool done);
+    // Requests still waiting for their sheet.
+    qsizetype pendingConfirms() const { return static_cast<qsizetype>(pending_.size()); }
+
   Q_SIGNALS:
     // `item` carries the item's Value (see value_variant.h).
     void songWindowRequested(const QVariant& item);
     void playlistWindowRequested(const QVariant& item);
     void messageRequested(const QString& text);
+    // Empty texts: the sheet's own "No" and "Yes".
+    void confirmRequested(int id, const QString& message, const QString& cancelText, const QString& doneText);
+    void renameRequested(const QString& title, const QString& key);
+
+  private:
+    struct Pending {
+        std::optional<bool> answer;
+        std::coroutine_handle<> waiter;
+    };
+    struct ConfirmAwaiter;
+
+    std::map<int, Pending> pending_;
+    int nextId_ = 1;
 };
 
 }  // namespace tunora::app
