@@ -21,4 +21,8 @@ ApplicationWindow {
             sectionModel: window.sections
         }
     }
+
+    ModalHost {
+        anchors.fill: parent
+    }
 }

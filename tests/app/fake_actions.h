@@ -46,6 +46,12 @@ class FakeActions : public ItemActions {
         co_return answer;
     }
 
+    Task<QString> renamePlaylist(QString key, std::optional<QString> name) override {
+        renames.push_back({key, name});
+        co_return name ? QStringLiteral("Playlist renamed") : QStringLiteral("Playlist name can't be empty");
+    }
+
+    std::vector<std::pair<QString, std::optional<QString>>> renames;
     std::vector<Map> played, playlists, songWindows, playlistWindows, nexts, queued, downloads;
     std::vector<std::pair<Map, bool>> radios;
     std::vector<List> playedAll;

@@ -4,10 +4,15 @@
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/section_list_model.h"
+#include "app/views/value_variant.h"
+#include "app/windows/modals.h"
 #include "generated/l10n/accessor_base.h"
 #include "platform/json/json.h"
 #include "screenshot_kit.h"
+#include "larder/larder.h"
+#include "support/event_loop.h"
 #include "support/fake_http_server.h"
+#include "support/temp_dir.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,6 +83,11 @@ int main(int argc, char** argv) {
     tunora::app::SectionListModel sections;
     sections.setSections(tunora::parseJson(text).toList());
 
+    // A store of its own, for the song window's favourite row.
+    tunora::test::TempDir store;
+    tunora::larder::Larder().init(store.path());
+    const auto favourites = tunora::test::run(tunora::larder::Larder().openBox(u"FAVOURITES"_s));
+
     tunora::app::ThemeState::instance().follow(nullptr);
     tunora::app::registerQmlTypes();
     QQmlApplicationEngine engine;
@@ -90,13 +100,52 @@ int main(int argc, char** argv) {
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
 
-    return tunora::test::takeShots(*window, out,
-                                   {
-                                       {"views-light-1280", false, 1280, "en-IN"},
-                                       {"views-dark-1280", true, 1280, "en-IN"},
-                                       {"views-light-420", false, 420, "en-IN"},
-                                       {"views-dark-420", true, 420, "en-IN"},
-                                       {"views-urdu-1280", false, 1280, "ur"},
-                                   },
-                                   1000, 1200);
+    int status = tunora::test::takeShots(*window, out,
+                                         {
+                                             {"views-light-1280", false, 1280, "en-IN"},
+                                             {"views-dark-1280", true, 1280, "en-IN"},
+                                             {"views-light-420", false, 420, "en-IN"},
+                                             {"views-dark-420", true, 420, "en-IN"},
+                                             {"views-urdu-1280", false, 1280, "ur"},
+                                         },
+                                         1000, 1200);
+
+    // The song window over the shelves, for the first song of the first shelf.
+    QObject* host = window->findChild<QObject*>(u"modalHost"_s);
+    const tunora::Value song = sections.sections().at(0)[u"contents"_s][0];
+    Q_EMIT tunora::app::Modals::instance().songWindowRequested(tunora::app::toVariant(song));
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"window-song-light-1280", false, 1280, "en-IN"},
+                                          {"window-song-dark-420", true, 420, "en-IN"},
+                                          {"window-song-urdu-420", false, 420, "ur"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+
+    // The confirm sheet with a long message that must scroll.
+    tunora::detach(tunora::app::Modals::instance().showConfirmBottomModal(
+                       u"Are you sure you want to delete this item? "_s.repeated(3)),
+                   "asking for a screenshot");
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"sheet-confirm-light-1280", false, 1280, "en-IN"},
+                                          {"sheet-confirm-dark-420", true, 420, "es"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+
+    tunora::app::Modals::instance().showPlaylistRenameBottomModal(u"Road trip"_s, u"key1"_s);
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"sheet-rename-light-1280", false, 1280, "en-IN"},
+                                          {"sheet-rename-urdu-420", true, 420, "ur"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+    tunora::test::run(favourites->close());
+    return status;
 }

@@ -131,5 +131,26 @@ TEST(ConfirmTest, AnAnswerAfterTheAwaitResumesFromTheLoop) {
     EXPECT_TRUE(test::run(modals.showConfirmBottomModal(u"Sure?"_s)));
 }
 
+TEST(RenameTest, BlankNamesPassNoneAndOthersPassAsTyped) {
+    EXPECT_EQ(Modals::nameFromField(u"   "_s), std::nullopt);
+    EXPECT_EQ(Modals::nameFromField(QString()), std::nullopt);
+    EXPECT_EQ(Modals::nameFromField(u" Road trip "_s), std::optional<QString>(u" Road trip "_s));
+}
+
+TEST(RenameTest, TheSheetClosesThenTheMessageShows) {
+    FakeActions actions;
+    Modals modals(nullptr);
+    QStringList order;
+    QObject::connect(&modals, &Modals::renameFinished, [&](const QString& key) {
+        order.append(u"closed "_s + key);
+        EXPECT_TRUE(actions.messages.isEmpty());
+    });
+    test::run(modals.renameTask(u"key1"_s, u"  "_s));
+    ASSERT_EQ(actions.renames.size(), 1u);
+    EXPECT_EQ(actions.renames[0].second, std::nullopt);
+    EXPECT_EQ(order, QStringList{u"closed key1"_s});
+    EXPECT_EQ(actions.messages, QStringList{u"Playlist name can't be empty"_s});
+}
+
 }  // namespace
 }  // namespace tunora::app

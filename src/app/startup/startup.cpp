@@ -98,6 +98,7 @@ Task<> start(Program& program, StartupOptions options) {
     program.lyrics = std::make_shared<services::LyricsService>();
     sl().registerSingleton(program.client, u"DEVuduv"_s);
     setMusicClient(program.client.get());
+    setLibrary(program.library.get());
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
 

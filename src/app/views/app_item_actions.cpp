@@ -6,6 +6,7 @@
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "platform/core/log.h"
+#include "services/library/library_service.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +20,7 @@ const Logger& log() {
 }
 
 devuduv::DEVuduv* musicClient = nullptr;
+services::LibraryService* libraryService = nullptr;
 
 class AppItemActions final : public ItemActions {
   public:
@@ -65,6 +67,12 @@ class AppItemActions final : public ItemActions {
         }
         co_return co_await musicClient->getMoreItems(std::move(continuation));
     }
+    Task<QString> renamePlaylist(QString key, std::optional<QString> name) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->renamePlaylist(std::move(key), std::move(name));
+    }
 };
 
 ItemActions* installed = nullptr;
@@ -79,5 +87,7 @@ ItemActions& itemActions() {
 void setItemActions(ItemActions* actions) { installed = actions; }
 
 void setMusicClient(devuduv::DEVuduv* client) { musicClient = client; }
+
+void setLibrary(services::LibraryService* library) { libraryService = library; }
 
 }  // namespace tunora::app

@@ -13,8 +13,13 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tunora::devuduv {
 class DEVuduv;
+}
+namespace tunora::services {
+class LibraryService;
 }
 
 namespace tunora::app {
@@ -44,6 +49,9 @@ class ItemActions {
     // items. Transport failures give an empty map; reading failures throw.
     virtual Task<Map> searchSongs(QString query) = 0;
     virtual Task<Map> getMoreItems(QString continuation) = 0;
+
+    // The library: renames a custom playlist; gives the message to show.
+    virtual Task<QString> renamePlaylist(QString key, std::optional<QString> name) = 0;
 };
 
 ItemActions& itemActions();
@@ -54,5 +62,7 @@ void setItemActions(ItemActions* actions);
 // The client the program's own actions ask; start-up sets it once. Without
 // one, searches and next items answer empty.
 void setMusicClient(devuduv::DEVuduv* client);
+// The library service the program's own actions ask; start-up sets it.
+void setLibrary(services::LibraryService* library);
 
 }  // namespace tunora::app

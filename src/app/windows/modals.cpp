@@ -1,5 +1,7 @@
 #include "app/windows/modals.h"
 
+#include "app/views/item_actions.h"
+
 #include <QQmlEngine>
 
 namespace tunora::app {
@@ -50,6 +52,30 @@ Modals* Modals::create(QQmlEngine*, QJSEngine*) {
     Modals* modals = &instance();
     QQmlEngine::setObjectOwnership(modals, QQmlEngine::CppOwnership);
     return modals;
+}
+
+}  // namespace tunora::app
+
+namespace tunora::app {
+
+void Modals::showPlaylistRenameBottomModal(const std::optional<QString>& title, const QString& key) {
+    Q_EMIT renameRequested(title.value_or(QString()), key);
+}
+
+std::optional<QString> Modals::nameFromField(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void Modals::rename(const QString& key, const QString& text) { detach(renameTask(key, text), "renaming a playlist"); }
+
+Task<> Modals::renameTask(QString key, QString text) {
+    const QString message = co_await itemActions().renamePlaylist(key, nameFromField(text));
+    // Modals lives for the whole process: no guard is needed here.
+    Q_EMIT renameFinished(key);
+    itemActions().showMessage(message);
 }
 
 }  // namespace tunora::app

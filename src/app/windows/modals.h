@@ -40,6 +40,16 @@ class Modals : public QObject {
     // The sheet of request `id` closed: `done` when by the done button. A
     // request answered already, or unknown, is ignored.
     Q_INVOKABLE void answerConfirm(int id, bool done);
+    // Opens the rename sheet of a custom playlist.
+    void showPlaylistRenameBottomModal(const std::optional<QString>& title, const QString& key);
+    // The rename sheet's button: renames the playlist (no name when the text
+    // is blank; else the text as typed), then tells renameFinished and shows
+    // the library's message.
+    Q_INVOKABLE void rename(const QString& key, const QString& text);
+    Task<> renameTask(QString key, QString text);
+    // The name the rename sheet passes for its text.
+    static std::optional<QString> nameFromField(const QString& text);
+
     // Requests still waiting for their sheet.
     qsizetype pendingConfirms() const { return static_cast<qsizetype>(pending_.size()); }
 
@@ -51,6 +61,7 @@ class Modals : public QObject {
     // Empty texts: the sheet's own "No" and "Yes".
     void confirmRequested(int id, const QString& message, const QString& cancelText, const QString& doneText);
     void renameRequested(const QString& title, const QString& key);
+    void renameFinished(const QString& key);
 
   private:
     struct Pending {

@@ -47,27 +47,32 @@ SongWindowModel::~SongWindowModel() {
 }
 
 void SongWindowModel::setFavourites(std::shared_ptr<larder::Box> favourites, Clock clock) {
+    clock_ = std::move(clock);
+    attach(std::move(favourites));
+    Q_EMIT favouriteChanged();
+}
+
+void SongWindowModel::attach(std::shared_ptr<larder::Box> favourites) {
     if (listenable_) {
         listenable_->removeListener(token_);
         listenable_.reset();
     }
     favourites_ = std::move(favourites);
-    clock_ = std::move(clock);
     if (favourites_) {
         // The listener goes with the model: removed from this very
         // listenable on destruction.
         listenable_ = favourites_->listenable();
         token_ = listenable_->addListener([this] { Q_EMIT favouriteChanged(); });
     }
-    Q_EMIT favouriteChanged();
 }
 
 larder::Box* SongWindowModel::favourites() const {
     if (!favourites_) {
-        // First use: the program's own box, opened at start-up.
+        // First use: the program's own box, opened at start-up. Read from
+        // a property's getter, so it tells no one.
         auto* self = const_cast<SongWindowModel*>(this);
         try {
-            self->setFavourites(larder::Larder().box(u"FAVOURITES"_s), self->clock_);
+            self->attach(larder::Larder().box(u"FAVOURITES"_s));
         } catch (const std::exception& error) {
             log().warning(u"No favourites box: "_s + QString::fromUtf8(error.what()));
             return nullptr;

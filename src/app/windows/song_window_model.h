@@ -81,6 +81,7 @@ class SongWindowModel : public QObject {
 
   private:
     larder::Box* favourites() const;
+    void attach(std::shared_ptr<larder::Box> favourites);
 
     Map item_;
     std::shared_ptr<larder::Box> favourites_;
