@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
         server.onPrefix("GET", u"/img/"_s + QString::fromLatin1(name) + u'/', {.body = artwork(colour)});
     }
 
+    // A card whose first two addresses fail: only the low quality answers.
+    server.onPrefix("GET", u"/chain/"_s, {.status = 404});
+    server.on("GET", u"/chain/c1=w100-h100"_s, {.body = artwork(QColor(0x6a, 0x1b, 0x9a))});
+
     QFile fixture(QStringLiteral(TUNORA_VIEWS_FIXTURE));
     if (!fixture.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "no fixture\n");
