@@ -3,6 +3,7 @@
 #include "app/views/value_variant.h"
 #include "app/windows/favourite_record.h"
 #include "app/windows/modals.h"
+#include "app/windows/playlist_window_rules.h"
 #include "app/windows/song_window_model.h"
 #include "fake_actions.h"
 #include "larder/larder.h"
@@ -129,6 +130,34 @@ TEST(ConfirmTest, AnAnswerAfterTheAwaitResumesFromTheLoop) {
                      [&](int requested, const QString&, const QString&, const QString&) { id = requested; });
     QTimer::singleShot(5, [&] { modals.answerConfirm(id, true); });
     EXPECT_TRUE(test::run(modals.showConfirmBottomModal(u"Sure?"_s)));
+}
+
+TEST(PlaylistWindowRules, RowsByKind) {
+    const Map custom = parse(R"({"playlistId":"local-1","isPredefined":false,"title":"Mine"})");
+    const Map saved = parse(R"({"playlistId":"PL1","isPredefined":true,"artists":[{"name":"A"}]})");
+    const Map artist = parse(R"({"type":"ARTIST","playlistId":"RD1","endpoint":{"browseId":"UC1"},"artists":[]})");
+    const Map album = parse(R"({"type":"ALBUM","endpoint":{"browseId":"MPRE1"}})");
+    EXPECT_TRUE(playlistShowsRename(custom));
+    EXPECT_FALSE(playlistShowsRename(saved));
+    EXPECT_FALSE(playlistShowsRename(album));  // no "isPredefined": not one of ours
+    EXPECT_TRUE(playlistShowsRadio(artist));
+    EXPECT_FALSE(playlistShowsRadio(saved));
+    EXPECT_TRUE(playlistShowsArtists(saved));
+    EXPECT_FALSE(playlistShowsArtists(artist));  // an empty list hides the row
+    EXPECT_EQ(playlistLibraryKey(album), u"MPRE1"_s);
+    EXPECT_EQ(playlistLibraryKey(saved), u"PL1"_s);
+}
+
+TEST(PlaylistWindowRules, ShareLinks) {
+    const QString origin = u"https://music.example"_s;
+    EXPECT_EQ(playlistShareLink(parse(R"({"type":"ARTIST","endpoint":{"browseId":"UC1"}})"), origin),
+              std::optional<QString>(u"https://music.example/channel/UC1"_s));
+    EXPECT_EQ(playlistShareLink(parse(R"({"type":"PLAYLIST","playlistId":"PL1"})"), origin),
+              std::optional<QString>(u"https://music.example/playlist?list=PL1"_s));
+    // A key of our own library means nothing to the service.
+    EXPECT_EQ(playlistShareLink(parse(R"({"playlistId":"local-1","isPredefined":false})"), origin), std::nullopt);
+    EXPECT_EQ(playlistShareLink(parse(R"({"type":"ALBUM","endpoint":{"browseId":"MPRE1"}})"), origin), std::nullopt);
+    EXPECT_EQ(playlistShareLink(parse(R"({"type":"ARTIST"})"), origin), std::nullopt);
 }
 
 TEST(RenameTest, BlankNamesPassNoneAndOthersPassAsTyped) {
