@@ -60,12 +60,13 @@ Item {
             asynchronous: true
             visible: !root.failed
         }
-        // The address being tried; shown through the image above once ready.
+        // The address being tried; shown through the image above once ready
+        // (both load the same address at the same size: one download, one
+        // pixmap).
         Image {
             id: loading
             visible: false
             source: root.attempt < root.chain.length ? root.chain[root.attempt] : ""
-            sourceSize.width: Math.ceil(root.width * root.dp)
             asynchronous: true
             onStatusChanged: {
                 if (status === Image.Ready) {
