@@ -34,6 +34,11 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // Option windows, sheets and messages that C++ asks for.
+    ModalHost {
+        anchors.fill: parent
+    }
+
     // "/player": slides in from below over the shell, 300 ms each way.
     Loader {
         id: player

@@ -4,6 +4,8 @@
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "app/theme/theme_state.h"
+#include "app/views/image_cache.h"
+#include "app/views/item_actions.h"
 #include "devuduv/devuduv.h"
 #include "generated/l10n/accessor_base.h"
 #include "app/startup/state_types.h"
@@ -84,6 +86,8 @@ struct Program {
     std::shared_ptr<services::FileStorage> storage;
     std::shared_ptr<services::DownloadManager> downloads;
     std::shared_ptr<services::LyricsService> lyrics;
+    // Outlives the engine, which uses it without owning it.
+    std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -159,6 +163,8 @@ Task<> start(Program& program, StartupOptions options) {
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
+    setMusicClient(program.client.get());
+    setLibrary(program.library.get());
 
     // The language and theme follow the settings from the first frame on.
     const auto applyLanguage = [settings = program.settings] {
@@ -171,6 +177,8 @@ Task<> start(Program& program, StartupOptions options) {
 
     registerQmlTypes();
     program.engine = std::make_unique<QQmlApplicationEngine>();
+    program.images = std::make_unique<CachedImageNetworkFactory>();
+    program.engine->setNetworkAccessManagerFactory(program.images.get());
     program.engine->addImportPath(u"qrc:/"_s);
     program.engine->load(QUrl(u"qrc:/Tunora/App/Main.qml"_s));
     if (program.engine->rootObjects().isEmpty()) {

@@ -4,6 +4,7 @@
 
 // Written by the build for each module.
 void qml_register_types_Tunora_State();
+void qml_register_types_Tunora_Views();
 void qml_register_types_Tunora_App();
 
 namespace tunora::app {
@@ -11,6 +12,7 @@ namespace tunora::app {
 void registerQmlTypes() {
     static const bool registered = [] {
         qml_register_types_Tunora_State();
+        qml_register_types_Tunora_Views();
         l10n::registerQmlTypes();
         qml_register_types_Tunora_App();
         return true;

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+
+// One card of a shelf's row: the image (as wide as the item's aspect ratio
+// makes it, round for an artist), the title in two lines and the subtitle
+// line. A tap and a long press or right click run the card's actions.
+Rectangle {
+    id: card
+    required property int index
+    required property var model
+    required property var listModel
+    property int cardHeight: 150
+
+    readonly property real imageWidth: cardHeight * model.aspectRatio
+
+    width: imageWidth + 2 * ViewTheme.cardInset
+    height: ListView.view ? ListView.view.height : content.height + 2 * ViewTheme.cardInset
+    radius: ViewTheme.cardRadius
+    color: mouse.containsMouse ? ViewTheme.hoverOverlay : "transparent"
+
+    Column {
+        id: content
+        x: ViewTheme.cardInset
+        y: ViewTheme.cardInset
+        width: card.imageWidth
+        spacing: 4
+        Rectangle {
+            width: card.imageWidth
+            height: card.cardHeight
+            radius: image.radius
+            color: ViewTheme.imageBackground
+            SongThumbnail {
+                id: image
+                anchors.fill: parent
+                url: card.model.thumbnail
+                requestWidth: card.imageWidth
+                radius: card.model.type === "ARTIST" ? card.cardHeight / 2 : ViewTheme.cardRadius
+            }
+        }
+        Text {
+            width: parent.width
+            // Wraps at any character, as a title with a break after each.
+            text: card.model.title
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            lineHeight: 1.3
+            color: AppTheme.bodyColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.bodyMedium.size
+        }
+        RowLayout {
+            width: parent.width
+            spacing: 2
+            AdaptiveIcon {
+                visible: card.model.explicit
+                name: ViewTheme.explicit_
+                size: 14
+                color: ViewTheme.subtitleGrey
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: card.model.cardSubtitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                lineHeight: 1.2
+                color: ViewTheme.subtitleGrey
+                font.family: AppTheme.fontFamily
+                font.pixelSize: ViewTheme.cardSubtitleSize
+            }
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: event => {
+            if (event.button === Qt.RightButton)
+                card.listModel.cardLongPress(card.index)
+            else
+                card.listModel.cardTap(card.index)
+        }
+        onPressAndHold: card.listModel.cardLongPress(card.index)
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import Tunora.Views
+import Qt5Compat.GraphicalEffects
+
+// One song's artwork through the fall-back chain: the shown size, then the
+// medium and the low quality. The image last loaded stays on screen while
+// the next one loads, so a new song never flashes an empty box; after the
+// last address fails the placeholder (a music note) shows.
+Item {
+    id: root
+    // The song's first thumbnail address.
+    property string url
+    // Rewrite the address for this logical width at the screen's ratio;
+    // 0: ask for the high quality.
+    property real requestWidth: 0
+    property real dp: Screen.devicePixelRatio
+    property int fillMode: Image.PreserveAspectCrop
+    property real radius: 0
+    // Tells a new song from the same song's new list: a change forgets the
+    // image reported last.
+    property string songKey
+    property bool failed: attempt >= chain.length
+    property var chain: url.length > 0 ? ViewRules.thumbnailChain(url, dp, requestWidth) : []
+    property int attempt: 0
+    property string shown
+    property string reported
+
+    // Each distinct image once, after it is on screen.
+    signal imageLoaded(string source)
+
+    onChainChanged: attempt = 0
+    onSongKeyChanged: reported = ""
+
+    Item {
+        id: picture
+        anchors.fill: parent
+        layer.enabled: root.radius > 0
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: picture.width; height: picture.height; radius: root.radius }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            visible: root.failed || root.chain.length === 0
+            color: ViewTheme.imagePlaceholder
+            AdaptiveIcon {
+                anchors.centerIn: parent
+                name: ViewTheme.music_note
+                size: Math.max(12, Math.min(parent.width, parent.height) * 0.45)
+                color: ViewTheme.imagePlaceholderIcon
+            }
+        }
+        // The image on screen.
+        Image {
+            anchors.fill: parent
+            source: root.shown
+            fillMode: root.fillMode
+            smooth: true
+            mipmap: true
+            asynchronous: true
+            visible: !root.failed
+        }
+        // The address being tried; shown through the image above once ready
+        // (both load the same address at the same size: one download, one
+        // pixmap).
+        Image {
+            id: loading
+            visible: false
+            source: root.attempt < root.chain.length ? root.chain[root.attempt] : ""
+            asynchronous: true
+            onStatusChanged: {
+                if (status === Image.Ready) {
+                    root.shown = source
+                    if (root.reported !== String(source)) {
+                        root.reported = String(source)
+                        Qt.callLater(() => root.imageLoaded(root.reported))
+                    }
+                } else if (status === Image.Error) {
+                    root.attempt = root.attempt + 1
+                }
+            }
+        }
+    }
+}

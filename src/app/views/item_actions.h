@@ -1,0 +1,68 @@
+#pragma once
+
+// ItemActions: what a tap, a long press or a shelf's buttons ask of the rest
+// of the program. The views' models call it and never reach a service
+// themselves, so their rules are tested against a fake.
+//
+// itemActions() is the process-wide one (over the router, Modals and the
+// music-service client given to setMusicClient()) unless a test installs
+// its own.
+
+#include "platform/async/task.h"
+#include "platform/value/value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tunora::devuduv {
+class DEVuduv;
+}
+namespace tunora::services {
+class LibraryService;
+}
+
+namespace tunora::app {
+
+class ItemActions {
+  public:
+    virtual ~ItemActions() = default;
+
+    // Playback; every map handed over is a copy the views do not show.
+    virtual void playSong(Map song) = 0;
+    virtual void playAll(List songs) = 0;
+    virtual void startPlaylistSongs(Map endpoint) = 0;
+    virtual void playNext(Map item) = 0;
+    virtual void addToQueue(Map item) = 0;
+    // A radio of the song's (or the artist's) related songs.
+    virtual void startRelated(Map item, bool isArtist) = 0;
+    virtual void downloadSong(Map song) = 0;
+
+    // Pushes a route above the current page.
+    virtual void push(const QString& location, Value extra) = 0;
+    // A short message at the bottom of the program window.
+    virtual void showMessage(const QString& text) = 0;
+    virtual void openSongWindow(Map item) = 0;
+    virtual void openPlaylistWindow(Map item) = 0;
+
+    // The music service: a search restricted to songs, and a shelf's next
+    // items. Transport failures give an empty map; reading failures throw.
+    virtual Task<Map> searchSongs(QString query) = 0;
+    virtual Task<Map> getMoreItems(QString continuation) = 0;
+
+    // The library: renames a custom playlist; gives the message to show.
+    virtual Task<QString> renamePlaylist(QString key, std::optional<QString> name) = 0;
+};
+
+ItemActions& itemActions();
+// Installs `actions` as the process-wide one (nullptr restores the
+// program's own); the caller keeps it alive while installed.
+void setItemActions(ItemActions* actions);
+
+// The client the program's own actions ask; start-up sets it once. Without
+// one, searches and next items answer empty.
+void setMusicClient(devuduv::DEVuduv* client);
+// The library service the program's own actions ask; start-up sets it.
+void setLibrary(services::LibraryService* library);
+
+}  // namespace tunora::app

@@ -1,0 +1,175 @@
+#include "app/views/item_list_model.h"
+
+#include "app/views/item_actions.h"
+#include "app/views/item_rules.h"
+#include "app/views/value_variant.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+ItemListModel::ItemListModel(List items, QObject* parent) : QAbstractListModel(parent), items_(std::move(items)) {}
+
+void ItemListModel::setItems(List items) {
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+}
+
+void ItemListModel::itemsAppended(qsizetype from) {
+    const qsizetype to = items_.size();
+    if (to <= from) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), int(from), int(to - 1));
+    endInsertRows();
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+Map ItemListModel::itemAt(int row) const {
+    if (row < 0 || row >= items_.size() || !items_.at(row).isMap()) {
+        return Map();
+    }
+    return items_.at(row).toMap();
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= items_.size()) {
+        return {};
+    }
+    const Map item = itemAt(index.row());
+    switch (role) {
+    case TitleRole:
+        return item.value(u"title"_s).textOr();
+    case SubtitleRole:
+        return songTileSubtitle(item);
+    case CardSubtitleRole:
+        return cardSubtitle(item);
+    case ThumbnailRole: {
+        const Value& thumbnails = item.value(u"thumbnails"_s);
+        return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
+    }
+    case RowThumbnailRole:
+        return songTileThumbnail(item);
+    case RowImageHeightRole:
+        return songTileImageHeight(item);
+    case AspectRatioRole:
+        return aspectRatio(item);
+    case ExplicitRole: {
+        const Value& flag = item.value(u"explicit"_s);
+        return flag.isBool() && flag.toBool();
+    }
+    case TypeRole:
+        return item.value(u"type"_s).textOr();
+    case BrowsesRole:
+        return leadsToBrowse(item);
+    case DescriptionRole:
+        return episodeDescription(item);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ItemListModel::roleNames() const {
+    return {
+        {TitleRole, "title"},
+        {SubtitleRole, "subtitle"},
+        {CardSubtitleRole, "cardSubtitle"},
+        {ThumbnailRole, "thumbnail"},
+        {RowThumbnailRole, "rowThumbnail"},
+        {RowImageHeightRole, "rowImageHeight"},
+        {AspectRatioRole, "aspectRatio"},
+        {ExplicitRole, "explicit"},
+        {TypeRole, "type"},
+        {BrowsesRole, "browses"},
+        {DescriptionRole, "description"},
+    };
+}
+
+namespace {
+
+void openBrowse(const Map& item) {
+    itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, item.value(u"endpoint"_s)}});
+}
+
+void openWindow(LongPress kind, const Map& item) {
+    switch (kind) {
+    case LongPress::SongWindow:
+        itemActions().openSongWindow(item);
+        break;
+    case LongPress::PlaylistWindow:
+        itemActions().openPlaylistWindow(item);
+        break;
+    case LongPress::None:
+        break;
+    }
+}
+
+}  // namespace
+
+void ItemListModel::tap(int row) {
+    if (row < 0 || row >= items_.size()) {
+        return;
+    }
+    const Map item = itemAt(row);
+    switch (songTileTap(item)) {
+    case TileTap::Browse:
+        openBrowse(item);
+        break;
+    case TileTap::ChartSearch:
+        detach(playChartRow(item), "playing a chart row");
+        break;
+    case TileTap::Play:
+        itemActions().playSong(shallowCopy(item));
+        break;
+    }
+}
+
+void ItemListModel::longPress(int row) { openWindow(songTileLongPress(itemAt(row)), itemAt(row)); }
+
+void ItemListModel::cardTap(int row) {
+    if (row < 0 || row >= items_.size()) {
+        return;
+    }
+    const Map item = itemAt(row);
+    switch (app::cardTap(item)) {
+    case CardTap::ChartDetails:
+        itemActions().push(u"/chart_details"_s, item.value(u"chartUrl"_s));
+        break;
+    case CardTap::Browse:
+        openBrowse(item);
+        break;
+    case CardTap::Play:
+        itemActions().playSong(shallowCopy(item));
+        break;
+    }
+}
+
+void ItemListModel::cardLongPress(int row) { openWindow(app::cardLongPress(itemAt(row)), itemAt(row)); }
+
+Task<> playChartRow(Map item) {
+    ItemActions& actions = itemActions();
+    actions.showMessage(u"Searching and playing "_s + item.value(u"title"_s).textOr() + u"..."_s);
+    const QString query = chartQuery(item);
+    Map answer;
+    try {
+        answer = co_await actions.searchSongs(query);
+    } catch (const std::exception&) {
+        actions.showMessage(u"Error playing song"_s);
+        co_return;
+    }
+    const Value& sections = answer.value(u"sections"_s);
+    if (sections.isList() && !sections.toList().isEmpty() && sections[0].isMap()) {
+        const Value& contents = sections[0][u"contents"_s];
+        if (contents.isList() && !contents.toList().isEmpty() && contents[0].isMap()) {
+            actions.playSong(shallowCopy(contents[0].toMap()));
+            co_return;
+        }
+    }
+    actions.showMessage(u"Song not found"_s);
+}
+
+}  // namespace tunora::app

@@ -1,0 +1,65 @@
+#pragma once
+
+// ItemListModel: the rows or cards of a list of ItemMaps, for QML. The model
+// shares the list it was given (a shelf's "contents"): items appended to it
+// in place are shown after itemsAppended().
+//
+// Roles give what the views draw, computed by the rules of item_rules.h;
+// tap(), longPress(), cardTap() and cardLongPress() run the row's or card's
+// action through itemActions().
+
+#include "platform/async/task.h"
+#include "platform/value/value.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+namespace tunora::app {
+
+class ItemListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Item lists are made by their shelf or page")
+
+  public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        SubtitleRole,       // the row's subtitle
+        CardSubtitleRole,   // the card's subtitle
+        ThumbnailRole,      // first thumbnail's address (cards)
+        RowThumbnailRole,   // first thumbnail at least 50 wide (rows)
+        RowImageHeightRole, // the row image's height at width 50
+        AspectRatioRole,
+        ExplicitRole,
+        TypeRole,
+        BrowsesRole,        // opens a browse page (shows a chevron)
+        DescriptionRole,    // an episode's first description line
+    };
+
+    explicit ItemListModel(List items = List(), QObject* parent = nullptr);
+
+    const List& items() const { return items_; }
+    void setItems(List items);
+    // Rows [from, size) were appended to the shared list.
+    void itemsAppended(qsizetype from);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void tap(int row);
+    Q_INVOKABLE void longPress(int row);
+    Q_INVOKABLE void cardTap(int row);
+    Q_INVOKABLE void cardLongPress(int row);
+
+  private:
+    Map itemAt(int row) const;
+
+    List items_;
+};
+
+// A chart row: searches the song by title and subtitle and plays the first
+// song found, with the messages that say what happened.
+Task<> playChartRow(Map item);
+
+}  // namespace tunora::app

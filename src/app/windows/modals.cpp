@@ -1,0 +1,81 @@
+#include "app/windows/modals.h"
+
+#include "app/views/item_actions.h"
+
+#include <QQmlEngine>
+
+namespace tunora::app {
+
+// Suspends until answerConfirm() gives request `id` its answer; resumes at
+// once when the answer came before the await.
+struct Modals::ConfirmAwaiter {
+    Modals* modals;
+    int id;
+    bool await_ready() const { return modals->pending_.at(id).answer.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) { modals->pending_.at(id).waiter = handle; }
+    bool await_resume() {
+        const auto it = modals->pending_.find(id);
+        const bool done = it->second.answer.value_or(false);
+        modals->pending_.erase(it);
+        return done;
+    }
+};
+
+Modals::Modals(QObject* parent) : QObject(parent) {}
+
+Task<bool> Modals::showConfirmBottomModal(QString message, std::optional<QString> cancelText,
+                                          std::optional<QString> doneText) {
+    const int id = nextId_++;
+    pending_.emplace(id, Pending{});
+    Q_EMIT confirmRequested(id, message, cancelText.value_or(QString()), doneText.value_or(QString()));
+    co_return co_await ConfirmAwaiter{this, id};
+}
+
+void Modals::answerConfirm(int id, bool done) {
+    const auto it = pending_.find(id);
+    if (it == pending_.end() || it->second.answer) {
+        return;
+    }
+    it->second.answer = done;
+    if (const std::coroutine_handle<> waiter = it->second.waiter) {
+        // Resumed from the event loop, never inside the sheet's handler.
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+Modals& Modals::instance() {
+    static Modals* modals = new Modals(nullptr);
+    return *modals;
+}
+
+Modals* Modals::create(QQmlEngine*, QJSEngine*) {
+    Modals* modals = &instance();
+    QQmlEngine::setObjectOwnership(modals, QQmlEngine::CppOwnership);
+    return modals;
+}
+
+}  // namespace tunora::app
+
+namespace tunora::app {
+
+void Modals::showPlaylistRenameBottomModal(const std::optional<QString>& title, const QString& key) {
+    Q_EMIT renameRequested(title.value_or(QString()), key);
+}
+
+std::optional<QString> Modals::nameFromField(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void Modals::rename(const QString& key, const QString& text) { detach(renameTask(key, text), "renaming a playlist"); }
+
+Task<> Modals::renameTask(QString key, QString text) {
+    const QString message = co_await itemActions().renamePlaylist(key, nameFromField(text));
+    // Modals lives for the whole process: no guard is needed here.
+    Q_EMIT renameFinished(key);
+    itemActions().showMessage(message);
+}
+
+}  // namespace tunora::app

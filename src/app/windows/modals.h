@@ -1,0 +1,77 @@
+#pragma once
+
+// Modals: the openers of the option windows, sheets and short messages, as
+// the window sees them. C++ asks through its signals; the window's
+// ModalHost.qml opens what is asked for on the program window, so a message
+// or a sheet outlives the view that asked for it.
+
+#include "platform/async/task.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <coroutine>
+#include <map>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tunora::app {
+
+class Modals : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+  public:
+    // Not default-constructible: QML takes the process-wide one.
+    explicit Modals(QObject* parent);
+    static Modals& instance();
+    static Modals* create(QQmlEngine* qml, QJSEngine* js);
+
+    // Asks with the confirm sheet: true only when the user chose the done
+    // button ("Yes" without doneText); any other way of closing it, a
+    // barrier tap or a drag, answers false. The sheet answers through
+    // answerConfirm().
+    Task<bool> showConfirmBottomModal(QString message, std::optional<QString> cancelText = std::nullopt,
+                                      std::optional<QString> doneText = std::nullopt);
+    // The sheet of request `id` closed: `done` when by the done button. A
+    // request answered already, or unknown, is ignored.
+    Q_INVOKABLE void answerConfirm(int id, bool done);
+    // Opens the rename sheet of a custom playlist.
+    void showPlaylistRenameBottomModal(const std::optional<QString>& title, const QString& key);
+    // The rename sheet's button: renames the playlist (no name when the text
+    // is blank; else the text as typed), then tells renameFinished and shows
+    // the library's message.
+    Q_INVOKABLE void rename(const QString& key, const QString& text);
+    Task<> renameTask(QString key, QString text);
+    // The name the rename sheet passes for its text.
+    static std::optional<QString> nameFromField(const QString& text);
+
+    // Requests still waiting for their sheet.
+    qsizetype pendingConfirms() const { return static_cast<qsizetype>(pending_.size()); }
+
+  Q_SIGNALS:
+    // `item` carries the item's Value (see value_variant.h).
+    void songWindowRequested(const QVariant& item);
+    void playlistWindowRequested(const QVariant& item);
+    void messageRequested(const QString& text);
+    // Empty texts: the sheet's own "No" and "Yes".
+    void confirmRequested(int id, const QString& message, const QString& cancelText, const QString& doneText);
+    void renameRequested(const QString& title, const QString& key);
+    void renameFinished(const QString& key);
+
+  private:
+    struct Pending {
+        std::optional<bool> answer;
+        std::coroutine_handle<> waiter;
+    };
+    struct ConfirmAwaiter;
+
+    std::map<int, Pending> pending_;
+    int nextId_ = 1;
+};
+
+}  // namespace tunora::app

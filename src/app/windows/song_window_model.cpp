@@ -1,0 +1,154 @@
+#include "app/windows/song_window_model.h"
+
+#include "app/router/router.h"
+#include "app/views/item_actions.h"
+#include "app/views/item_rules.h"
+#include "app/views/value_variant.h"
+#include "app/windows/favourite_record.h"
+#include "generated/l10n/s.h"
+#include "larder/larder.h"
+#include "platform/core/log.h"
+#include "tunora/build_config.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("SongWindow");
+    return logger;
+}
+
+Task<> toggleAndLog(std::shared_ptr<larder::Box> box, Map song, std::int64_t now) {
+    try {
+        co_await toggleFavourite(*box, std::move(song), now);
+    } catch (const std::exception& error) {
+        log().warning(u"Could not change the favourites: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace
+
+SongWindowModel::SongWindowModel(QObject* parent)
+    : QObject(parent),
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      shareOrigin_(QString::fromUtf8(build::kMusicOrigin)) {}
+
+SongWindowModel::~SongWindowModel() {
+    if (listenable_) {
+        listenable_->removeListener(token_);
+    }
+}
+
+void SongWindowModel::setFavourites(std::shared_ptr<larder::Box> favourites, Clock clock) {
+    clock_ = std::move(clock);
+    attach(std::move(favourites));
+    Q_EMIT favouriteChanged();
+}
+
+void SongWindowModel::attach(std::shared_ptr<larder::Box> favourites) {
+    if (listenable_) {
+        listenable_->removeListener(token_);
+        listenable_.reset();
+    }
+    favourites_ = std::move(favourites);
+    if (favourites_) {
+        // The listener goes with the model: removed from this very
+        // listenable on destruction.
+        listenable_ = favourites_->listenable();
+        token_ = listenable_->addListener([this] { Q_EMIT favouriteChanged(); });
+    }
+}
+
+larder::Box* SongWindowModel::favourites() const {
+    if (!favourites_) {
+        // First use: the program's own box, opened at start-up. Read from
+        // a property's getter, so it tells no one.
+        auto* self = const_cast<SongWindowModel*>(this);
+        try {
+            self->attach(larder::Larder().box(u"FAVOURITES"_s));
+        } catch (const std::exception& error) {
+            log().warning(u"No favourites box: "_s + QString::fromUtf8(error.what()));
+            return nullptr;
+        }
+    }
+    return favourites_.get();
+}
+
+QVariant SongWindowModel::item() const { return toVariant(item_); }
+
+void SongWindowModel::setItem(const QVariant& item) {
+    const Value value = fromVariant(item);
+    item_ = value.isMap() ? value.toMap() : Map();
+    Q_EMIT itemChanged();
+    Q_EMIT favouriteChanged();
+}
+
+QString SongWindowModel::title() const { return item_.value(u"title"_s).textOr(); }
+QString SongWindowModel::subtitle() const { return item_.value(u"subtitle"_s).textOr(); }
+
+QString SongWindowModel::thumbnail() const {
+    const Value& thumbnails = item_.value(u"thumbnails"_s);
+    return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
+}
+
+bool SongWindowModel::isVideo() const { return item_.value(u"type"_s).textOr() == u"VIDEO"_s; }
+
+bool SongWindowModel::showDownload() const {
+    const QString status = item_.value(u"status"_s).textOr();
+    return status != u"DOWNLOADING"_s && status != u"DOWNLOADED"_s;
+}
+
+bool SongWindowModel::showArtists() const { return item_.contains(u"artists"_s); }
+bool SongWindowModel::showAlbum() const { return item_.contains(u"album"_s); }
+
+bool SongWindowModel::favourite() const {
+    const larder::Box* box = favourites();
+    return box != nullptr && isFavourite(*box, item_);
+}
+
+void SongWindowModel::playNext() { itemActions().playNext(shallowCopy(item_)); }
+void SongWindowModel::addToQueue() { itemActions().addToQueue(shallowCopy(item_)); }
+void SongWindowModel::startRadio() { itemActions().startRelated(shallowCopy(item_), false); }
+
+void SongWindowModel::toggleFavourite() {
+    if (favourites() != nullptr) {
+        detach(toggleAndLog(favourites_, item_, clock_()), "changing the favourites");
+    }
+}
+
+void SongWindowModel::download() {
+    itemActions().showMessage(l10n::S().Download_Started());
+    itemActions().downloadSong(item_);
+}
+
+void SongWindowModel::openAlbum() {
+    const Value& album = item_.value(u"album"_s);
+    // An album without an endpoint has no page to open.
+    if (!album.isMap() || !has(album.toMap(), u"endpoint"_s)) {
+        return;
+    }
+    Router::instance().go(u"/browse"_s, toVariant(Map{{u"endpoint"_s, album[u"endpoint"_s]}}));
+}
+
+QString SongWindowModel::shareLink() const {
+    return shareOrigin_ + u"/watch?v="_s + item_.value(u"videoId"_s).textOr();
+}
+
+QString SongWindowModel::share() {
+    const QString link = shareLink();
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(link);
+    }
+    // The catalogue has this text but no accessor for it: shown in English.
+    itemActions().showMessage(u"Copied to Clipboard"_s);
+    return link;
+}
+
+}  // namespace tunora::app

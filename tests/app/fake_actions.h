@@ -1,0 +1,65 @@
+#pragma once
+
+// FakeActions: records what the views ask of the program; installed as the
+// process-wide ItemActions for its lifetime.
+
+#include "app/views/item_actions.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace tunora::app {
+
+class FakeActions : public ItemActions {
+  public:
+    FakeActions() { setItemActions(this); }
+    ~FakeActions() override { setItemActions(nullptr); }
+
+    void playSong(Map song) override { played.push_back(song); }
+    void playAll(List songs) override { playedAll.push_back(songs); }
+    void startPlaylistSongs(Map endpoint) override { playlists.push_back(endpoint); }
+    void playNext(Map item) override { nexts.push_back(item); }
+    void addToQueue(Map item) override { queued.push_back(item); }
+    void startRelated(Map item, bool isArtist) override { radios.push_back({item, isArtist}); }
+    void downloadSong(Map song) override { downloads.push_back(song); }
+    void push(const QString& location, Value extra) override { pushed.push_back({location, extra}); }
+    void showMessage(const QString& text) override { messages.append(text); }
+    void openSongWindow(Map item) override { songWindows.push_back(item); }
+    void openPlaylistWindow(Map item) override { playlistWindows.push_back(item); }
+    Task<Map> searchSongs(QString query) override {
+        queries.append(query);
+        if (searchFails) {
+            throw Error(QStringLiteral("broken answer"));
+        }
+        co_return searchAnswer;
+    }
+    Task<Map> getMoreItems(QString continuation) override {
+        continuations.append(continuation);
+        co_await delay(std::chrono::milliseconds(1));
+        Map answer = moreAnswers.empty() ? Map() : moreAnswers.front();
+        if (!moreAnswers.empty()) {
+            moreAnswers.pop_front();
+        }
+        co_return answer;
+    }
+
+    Task<QString> renamePlaylist(QString key, std::optional<QString> name) override {
+        renames.push_back({key, name});
+        co_return name ? QStringLiteral("Playlist renamed") : QStringLiteral("Playlist name can't be empty");
+    }
+
+    std::vector<std::pair<QString, std::optional<QString>>> renames;
+    std::vector<Map> played, playlists, songWindows, playlistWindows, nexts, queued, downloads;
+    std::vector<std::pair<Map, bool>> radios;
+    std::vector<List> playedAll;
+    std::vector<std::pair<QString, Value>> pushed;
+    QStringList messages, queries, continuations;
+    Map searchAnswer;
+    bool searchFails = false;
+    std::deque<Map> moreAnswers;
+};
+
+}  // namespace tunora::app

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the screenshot tools share: each shot sets the palette (light or
+// dark), the interface language and the window's width, lets the window
+// settle and writes the grabbed picture as <name>.png into the folder.
+
+#include "generated/l10n/accessor_base.h"
+
+#include <QColor>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+namespace tunora::test {
+
+struct Shot {
+    const char* name;
+    bool dark;
+    int width;
+    const char* language;
+    const char* location = "/";
+};
+
+// The folder named by the only argument, made when missing; none (after a
+// usage line) without exactly one argument.
+inline std::optional<QDir> outputFolder(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return std::nullopt;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    return out;
+}
+
+inline void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Returns 0 when every picture was written, else 1.
+inline int takeShots(QQuickWindow& window, const QDir& out, std::initializer_list<Shot> shots, int height,
+                     int settleMs, const std::function<void(const Shot&)>& prepare = {}) {
+    int status = 0;
+    for (const Shot& shot : shots) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, shot.dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
+        QGuiApplication::setPalette(palette);
+        l10n::applyInterfaceLanguage(QString::fromLatin1(shot.language));
+        if (prepare) {
+            prepare(shot);
+        }
+        window.resize(shot.width, height);
+        settle(settleMs);
+        const QImage image = window.grabWindow();
+        const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            status = 1;
+        } else {
+            std::printf("wrote %s\n", qPrintable(path));
+        }
+    }
+    return status;
+}
+
+}  // namespace tunora::test

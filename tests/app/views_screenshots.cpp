@@ -1,0 +1,155 @@
+// Screenshots of the shared views over fixture shelves whose artwork comes
+// from a loopback server: light and dark, 1280 and 420 pixels wide, Urdu.
+// Writes into the folder given as the only argument.
+#include "app/startup/state_types.h"
+#include "app/theme/theme_state.h"
+#include "app/views/section_list_model.h"
+#include "app/views/value_variant.h"
+#include "app/windows/modals.h"
+#include "generated/l10n/accessor_base.h"
+#include "platform/json/json.h"
+#include "screenshot_kit.h"
+#include "larder/larder.h"
+#include "support/event_loop.h"
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+extern "C" {
+const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRESSIONS; }
+}
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray artwork(QColor colour) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 256, 256);
+    gradient.setColorAt(0, colour.lighter(140));
+    gradient.setColorAt(1, colour.darker(160));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const std::optional<QDir> folder = tunora::test::outputFolder(argc, argv);
+    if (!folder) {
+        return 2;
+    }
+    const QDir& out = *folder;
+
+    tunora::test::FakeHttpServer server;
+    const std::pair<const char*, QColor> colours[] = {
+        {"red", QColor(0xc6, 0x28, 0x28)}, {"blue", QColor(0x15, 0x65, 0xc0)}, {"green", QColor(0x2e, 0x7d, 0x32)},
+        {"amber", QColor(0xff, 0x8f, 0x00)}, {"teal", QColor(0x00, 0x89, 0x7b)}};
+    for (const auto& [name, colour] : colours) {
+        server.onPrefix("GET", u"/img/"_s + QString::fromLatin1(name) + u'/', {.body = artwork(colour)});
+    }
+
+    // A card whose first two addresses fail: only the low quality answers.
+    server.onPrefix("GET", u"/chain/"_s, {.status = 404});
+    server.on("GET", u"/chain/c1=w100-h100"_s, {.body = artwork(QColor(0x6a, 0x1b, 0x9a))});
+
+    QFile fixture(QStringLiteral(TUNORA_VIEWS_FIXTURE));
+    if (!fixture.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no fixture\n");
+        return 1;
+    }
+    QString text = QString::fromUtf8(fixture.readAll());
+    QString base = server.baseUrl().toString();
+    if (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    text.replace(u"{base}"_s, base);
+    tunora::app::SectionListModel sections;
+    sections.setSections(tunora::parseJson(text).toList());
+
+    // A store of its own, for the song window's favourite row.
+    tunora::test::TempDir store;
+    tunora::larder::Larder().init(store.path());
+    const auto favourites = tunora::test::run(tunora::larder::Larder().openBox(u"FAVOURITES"_s));
+
+    tunora::app::ThemeState::instance().follow(nullptr);
+    tunora::app::registerQmlTypes();
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.setInitialProperties({{u"sections"_s, QVariant::fromValue<QObject*>(&sections)}});
+    engine.load(QUrl::fromLocalFile(QStringLiteral(TUNORA_VIEWS_GALLERY)));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "the gallery could not be loaded\n");
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+
+    int status = tunora::test::takeShots(*window, out,
+                                         {
+                                             {"views-light-1280", false, 1280, "en-IN"},
+                                             {"views-dark-1280", true, 1280, "en-IN"},
+                                             {"views-light-420", false, 420, "en-IN"},
+                                             {"views-dark-420", true, 420, "en-IN"},
+                                             {"views-urdu-1280", false, 1280, "ur"},
+                                         },
+                                         1000, 1200);
+
+    // The song window over the shelves, for the first song of the first shelf.
+    QObject* host = window->findChild<QObject*>(u"modalHost"_s);
+    const tunora::Value song = sections.sections().at(0)[u"contents"_s][0];
+    Q_EMIT tunora::app::Modals::instance().songWindowRequested(tunora::app::toVariant(song));
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"window-song-light-1280", false, 1280, "en-IN"},
+                                          {"window-song-dark-420", true, 420, "en-IN"},
+                                          {"window-song-urdu-420", false, 420, "ur"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+
+    // The confirm sheet with a long message that must scroll.
+    tunora::detach(tunora::app::Modals::instance().showConfirmBottomModal(
+                       u"Are you sure you want to delete this item? "_s.repeated(3)),
+                   "asking for a screenshot");
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"sheet-confirm-light-1280", false, 1280, "en-IN"},
+                                          {"sheet-confirm-dark-420", true, 420, "es"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+
+    tunora::app::Modals::instance().showPlaylistRenameBottomModal(u"Road trip"_s, u"key1"_s);
+    status |= tunora::test::takeShots(*window, out,
+                                      {
+                                          {"sheet-rename-light-1280", false, 1280, "en-IN"},
+                                          {"sheet-rename-urdu-420", true, 420, "ur"},
+                                      },
+                                      1000, 900);
+    QMetaObject::invokeMethod(host, "closeAll");
+    tunora::test::settle(400);
+    tunora::test::run(favourites->close());
+    return status;
+}

@@ -1,0 +1,297 @@
+// The shared views' rules: image address rewriting, song rows, cards, shelves
+// and their paging, and the models' actions against a fake.
+#include "app/views/image_url.h"
+#include "fake_actions.h"
+#include "app/views/item_list_model.h"
+#include "app/views/item_rules.h"
+#include "app/views/section_list_model.h"
+#include "platform/json/json.h"
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+namespace {
+
+Map parse(const char* json) { return parseJson(QByteArrayView(json)).toMap(); }
+
+// ---- getEnhancedImage ------------------------------------------------------
+
+struct ImageCase {
+    const char* name;
+    const char* url;
+    std::optional<double> dp;
+    const char* quality;
+    std::optional<double> width;
+    const char* expected;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class EnhancedImage : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(EnhancedImage, Rewrites) {
+    const ImageCase& c = GetParam();
+    EXPECT_EQ(getEnhancedImage(QString::fromUtf8(c.url), c.dp, QString::fromUtf8(c.quality), c.width),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnhancedImage,
+    testing::Values(
+        ImageCase{"RoundsTheProductUp", "https://i/a=w60-h60-l90", 1.25, "high", 150, "https://i/a=w188-h188-l90"},
+        ImageCase{"WholeProductStays", "https://i/a=w544-h544", 1.0, "high", 150, "https://i/a=w150-h150"},
+        ImageCase{"NoRatioIsOne", "https://i/a=w226-h226", std::nullopt, "high", 90, "https://i/a=w90-h90"},
+        ImageCase{"SizedSPieceWithWidth", "https://i/a=s1200", 2.0, "high", 40, "https://i/a=s80"},
+        ImageCase{"SizedS192WithWidth", "https://i/a=s192", 1.0, "high", 60, "https://i/a=s60"},
+        ImageCase{"SPieceKeptWithoutWidth", "https://i/a=s1200", std::nullopt, "high", std::nullopt,
+                  "https://i/a=s1200"},
+        ImageCase{"High", "https://i/a=w540-h225", std::nullopt, "high", std::nullopt, "https://i/a=w500-h500"},
+        ImageCase{"Medium", "https://i/a=w60-h60", std::nullopt, "medium", std::nullopt, "https://i/a=w300-h300"},
+        ImageCase{"Low", "https://i/a=w60-h60", std::nullopt, "low", std::nullopt, "https://i/a=w100-h100"},
+        ImageCase{"StillForWidth", "https://v/vi/x/sddefault.jpg", 1.0, "high", 100, "https://v/vi/x/mqdefault.jpg"},
+        ImageCase{"StillForLow", "https://v/vi/x/sddefault.jpg", std::nullopt, "low", std::nullopt,
+                  "https://v/vi/x/mqdefault.jpg"},
+        ImageCase{"StillForOtherQuality", "https://v/vi/x/sddefault.jpg", std::nullopt, "max", std::nullopt,
+                  "https://v/vi/x/maxresdefault.jpg"},
+        ImageCase{"OtherQualityKeepsSizes", "https://i/a=w60-h60", std::nullopt, "max", std::nullopt,
+                  "https://i/a=w60-h60"},
+        ImageCase{"SpacesTrimmed", "  https://i/a=w60-h60 \n", std::nullopt, "high", std::nullopt,
+                  "https://i/a=w500-h500"},
+        ImageCase{"SpacesTrimmedForOtherQuality", " https://i/a ", std::nullopt, "x", std::nullopt, "https://i/a"}),
+    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+
+TEST(ThumbnailChain, ShownSizeThenMediumThenLow) {
+    EXPECT_EQ(thumbnailChain(u"https://i/a=w60-h60"_s, 2.0, 50.0),
+              (QStringList{u"https://i/a=w100-h100"_s, u"https://i/a=w300-h300"_s, u"https://i/a=w100-h100"_s}));
+    EXPECT_EQ(thumbnailChain(u"https://i/a=w60-h60"_s, std::nullopt, std::nullopt),
+              (QStringList{u"https://i/a=w500-h500"_s, u"https://i/a=w300-h300"_s, u"https://i/a=w100-h100"_s}));
+}
+
+// ---- Song rows -------------------------------------------------------------
+
+TEST(SongTileRules, Subtitle) {
+    EXPECT_EQ(songTileSubtitle(parse(R"({"subtitle":"Song • A","artists":[{"name":"B"}]})")), u"Song • A"_s);
+    EXPECT_EQ(songTileSubtitle(parse(R"({"artists":[{"name":"A"},{"name":"B"}],"album":{"name":"C"}})")),
+              u"A \u00b7 B"_s);
+    EXPECT_EQ(songTileSubtitle(parse(R"({"artists":[],"album":{"name":"C"}})")), u"C"_s);
+    EXPECT_EQ(songTileSubtitle(parse(R"({"title":"x"})")), QString());
+}
+
+TEST(SongTileRules, ImageIsTheFirstAtLeastFiftyWide) {
+    const Map item = parse(R"({"thumbnails":[{"url":"a","width":40},{"url":"b","width":60},{"url":"c","width":120}],
+                               "aspectRatio":1.7777})");
+    EXPECT_EQ(songTileThumbnail(item), u"b"_s);
+    EXPECT_NEAR(songTileImageHeight(item), 28.126, 0.001);
+    EXPECT_EQ(songTileImageHeight(parse(R"({"thumbnails":[]})")), 50);
+    EXPECT_EQ(songTileThumbnail(parse(R"({"thumbnails":[{"url":"a","width":40}]})")), QString());
+}
+
+TEST(SongTileRules, TapAndLongPress) {
+    const Map both = parse(R"({"endpoint":{"browseId":"b"},"videoId":"v"})");
+    const Map browse = parse(R"({"endpoint":{"browseId":"b"}})");
+    const Map chart = parse(R"({"isChart":true,"title":"T"})");
+    EXPECT_EQ(songTileTap(both), TileTap::Play);
+    EXPECT_FALSE(leadsToBrowse(both));
+    EXPECT_EQ(songTileTap(browse), TileTap::Browse);
+    EXPECT_TRUE(leadsToBrowse(browse));
+    EXPECT_EQ(songTileTap(chart), TileTap::ChartSearch);
+    EXPECT_EQ(songTileLongPress(both), LongPress::SongWindow);
+    EXPECT_EQ(songTileLongPress(browse), LongPress::None);
+    EXPECT_EQ(songTileLongPress(parse(R"({"playlistId":"p"})")), LongPress::None);
+}
+
+TEST(SongTileRules, ChartQueryAndEpisodeDescription) {
+    EXPECT_EQ(chartQuery(parse(R"({"title":"Song","subtitle":"Artist"})")), u"Song Artist"_s);
+    EXPECT_EQ(chartQuery(parse(R"({"title":"Song"})")), u"Song "_s);
+    EXPECT_EQ(episodeDescription(parse(R"({"type":"EPISODE","description":"one\ntwo\nthree"})")), u"one"_s);
+    EXPECT_EQ(episodeDescription(parse(R"({"type":"SONG","description":"one"})")), QString());
+}
+
+// ---- Cards -----------------------------------------------------------------
+
+TEST(CardRules, TapPrecedence) {
+    EXPECT_EQ(cardTap(parse(R"({"chartUrl":{"title":"x"},"endpoint":{"browseId":"b"}})")), CardTap::ChartDetails);
+    EXPECT_EQ(cardTap(parse(R"({"endpoint":{"browseId":"b"},"videoId":"v"})")), CardTap::Play);
+    EXPECT_EQ(cardTap(parse(R"({"endpoint":{"browseId":"b"}})")), CardTap::Browse);
+    EXPECT_EQ(cardTap(parse(R"({"title":"x"})")), CardTap::Play);
+    EXPECT_EQ(cardLongPress(parse(R"({"videoId":"v","playlistId":"p"})")), LongPress::SongWindow);
+    EXPECT_EQ(cardLongPress(parse(R"({"playlistId":"p"})")), LongPress::PlaylistWindow);
+    EXPECT_EQ(cardLongPress(parse(R"({"title":"x"})")), LongPress::None);
+}
+
+TEST(CardRules, Subtitle) {
+    EXPECT_EQ(cardSubtitle(parse(R"({"subtitle":"Album • Artist • 2020"})")), u"Album  •  Artist  •  2020"_s);
+    EXPECT_EQ(cardSubtitle(parse(R"({"description":"A,B"})")), u"A • B"_s);
+    EXPECT_EQ(cardSubtitle(parse(R"({"year":"2021"})")), u"2021"_s);
+    EXPECT_EQ(cardSubtitle(parse(R"({"subtitle":"  "})")), QString());
+    EXPECT_EQ(cardSubtitle(parse(R"({"title":"x"})")), QString());
+}
+
+TEST(CardRules, SizesEitherSideOfSixHundred) {
+    EXPECT_EQ(cardHeight(600), 150);
+    EXPECT_EQ(cardRowHeight(600), 252);
+    EXPECT_EQ(cardHeight(601), 200);
+    EXPECT_EQ(cardRowHeight(601), 302);
+    EXPECT_NEAR(150 * aspectRatio(parse(R"({"aspectRatio":1.7777})")), 266.655, 1e-9);
+    EXPECT_EQ(aspectRatio(parse(R"({"title":"x"})")), 1.0);
+}
+
+// ---- Shelves ---------------------------------------------------------------
+
+TEST(SectionRules, BodyByViewTypeAndMore) {
+    EXPECT_EQ(sectionBody(parse(R"({"viewType":"COLUMN"})"), false), SectionBody::SongPages);
+    EXPECT_EQ(sectionBody(parse(R"({"viewType":"COLUMN"})"), true), SectionBody::Column);
+    EXPECT_EQ(sectionBody(parse(R"({"viewType":"ROW"})"), true), SectionBody::Column);
+    EXPECT_EQ(sectionBody(parse(R"({"viewType":"SINGLE_COLUMN"})"), false), SectionBody::Column);
+    EXPECT_EQ(sectionBody(parse(R"({"viewType":"ROW"})"), false), SectionBody::Cards);
+    EXPECT_EQ(sectionBody(parse(R"({})"), false), SectionBody::Cards);
+}
+
+TEST(SectionRules, RowsPerPage) {
+    struct Case {
+        int items, rows, pages;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{5, 5, 1}, Case{6, 4, 2}, Case{9, 4, 3}, Case{8, 4, 2}}) {
+        EXPECT_EQ(rowsPerPage(c.items), c.rows) << c.items;
+        EXPECT_EQ(pageCount(c.items), c.pages) << c.items;
+    }
+}
+
+TEST(SectionRules, PagesOnlyAtTheExactEnd) {
+    EXPECT_TRUE(atScrollEnd(1200, 1200));
+    EXPECT_FALSE(atScrollEnd(1199.5, 1200));
+    EXPECT_TRUE(mayFetchNext(true, false, Value(u"&ctoken=a&continuation=a"_s)));
+    EXPECT_FALSE(mayFetchNext(true, true, Value(u"&ctoken=a&continuation=a"_s)));
+    EXPECT_FALSE(mayFetchNext(true, false, Value()));
+    EXPECT_FALSE(mayFetchNext(false, false, Value(u"c"_s)));
+}
+
+// ---- Models against a fake -------------------------------------------------
+
+TEST(ItemListModelTest, PlayHandsOverACopy) {
+    FakeActions actions;
+    const List items = parseJson(QByteArrayView(R"([{"videoId":"v","title":"T"}])")).toList();
+    ItemListModel model(items);
+    model.tap(0);
+    ASSERT_EQ(actions.played.size(), 1u);
+    EXPECT_EQ(actions.played[0], items.at(0).toMap());
+    EXPECT_FALSE(actions.played[0].identical(items.at(0).toMap()));
+    model.tap(5);  // out of range: nothing
+    EXPECT_EQ(actions.played.size(), 1u);
+}
+
+TEST(ItemListModelTest, BrowseAndChartCards) {
+    FakeActions actions;
+    ItemListModel model(parseJson(QByteArrayView(R"([{"endpoint":{"browseId":"b"}},{"chartUrl":{"title":"c"}}])")).toList());
+    model.cardTap(0);
+    model.cardTap(1);
+    ASSERT_EQ(actions.pushed.size(), 2u);
+    EXPECT_EQ(actions.pushed[0].first, u"/browse"_s);
+    EXPECT_EQ(actions.pushed[0].second, Value(parse(R"({"endpoint":{"browseId":"b"}})")));
+    EXPECT_EQ(actions.pushed[1].first, u"/chart_details"_s);
+    model.longPress(0);
+    EXPECT_TRUE(actions.songWindows.empty());
+}
+
+TEST(ItemListModelTest, ChartRowSearchesAndPlaysTheFirstSong) {
+    FakeActions actions;
+    actions.searchAnswer = parse(R"({"sections":[{"contents":[{"videoId":"first"},{"videoId":"second"}]}]})");
+    const Map row = parse(R"({"isChart":true,"title":"Song","subtitle":"Artist"})");
+    test::run(playChartRow(row));
+    EXPECT_EQ(actions.queries, QStringList{u"Song Artist"_s});
+    ASSERT_EQ(actions.played.size(), 1u);
+    EXPECT_EQ(actions.played[0].value(u"videoId"_s).toText(), u"first"_s);
+    EXPECT_EQ(actions.messages, QStringList{u"Searching and playing Song..."_s});
+}
+
+TEST(ItemListModelTest, ChartRowReportsNothingFoundAndErrors) {
+    FakeActions actions;
+    actions.searchAnswer = parse(R"({"sections":[{"contents":[]}]})");
+    const Map row = parse(R"({"isChart":true,"title":"Song"})");
+    test::run(playChartRow(row));
+    actions.searchAnswer = Map();
+    test::run(playChartRow(row));
+    actions.searchFails = true;
+    test::run(playChartRow(row));
+    EXPECT_TRUE(actions.played.empty());
+    EXPECT_EQ(actions.messages, (QStringList{u"Searching and playing Song..."_s, u"Song not found"_s,
+                                             u"Searching and playing Song..."_s, u"Song not found"_s,
+                                             u"Searching and playing Song..."_s, u"Error playing song"_s}));
+}
+
+List shelves(const char* json) { return parseJson(QByteArrayView(json)).toList(); }
+
+QVariant role(const SectionListModel& model, int row, SectionListModel::Role r) {
+    return model.data(model.index(row), r);
+}
+
+TEST(SectionListModelTest, RolesOfAShelf) {
+    FakeActions actions;
+    SectionListModel model;
+    model.setSections(shelves(R"([
+        {"title":"Hits","strapline":"For you","viewType":"COLUMN","contents":[{"videoId":"a"}],
+         "thumbnails":[{"url":"https://i/av"}],"trailing":{"text":"More","playable":false}},
+        {"title":"Empty","contents":[],"continuation":"c"}])"));
+    EXPECT_TRUE(role(model, 0, SectionListModel::ShownRole).toBool());
+    EXPECT_EQ(role(model, 0, SectionListModel::BodyRole).toString(), u"songs"_s);
+    EXPECT_EQ(role(model, 0, SectionListModel::AvatarRole).toString(), u"https://i/av"_s);
+    EXPECT_EQ(role(model, 0, SectionListModel::TrailingTextRole).toString(), u"More"_s);
+    EXPECT_FALSE(role(model, 0, SectionListModel::ContinuesRole).toBool());
+    EXPECT_FALSE(role(model, 1, SectionListModel::ShownRole).toBool());
+    model.setIsMore(true);
+    EXPECT_EQ(role(model, 0, SectionListModel::BodyRole).toString(), u"column"_s);
+}
+
+TEST(SectionListModelTest, LoadMoreAppendsInPlaceUntilTheShelfEnds) {
+    FakeActions actions;
+    actions.moreAnswers.push_back(parse(R"({"items":[{"videoId":"b"}],"continuation":"next"})"));
+    actions.moreAnswers.push_back(parse(R"({"items":[{"videoId":"c"}]})"));
+    const List list = shelves(R"([{"title":"S","contents":[{"videoId":"a"}],"continuation":"first"}])");
+    SectionListModel model;
+    model.setSections(list);
+    auto* items = qobject_cast<ItemListModel*>(role(model, 0, SectionListModel::ItemsRole).value<QObject*>());
+    ASSERT_NE(items, nullptr);
+
+    // A second press while the first request runs sends nothing.
+    Task<> first = model.loadMoreTask(0);
+    EXPECT_TRUE(role(model, 0, SectionListModel::LoadingRole).toBool());
+    test::run(model.loadMoreTask(0));
+    test::run(std::move(first));
+    EXPECT_EQ(actions.continuations, QStringList{u"first"_s});
+    EXPECT_EQ(items->rowCount(), 2);
+    EXPECT_EQ(list.at(0)[u"contents"_s].toList().size(), 2);  // the holder's own shelf grew
+    EXPECT_EQ(list.at(0)[u"continuation"_s].toText(), u"next"_s);
+
+    test::run(model.loadMoreTask(0));
+    EXPECT_EQ(items->rowCount(), 3);
+    EXPECT_FALSE(role(model, 0, SectionListModel::ContinuesRole).toBool());
+    EXPECT_FALSE(role(model, 0, SectionListModel::LoadingRole).toBool());
+    test::run(model.loadMoreTask(0));  // ended for good
+    EXPECT_EQ(actions.continuations.size(), 2);
+}
+
+TEST(SectionListModelTest, TrailingButtonOpensMoreOrPlays) {
+    FakeActions actions;
+    SectionListModel model;
+    model.setSections(shelves(R"([
+        {"contents":[{"videoId":"a"}],"trailing":{"text":"More","playable":false,"endpoint":{"browseId":"m"}}},
+        {"contents":[{"videoId":"a"}],"trailing":{"text":"Play","playable":false}},
+        {"contents":[{"videoId":"a"}],"trailing":{"text":"Play","endpoint":{"playlistId":"p","params":"x"}}}])"));
+    model.trailingTap(0);
+    ASSERT_EQ(actions.pushed.size(), 1u);
+    EXPECT_EQ(actions.pushed[0].second, Value(parse(R"({"endpoint":{"browseId":"m"},"isMore":true})")));
+    model.trailingTap(1);
+    ASSERT_EQ(actions.playedAll.size(), 1u);
+    EXPECT_EQ(actions.playedAll[0].size(), 1);
+    model.trailingTap(2);
+    ASSERT_EQ(actions.playlists.size(), 1u);
+    EXPECT_EQ(actions.playlists[0].value(u"playlistId"_s).toText(), u"p"_s);
+    EXPECT_EQ(actions.messages.size(), 2);
+}
+
+}  // namespace
+}  // namespace tunora::app
