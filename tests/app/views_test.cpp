@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"SpacesTrimmed", "  https://i/a=w60-h60 \n", std::nullopt, "high", std::nullopt,
                   "https://i/a=w500-h500"},
         ImageCase{"SpacesTrimmedForOtherQuality", " https://i/a ", std::nullopt, "x", std::nullopt, "https://i/a"}),
-    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ImageCase>& row) { return std::string(row.param.name); });
 
 TEST(ThumbnailChain, ShownSizeThenMediumThenLow) {
     EXPECT_EQ(thumbnailChain(u"https://i/a=w60-h60"_s, 2.0, 50.0),
