@@ -47,7 +47,7 @@ Rectangle {
             lineHeight: 1.3
             color: AppTheme.bodyColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.bodyMedium.size
+            font.pixelSize: AppTheme.bodyMedium.pixelSize
         }
         RowLayout {
             width: parent.width

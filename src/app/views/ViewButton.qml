@@ -25,7 +25,7 @@ Rectangle {
         text: button.text
         color: button.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: AppTheme.labelLarge.size
+        font.pixelSize: AppTheme.labelLarge.pixelSize
         font.weight: AppTheme.labelLarge.weight
     }
     MouseArea {

@@ -21,7 +21,7 @@ Dialog {
         text: dialog.heading.length > 0 ? dialog.heading : S.Progress
         color: AppTheme.surfaceText
         font.family: AppTheme.fontFamily
-        font.pixelSize: AppTheme.titleLarge.size
+        font.pixelSize: AppTheme.titleLarge.pixelSize
     }
     contentItem: Item {
         implicitWidth: 240

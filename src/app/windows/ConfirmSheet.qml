@@ -43,7 +43,7 @@ BottomSheet {
             text: sheet.message
             color: AppTheme.surfaceText
             font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.bodyMedium.size + 2
+            font.pixelSize: AppTheme.bodyMedium.pixelSize + 2
         }
         actions: [
             ViewButton {

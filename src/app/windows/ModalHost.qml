@@ -72,7 +72,7 @@ Item {
             wrapMode: Text.Wrap
             color: AppTheme.dark ? "#000000" : "#ffffff"
             font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.bodyMedium.size
+            font.pixelSize: AppTheme.bodyMedium.pixelSize
         }
         Timer { id: hide; interval: 1500; onTriggered: message.opacity = 0 }
     }

@@ -50,7 +50,7 @@ BottomSheet {
                 bottomPadding: 14
                 color: AppTheme.surfaceText
                 font.family: AppTheme.fontFamily
-                font.pixelSize: AppTheme.bodyMedium.size + 2
+                font.pixelSize: AppTheme.bodyMedium.pixelSize + 2
                 background: Rectangle { radius: 4; color: AppTheme.greyColor }
                 AdaptiveIcon {
                     anchors.left: parent.left

@@ -51,7 +51,7 @@ GlassWindow {
                         elide: Text.ElideRight
                         color: WindowTheme.glassText
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: AppTheme.titleMedium.size
+                        font.pixelSize: AppTheme.titleMedium.pixelSize
                     }
                     Text {
                         Layout.fillWidth: true
@@ -60,7 +60,7 @@ GlassWindow {
                         elide: Text.ElideRight
                         color: WindowTheme.glassSubtitle
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: AppTheme.bodyMedium.size
+                        font.pixelSize: AppTheme.bodyMedium.pixelSize
                     }
                 }
             }

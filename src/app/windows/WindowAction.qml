@@ -24,7 +24,7 @@ Rectangle {
             elide: Text.ElideRight
             color: WindowTheme.glassText
             font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.bodyMedium.size + 1
+            font.pixelSize: AppTheme.bodyMedium.pixelSize + 1
         }
         AdaptiveIcon {
             visible: action.chevron
