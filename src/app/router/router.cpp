@@ -62,17 +62,25 @@ void Router::closePlayer() {
     }
 }
 
-void Router::go(const QString& location, const QVariant& extra) {
+const RouteSpec* Router::branchRouteOf(const QString& location, const QVariant& extra) {
     const RouteSpec* route = findRoute(location);
     if (route == nullptr) {
         stacks_[current_].append(errorEntry(location));
         Q_EMIT stackChanged(current_);
-        return;
+        return nullptr;
     }
     if (route->branch < 0) {
         playerOpen_ = true;
         playerExtra_ = extra;
         Q_EMIT playerChanged();
+        return nullptr;
+    }
+    return route;
+}
+
+void Router::go(const QString& location, const QVariant& extra) {
+    const RouteSpec* route = branchRouteOf(location, extra);
+    if (route == nullptr) {
         return;
     }
     QList<Entry> stack;
@@ -94,16 +102,8 @@ void Router::go(const QString& location, const QVariant& extra) {
 }
 
 void Router::push(const QString& location, const QVariant& extra) {
-    const RouteSpec* route = findRoute(location);
+    const RouteSpec* route = branchRouteOf(location, extra);
     if (route == nullptr) {
-        stacks_[current_].append(errorEntry(location));
-        Q_EMIT stackChanged(current_);
-        return;
-    }
-    if (route->branch < 0) {
-        playerOpen_ = true;
-        playerExtra_ = extra;
-        Q_EMIT playerChanged();
         return;
     }
     stacks_[route->branch].append(entryFor(*route, extra));

@@ -85,6 +85,9 @@ class Router : public QObject {
     void playerChanged();
 
   private:
+    // The route of a location in one of the branches; for no route (the
+    // error page opens) or "/player" (the player opens) none, the work done.
+    const RouteSpec* branchRouteOf(const QString& location, const QVariant& extra);
     Entry entryFor(const RouteSpec& route, const QVariant& extra);
     Entry errorEntry(const QString& location);
     void setCurrent(int branch);
