@@ -9,11 +9,17 @@
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
+#include "larder/larder.h"
 #include "platform/json/json.h"
+#include "platform/share/fake_share.h"
+#include "services/downloads/download_manager.h"
+#include "services/storage/file_storage.h"
 #include "services/settings/settings_manager.h"
 
 #include "playback_rig.h"
 #include "support/event_loop.h"
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
 
 #include <QSignalSpy>
 
@@ -234,6 +240,41 @@ TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     itemActions().playSong(services::test::songMap(u"z"_s));
     drainEvents();
     EXPECT_TRUE(rig.audio().calls.isEmpty());
+}
+
+TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
+    PlaybackRig rig;
+    auto downloadsBox = tunora::test::run(larder::Larder().openBox(u"DOWNLOADS"_s));
+    const tunora::test::TempDir downloadsFolder;
+    tunora::test::run(services::FileStorage::initialise(downloadsFolder.path()));
+    FakeShareInterface share;
+    FakeFilePicker picker;
+    services::SettingsManager settings;
+    {
+        services::FileStorage storage(share, picker, services::BackupTargets{});
+        // Nothing leaves the loopback: the video service is a fake that
+        // answers nothing.
+        tunora::test::FakeHttpServer video;
+        services::DownloadManager::Options options;
+        options.unspool.videoOrigin = video.baseUrl();
+        options.unspool.rateLimitDomain = u"rate-limit.invalid"_s;
+        services::DownloadManager manager(storage, settings, rig.client(), options);
+        setDownloadManager(&manager);
+
+        // The manager records the song and tries it; "d" is no video id the
+        // resolution takes, so the record ends "DELETED" without a request.
+        itemActions().downloadSong(rig.songMap(u"d"_s));
+        ASSERT_TRUE(tunora::test::runUntil(
+            [&] { return downloadsBox->get(u"d"_s)[u"status"_s].textOr() == u"DELETED"_s; }));
+        EXPECT_EQ(downloadsBox->get(u"d"_s)[u"title"_s].textOr(), u"Song d"_s);
+
+        setDownloadManager(nullptr);
+        itemActions().downloadSong(rig.songMap(u"e"_s));
+        drainEvents();
+        EXPECT_TRUE(downloadsBox->get(u"e"_s).isNull());
+        EXPECT_TRUE(tunora::test::runUntil([&] { return manager.idle(); }));
+    }
+    tunora::test::run(downloadsBox->close());
 }
 
 TEST(ImageColoursTest, TheDominantColourIsTheFullestBucketsAverage) {

@@ -15,6 +15,12 @@ Rectangle {
     objectName: "nowPlayingPage"
     property string title
     property var extra
+    // Opened with a video id (the route's extra as text): that song is
+    // looked up and played first; until then only a ring shows.
+    readonly property string videoId: typeof extra === "string" ? extra : ""
+    property bool songLoaded: false
+    property bool songFailed: false
+    readonly property bool waiting: videoId.length > 0 && !songLoaded
     readonly property var theme: AppTheme.darkTheme
     readonly property bool wide: body.width > 800
     // The colours of the background, none until the artwork gives them.
@@ -22,6 +28,47 @@ Rectangle {
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
                                                                         : theme.backgroundColors
     color: theme.base
+
+    // Asked once the page is complete, so that its listener is in place.
+    Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)
+    Connections {
+        target: MediaPlayer
+        function onSongDetailsLoaded(id) { if (id === page.videoId) page.songLoaded = true }
+        function onSongDetailsFailed(id) { if (id === page.videoId) page.songFailed = true }
+    }
+
+    // Waiting for the song of the video id: the ring, or, when the service
+    // has no such song, a short text with the close button.
+    Item {
+        anchors.fill: parent
+        visible: page.waiting
+        z: 2
+        AdaptiveProgressRing {
+            objectName: "nowPlayingLoading"
+            anchors.centerIn: parent
+            color: page.theme.primary
+            visible: !page.songFailed
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 12
+            visible: page.songFailed
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Not available"
+                color: page.theme.subtitle
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+            }
+            PlayerIconButton {
+                objectName: "nowPlayingFailedClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                iconName: AdaptiveIcons.chevron_down
+                iconSize: 28
+                onClicked: Router.pop()
+            }
+        }
+    }
 
     // The anchored options popup for the current song under the "more"
     // button; it logs the request until the popup exists.
@@ -35,6 +82,7 @@ Rectangle {
     // its first colour fades into black.
     Rectangle {
         objectName: "nowPlayingBackground"
+        visible: !page.waiting
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: page.shownBackground[0] }
@@ -47,6 +95,7 @@ Rectangle {
     // Header: close (slides the page down) and the queue drawer's button.
     Item {
         id: header
+        visible: !page.waiting
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -72,6 +121,7 @@ Rectangle {
 
     Item {
         id: body
+        visible: !page.waiting
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
