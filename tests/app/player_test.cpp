@@ -295,5 +295,33 @@ TEST(ImageColoursTest, TheDominantColourIsTheFullestBucketsAverage) {
     EXPECT_EQ(dominantColour(QImage()), std::nullopt);
 }
 
+TEST(ImageColoursTest, TheBackgroundTakesTheDominantColourThenTheTargetsInOrder) {
+    // A large muted grey-blue, a smaller vivid red and a dark vivid green.
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(QColor(110, 120, 140));
+    for (int x = 0; x < 6; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            image.setPixelColor(x, y, QColor(230, 20, 20));
+        }
+    }
+    for (int x = 6; x < 9; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            image.setPixelColor(x, y, QColor(10, 90, 10));
+        }
+    }
+    const Palette palette = paletteOf(image);
+    ASSERT_EQ(palette.swatches.size(), 3u);
+    EXPECT_EQ(palette.dominant, QColor(110, 120, 140));
+    EXPECT_EQ(palette.vibrant, QColor(230, 20, 20));
+    EXPECT_EQ(palette.muted, QColor(110, 120, 140));
+    EXPECT_EQ(palette.darkVibrant, QColor(10, 90, 10));
+    EXPECT_EQ(palette.darkMuted, std::nullopt);
+    EXPECT_EQ(palette.lightVibrant, std::nullopt);
+    EXPECT_EQ(backgroundColours(palette),
+              (std::vector<QColor>{QColor(110, 120, 140), QColor(230, 20, 20), QColor(110, 120, 140),
+                                   QColor(10, 90, 10)}));
+    EXPECT_TRUE(backgroundColours(paletteOf(QImage())).empty());
+}
+
 }  // namespace
 }  // namespace tunora::app

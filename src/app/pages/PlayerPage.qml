@@ -70,6 +70,16 @@ Rectangle {
         }
     }
 
+    // The background follows the artwork's palette once its image is on
+    // screen; a failed grab leaves the colours as they were.
+    function updateBackgroundColor(artwork) {
+        artwork.grabToImage(function(result) {
+            if (!page.visible)
+                return
+            page.backgroundColors = ImageColours.background(result.image)
+        })
+    }
+
     // The anchored options popup for the current song under the "more"
     // button; it logs the request until the popup exists.
     function showPlayerOptions(button) {
@@ -86,7 +96,7 @@ Rectangle {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: page.shownBackground[0] }
-            GradientStop { position: 0.55; color: page.shownBackground[3] }
+            GradientStop { position: 0.55; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
             GradientStop { position: 1; color: page.theme.base }
         }
         opacity: 0.85
@@ -142,6 +152,7 @@ Rectangle {
                 spacing: 0
                 Item { Layout.fillHeight: true }
                 Artwork {
+                    active: page.wide
                     Layout.alignment: Qt.AlignHCenter
                     readonly property real side: Math.min(parent.width, Math.max(0, parent.height - controlsWide.implicitHeight - 40))
                     Layout.preferredWidth: side
@@ -175,6 +186,7 @@ Rectangle {
             spacing: 0
             visible: !page.wide
             Artwork {
+                active: !page.wide
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.bottomMargin: 24
@@ -187,6 +199,9 @@ Rectangle {
     }
 
     component Artwork: Item {
+        id: artworkSlot
+        // The shown layout's artwork; it alone colours the background.
+        property bool active: true
         // Nothing while no song is current.
         Item {
             anchors.fill: parent
@@ -206,6 +221,7 @@ Rectangle {
                 url: MediaPlayer.thumbnail
                 songKey: MediaPlayer.videoId
                 radius: 12
+                onImageLoaded: if (artworkSlot.active) page.updateBackgroundColor(thumbnail)
             }
         }
     }
