@@ -112,6 +112,16 @@ int main(int argc, char** argv) {
                                                },
                                                800, 1200);
 
+    // The field focused again: the search history under it.
+    tunora::test::run(history->put(u"daft punk live"_s, u"Daft Punk live"_s));
+    QMetaObject::invokeMethod(field, "forceActiveFocus");
+    status |= tunora::test::takeShots(*window, *folder,
+                                      {
+                                          {"search-suggestions-light-1280", false, 1280, "en-IN"},
+                                          {"search-suggestions-dark-420", true, 420, "en-IN"},
+                                      },
+                                      800, 1200);
+
     // A "more" page: the query in the bar, no section headers.
     const tunora::Map endpoint{{u"query"_s, u"daft punk"_s}, {u"params"_s, u"SONGS"_s}};
     engine.setInitialProperties(
