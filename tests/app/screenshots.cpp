@@ -1,11 +1,15 @@
 // Takes screenshots of the real window: light and dark, 1280 and 420 pixels
-// wide, and Urdu, into the folder given as the only argument. Exits non-zero
+// wide, and Urdu; the mini player and the now-playing page over a fake
+// current song, 1280 and 700 wide; into the folder given as the only
+// argument. Exits non-zero
 // when the window cannot be loaded or a picture cannot be written.
+#include "app/player/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "devuduv/client/client.h"
+#include "playback_rig.h"
 #include "screenshot_kit.h"
 #include "tunora/build_config.h"
 
@@ -34,6 +38,10 @@ int main(int argc, char** argv) {
     // The program's face when scripts/fetch-fonts has fetched it.
     tunora::app::FontState::instance().loadFrom(QString::fromUtf8(tunora::build::kFontFolder));
     tunora::app::registerQmlTypes();
+    // The shots named "mini-…" and "player-…" show a song playing. One rig
+    // serves them all: its store stays open while the pages that read it
+    // live.
+    tunora::app::test::PlaybackRig playback(true);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Tunora/App/Main.qml")));
@@ -58,6 +66,20 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
     const auto prepare = [&](const tunora::test::Shot& shot) {
         tunora::app::Router::instance().go(QString::fromLatin1(shot.location));
         guard.reset();
+        tunora::app::MediaPlayerProvider::instance().attach(nullptr);
+        if (std::strncmp(shot.name, "mini-", 5) == 0 || std::strncmp(shot.name, "player-", 7) == 0) {
+            tunora::app::MediaPlayerProvider::instance().attach(&playback.player());
+            if (playback.audio().queue().empty()) {
+                playback.queue({QStringLiteral("a"), QStringLiteral("b")}, 0);
+                playback.setState(QStringLiteral("ready"), true);
+                playback.audio().setDuration(std::chrono::milliseconds(214000));
+                playback.audio().setBuffered(std::chrono::milliseconds(120000));
+                playback.audio().setPosition(std::chrono::milliseconds(83000));
+            }
+            if (shot.name[0] == 'p') {
+                tunora::app::Router::instance().push(QStringLiteral("/player"));
+            }
+        }
         if (std::strncmp(shot.name, "offline-", 8) != 0) {
             return;
         }
@@ -81,10 +103,18 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
                                                    {"dark-420", true, 420, "es", "/settings"},
                                                    {"urdu-1280", false, 1280, "ur", "/"},
                                                    {"urdu-420", true, 420, "ur", "/saved"},
+                                                   {"mini-light-1280", false, 1280, "en-IN", "/"},
+                                                   {"mini-dark-700", true, 700, "en-IN", "/search"},
+                                                   {"mini-light-420", false, 420, "en-IN", "/"},
+                                                   {"player-light-1280", false, 1280, "en-IN", "/"},
+                                                   {"player-dark-700", true, 700, "en-IN", "/"},
+                                                   {"player-light-700", false, 700, "en-IN", "/"},
+                                                   {"player-dark-1280", true, 1280, "en-IN", "/"},
                                                    {"offline-light-1280", false, 1280, "en-IN", "/"},
                                                    {"offline-dark-420", true, 420, "en-IN", "/"},
                                                    {"offline-urdu-420", false, 420, "ur", "/"},
                                                },
                                                800, 700, prepare);
+    tunora::app::MediaPlayerProvider::instance().attach(nullptr);
     return guardFailed ? 1 : status;
 }

@@ -105,7 +105,12 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width
-                height: childrenRect.height
+                height: miniPlayer.height
+
+                MiniPlayer {
+                    id: miniPlayer
+                    width: parent.width
+                }
             }
         }
 

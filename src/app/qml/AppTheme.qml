@@ -143,4 +143,26 @@ QtObject {
     readonly property int pageTurn: 300
     readonly property int railBreakpoint: 450
     readonly property int navigationBarHeight: 72
+
+    // The now-playing page's theme (darkTheme): dark with white as the
+    // primary colour whatever the settings' mode, on a black base.
+    readonly property QtObject darkTheme: QtObject {
+        readonly property color base: "#000000"
+        readonly property color primary: "#ffffff"
+        readonly property color text: "#ffffff"
+        readonly property color subtitle: Qt.rgba(1, 1, 1, 0.7)
+        readonly property color faint: Qt.rgba(1, 1, 1, 0.5)
+        readonly property color track: Qt.rgba(1, 1, 1, 0.24)
+        readonly property color buffered: Qt.rgba(1, 1, 1, 0.45)
+        // Material red accent.
+        readonly property color favourite: "#ff5252"
+        readonly property color overlay: Qt.rgba(1, 1, 1, 0.12)
+        // Deep purple 900, deep purple 700, purple 800, indigo 900: the
+        // background's colours until the artwork gives its own.
+        readonly property var backgroundColors: ["#311b92", "#512da8", "#6a1b9a", "#1a237e"]
+    }
+
+    // The mini player: its colour until the artwork's palette is known.
+    readonly property color miniPlayerColor: "#202020"
+    readonly property int miniPlayerMaxWidth: 500
 }

@@ -48,9 +48,9 @@ ApplicationWindow {
         active: Router.playerOpen || y < height
         y: Router.playerOpen ? 0 : height
         Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
-        sourceComponent: Rectangle {
-            color: AppTheme.background
-            EmptyPage { anchors.fill: parent; title: "Now Playing" }
+        sourceComponent: PlayerPage {
+            title: "Now Playing"
+            extra: Router.playerExtra
         }
     }
 

@@ -1,6 +1,8 @@
 #include "app/startup/startup.h"
 
 #include "app/guard/reachability.h"
+#include "app/player/media_player_provider.h"
+#include "app/player/service_providers.h"
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "app/theme/theme_state.h"
@@ -36,6 +38,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +83,16 @@ Task<> recordPlay(devuduv::DEVuduv* client, devuduv::ItemMap song) {
 
 }  // namespace
 
+// The services as the views reach them: the item actions and the three QML
+// providers. Taken back (the last member of Program goes first) before the
+// services go.
+struct Offered {
+    Offered() = default;
+    Offered(const Offered&) = delete;
+    Offered& operator=(const Offered&) = delete;
+    ~Offered() { withdrawServices(); }
+};
+
 class Program {
   public:
     std::shared_ptr<devuduv::DEVuduv> client;
@@ -94,6 +107,7 @@ class Program {
     // Outlives the engine, which uses it without owning it.
     std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
+    std::optional<Offered> offered;
 };
 
 void ProgramDeleter::operator()(Program* program) const { delete program; }
@@ -205,8 +219,9 @@ Task<> start(Program& program, StartupOptions options) {
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
+    program.offered.emplace();
     setMusicClient(program.client.get());
-    setLibrary(program.library.get());
+    offerServices(sl());
 
     // The language and theme follow the settings from the first frame on.
     const auto applyLanguage = [settings = program.settings] {
@@ -238,6 +253,33 @@ Task<> storeVisitorId(QString visitorId) {
     } catch (const std::exception& error) {
         log().warning(u"Could not store the visitor id: "_s + QString::fromUtf8(error.what()));
     }
+}
+
+namespace {
+template <typename T>
+T* registered(const ServiceLocator& registry) {
+    return registry.has<T>() ? &registry.get<T>() : nullptr;
+}
+}  // namespace
+
+void offerServices(const ServiceLocator& registry) {
+    setLibrary(registered<services::LibraryService>(registry));
+    setMediaPlayer(registered<services::MediaPlayer>(registry));
+    setDownloadManager(registered<services::DownloadManager>(registry));
+    // The change-notifier providers, outermost first.
+    SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
+    MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
+    LibraryProvider::instance().attach(registered<services::LibraryService>(registry));
+}
+
+void withdrawServices() {
+    LibraryProvider::instance().attach(nullptr);
+    MediaPlayerProvider::instance().attach(nullptr);
+    SettingsProvider::instance().attach(nullptr);
+    setDownloadManager(nullptr);
+    setMediaPlayer(nullptr);
+    setLibrary(nullptr);
+    setMusicClient(nullptr);
 }
 
 ServiceLocator& sl() {

@@ -20,6 +20,8 @@ class QQuickWindow;
 
 namespace tunora::app {
 
+class ServiceLocator;
+
 struct StartupOptions {
     // The per-user data folder; the platform's application-data folder when
     // unset. The store lives in its "database" folder.
@@ -73,6 +75,15 @@ int runProgram(const StartupOptions& options);
 // "SETTINGS". A failed write (a full disk, the box not open) is logged and
 // ends normally: the next start simply asks for a new id.
 Task<> storeVisitorId(QString visitorId);
+
+// Hands the registry's services to the views: the playback service and the
+// download manager to the item actions, and the registry's own settings,
+// playback and library services to the QML providers `SettingsManager`,
+// `MediaPlayer` and `LibraryService`. A type the registry lacks is offered
+// as none.
+void offerServices(const ServiceLocator& registry);
+// Takes every service back from the views; before the services go.
+void withdrawServices();
 
 // The boxes start-up opens, in order.
 inline constexpr const char* kStartupBoxes[] = {"SETTINGS",     "LIBRARY",    "SEARCH_HISTORY",

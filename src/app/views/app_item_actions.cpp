@@ -1,12 +1,14 @@
 // The program's own ItemActions: routes through the router, windows and
-// messages through Modals, the music service through the given client.
+// messages through Modals, the services through those start-up gave.
 #include "app/router/router.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "platform/core/log.h"
+#include "services/downloads/download_manager.h"
 #include "services/library/library_service.h"
+#include "services/media_player/media_player.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,27 +23,57 @@ const Logger& log() {
 
 devuduv::DEVuduv* musicClient = nullptr;
 services::LibraryService* libraryService = nullptr;
+services::MediaPlayer* mediaPlayer = nullptr;
+services::DownloadManager* downloadManager = nullptr;
+
+// The player, or none after a log line naming the request.
+services::MediaPlayer* playerFor(const QString& what, const Map& item) {
+    if (mediaPlayer == nullptr) {
+        log().info(what + u" requested without a player: "_s + item.value(u"title"_s).textOr());
+    }
+    return mediaPlayer;
+}
 
 class AppItemActions final : public ItemActions {
   public:
-    // The playback service is not part of this build yet: a play request
-    // is logged and goes no further.
     void playSong(Map song) override {
-        log().info(u"Play requested: "_s + song.value(u"videoId"_s).textOr());
+        if (auto* player = playerFor(u"Play"_s, song)) {
+            detach(player->playSong(std::move(song)), "playing a song");
+        }
     }
-    void playAll(List songs) override { log().info(u"Play all requested: %1 songs"_s.arg(songs.size())); }
+    void playAll(List songs) override {
+        if (mediaPlayer == nullptr) {
+            log().info(u"Play all requested without a player: %1 songs"_s.arg(songs.size()));
+            return;
+        }
+        detach(mediaPlayer->playAll(std::move(songs)), "playing a list");
+    }
     void startPlaylistSongs(Map endpoint) override {
-        log().info(u"Playlist requested: "_s + endpoint.value(u"playlistId"_s).textOr());
+        if (auto* player = playerFor(u"Playlist"_s, endpoint)) {
+            detach(player->startPlaylistSongs(std::move(endpoint)), "playing a playlist");
+        }
     }
-
-    void playNext(Map item) override { log().info(u"Play next requested: "_s + item.value(u"title"_s).textOr()); }
-    void addToQueue(Map item) override { log().info(u"Queueing requested: "_s + item.value(u"title"_s).textOr()); }
-    void startRelated(Map item, bool) override {
-        log().info(u"Radio requested: "_s + item.value(u"title"_s).textOr());
+    void playNext(Map item) override {
+        if (auto* player = playerFor(u"Play next"_s, item)) {
+            detach(player->playNext(std::move(item)), "queueing next");
+        }
     }
-    // The download manager is not part of this build yet either.
+    void addToQueue(Map item) override {
+        if (auto* player = playerFor(u"Queueing"_s, item)) {
+            detach(player->addToQueue(std::move(item)), "queueing");
+        }
+    }
+    void startRelated(Map item, bool isArtist) override {
+        if (auto* player = playerFor(u"Radio"_s, item)) {
+            detach(player->startRelated(std::move(item), isArtist), "starting a radio");
+        }
+    }
     void downloadSong(Map song) override {
-        log().info(u"Download requested: "_s + song.value(u"videoId"_s).textOr());
+        if (downloadManager == nullptr) {
+            log().info(u"Download requested without a download manager: "_s + song.value(u"videoId"_s).textOr());
+            return;
+        }
+        detach(downloadManager->downloadSong(std::move(song)), "downloading a song");
     }
 
     void push(const QString& location, Value extra) override {
@@ -89,5 +121,9 @@ void setItemActions(ItemActions* actions) { installed = actions; }
 void setMusicClient(devuduv::DEVuduv* client) { musicClient = client; }
 
 void setLibrary(services::LibraryService* library) { libraryService = library; }
+
+void setMediaPlayer(services::MediaPlayer* player) { mediaPlayer = player; }
+
+void setDownloadManager(services::DownloadManager* downloads) { downloadManager = downloads; }
 
 }  // namespace tunora::app

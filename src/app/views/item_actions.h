@@ -5,8 +5,9 @@
 // themselves, so their rules are tested against a fake.
 //
 // itemActions() is the process-wide one (over the router, Modals and the
-// music-service client given to setMusicClient()) unless a test installs
-// its own.
+// services given to setMusicClient(), setLibrary(), setMediaPlayer() and
+// setDownloadManager()) unless a test installs its own. Playback and
+// downloads are started without waiting; their failures are logged.
 
 #include "platform/async/task.h"
 #include "platform/value/value.h"
@@ -19,7 +20,9 @@ namespace tunora::devuduv {
 class DEVuduv;
 }
 namespace tunora::services {
+class DownloadManager;
 class LibraryService;
+class MediaPlayer;
 }
 
 namespace tunora::app {
@@ -64,5 +67,10 @@ void setItemActions(ItemActions* actions);
 void setMusicClient(devuduv::DEVuduv* client);
 // The library service the program's own actions ask; start-up sets it.
 void setLibrary(services::LibraryService* library);
+// The playback service and the download manager the program's own actions
+// hand songs to; start-up sets them. Without one, the request is logged and
+// goes no further.
+void setMediaPlayer(services::MediaPlayer* player);
+void setDownloadManager(services::DownloadManager* downloads);
 
 }  // namespace tunora::app

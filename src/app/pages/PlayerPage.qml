@@ -1,0 +1,290 @@
+import QtQuick
+import QtQuick.Layouts
+import Tunora.State
+import Tunora.Views
+import Qt5Compat.GraphicalEffects
+
+// The now-playing page ("/player"): the current song's artwork, title and
+// subtitle, the favourite and options buttons, the seek bar and the
+// transport controls, always in the now-playing theme (dark, white
+// primary, black base). Wider than 800 the body has two columns (5 : 6):
+// the artwork over the controls, and the lyrics column; narrower, one
+// column of the artwork over the controls.
+Rectangle {
+    id: page
+    objectName: "nowPlayingPage"
+    property string title
+    property var extra
+    readonly property var theme: AppTheme.darkTheme
+    readonly property bool wide: body.width > 800
+    // The colours of the background, none until the artwork gives them.
+    property var backgroundColors: []
+    readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
+                                                                        : theme.backgroundColors
+    color: theme.base
+
+    // The anchored options popup for the current song under the "more"
+    // button; it logs the request until the popup exists.
+    function showPlayerOptions(button) {
+        const position = button.mapToItem(null, 0, 0)
+        console.info("Player options requested for", MediaPlayer.videoId,
+                     "at", position.x, position.y, "size", button.width, button.height)
+    }
+
+    // The background's place: the animated gradient comes here. Until then
+    // its first colour fades into black.
+    Rectangle {
+        objectName: "nowPlayingBackground"
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: page.shownBackground[0] }
+            GradientStop { position: 0.55; color: page.shownBackground[3] }
+            GradientStop { position: 1; color: page.theme.base }
+        }
+        opacity: 0.85
+    }
+
+    // Header: close (slides the page down) and the queue drawer's button.
+    Item {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        height: 48
+        PlayerIconButton {
+            objectName: "nowPlayingClose"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: AdaptiveIcons.chevron_down
+            iconSize: 28
+            onClicked: Router.pop()
+        }
+        // The queue drawer opens here once it exists.
+        PlayerIconButton {
+            objectName: "nowPlayingQueue"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: AdaptiveIcons.queue
+            iconSize: 24
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        // Wide: artwork and controls left (5), lyrics right (6), each
+        // inset by 40.
+        Item {
+            id: leftColumn
+            x: 0
+            width: page.wide ? body.width * 5 / 11 : body.width
+            height: body.height
+            visible: page.wide
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 40
+                spacing: 0
+                Item { Layout.fillHeight: true }
+                Artwork {
+                    Layout.alignment: Qt.AlignHCenter
+                    readonly property real side: Math.min(parent.width, Math.max(0, parent.height - controlsWide.implicitHeight - 40))
+                    Layout.preferredWidth: side
+                    Layout.preferredHeight: side
+                }
+                Item { Layout.preferredHeight: 40 }
+                TitleAndControls {
+                    id: controlsWide
+                    Layout.fillWidth: true
+                    active: page.wide
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+        // The lyrics column's place: the lyrics panel comes here.
+        Item {
+            objectName: "nowPlayingLyrics"
+            x: leftColumn.width
+            width: body.width - leftColumn.width
+            height: body.height
+            visible: page.wide
+        }
+
+        // Narrow: the artwork fills what the controls leave, 24 from the
+        // sides, 20 under the controls.
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            anchors.bottomMargin: 20
+            spacing: 0
+            visible: !page.wide
+            Artwork {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.bottomMargin: 24
+            }
+            TitleAndControls {
+                Layout.fillWidth: true
+                active: !page.wide
+            }
+        }
+    }
+
+    component Artwork: Item {
+        // Nothing while no song is current.
+        Item {
+            anchors.fill: parent
+            visible: MediaPlayer.hasSong
+            DropShadow {
+                anchors.fill: thumbnail
+                source: thumbnail
+                radius: 16
+                samples: 25
+                color: Qt.rgba(0, 0, 0, 0.4)
+                verticalOffset: 4
+            }
+            SongThumbnail {
+                id: thumbnail
+                objectName: "nowPlayingArtwork"
+                anchors.fill: parent
+                url: MediaPlayer.thumbnail
+                songKey: MediaPlayer.videoId
+                radius: 12
+            }
+        }
+    }
+
+    // Title, favourite, options, seek bar and the transport row; empty
+    // while no song is current. Only the shown layout's copy carries the
+    // agreed object names.
+    component TitleAndControls: Column {
+        id: area
+        property bool active: true
+        visible: MediaPlayer.hasSong
+        spacing: 0
+
+        SongWindowModel {
+            id: favourite
+            item: MediaPlayer.song
+        }
+
+        RowLayout {
+            width: area.width
+            spacing: 4
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                ScrollingText {
+                    objectName: area.active ? "nowPlayingTitle" : ""
+                    width: parent.width
+                    text: MediaPlayer.title.length > 0 ? MediaPlayer.title : "Title"
+                    color: page.theme.text
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 24
+                    font.bold: true
+                }
+                Text {
+                    objectName: area.active ? "nowPlayingSubtitle" : ""
+                    width: parent.width
+                    text: MediaPlayer.subtitle
+                    color: page.theme.subtitle
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 15
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            PlayerIconButton {
+                objectName: area.active ? "nowPlayingFavourite" : ""
+                iconName: favourite.favourite ? AdaptiveIcons.heart_fill : AdaptiveIcons.heart
+                color: favourite.favourite ? page.theme.favourite : page.theme.subtitle
+                onClicked: favourite.toggleFavourite()
+            }
+            PlayerIconButton {
+                id: more
+                objectName: area.active ? "nowPlayingMore" : ""
+                iconName: AdaptiveIcons.more_horizontal
+                color: page.theme.subtitle
+                onClicked: page.showPlayerOptions(more)
+            }
+        }
+        Item { width: 1; height: 30 }
+        SeekBar {
+            width: area.width
+            sliderName: area.active ? "seekBar" : ""
+        }
+        Item { width: 1; height: 20 }
+        RowLayout {
+            width: area.width
+            // Shuffle: no action yet.
+            PlayerIconButton {
+                objectName: area.active ? "shuffleButton" : ""
+                Layout.alignment: Qt.AlignHCenter
+                iconName: AdaptiveIcons.shuffle
+                iconSize: 24
+                color: page.theme.subtitle
+            }
+            Item { Layout.fillWidth: true }
+            PlayerIconButton {
+                objectName: area.active ? "previousButton" : ""
+                iconName: AdaptiveIcons.skip_previous
+                iconSize: 32
+                onClicked: MediaPlayer.previous()
+            }
+            Item { Layout.fillWidth: true }
+            // The disc: a ring while loading, else pause or play by the
+            // state it was drawn with.
+            AbstractButtonDisc {
+                objectName: area.active ? "playPauseButton" : ""
+            }
+            Item { Layout.fillWidth: true }
+            PlayerIconButton {
+                objectName: area.active ? "nextButton" : ""
+                iconName: AdaptiveIcons.skip_next
+                iconSize: 32
+                onClicked: MediaPlayer.next()
+            }
+            Item { Layout.fillWidth: true }
+            PlayerIconButton {
+                objectName: area.active ? "loopButton" : ""
+                iconName: MediaPlayer.loopMode === MediaPlayer.One ? AdaptiveIcons.repeat_one : AdaptiveIcons.repeat_all
+                iconSize: 24
+                color: MediaPlayer.loopMode === MediaPlayer.Off ? page.theme.subtitle : page.theme.text
+                onClicked: MediaPlayer.changeLoopMode()
+            }
+        }
+        Item { width: 1; height: 20 }
+    }
+
+    component AbstractButtonDisc: PlayerIconButton {
+        id: disc
+        readonly property int state_: MediaPlayer.buttonState
+        readonly property bool loading: state_ === MediaPlayer.Loading
+        readonly property bool showsPause: state_ === MediaPlayer.Playing
+        implicitWidth: 64
+        implicitHeight: 64
+        iconName: showsPause ? AdaptiveIcons.pause : AdaptiveIcons.play
+        iconSize: 32
+        color: "#000000"
+        enabled: !loading
+        contentItem.visible: !loading
+        onClicked: showsPause ? MediaPlayer.pause() : MediaPlayer.play()
+        background: Rectangle {
+            radius: width / 2
+            color: disc.pressed ? "#dddddd" : "#ffffff"
+        }
+        AdaptiveProgressRing {
+            anchors.centerIn: parent
+            width: 28
+            height: 28
+            color: "#000000"
+            visible: disc.loading
+        }
+    }
+}

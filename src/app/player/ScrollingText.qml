@@ -1,0 +1,38 @@
+import QtQuick
+
+// One line of text that scrolls sideways without end, 80 pixels a second,
+// when it does not fit; else it stands still at the start.
+Item {
+    id: root
+    property alias text: label.text
+    property alias font: label.font
+    property alias color: label.color
+    property alias label: label
+    readonly property bool overflowing: label.implicitWidth > width
+    readonly property int gap: 48
+    implicitHeight: label.implicitHeight
+    clip: true
+
+    Row {
+        id: strip
+        spacing: root.gap
+        LayoutMirroring.enabled: false
+        Text { id: label; textFormat: Text.PlainText }
+        Text {
+            visible: root.overflowing
+            text: label.text
+            font: label.font
+            color: label.color
+            textFormat: Text.PlainText
+        }
+        NumberAnimation on x {
+            id: scroll
+            running: root.overflowing && root.visible
+            from: 0
+            to: -(label.implicitWidth + root.gap)
+            duration: Math.max(1, (label.implicitWidth + root.gap) / 80 * 1000)
+            loops: Animation.Infinite
+            onRunningChanged: if (!running) strip.x = 0
+        }
+    }
+}

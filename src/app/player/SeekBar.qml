@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Tunora.Views
+
+// The now-playing page's seek bar: the playback position over the buffered
+// part on a thin round-capped track, a small thumb and the time labels
+// under it. Values are milliseconds. While the user holds the thumb the
+// bar shows where it is dragged; on release the player seeks there.
+Column {
+    id: root
+    spacing: 4
+    readonly property alias slider: slider
+    // The slider's object name; "" for a copy that is not shown.
+    property string sliderName: "seekBar"
+
+    function timeText(ms) {
+        const total = Math.max(0, Math.floor(ms / 1000))
+        const hours = Math.floor(total / 3600)
+        const minutes = Math.floor((total % 3600) / 60)
+        const seconds = total % 60
+        const two = n => (n < 10 ? "0" : "") + n
+        return hours > 0 ? hours + ":" + two(minutes) + ":" + two(seconds) : minutes + ":" + two(seconds)
+    }
+
+    T.Slider {
+        id: slider
+        objectName: root.sliderName
+        width: root.width
+        implicitHeight: 20
+        from: 0
+        // A total of zero (none reported yet) still gives a usable range.
+        to: Math.max(1, MediaPlayer.total)
+        live: true
+        readonly property real buffered: MediaPlayer.buffered
+
+        // Follows the player except while it is held.
+        Binding on value {
+            when: !slider.pressed
+            value: MediaPlayer.position
+            restoreMode: Binding.RestoreNone
+        }
+        onPressedChanged: if (!pressed) MediaPlayer.seek(value)
+
+        background: Item {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            Rectangle {
+                anchors.fill: parent
+                radius: 2
+                color: AppTheme.darkTheme.track
+            }
+            Rectangle {
+                height: parent.height
+                radius: 2
+                width: parent.width * Math.min(1, slider.buffered / slider.to)
+                color: AppTheme.darkTheme.buffered
+            }
+            Rectangle {
+                height: parent.height
+                radius: 2
+                width: parent.width * slider.visualPosition
+                color: AppTheme.darkTheme.primary
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.pressed ? 14 : 10
+            height: width
+            radius: width / 2
+            color: AppTheme.darkTheme.primary
+        }
+    }
+
+    Item {
+        width: root.width
+        height: positionLabel.implicitHeight
+        Text {
+            id: positionLabel
+            objectName: "seekBarPosition"
+            text: root.timeText(slider.value)
+            color: AppTheme.darkTheme.subtitle
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+        }
+        Text {
+            objectName: "seekBarTotal"
+            anchors.right: parent.right
+            text: root.timeText(MediaPlayer.total)
+            color: AppTheme.darkTheme.subtitle
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+        }
+    }
+}

@@ -1,0 +1,258 @@
+// The window's side of the playback service: the QML providers follow the
+// services' notifiers and offer the registry's own instances, and the
+// program's item actions hand songs to the playback service.
+
+#include "app/player/image_colours.h"
+#include "app/player/media_player_provider.h"
+#include "app/player/service_providers.h"
+#include "app/startup/service_locator.h"
+#include "app/startup/startup.h"
+#include "app/views/item_actions.h"
+#include "app/views/value_variant.h"
+#include "platform/json/json.h"
+#include "services/settings/settings_manager.h"
+
+#include "playback_rig.h"
+#include "support/event_loop.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tunora::app {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::PlaybackRig;
+using tunora::test::drainEvents;
+
+template <typename T>
+std::shared_ptr<T> unowned(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+class PlayerProviderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { provider().attach(&rig.player()); }
+    void TearDown() override { provider().attach(nullptr); }
+    static MediaPlayerProvider& provider() { return MediaPlayerProvider::instance(); }
+
+    PlaybackRig rig;
+};
+
+TEST_F(PlayerProviderTest, FollowsTheCurrentSongAndTrack) {
+    QSignalSpy song(&provider(), &MediaPlayerProvider::songChanged);
+    QSignalSpy track(&provider(), &MediaPlayerProvider::trackChanged);
+    QSignalSpy changed(&provider(), &MediaPlayerProvider::changed);
+    EXPECT_FALSE(provider().hasSong());
+    EXPECT_FALSE(provider().hasTrack());
+
+    rig.queue({u"a"_s, u"b"_s}, 1);
+    EXPECT_GT(song.count(), 0);
+    EXPECT_GT(track.count(), 0);
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_TRUE(provider().hasSong());
+    EXPECT_EQ(provider().videoId(), u"b"_s);
+    EXPECT_EQ(provider().title(), u"Song b"_s);
+    EXPECT_EQ(provider().trackTitle(), u"Song b"_s);
+    EXPECT_EQ(provider().trackVideoId(), u"b"_s);
+    EXPECT_EQ(provider().currentIndex(), 1);
+    EXPECT_FALSE(provider().thumbnail().isEmpty());
+    EXPECT_EQ(fromVariant(provider().song()).toMap().value(u"videoId"_s).toText(), u"b"_s);
+
+    provider().previous();
+    drainEvents();
+    EXPECT_EQ(provider().trackVideoId(), u"a"_s);
+    EXPECT_EQ(provider().currentIndex(), 0);
+
+    rig.clear();
+    EXPECT_FALSE(provider().hasSong());
+    EXPECT_FALSE(provider().hasTrack());
+    EXPECT_EQ(provider().currentIndex(), -1);
+}
+
+TEST_F(PlayerProviderTest, FollowsTheButtonStateProgressAndLoopMode) {
+    using Button = MediaPlayerProvider::ButtonState;
+    rig.queue({u"a"_s});
+    struct Case {
+        const char* processing;
+        bool playing;
+        Button shown;
+    };
+    const Case cases[] = {{"loading", false, Button::Loading},
+                          {"ready", true, Button::Playing},
+                          {"ready", false, Button::Paused},
+                          {"buffering", true, Button::Loading},
+                          {"idle", false, Button::Paused}};
+    for (const Case& c : cases) {
+        rig.setState(QString::fromLatin1(c.processing), c.playing);
+        EXPECT_EQ(provider().buttonState(), c.shown) << c.processing << " " << c.playing;
+    }
+
+    QSignalSpy progress(&provider(), &MediaPlayerProvider::progressChanged);
+    rig.audio().setDuration(Milliseconds(200000));
+    rig.audio().setBuffered(Milliseconds(50000));
+    rig.audio().setPosition(Milliseconds(12000));
+    drainEvents();
+    EXPECT_GE(progress.count(), 3);
+    EXPECT_EQ(provider().total(), 200000.0);
+    EXPECT_EQ(provider().buffered(), 50000.0);
+    EXPECT_EQ(provider().position(), 12000.0);
+
+    using Loop = MediaPlayerProvider::LoopMode;
+    for (Loop expected : {Loop::All, Loop::One, Loop::Off}) {
+        provider().changeLoopMode();
+        EXPECT_EQ(provider().loopMode(), expected);
+    }
+}
+
+TEST_F(PlayerProviderTest, HandsTheControlsToTheAudioPlayer) {
+    rig.queue({u"a"_s, u"b"_s});
+    provider().seek(61500);
+    provider().next();
+    drainEvents();
+    EXPECT_EQ(rig.audio().calls, QStringList({u"seek 61500"_s}));
+    EXPECT_EQ(rig.audio().currentIndex(), 1);
+
+    // The mini player's control goes by the player's own flag, whatever
+    // the button shows.
+    rig.setState(u"ready"_s, true);
+    provider().playOrPause();
+    rig.setState(u"ready"_s, false);
+    rig.audio().calls.clear();
+    provider().playOrPause();
+    EXPECT_EQ(rig.audio().calls, QStringList({u"play"_s}));
+    rig.audio().calls.clear();
+    provider().playOrPause();
+    EXPECT_EQ(rig.audio().calls, QStringList({u"pause"_s}));
+}
+
+TEST_F(PlayerProviderTest, ADetachedProviderShowsNothingAndDoesNothing) {
+    rig.queue({u"a"_s});
+    rig.setState(u"ready"_s, true);
+    rig.audio().setPosition(Milliseconds(5000));
+    drainEvents();
+    QSignalSpy attached(&provider(), &MediaPlayerProvider::attachedChanged);
+    provider().attach(nullptr);
+    EXPECT_EQ(attached.count(), 1);
+    EXPECT_FALSE(provider().hasSong());
+    EXPECT_FALSE(provider().hasTrack());
+    EXPECT_EQ(provider().buttonState(), MediaPlayerProvider::ButtonState::Loading);
+    EXPECT_EQ(provider().position(), 0.0);
+    provider().play();
+    provider().next();
+    EXPECT_TRUE(rig.audio().calls.isEmpty());
+    // No listener is left on the service.
+    rig.audio().setPosition(Milliseconds(9000));
+    drainEvents();
+    EXPECT_EQ(provider().position(), 0.0);
+}
+
+TEST(PlayerSubtitles, FollowTheirOwnFallbacks) {
+    struct Case {
+        const char* name;
+        std::optional<QString> artist, album;
+        const char* song;
+        QString page, bar;
+    };
+    const Case cases[] = {
+        {"artist", u"A"_s, u"B"_s, R"({"subtitle": "S"})", u"A"_s, u"A"_s},
+        {"album", std::nullopt, u"B"_s, R"({"subtitle": "S"})", u"B"_s, u"S"_s},
+        {"subtitle", std::nullopt, std::nullopt, R"({"subtitle": "S"})", u"S"_s, u"S"_s},
+        {"none", std::nullopt, std::nullopt, R"({"title": "T"})", u""_s, u""_s},
+        {"not a map", std::nullopt, std::nullopt, R"("text")", u""_s, u""_s},
+    };
+    for (const Case& c : cases) {
+        MediaItem item;
+        item.id = u"x"_s;
+        item.artist = c.artist;
+        item.album = c.album;
+        item.extras = parseJson(QByteArrayView(c.song));
+        EXPECT_EQ(MediaPlayerProvider::pageSubtitleOf(item), c.page) << c.name;
+        EXPECT_EQ(MediaPlayerProvider::barSubtitleOf(item), c.bar) << c.name;
+    }
+}
+
+TEST(PlayerThumbnail, IsTheFirstThumbnailsAddress) {
+    MediaItem item;
+    item.extras = parseJson(QByteArrayView(R"({"thumbnails": [{"url": "https://i/1"}, {"url": "https://i/2"}]})"));
+    EXPECT_EQ(MediaPlayerProvider::thumbnailOf(item), u"https://i/1"_s);
+    item.extras = parseJson(QByteArrayView(R"({"thumbnails": []})"));
+    EXPECT_EQ(MediaPlayerProvider::thumbnailOf(item), QString());
+}
+
+TEST(ServiceOffer, TheProvidersOfferTheRegisteredInstances) {
+    PlaybackRig rig;
+    services::SettingsManager settings;
+    ServiceLocator registry;
+    registry.registerSingleton(unowned(settings), u"SettingsManager"_s);
+    registry.registerSingleton(unowned(rig.player()), u"MediaPlayer"_s);
+    offerServices(registry);
+    EXPECT_EQ(SettingsProvider::instance().service(), &settings);
+    EXPECT_EQ(MediaPlayerProvider::instance().service(), &rig.player());
+    EXPECT_EQ(LibraryProvider::instance().service(), nullptr);
+
+    // The settings provider tells each notification of the service.
+    QSignalSpy changed(&SettingsProvider::instance(), &SettingsProvider::changed);
+    settings.setAutofetchSongs(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(SettingsProvider::instance().autofetchSongs());
+
+    // The item actions play through the registered service.
+    itemActions().playSong(services::test::songMap(u"p"_s));
+    drainEvents();
+    EXPECT_EQ(MediaPlayerProvider::instance().videoId(), u"p"_s);
+    EXPECT_TRUE(rig.audio().calls.contains(u"play"_s)) << rig.audio().calls.join(u"; "_s).toStdString();
+
+    withdrawServices();
+    EXPECT_EQ(SettingsProvider::instance().service(), nullptr);
+    EXPECT_EQ(MediaPlayerProvider::instance().service(), nullptr);
+    const int told = int(changed.count());
+    settings.setAutofetchSongs(false);
+    EXPECT_EQ(changed.count(), told);
+}
+
+TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
+    PlaybackRig rig;
+    setMediaPlayer(&rig.player());
+    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}));
+    drainEvents();
+    EXPECT_EQ(rig.audio().ids().value(0), u"a"_s);
+
+    rig.queue({});
+    itemActions().addToQueue(services::test::songMap(u"q"_s));
+    drainEvents();
+    EXPECT_EQ(rig.audio().ids().last(), u"q"_s);
+    itemActions().playNext(services::test::songMap(u"n"_s));
+    drainEvents();
+    const QStringList ids = rig.audio().ids();
+    EXPECT_EQ(ids.value(ids.indexOf(u"a"_s) + 1), u"n"_s) << ids.join(u","_s).toStdString();
+
+    // Without a player the request goes no further.
+    setMediaPlayer(nullptr);
+    rig.audio().calls.clear();
+    itemActions().playSong(services::test::songMap(u"z"_s));
+    drainEvents();
+    EXPECT_TRUE(rig.audio().calls.isEmpty());
+}
+
+TEST(ImageColoursTest, TheDominantColourIsTheFullestBucketsAverage) {
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30));
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            image.setPixelColor(x, y, QColor(20, 40, 200));
+        }
+    }
+    EXPECT_EQ(dominantColour(image), QColor(200, 30, 30));
+
+    // Black and white are left out, as a palette's filter does.
+    QImage plain(4, 4, QImage::Format_ARGB32);
+    plain.fill(Qt::black);
+    plain.setPixelColor(0, 0, Qt::white);
+    EXPECT_EQ(dominantColour(plain), std::nullopt);
+    EXPECT_EQ(dominantColour(QImage()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tunora::app

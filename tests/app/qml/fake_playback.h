@@ -1,0 +1,39 @@
+#pragma once
+
+// FakePlayback (Tunora.Testing): a PlaybackRig offered to the window as the
+// singleton `MediaPlayer`, the way start-up offers the registered service.
+// Made with start(), taken back with stop() (or when the object goes).
+
+#include "playback_rig.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace tunora::app::test {
+
+class FakePlayback : public QObject {
+    Q_OBJECT
+  public:
+    explicit FakePlayback(QObject* parent = nullptr);
+    ~FakePlayback() override;
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void queue(const QStringList& videoIds, int index = 0);
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void setState(const QString& processing, bool playing);
+    Q_INVOKABLE void setProgress(double position, double buffered, double duration);
+    // The audio player's calls since the last queue(), clear(), setState()
+    // or takeCalls().
+    Q_INVOKABLE QStringList takeCalls();
+    Q_INVOKABLE int currentIndex() const;
+    // Runs the queued events (the streams deliver from the loop).
+    Q_INVOKABLE void settle();
+
+  private:
+    std::unique_ptr<PlaybackRig> rig_;
+};
+
+}  // namespace tunora::app::test

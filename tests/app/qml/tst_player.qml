@@ -1,0 +1,136 @@
+import QtQuick
+import QtTest
+import Tunora.App
+import Tunora.State
+import Tunora.Views
+import Tunora.Testing
+
+// The now-playing page over the real playback service and a recording fake
+// of the audio player.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    FakePlayback { id: playback }
+
+    Component {
+        id: pageComponent
+        PlayerPage { width: 1000; height: 700 }
+    }
+
+    TestCase {
+        name: "PlayerPage"
+        when: windowShown
+        property var page
+
+        function init() {
+            playback.start()
+            page = createTemporaryObject(pageComponent, root)
+        }
+        function cleanup() { playback.stop() }
+
+        function test_showsTheCurrentSong() {
+            // Nothing of the controls while no song is current.
+            compare(findChild(page, "nowPlayingTitle").visible, false)
+            playback.queue(["a", "b"], 1)
+            const title = findChild(page, "nowPlayingTitle")
+            tryCompare(title, "text", "Song b")
+            verify(title.visible)
+            compare(page.objectName, "nowPlayingPage")
+            verify(findChild(page, "nowPlayingMore") !== null)
+        }
+
+        function test_theButtonFollowsTheButtonState() {
+            playback.queue(["a"])
+            const button = findChild(page, "playPauseButton")
+            const cases = [
+                { processing: "loading", playing: false, loading: true },
+                { processing: "ready", playing: true, loading: false, icon: AdaptiveIcons.pause },
+                { processing: "ready", playing: false, loading: false, icon: AdaptiveIcons.play },
+                { processing: "buffering", playing: true, loading: true },
+            ]
+            for (const c of cases) {
+                playback.setState(c.processing, c.playing)
+                tryCompare(button, "loading", c.loading, 2000, c.processing)
+                if (!c.loading)
+                    compare(button.iconName, c.icon, c.processing)
+            }
+        }
+
+        function test_playPauseDecidesByTheStateItShows() {
+            playback.queue(["a"])
+            const button = findChild(page, "playPauseButton")
+            playback.setState("ready", true)
+            tryCompare(button, "showsPause", true)
+            mouseClick(button)
+            compare(playback.takeCalls(), ["pause"])
+            playback.setState("ready", false)
+            tryCompare(button, "showsPause", false)
+            mouseClick(button)
+            compare(playback.takeCalls(), ["play"])
+            playback.setState("loading", false)
+            tryCompare(button, "loading", true)
+            mouseClick(button)
+            compare(playback.takeCalls(), [])
+        }
+
+        function test_theSeekBarFollowsProgressAndSeeks() {
+            playback.queue(["a"])
+            playback.setProgress(30000, 60000, 200000)
+            const bar = findChild(page, "seekBar")
+            tryCompare(bar, "value", 30000)
+            compare(bar.from, 0)
+            compare(bar.to, 200000)
+            compare(bar.buffered, 60000)
+            compare(findChild(page, "seekBarTotal").text, "3:20")
+            compare(findChild(page, "seekBarPosition").text, "0:30")
+            playback.takeCalls()
+            // A click at three quarters of the track seeks there.
+            mouseClick(bar, bar.leftPadding + bar.availableWidth * 0.75, bar.height / 2)
+            const calls = playback.takeCalls()
+            compare(calls.length, 1)
+            const target = Number(calls[0].split(" ")[1])
+            verify(Math.abs(target - 150000) < 2000, calls[0])
+            tryCompare(bar, "value", target)
+        }
+
+        function test_skipAndLoopButtons() {
+            playback.queue(["a", "b"], 0)
+            mouseClick(findChild(page, "nextButton"))
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song b")
+            mouseClick(findChild(page, "previousButton"))
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            const loop = findChild(page, "loopButton")
+            const shown = [[AdaptiveIcons.repeat_all, 1], [AdaptiveIcons.repeat_one, 1], [AdaptiveIcons.repeat_all, 0.7]]
+            for (const [icon, alpha] of shown) {
+                mouseClick(loop)
+                compare(loop.iconName, icon)
+                fuzzyCompare(loop.color.a, alpha, 0.01)
+            }
+            const calls = playback.takeCalls()
+            verify(calls.includes("loop all") && calls.includes("loop one") && calls.includes("loop off"), calls)
+        }
+
+        function test_layoutByWidth() {
+            playback.queue(["a"])
+            page.width = 800
+            compare(page.wide, false)
+            page.width = 801
+            compare(page.wide, true)
+            verify(findChild(page, "nowPlayingLyrics").visible)
+            page.width = 1000
+        }
+
+        function test_aTitleTooLongScrolls() {
+            playback.queue(["a"])
+            const title = findChild(page, "nowPlayingTitle")
+            tryCompare(title, "text", "Song a")
+            compare(title.overflowing, false)
+            page.width = 260
+            title.text = "A very long title that cannot fit in this narrow page at all"
+            verify(title.overflowing)
+            page.width = 1000
+        }
+    }
+}
