@@ -317,13 +317,15 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     EXPECT_NEAR(tone.hz, kToneHz, kToneHz * 0.03);
     EXPECT_GT(tone.rms, 1000) << "silence";
 
-    // The mini player names the song; a click on it opens the now-playing page.
+    // The mini player names the song; a click on its title opens the
+    // now-playing page.
     ASSERT_TRUE(waitForText(root, u"miniPlayerTitle"_s, kTitle)) << "the mini player does not name the song";
     screenshot(window, u"e2e-mini-player-1280"_s);
-    QQuickItem* mini = findItem(root, u"miniPlayer"_s);
-    ASSERT_NE(mini, nullptr);
-    click(window, mini, 0.3);
+    click(window, findItem(root, u"miniPlayerTitle"_s));
     ASSERT_TRUE(waitForText(root, u"nowPlayingTitle"_s, kTitle)) << "the now-playing page does not name the song";
+    QQuickItem* playerLayer = findItem(root, u"playerLayer"_s);
+    ASSERT_NE(playerLayer, nullptr);
+    EXPECT_TRUE(test::runUntil([&] { return playerLayer->y() == 0; }, 5s)) << "the page did not slide in";
     screenshot(window, u"e2e-now-playing-1280"_s);
 
     auto& player = app::sl().get<services::MediaPlayer>();
@@ -364,6 +366,7 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     window->resize(700, 800);
     screenshot(window, u"e2e-now-playing-700"_s);
     app::Router::instance().pop();
+    EXPECT_TRUE(test::runUntil([&] { return playerLayer->y() >= playerLayer->height(); }, 5s));
     screenshot(window, u"e2e-search-700"_s);
     player.player().pause();
 }
