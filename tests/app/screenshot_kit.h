@@ -6,11 +6,14 @@
 
 #include "generated/l10n/accessor_base.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPalette>
 #include <QQuickWindow>
 #include <QTimer>
@@ -40,6 +43,22 @@ inline std::optional<QDir> outputFolder(int argc, char** argv) {
     QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
     return out;
+}
+
+// A 256-pixel PNG in a gradient of the colour: artwork for loopback servers.
+inline QByteArray artwork(QColor colour) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 256, 256);
+    gradient.setColorAt(0, colour.lighter(140));
+    gradient.setColorAt(1, colour.darker(160));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 inline void settle(int ms) {

@@ -34,24 +34,6 @@ const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRE
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QByteArray artwork(QColor colour) {
-    QImage image(256, 256, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 256, 256);
-    gradient.setColorAt(0, colour.lighter(140));
-    gradient.setColorAt(1, colour.darker(160));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -62,6 +44,7 @@ int main(int argc, char** argv) {
     const QDir& out = *folder;
 
     tunora::test::FakeHttpServer server;
+    using tunora::test::artwork;
     const std::pair<const char*, QColor> colours[] = {
         {"red", QColor(0xc6, 0x28, 0x28)}, {"blue", QColor(0x15, 0x65, 0xc0)}, {"green", QColor(0x2e, 0x7d, 0x32)},
         {"amber", QColor(0xff, 0x8f, 0x00)}, {"teal", QColor(0x00, 0x89, 0x7b)}};

@@ -41,7 +41,7 @@ Item {
             // Rows show the chosen address as it is.
             url: tile.model.rowThumbnail
             chain: url.length > 0 ? [url] : []
-            radius: 3
+            radius: tile.model.rowImageRadius
         }
         ColumnLayout {
             Layout.fillWidth: true

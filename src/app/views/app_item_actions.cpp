@@ -21,7 +21,7 @@ const Logger& log() {
     return logger;
 }
 
-devuduv::DEVuduv* musicClient = nullptr;
+devuduv::DEVuduv* programClient = nullptr;
 services::LibraryService* libraryService = nullptr;
 services::MediaPlayer* mediaPlayer = nullptr;
 services::DownloadManager* downloadManager = nullptr;
@@ -88,16 +88,16 @@ class AppItemActions final : public ItemActions {
     Task<Map> searchSongs(QString query) override {
         devuduv::SearchArgs args;
         args.filter = u"songs"_s;
-        if (musicClient == nullptr) {
+        if (programClient == nullptr) {
             co_return Map();
         }
-        co_return co_await musicClient->search(std::move(query), std::move(args));
+        co_return co_await programClient->search(std::move(query), std::move(args));
     }
     Task<Map> getMoreItems(QString continuation) override {
-        if (musicClient == nullptr) {
+        if (programClient == nullptr) {
             co_return Map();
         }
-        co_return co_await musicClient->getMoreItems(std::move(continuation));
+        co_return co_await programClient->getMoreItems(std::move(continuation));
     }
     Task<QString> renamePlaylist(QString key, std::optional<QString> name) override {
         if (libraryService == nullptr) {
@@ -118,7 +118,9 @@ ItemActions& itemActions() {
 
 void setItemActions(ItemActions* actions) { installed = actions; }
 
-void setMusicClient(devuduv::DEVuduv* client) { musicClient = client; }
+void setMusicClient(devuduv::DEVuduv* client) { programClient = client; }
+
+devuduv::DEVuduv* musicClient() { return programClient; }
 
 void setLibrary(services::LibraryService* library) { libraryService = library; }
 

@@ -65,6 +65,8 @@ void setItemActions(ItemActions* actions);
 // The client the program's own actions ask; start-up sets it once. Without
 // one, searches and next items answer empty.
 void setMusicClient(devuduv::DEVuduv* client);
+// The client set by setMusicClient(), or nullptr.
+devuduv::DEVuduv* musicClient();
 // The library service the program's own actions ask; start-up sets it.
 void setLibrary(services::LibraryService* library);
 // The playback service and the download manager the program's own actions

@@ -1,7 +1,6 @@
 #include "app/views/item_list_model.h"
 
 #include "app/views/item_actions.h"
-#include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,6 +13,16 @@ void ItemListModel::setItems(List items) {
     beginResetModel();
     items_ = std::move(items);
     endResetModel();
+}
+
+void ItemListModel::setRowRules(RowRules rules) {
+    if (rowRules_ == rules) {
+        return;
+    }
+    rowRules_ = rules;
+    if (!items_.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1));
+    }
 }
 
 void ItemListModel::itemsAppended(qsizetype from) {
@@ -41,11 +50,12 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Map item = itemAt(index.row());
+    const bool search = rowRules_ == RowRules::Search;
     switch (role) {
     case TitleRole:
         return item.value(u"title"_s).textOr();
     case SubtitleRole:
-        return songTileSubtitle(item);
+        return search ? item.value(u"subtitle"_s).textOr() : songTileSubtitle(item);
     case CardSubtitleRole:
         return cardSubtitle(item);
     case ThumbnailRole: {
@@ -53,7 +63,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
     }
     case RowThumbnailRole:
-        return songTileThumbnail(item);
+        return search ? searchTileThumbnail(item) : songTileThumbnail(item);
+    case RowImageRadiusRole:
+        return search ? searchTileImageRadius(item) : 3;
+    case PlaysRole:
+        return has(item, u"videoId"_s);
     case RowImageHeightRole:
         return songTileImageHeight(item);
     case AspectRatioRole:
@@ -86,6 +100,8 @@ QHash<int, QByteArray> ItemListModel::roleNames() const {
         {TypeRole, "type"},
         {BrowsesRole, "browses"},
         {DescriptionRole, "description"},
+        {RowImageRadiusRole, "rowImageRadius"},
+        {PlaysRole, "plays"},
     };
 }
 
@@ -115,7 +131,8 @@ void ItemListModel::tap(int row) {
         return;
     }
     const Map item = itemAt(row);
-    switch (songTileTap(item)) {
+    const TileTap action = rowRules_ == RowRules::Search ? searchTileTap(item) : songTileTap(item);
+    switch (action) {
     case TileTap::Browse:
         openBrowse(item);
         break;
@@ -125,10 +142,15 @@ void ItemListModel::tap(int row) {
     case TileTap::Play:
         itemActions().playSong(shallowCopy(item));
         break;
+    case TileTap::None:
+        break;
     }
 }
 
-void ItemListModel::longPress(int row) { openWindow(songTileLongPress(itemAt(row)), itemAt(row)); }
+void ItemListModel::longPress(int row) {
+    const Map item = itemAt(row);
+    openWindow(rowRules_ == RowRules::Search ? searchTileLongPress(item) : songTileLongPress(item), item);
+}
 
 void ItemListModel::cardTap(int row) {
     if (row < 0 || row >= items_.size()) {

@@ -8,6 +8,7 @@
 // tap(), longPress(), cardTap() and cardLongPress() run the row's or card's
 // action through itemActions().
 
+#include "app/views/item_rules.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
@@ -34,9 +35,16 @@ class ItemListModel : public QAbstractListModel {
         TypeRole,
         BrowsesRole,        // opens a browse page (shows a chevron)
         DescriptionRole,    // an episode's first description line
+        RowImageRadiusRole, // the row image's corner radius
+        PlaysRole,          // has a "videoId": a tap plays it
     };
 
     explicit ItemListModel(List items = List(), QObject* parent = nullptr);
+
+    // Which rules the rows follow (roles, tap and long press); shelves'
+    // unless set. Changing them refreshes every row.
+    RowRules rowRules() const { return rowRules_; }
+    void setRowRules(RowRules rules);
 
     const List& items() const { return items_; }
     void setItems(List items);
@@ -52,10 +60,12 @@ class ItemListModel : public QAbstractListModel {
     Q_INVOKABLE void cardTap(int row);
     Q_INVOKABLE void cardLongPress(int row);
 
-  private:
+  protected:
     Map itemAt(int row) const;
 
+  private:
     List items_;
+    RowRules rowRules_ = RowRules::Shelf;
 };
 
 // A chart row: searches the song by title and subtitle and plays the first

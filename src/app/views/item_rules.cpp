@@ -103,6 +103,33 @@ LongPress songTileLongPress(const Map& item) {
     return has(item, u"videoId"_s) ? LongPress::SongWindow : LongPress::None;
 }
 
+QString searchTileThumbnail(const Map& item) {
+    const Value& thumbnails = item.value(u"thumbnails"_s);
+    if (!thumbnails.isList() || thumbnails.toList().isEmpty() || !thumbnails[0].isMap()) {
+        return {};
+    }
+    return thumbnails[0][u"url"_s].textOr();
+}
+
+int searchTileImageRadius(const Map& item) {
+    const QString type = textOf(item, u"type"_s);
+    return type == u"ARTIST"_s || type == u"PROFILE"_s ? 30 : 3;
+}
+
+TileTap searchTileTap(const Map& item) {
+    if (has(item, u"videoId"_s)) {
+        return TileTap::Play;
+    }
+    return has(item, u"endpoint"_s) ? TileTap::Browse : TileTap::None;
+}
+
+LongPress searchTileLongPress(const Map& item) {
+    if (has(item, u"videoId"_s)) {
+        return LongPress::SongWindow;
+    }
+    return has(item, u"endpoint"_s) ? LongPress::PlaylistWindow : LongPress::None;
+}
+
 CardTap cardTap(const Map& item) {
     if (has(item, u"chartUrl"_s)) {
         return CardTap::ChartDetails;

@@ -28,7 +28,7 @@ double songTileImageHeight(const Map& item);
 // An item with "endpoint" and no "videoId" opens a browse page.
 bool leadsToBrowse(const Map& item);
 
-enum class TileTap { Browse, ChartSearch, Play };
+enum class TileTap { Browse, ChartSearch, Play, None };
 TileTap songTileTap(const Map& item);
 
 // A chart row's search: "title", a space, "subtitle" (nothing after the
@@ -42,6 +42,24 @@ QString episodeDescription(const Map& item);
 enum class LongPress { None, SongWindow, PlaylistWindow };
 // Rows open the song window for an item with "videoId", nothing otherwise.
 LongPress songTileLongPress(const Map& item);
+
+// ---- Search result rows ----------------------------------------------------
+//
+// The search page's rows (and its item suggestions) follow rules of their
+// own: the first thumbnail whatever its width, artists and profiles in a
+// circle, only "subtitle" as the subtitle, and a row that has neither a
+// "videoId" nor an "endpoint" does nothing.
+
+enum class RowRules { Shelf, Search };
+
+// The first "thumbnails" entry's address, or "".
+QString searchTileThumbnail(const Map& item);
+// 30 (a circle at width 50) for "ARTIST" and "PROFILE", else 3.
+int searchTileImageRadius(const Map& item);
+// "videoId" plays, else "endpoint" opens its browse page, else nothing.
+TileTap searchTileTap(const Map& item);
+// "videoId" opens the song window, else "endpoint" the playlist window.
+LongPress searchTileLongPress(const Map& item);
 
 // ---- Cards ---------------------------------------------------------------
 

@@ -30,6 +30,7 @@ void SectionListModel::rebuildShelves(qsizetype from) {
         Shelf shelf;
         shelf.section = section.isMap() ? section.toMap() : Map();
         shelf.items = std::make_unique<ItemListModel>(contentsOf(shelf.section));
+        shelf.items->setRowRules(rowRules_);
         shelves_.push_back(std::move(shelf));
     }
 }
@@ -59,6 +60,13 @@ void SectionListModel::setIsMore(bool isMore) {
     Q_EMIT isMoreChanged();
     if (!shelves_.empty()) {
         Q_EMIT dataChanged(index(0), index(int(shelves_.size()) - 1), {BodyRole});
+    }
+}
+
+void SectionListModel::setRowRules(RowRules rules) {
+    rowRules_ = rules;
+    for (Shelf& shelf : shelves_) {
+        shelf.items->setRowRules(rules);
     }
 }
 

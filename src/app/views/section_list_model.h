@@ -8,6 +8,7 @@
 // Each shelf's items are a nested ItemListModel (role "items"), made once
 // per shelf and owned by this model.
 
+#include "app/views/item_rules.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
@@ -53,6 +54,9 @@ class SectionListModel : public QAbstractListModel {
     bool isMore() const { return isMore_; }
     void setIsMore(bool isMore);
 
+    // The rules of every shelf's rows (see ItemListModel::setRowRules).
+    void setRowRules(RowRules rules);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -81,6 +85,7 @@ class SectionListModel : public QAbstractListModel {
     List sections_;
     std::vector<Shelf> shelves_;
     bool isMore_ = false;
+    RowRules rowRules_ = RowRules::Shelf;
 };
 
 }  // namespace tunora::app

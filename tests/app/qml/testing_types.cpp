@@ -2,6 +2,7 @@
 
 #include "qml/fake_playback.h"
 #include "qml/loopback_service.h"
+#include "qml/search_fakes.h"
 
 #include <QQmlEngine>
 
@@ -11,6 +12,8 @@ void registerTestingTypes() {
     static const bool registered = [] {
         qmlRegisterType<LoopbackMusicService>("Tunora.Testing", 1, 0, "LoopbackMusicService");
         qmlRegisterType<FakePlayback>("Tunora.Testing", 1, 0, "FakePlayback");
+        qmlRegisterType<FakeSearchService>("Tunora.Testing", 1, 0, "FakeSearchService");
+        qmlRegisterType<ActionRecorder>("Tunora.Testing", 1, 0, "ActionRecorder");
         return true;
     }();
     (void)registered;

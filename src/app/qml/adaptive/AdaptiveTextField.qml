@@ -26,22 +26,25 @@ T.TextField {
     background: Rectangle {
         radius: field.radius
         color: field.fillColor
-        Loader {
-            id: prefixView
-            anchors.left: parent.left
-            anchors.leftMargin: field.contentPadding
-            anchors.verticalCenter: parent.verticalCenter
-            active: field.prefix !== null
-            sourceComponent: field.prefix
-        }
-        Loader {
-            id: suffixView
-            anchors.right: parent.right
-            anchors.rightMargin: field.contentPadding
-            anchors.verticalCenter: parent.verticalCenter
-            active: field.suffix !== null
-            sourceComponent: field.suffix
-        }
+    }
+
+    // Above the field's own input handling (the background lies beneath
+    // it), so that buttons in them take their clicks.
+    Loader {
+        id: prefixView
+        anchors.left: parent.left
+        anchors.leftMargin: field.contentPadding
+        anchors.verticalCenter: parent.verticalCenter
+        active: field.prefix !== null
+        sourceComponent: field.prefix
+    }
+    Loader {
+        id: suffixView
+        anchors.right: parent.right
+        anchors.rightMargin: field.contentPadding
+        anchors.verticalCenter: parent.verticalCenter
+        active: field.suffix !== null
+        sourceComponent: field.suffix
     }
 
     Text {

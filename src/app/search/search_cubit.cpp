@@ -1,0 +1,289 @@
+#include "app/search/search_cubit.h"
+
+#include "app/search/search_history.h"
+#include "app/views/item_actions.h"
+#include "app/views/section_list_model.h"
+#include "app/views/value_variant.h"
+#include "devuduv/devuduv.h"
+#include "larder/larder.h"
+#include "platform/core/error.h"
+#include "platform/core/log.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("SearchCubit");
+    return logger;
+}
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// The sections of a search result; an empty or failed answer has none,
+// which is a failure of the search.
+List sectionsOf(const Map& result) {
+    const Value& sections = result.value(u"sections"_s);
+    if (!sections.isList()) {
+        throw ProgramError(u"The search answer holds no list of sections"_s);
+    }
+    return sections.toList();
+}
+
+Value continuationOf(const Map& result) {
+    const Value& continuation = result.value(u"continuation"_s);
+    return continuation.isText() ? continuation : Value();
+}
+
+}  // namespace
+
+// ---- Suggestions ------------------------------------------------------------
+
+SuggestionListModel::SuggestionListModel(QObject* parent) : ItemListModel(List(), parent) {
+    setRowRules(RowRules::Search);
+}
+
+QVariant SuggestionListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Map suggestion = itemAt(index.row());
+    switch (role) {
+    case IsTextRole:
+        return suggestion.value(u"type"_s) == Value(u"TEXT"_s);
+    case QueryRole:
+        return suggestion.value(u"query"_s).textOr();
+    case IsHistoryRole: {
+        const Value& history = suggestion.value(u"isHistory"_s);
+        return history.isBool() && history.toBool();
+    }
+    default:
+        return ItemListModel::data(index, role);
+    }
+}
+
+QHash<int, QByteArray> SuggestionListModel::roleNames() const {
+    QHash<int, QByteArray> names = ItemListModel::roleNames();
+    names.insert(IsTextRole, "isText");
+    names.insert(QueryRole, "query");
+    names.insert(IsHistoryRole, "isHistory");
+    return names;
+}
+
+// ---- The holder -------------------------------------------------------------
+
+class SearchCubit::UnderWay {
+  public:
+    explicit UnderWay(SearchCubit* holder) : holder_(holder) { change(+1); }
+    ~UnderWay() { change(-1); }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+
+  private:
+    void change(int by) {
+        if (holder_) {
+            holder_->requestsUnderWay_ += by;
+            Q_EMIT holder_->requestsUnderWayChanged();
+        }
+    }
+    QPointer<SearchCubit> holder_;
+};
+
+SearchCubit::SearchCubit(QObject* parent)
+    : QObject(parent), sections_(new SectionListModel(this)), suggestions_(new SuggestionListModel(this)) {
+    sections_->setRowRules(RowRules::Search);
+}
+
+SearchCubit::SearchCubit(devuduv::DEVuduv* client, Value endpoint, QObject* parent) : SearchCubit(parent) {
+    client_ = client;
+    endpoint_ = std::move(endpoint);
+    componentComplete();
+}
+
+SearchCubit::~SearchCubit() = default;
+
+void SearchCubit::setExtra(const QVariant& extra) {
+    if (started_) {
+        return;
+    }
+    extra_ = extra;
+    const Value value = fromVariant(extra);
+    endpoint_ = value.isMap() && value[u"endpoint"_s].isMap() ? value[u"endpoint"_s] : Value();
+    isMore_ = value.isMap() && value[u"isMore"_s].isBool() && value[u"isMore"_s].toBool();
+    Q_EMIT extraChanged();
+}
+
+QString SearchCubit::queryText() const {
+    return endpoint_.isMap() ? endpoint_[u"query"_s].textOr() : QString();
+}
+
+void SearchCubit::componentComplete() {
+    started_ = true;
+    if (!endpoint_.isNull()) {
+        searchAgain();
+    }
+}
+
+devuduv::DEVuduv* SearchCubit::client() const { return client_ != nullptr ? client_ : musicClient(); }
+
+bool SearchCubit::isSubmittable(const QString& text) { return !text.trimmed().isEmpty(); }
+
+void SearchCubit::submit(const QString& text) {
+    if (isSubmittable(text)) {
+        detach(search(text), "searching");
+    }
+}
+
+void SearchCubit::searchAgain() { detach(search(QString()), "searching"); }
+
+void SearchCubit::loadNext() { detach(fetchNext(), "loading the next results"); }
+
+void SearchCubit::publishLoading() {
+    state_ = State::Loading;
+    errorText_.clear();
+    loadingMore_ = false;
+    Q_EMIT stateChanged();
+    Q_EMIT published();
+}
+
+void SearchCubit::publishSuccess(List sections, Value continuation, qsizetype appendedFrom) {
+    state_ = State::Success;
+    errorText_.clear();
+    loadingMore_ = false;
+    continuation_ = std::move(continuation);
+    if (appendedFrom >= 0 && sections_->sections().identical(sections)) {
+        sections_->sectionsAppended(appendedFrom);
+    } else {
+        sections_->setSections(std::move(sections));
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT published();
+}
+
+void SearchCubit::publishError(const QString& text) {
+    state_ = State::Error;
+    errorText_ = text;
+    loadingMore_ = false;
+    continuation_ = Value();
+    sections_->setSections(List());
+    Q_EMIT stateChanged();
+    Q_EMIT published();
+}
+
+Task<> SearchCubit::search(QString query) {
+    const std::uint64_t generation = ++searchGeneration_;
+    publishLoading();
+    QPointer<SearchCubit> self(this);
+    const UnderWay underWay(this);
+    devuduv::DEVuduv* service = client();
+    const Value endpoint = endpoint_;
+    try {
+        if (!query.isEmpty()) {
+            const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
+            const std::shared_ptr<larder::Box> history = larder::Larder().box(u"SEARCH_HISTORY"_s);
+            co_await recordSearch(*settings, *history, query);
+        }
+        if (service == nullptr) {
+            throw ProgramError(u"No music service is set up"_s);
+        }
+        devuduv::SearchArgs args;
+        args.endpoint = endpoint;
+        const devuduv::SearchResult result = co_await service->search(query, std::move(args));
+        if (!self || generation != searchGeneration_) {
+            co_return;
+        }
+        List sections = sectionsOf(result);
+        publishSuccess(std::move(sections), continuationOf(result));
+    } catch (const std::exception& error) {
+        if (!self || generation != searchGeneration_) {
+            co_return;
+        }
+        log().warning(u"Search failed: "_s + describe(error));
+        publishError(describe(error));
+    }
+}
+
+Task<> SearchCubit::fetchNext() {
+    if (!mayFetchNext(state_ == State::Success, loadingMore_, continuation_)) {
+        co_return;
+    }
+    const std::uint64_t generation = searchGeneration_;
+    loadingMore_ = true;
+    Q_EMIT stateChanged();
+    Q_EMIT published();
+
+    QPointer<SearchCubit> self(this);
+    const UnderWay underWay(this);
+    devuduv::DEVuduv* service = client();
+    devuduv::SearchArgs args;
+    args.endpoint = endpoint_;
+    args.additionalParams = continuation_.textOr();
+    try {
+        if (service == nullptr) {
+            throw ProgramError(u"No music service is set up"_s);
+        }
+        const devuduv::SearchResult result = co_await service->search(QString(), std::move(args));
+        if (!self || generation != searchGeneration_) {
+            co_return;
+        }
+        const List next = sectionsOf(result);
+        // The old sections followed by the new: the shared list grows, so
+        // the shelves already shown stay as they are.
+        List all = sections_->sections();
+        const qsizetype before = all.size();
+        for (const Value& section : next) {
+            all.append(section);
+        }
+        publishSuccess(std::move(all), continuationOf(result), before);
+    } catch (const std::exception& error) {
+        if (!self || generation != searchGeneration_) {
+            co_return;
+        }
+        publishError(describe(error));
+    }
+}
+
+Task<List> SearchCubit::getSuggestions(QString text) {
+    devuduv::DEVuduv* service = client();
+    if (service == nullptr) {
+        co_return List();
+    }
+    try {
+        List suggestions = co_await service->getSearchSuggestions(std::move(text));
+        co_return suggestions;
+    } catch (const std::exception& error) {
+        log().info(u"Suggestions failed: "_s + describe(error));
+        co_return List();
+    }
+}
+
+void SearchCubit::requestSuggestions(const QString& text) {
+    const std::uint64_t generation = ++suggestionGeneration_;
+    QPointer<SearchCubit> self(this);
+    auto publish = [](QPointer<SearchCubit> holder, std::uint64_t asked, Task<List> pending) -> Task<> {
+        const UnderWay underWay(holder.data());
+        List suggestions = co_await std::move(pending);
+        if (holder && asked == holder->suggestionGeneration_) {
+            holder->suggestions_->setItems(std::move(suggestions));
+        }
+    };
+    detach(publish(self, generation, getSuggestions(text)), "asking for suggestions");
+}
+
+void SearchCubit::openMore(int section) {
+    const List& shown = sections_->sections();
+    if (section < 0 || section >= shown.size()) {
+        return;
+    }
+    const Value& trailing = shown.at(section)[u"trailing"_s];
+    if (!trailing.isMap() || trailing[u"endpoint"_s].isNull()) {
+        return;
+    }
+    itemActions().push(u"/search"_s, Map{{u"endpoint"_s, trailing[u"endpoint"_s]}, {u"isMore"_s, true}});
+}
+
+}  // namespace tunora::app

@@ -1,0 +1,168 @@
+#pragma once
+
+// SearchCubit: the state holder of the search page. It runs the searches of
+// the page through the music-service client, writes the search-history
+// record (search_history.h) and pages a "more" page's results.
+//
+// States: Loading (the initial state, and while a search runs), Success
+// (the sections, a continuation or none, and loadingMore while the next
+// page loads) and Error (the failure's text). The sections are a
+// SectionListModel over the shared list of the current result; rows follow
+// the search page's rules (RowRules::Search).
+//
+// Only the newest request publishes: every search() takes a new generation
+// and a search, or a next page, whose generation is no longer the newest
+// when it answers changes nothing, so an older answer never replaces a newer
+// one. Suggestions have a generation of their own. Nothing publishes once
+// the holder is gone.
+//
+// The client is the program's (musicClient()) unless one is set; it must
+// outlive the holder's requests.
+
+#include "app/views/item_list_model.h"
+#include "app/views/section_list_model.h"
+#include "platform/async/task.h"
+#include "platform/value/value.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+
+namespace tunora::devuduv {
+class DEVuduv;
+}
+
+namespace tunora::app {
+
+
+// The suggestions of the search field: {"type": "TEXT", "query",
+// "isHistory"?} rows and the service's item rows, which act as result rows.
+class SuggestionListModel : public ItemListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Suggestions are made by their search holder")
+
+  public:
+    enum SuggestionRole {
+        IsTextRole = PlaysRole + 1,  // a text suggestion, not an item
+        QueryRole,
+        IsHistoryRole,
+    };
+
+    explicit SuggestionListModel(QObject* parent = nullptr);
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+class SearchCubit : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The route's extra: {"endpoint": a search endpoint, "isMore": bool}, or
+    // nothing for the Search tab. Read once, when the holder is complete.
+    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    Q_PROPERTY(bool isMore READ isMore NOTIFY extraChanged)
+    Q_PROPERTY(bool hasEndpoint READ hasEndpoint NOTIFY extraChanged)
+    // The endpoint's "query", or "": with one the page's bar shows it.
+    Q_PROPERTY(QString queryText READ queryText NOTIFY extraChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
+    Q_PROPERTY(bool hasContinuation READ hasContinuation NOTIFY stateChanged)
+    Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
+    Q_PROPERTY(SuggestionListModel* suggestions READ suggestions CONSTANT)
+    // Searches, next pages and suggestion requests not yet answered,
+    // including those whose answer will be dropped as superseded.
+    Q_PROPERTY(int requestsUnderWay READ requestsUnderWay NOTIFY requestsUnderWayChanged)
+
+  public:
+    enum class State { Loading, Success, Error };
+    Q_ENUM(State)
+
+    explicit SearchCubit(QObject* parent = nullptr);
+    // A holder over `client` for `endpoint` (null for the Search tab); it
+    // starts the endpoint's search at once.
+    SearchCubit(devuduv::DEVuduv* client, Value endpoint, QObject* parent = nullptr);
+    ~SearchCubit() override;
+
+    QVariant extra() const { return extra_; }
+    void setExtra(const QVariant& extra);
+    bool isMore() const { return isMore_; }
+    bool hasEndpoint() const { return !endpoint_.isNull(); }
+    QString queryText() const;
+    const Value& endpoint() const { return endpoint_; }
+
+    State state() const { return state_; }
+    QString errorText() const { return errorText_; }
+    bool loadingMore() const { return loadingMore_; }
+    bool hasContinuation() const { return !continuation_.isNull(); }
+    const Value& continuation() const { return continuation_; }
+    SectionListModel* sections() const { return sections_; }
+    SuggestionListModel* suggestions() const { return suggestions_; }
+    int requestsUnderWay() const { return requestsUnderWay_; }
+
+    void setClient(devuduv::DEVuduv* client) { client_ = client; }
+
+    // Runs one search of `query` as typed; ends when it has published.
+    Task<> search(QString query);
+    // Loads the next page of the results when the state allows (Success,
+    // not loading more, a continuation).
+    Task<> fetchNext();
+    // The client's suggestions for `text`; an empty list on any failure.
+    Task<List> getSuggestions(QString text);
+
+    // The page's actions, started without waiting.
+    Q_INVOKABLE void submit(const QString& text);
+    Q_INVOKABLE void searchAgain();
+    Q_INVOKABLE void loadNext();
+    // Publishes the suggestions for `text` into suggestions().
+    Q_INVOKABLE void requestSuggestions(const QString& text);
+    // A section's trailing button: its "more" page.
+    Q_INVOKABLE void openMore(int section);
+
+    // Whether the field's text is a query to submit: not blank.
+    Q_INVOKABLE static bool isSubmittable(const QString& text);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+  Q_SIGNALS:
+    void extraChanged();
+    void stateChanged();
+    // Each published state, also when it equals the last.
+    void published();
+    void requestsUnderWayChanged();
+
+  private:
+    void publishLoading();
+    // `appendedFrom`: the shown list grew in place from that index.
+    void publishSuccess(List sections, Value continuation, qsizetype appendedFrom = -1);
+    void publishError(const QString& text);
+    devuduv::DEVuduv* client() const;
+    // Counts a request from its start to its end (RAII over the holder).
+    class UnderWay;
+
+    devuduv::DEVuduv* client_ = nullptr;
+    QVariant extra_;
+    Value endpoint_;
+    bool isMore_ = false;
+    bool started_ = false;
+
+    State state_ = State::Loading;
+    QString errorText_;
+    bool loadingMore_ = false;
+    Value continuation_;
+    SectionListModel* sections_;
+    SuggestionListModel* suggestions_;
+
+    int requestsUnderWay_ = 0;
+    std::uint64_t searchGeneration_ = 0;
+    std::uint64_t suggestionGeneration_ = 0;
+};
+
+}  // namespace tunora::app

@@ -1,0 +1,136 @@
+#pragma once
+
+// The search page's fakes for Qt Quick Test cases ("Tunora.Testing"):
+//
+// FakeSearchService: a loopback fake of the music service's "search" and
+// "music/get_search_suggestions" endpoints, and a real client pointed at it,
+// installed as the program's client while the fake lives. It also opens the
+// store in a temporary folder (once per process) with the boxes "SETTINGS"
+// and "SEARCH_HISTORY", which the holder writes and the client reads.
+//
+// ActionRecorder: records what the views ask of the program, installed as
+// the process-wide ItemActions while it lives.
+
+#include "app/views/item_actions.h"
+#include "devuduv/devuduv.h"
+#include "support/fake_http_server.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <map>
+#include <memory>
+
+namespace tunora::app::test {
+
+class FakeSearchService : public QObject {
+    Q_OBJECT
+    // What each search asked for, in order: its "query", or "params:" and the
+    // endpoint's params, then " ctoken:" and the token for a next page.
+    Q_PROPERTY(QStringList searches READ searches NOTIFY requested)
+    Q_PROPERTY(QStringList suggestionInputs READ suggestionInputs NOTIFY requested)
+
+  public:
+    explicit FakeSearchService(QObject* parent = nullptr);
+    ~FakeSearchService() override;
+
+    // Answers the search whose description (see `searches`) is `match` with
+    // `json`, or with `status` and no body. A held answer waits for
+    // release(match).
+    Q_INVOKABLE void answer(const QString& match, const QString& json, bool held = false);
+    Q_INVOKABLE void fail(const QString& match, int status, bool held = false);
+    // The suggestions' answer for an input, held like a search's.
+    Q_INVOKABLE void answerSuggestions(const QString& input, const QString& json, bool held = false);
+    Q_INVOKABLE void release(const QString& match);
+    Q_INVOKABLE void forget();
+    // An answer of the service's text suggestions.
+    Q_INVOKABLE QString textSuggestions(const QStringList& texts) const;
+    // A request of the client that failed outright, as the guard sees it.
+    Q_INVOKABLE void stampConnectionError();
+
+    // A member of tests/data/devuduv/search.json, as JSON text.
+    Q_INVOKABLE QString fixture(const QString& member) const;
+    // One of tests/data/search/, as JSON text.
+    Q_INVOKABLE QString ownFixture(const QString& name) const;
+    // A recorded real answer of the shared fixtures, or "" without them.
+    Q_INVOKABLE QString recorded(const QString& relativePath) const;
+
+    // A route extra for a "more" page of this endpoint.
+    Q_INVOKABLE QVariant moreExtra(const QString& query, const QString& params) const;
+
+    // The store: the history's keys in the box's order, a value, and the
+    // setting "SEARCH_HISTORY" (undefined removes it).
+    Q_INVOKABLE QStringList historyKeys() const;
+    Q_INVOKABLE QString historyValue(const QString& key) const;
+    Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE void addHistory(const QString& query);
+    Q_INVOKABLE void setHistorySetting(const QVariant& value);
+
+    QStringList searches() const { return searches_; }
+    QStringList suggestionInputs() const { return suggestionInputs_; }
+
+  Q_SIGNALS:
+    void requested();
+
+  private:
+    struct Answer {
+        int status = 200;
+        QByteArray body{};
+        bool held = false;
+    };
+    Task<> respond(const HttpServerRequest& request, HttpResponder& responder);
+
+    std::map<QString, Answer> answers_;
+    std::map<QString, Answer> suggestions_;
+    QStringList released_;
+    QStringList searches_;
+    QStringList suggestionInputs_;
+    tunora::test::FakeHttpServer server_;
+    std::unique_ptr<devuduv::DEVuduv> client_;
+};
+
+class ActionRecorder : public QObject, public ItemActions {
+    Q_OBJECT
+    Q_PROPERTY(QStringList played READ played NOTIFY recorded)
+    Q_PROPERTY(QStringList pushed READ pushed NOTIFY recorded)
+    Q_PROPERTY(QStringList songWindows READ songWindows NOTIFY recorded)
+    Q_PROPERTY(QStringList playlistWindows READ playlistWindows NOTIFY recorded)
+
+  public:
+    explicit ActionRecorder(QObject* parent = nullptr);
+    ~ActionRecorder() override;
+
+    // The JSON of the extra of the latest push.
+    Q_INVOKABLE QString lastExtra() const;
+
+    QStringList played() const { return played_; }
+    QStringList pushed() const { return pushed_; }
+    QStringList songWindows() const { return songWindows_; }
+    QStringList playlistWindows() const { return playlistWindows_; }
+
+    void playSong(Map song) override;
+    void playAll(List) override {}
+    void startPlaylistSongs(Map) override {}
+    void playNext(Map) override {}
+    void addToQueue(Map) override {}
+    void startRelated(Map, bool) override {}
+    void downloadSong(Map) override {}
+    void push(const QString& location, Value extra) override;
+    void showMessage(const QString&) override {}
+    void openSongWindow(Map item) override;
+    void openPlaylistWindow(Map item) override;
+    Task<Map> searchSongs(QString) override { co_return Map(); }
+    Task<Map> getMoreItems(QString) override { co_return Map(); }
+    Task<QString> renamePlaylist(QString, std::optional<QString>) override { co_return QString(); }
+
+  Q_SIGNALS:
+    void recorded();
+
+  private:
+    QStringList played_, pushed_, songWindows_, playlistWindows_;
+    Value lastExtra_;
+};
+
+}  // namespace tunora::app::test

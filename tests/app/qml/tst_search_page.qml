@@ -1,0 +1,184 @@
+import QtQuick
+import QtTest
+import Tunora.App
+import Tunora.Views
+import Tunora.Testing
+
+// The search page driven by keys and the mouse against the loopback fake:
+// the field submits, the rows act, the bar follows the width, a "more" page
+// pages at its very end, and the offline guard's callbacks.
+Item {
+    id: root
+    width: 900
+    height: 700
+
+    FakeSearchService { id: service }
+    ActionRecorder { id: actions }
+
+    Component {
+        id: pageComponent
+        SearchPage { anchors.fill: parent }
+    }
+
+    TestCase {
+        id: testCase
+        name: "SearchPage"
+        when: windowShown
+
+        function init() {
+            service.forget()
+            service.clearHistory()
+            service.setHistorySetting(undefined)
+            root.width = 900
+        }
+
+        function makePage(extra) {
+            const page = createTemporaryObject(pageComponent, root, extra === undefined ? {} : { extra: extra })
+            verify(page)
+            return page
+        }
+        function type(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+        function rows(page, name) {
+            const out = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === name && child.visible)
+                        out.push(child)
+                    walk(child)
+                }
+            }
+            walk(page)
+            return out
+        }
+        function searchFor(page, text) {
+            const field = findChild(page, "searchField")
+            verify(field)
+            tryVerify(() => field.activeFocus, 2000, "the field has the focus when the page opens")
+            type(text)
+            keyClick(Qt.Key_Return)
+            return field
+        }
+
+        function test_typedQueryShowsRowsThatAct() {
+            service.answer("daft punk", service.ownFixture("results.json"))
+            const page = makePage()
+            const field = searchFor(page, "daft punk")
+            tryVerify(() => rows(page, "songTile").length === 3)
+            // Clicks go where the last layout put the cards: let it settle.
+            waitForRendering(root)
+            verify(!field.activeFocus, "submitting takes the focus from the field")
+            compare(service.searches, ["daft punk"])
+            compare(service.historyValue("daft punk"), "daft punk")
+
+            // Children are not kept in the order shown: find rows by title.
+            mouseClick(rows(page, "songTile").find(tile => tile.model.title === "One More Time"))
+            compare(actions.played[actions.played.length - 1], "s2")
+            const artist = rows(page, "itemTile")[0]
+            mouseClick(artist)
+            compare(actions.pushed[actions.pushed.length - 1], "/browse")
+            mouseClick(artist, artist.width / 2, artist.height / 2, Qt.RightButton)
+            compare(actions.playlistWindows[actions.playlistWindows.length - 1], "Daft Punk")
+
+            const sectionOf = item => {
+                while (item && item.hasHeader === undefined)
+                    item = item.parent
+                return item
+            }
+            const songsMore = rows(page, "moreButton").find(button => sectionOf(button).model.title === "Songs")
+            mouseClick(songsMore)
+            compare(actions.pushed[actions.pushed.length - 1], "/search")
+            compare(JSON.parse(actions.lastExtra()).endpoint.params, "SONGS")
+        }
+
+        function test_aBlankSubmitDoesNothing() {
+            const page = makePage()
+            searchFor(page, "   ")
+            wait(0)
+            compare(service.searches, [])
+            verify(!findChild(page, "searchResults").visible)
+        }
+
+        function test_theClearButtonEmptiesTheFieldAndKeepsTheResults() {
+            service.answer("queen", service.ownFixture("first.json"))
+            const page = makePage()
+            const field = searchFor(page, "queen")
+            tryVerify(() => rows(page, "songTile").length === 1)
+            waitForRendering(root)
+            mouseClick(findChild(field, "clearButton"))
+            compare(field.text, "")
+            compare(rows(page, "songTile").length, 1)
+        }
+
+        function test_theBackButtonMovesIntoTheFieldAtNarrowWidths_data() {
+            return [{ tag: "400", width: 400, inField: true }, { tag: "401", width: 401, inField: false }]
+        }
+        function test_theBackButtonMovesIntoTheFieldAtNarrowWidths(data) {
+            root.width = data.width
+            const page = makePage()
+            const field = findChild(page, "searchField")
+            verify(field)
+            const back = findChild(field, "backButton")
+            compare(back !== null && back.visible, data.inField)
+            verify(field.width <= 350)
+        }
+
+        function test_historySuggestionsOpenUnderTheFocusedField() {
+            service.addHistory("Daft Punk")
+            service.answer("Daft Punk", service.ownFixture("first.json"))
+            const page = makePage()
+            const box = findChild(page, "suggestions")
+            tryVerify(() => box.visible, 2000, "the history shows under the empty field")
+            waitForRendering(root)
+            mouseClick(rows(page, "textSuggestion")[0])
+            tryCompare(service, "searches", ["Daft Punk"])
+            compare(findChild(page, "searchField").text, "Daft Punk")
+            verify(!box.visible)
+        }
+
+        function test_aMorePageShowsItsQueryAndPagesAtTheVeryEnd() {
+            root.width = 600
+            root.height = 140
+            service.answer("params:SONGS", service.ownFixture("more_first.json"))
+            service.answer("params:SONGS ctoken:P2", service.ownFixture("more_last.json"))
+            const page = makePage(service.moreExtra("daft punk", "SONGS"))
+            verify(!findChild(page, "searchField"), "the bar shows the query instead of the field")
+            tryVerify(() => rows(page, "songTile").length === 2)
+            const results = findChild(page, "searchResults")
+            tryVerify(() => results.contentHeight > results.height)
+            results.contentY = results.contentHeight - results.height - 1
+            wait(0)
+            compare(service.searches, ["params:SONGS"], "near the end is not the end")
+            results.contentY = results.contentHeight - results.height
+            tryVerify(() => rows(page, "songTile").length === 3)
+            compare(service.searches, ["params:SONGS", "params:SONGS ctoken:P2"])
+            root.height = 700
+        }
+
+        function test_goingOfflineAndBackOnTheSearchTab() {
+            const page = makePage()
+            const field = findChild(page, "searchField")
+            tryVerify(() => field.activeFocus)
+            service.stampConnectionError()
+            tryVerify(() => findChild(page, "offlineScreen").visible)
+            verify(!field.activeFocus, "going offline takes the focus from the field")
+            mouseClick(findChild(page, "retry"))
+            tryVerify(() => field.activeFocus, 2000, "coming back gives the field the focus")
+            compare(service.searches, [])
+        }
+
+        function test_aMorePageSearchesAgainWhenBackOnline() {
+            service.answer("params:SONGS", service.ownFixture("more_first.json"))
+            const page = makePage(service.moreExtra("daft punk", "SONGS"))
+            tryCompare(service, "searches", ["params:SONGS"])
+            service.stampConnectionError()
+            tryVerify(() => findChild(page, "offlineScreen").visible)
+            mouseClick(findChild(page, "retry"))
+            tryCompare(service, "searches", ["params:SONGS", "params:SONGS"])
+            compare(service.historyKeys(), [])
+        }
+    }
+}
