@@ -24,6 +24,8 @@
 #include "tunora/build_config.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -69,6 +71,20 @@ class FakeMusicService {
         search.replace("@TITLE@", kTitle.toUtf8());
         search.replace("@VIDEO_ID@", kVideoId.toUtf8());
         server.on("POST", u"/youtubei/v1/search"_s, json(search));
+        server.onPrefix("GET", u"/art/"_s, artwork());
+    }
+    // A plain square picture for the song's artwork.
+    static test::FakeRoute artwork() {
+        QImage image(120, 120, QImage::Format_RGB32);
+        image.fill(QColor(0x2e, 0x7d, 0x6b));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        test::FakeRoute route;
+        route.headers.add("Content-Type", "image/png");
+        route.body = bytes;
+        return route;
     }
     static test::FakeRoute json(QByteArray body) {
         test::FakeRoute route;
@@ -211,7 +227,22 @@ QPoint centreOf(QQuickItem* item, double xFraction = 0.5) {
     return item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2)).toPoint();
 }
 
+// Clicks the item once it has come to rest inside the window (pages turn
+// and slide in).
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5) {
+    QPoint last(-1, -1);
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            const QPoint now = centreOf(item, xFraction);
+            const bool still = now == last && QRect(QPoint(0, 0), window->size()).contains(now);
+            last = now;
+            if (!still) {
+                QTest::qWait(50);
+            }
+            return still;
+        },
+        5s))
+        << "the item did not come to rest in the window";
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item, xFraction));
 }
 
