@@ -30,7 +30,10 @@ Item {
                             branchLoader.active = true
                     }
                 }
-                sourceComponent: BranchNavigator { branch: branchLoader.index }
+                sourceComponent: BranchNavigator {
+                    objectName: "branch" + branchLoader.index
+                    branch: branchLoader.index
+                }
             }
         }
     }

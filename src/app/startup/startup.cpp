@@ -24,6 +24,7 @@
 #include "services/media_player/media_player.h"
 #include "services/storage/file_storage.h"
 #include "youtube_unspool/yt_audio_stream/audio_stream_server.h"
+#include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 #include "services/settings/client_link.h"
 #include "services/settings/settings_manager.h"
 
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -79,6 +81,8 @@ Task<> recordPlay(devuduv::DEVuduv* client, devuduv::ItemMap song) {
     co_await services::addHistory(std::move(song), services::watchHistoryReport(*client));
 }
 
+}  // namespace
+
 // The services as the views reach them: the item actions and the three QML
 // providers. Taken back (the last member of Program goes first) before the
 // services go.
@@ -89,7 +93,8 @@ struct Offered {
     ~Offered() { withdrawServices(); }
 };
 
-struct Program {
+class Program {
+  public:
     std::shared_ptr<devuduv::DEVuduv> client;
     std::shared_ptr<services::SettingsManager> settings;
     std::shared_ptr<services::MediaPlayer> player;
@@ -105,6 +110,30 @@ struct Program {
     std::optional<Offered> offered;
 };
 
+void ProgramDeleter::operator()(Program* program) const { delete program; }
+
+QQuickWindow* programWindow(const Program& program) {
+    if (!program.engine || program.engine->rootObjects().isEmpty()) {
+        return nullptr;
+    }
+    return qobject_cast<QQuickWindow*>(program.engine->rootObjects().front());
+}
+
+namespace {
+
+// "First frame" on the "Startup" category's debug level (off unless
+// QT_LOGGING_RULES turns it on), when the window's first frame is on screen:
+// what the start-up benchmark waits for. Written on the render thread, at
+// the moment the frame was swapped.
+void reportFirstFrame(QQuickWindow* window) {
+    if (window == nullptr) {
+        return;
+    }
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [] { log().debug(u"First frame"_s); },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
 Task<> start(Program& program, StartupOptions options) {
     const QString dataFolder =
         options.dataFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
@@ -117,6 +146,8 @@ Task<> start(Program& program, StartupOptions options) {
     // audio back end takes the player over. It loads libmpv, with an 8 MiB
     // demuxer buffer, the title "Tunora Music" and playlist prefetch on.
     AudioPlayer::Options audio;
+    audio.audioOutput = options.audioOutput.value_or(QString::fromUtf8(build::kAudioOutput)).toUtf8();
+    audio.pcmFile = options.audioFile.value_or(QString());
     audio.demuxerBytes = 8388608;
     audio.title = "Tunora Music";
     audio.prefetchPlaylist = true;
@@ -130,6 +161,10 @@ Task<> start(Program& program, StartupOptions options) {
         service.origin = *options.musicOrigin;
     }
     ReachabilityChecker::instance().configure({.target = QUrl(service.origin)});
+    unspool::UnspoolConfig streams = unspool::UnspoolConfig::fromBuild();
+    if (options.videoOrigin) {
+        streams.videoOrigin = QUrl(*options.videoOrigin);
+    }
     program.client = std::make_shared<devuduv::DEVuduv>(
         devuduv::YTConfig(visitorId, u"en"_s, u"IN"_s),
         [](const QString& id) { detach(storeVisitorId(id), "storing the visitor id"); },
@@ -145,13 +180,18 @@ Task<> start(Program& program, StartupOptions options) {
     program.settings = std::make_shared<services::SettingsManager>(services::refreshContextOf(*program.client));
     sl().registerSingleton(program.settings, u"SettingsManager"_s);
 
-    const QString audioStreamUrl = co_await unspool::createAudioStreamServer();
+    const QString audioStreamUrl = co_await unspool::createAudioStreamServer(streams);
     sl().registerNamed(u"audioStreamUrl"_s, audioStreamUrl);
 
     devuduv::DEVuduv* client = program.client.get();
+    services::MediaPlayer::Options playback;
+    playback.streamSource = [streams](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
+        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality), std::move(item),
+                                                             streams);
+    };
     program.player = std::make_shared<services::MediaPlayer>(
         std::move(audioPlayer), *program.settings, *program.client,
-        [client](devuduv::ItemMap song) { return recordPlay(client, std::move(song)); });
+        [client](devuduv::ItemMap song) { return recordPlay(client, std::move(song)); }, std::move(playback));
     sl().registerSingleton(unowned(program.player->loudnessEnhancer()), u"LoudnessEnhancer"_s);
     sl().registerSingleton(program.player, u"MediaPlayer"_s);
 
@@ -166,8 +206,10 @@ Task<> start(Program& program, StartupOptions options) {
         *program.share, *program.picker,
         services::BackupTargets{program.settings.get(), program.library.get(), program.client.get()});
 
-    program.downloads =
-        std::make_shared<services::DownloadManager>(*program.storage, *program.settings, *program.client);
+    services::DownloadManager::Options downloads;
+    downloads.unspool = streams;
+    program.downloads = std::make_shared<services::DownloadManager>(*program.storage, *program.settings,
+                                                                    *program.client, std::move(downloads));
     sl().registerSingleton(program.downloads, u"DownloadManager"_s);
 
     program.lyrics = std::make_shared<services::LyricsService>();
@@ -199,6 +241,7 @@ Task<> start(Program& program, StartupOptions options) {
     if (program.engine->rootObjects().isEmpty()) {
         throw Error(u"The window could not be loaded"_s);
     }
+    reportFirstFrame(programWindow(program));
     log().info(u"The window is open"_s);
 }
 
@@ -250,13 +293,22 @@ StartupOptions StartupOptions::fromEnvironment() {
     StartupOptions options;
     options.dataFolder = environment("TUNORA_DATA_DIR");
     options.musicOrigin = environment("TUNORA_MUSIC_ORIGIN");
+    options.videoOrigin = environment("TUNORA_VIDEO_ORIGIN");
+    options.audioOutput = environment("TUNORA_AUDIO_OUTPUT");
+    options.audioFile = environment("TUNORA_AUDIO_FILE");
     options.fontFolder = environment("TUNORA_FONT_DIR");
     options.downloadsFolder = environment("TUNORA_DOWNLOADS_DIR");
     return options;
 }
 
+Task<ProgramHandle> startProgram(StartupOptions options) {
+    ProgramHandle program(new Program);
+    co_await start(*program, std::move(options));
+    co_return std::move(program);
+}
+
 int runProgram(const StartupOptions& options) {
-    Program program;
+    ProgramHandle program;
     int status = -1;
     const auto fail = [&status](const QString& message) {
         log().error(message);
@@ -266,7 +318,8 @@ int runProgram(const StartupOptions& options) {
     };
     auto run = [&]() -> Task<> {
         try {
-            co_await start(program, options);
+            ProgramHandle started = co_await startProgram(options);
+            program = std::move(started);
         } catch (const std::exception& error) {
             fail(QString::fromUtf8(error.what()));
         }

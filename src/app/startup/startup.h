@@ -12,7 +12,11 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <optional>
+
+class QQuickWindow;
 
 namespace tunora::app {
 
@@ -23,8 +27,15 @@ struct StartupOptions {
     // unset. The store lives in its "database" folder.
     std::optional<QString> dataFolder;
     // Overrides of the build's service addresses, for a run against local
-    // fakes.
+    // fakes: the music service's origin and the video service's origin (its
+    // watch page and player endpoint, which name the media addresses).
     std::optional<QString> musicOrigin;
+    std::optional<QString> videoOrigin;
+    // libmpv's audio output ("pcm", "null", ...) instead of the build's
+    // (TUNORA_AUDIO_OUTPUT, empty: libmpv's own choice), and the file the
+    // "pcm" output writes.
+    std::optional<QString> audioOutput;
+    std::optional<QString> audioFile;
     // A folder of the program's font files (Poppins); the build's font
     // folder when unset. A folder without fonts leaves the fallback face.
     std::optional<QString> fontFolder;
@@ -32,13 +43,32 @@ struct StartupOptions {
     // platform's Downloads folder when unset.
     std::optional<QString> downloadsFolder;
 
-    // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_FONT_DIR and
+    // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_VIDEO_ORIGIN,
+    // TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE, TUNORA_FONT_DIR and
     // TUNORA_DOWNLOADS_DIR.
     static StartupOptions fromEnvironment();
 };
 
-// Runs the program: returns the exit status. Needs a QApplication (the
-// desktop's file dialogs are widgets).
+// Everything start-up made: the services, the registry's entries and the
+// root view's engine. It lives as long as the program runs; once per process.
+class Program;
+
+struct ProgramDeleter {
+    void operator()(Program* program) const;
+};
+using ProgramHandle = std::unique_ptr<Program, ProgramDeleter>;
+
+// Runs the start-up steps in their order; completes once the window is
+// loaded. Throws the failing step's error. Needs a QApplication (the
+// desktop's file dialogs are widgets) and a running event loop to complete.
+Task<ProgramHandle> startProgram(StartupOptions options);
+
+// The root view's window.
+QQuickWindow* programWindow(const Program& program);
+
+// Runs the program: startProgram() on the event loop, which then runs until
+// the window closes; returns the exit status (1, after the error on standard
+// error, when a step failed).
 int runProgram(const StartupOptions& options);
 
 // The client's visitor-id callback: stores the id under "VISITOR_ID" in

@@ -233,9 +233,9 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
 namespace {
 // Made once and never destroyed: the server lives as long as the process, and
 // must not be torn down after the event loop's application object has gone.
-AudioStreamServer& processServer() {
-    static AudioStreamServer* server = [] {
-        auto* made = new AudioStreamServer();
+AudioStreamServer& processServer(const UnspoolConfig& config = UnspoolConfig::fromBuild()) {
+    static AudioStreamServer* server = [&config] {
+        auto* made = new AudioStreamServer(config);
         made->start();
         return made;
     }();
@@ -243,8 +243,8 @@ AudioStreamServer& processServer() {
 }
 }  // namespace
 
-Task<QString> createAudioStreamServer() {
-    co_return processServer().baseAddress();
+Task<QString> createAudioStreamServer(UnspoolConfig config) {
+    co_return processServer(config).baseAddress();
 }
 
 Task<> handleAudioRequest(const HttpServerRequest& request, HttpResponder& responder) {

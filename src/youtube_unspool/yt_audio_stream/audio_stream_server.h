@@ -74,8 +74,9 @@ class AudioStreamServer {
     HttpServer server_;
 };
 
-// The process's server, started once; gives its base address.
-Task<QString> createAudioStreamServer();
+// The process's server, started once (with the configuration of the first
+// call); gives its base address.
+Task<QString> createAudioStreamServer(UnspoolConfig config = UnspoolConfig::fromBuild());
 // Answers a request through the process's server (started on first use).
 Task<> handleAudioRequest(const HttpServerRequest& request, HttpResponder& responder);
 

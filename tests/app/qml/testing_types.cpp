@@ -1,6 +1,7 @@
 #include "qml/testing_types.h"
 
 #include "qml/fake_playback.h"
+#include "qml/loopback_service.h"
 #include "qml/search_fakes.h"
 
 #include <QQmlEngine>
@@ -9,6 +10,7 @@ namespace tunora::app::test {
 
 void registerTestingTypes() {
     static const bool registered = [] {
+        qmlRegisterType<LoopbackMusicService>("Tunora.Testing", 1, 0, "LoopbackMusicService");
         qmlRegisterType<FakePlayback>("Tunora.Testing", 1, 0, "FakePlayback");
         qmlRegisterType<FakeSearchService>("Tunora.Testing", 1, 0, "FakeSearchService");
         qmlRegisterType<ActionRecorder>("Tunora.Testing", 1, 0, "ActionRecorder");

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tunora.App
+import Tunora.State
+
+// The router through the real window: go replaces a branch's stack by the
+// chain down to the target while push stacks on top of it; each branch keeps
+// its stack while another is shown; a resize across 450 pixels turns the
+// navigation rail into the bar below and back.
+TestCase {
+    id: testCase
+    name: "Router"
+    when: windowShown
+
+    Component { id: mainWindow; Main {} }
+    property var window: null
+
+    function initTestCase() {
+        window = mainWindow.createObject(testCase, { width: 1280, height: 800 })
+        verify(window !== null)
+        tryVerify(() => window.visible && window.contentItem.width === 1280)
+    }
+
+    function cleanupTestCase() {
+        window.destroy()
+    }
+
+    function init() {
+        for (const root of ["/settings", "/saved", "/search", "/"])
+            Router.go(root)
+        window.width = 1280
+        tryCompare(shell(), "wide", true)
+    }
+
+    function shell() { return findChild(window.contentItem, "AppShell") }
+    function branch(index) { return findChild(window.contentItem, "branch" + index) }
+    function titles(index) {
+        const view = branch(index)
+        const shown = []
+        for (let i = 0; i < view.depth; ++i)
+            shown.push(view.get(i, StackView.ForceLoad).title)
+        return shown
+    }
+    function tapDestination(index) {
+        const item = findChild(window.contentItem, (shell().wide ? "rail" : "bar") + index)
+        verify(item !== null && item.visible)
+        mouseClick(item)
+    }
+
+    function test_goAndPush() {
+        Router.go("/settings/player/equalizer")
+        compare(Router.currentBranch, 3)
+        tryVerify(() => branch(3) !== null)
+        compare(titles(3), ["Settings", "Player", "Equalizer"], "go opens the chain down to the target")
+
+        Router.push("/settings/about")
+        compare(titles(3), ["Settings", "Player", "Equalizer", "About"], "push stacks on top")
+        compare(Router.location(), "/settings/about")
+
+        Router.go("/settings/about")
+        compare(titles(3), ["Settings", "About"], "go replaces the stack")
+
+        Router.push("/saved/history_page")
+        compare(Router.currentBranch, 2, "push turns to the branch that holds the target")
+        tryVerify(() => branch(2) !== null)
+        compare(titles(2), ["Saved", "History"])
+        compare(titles(3), ["Settings", "About"], "the other branch is left as it was")
+
+        verify(Router.pop())
+        compare(titles(2), ["Saved"])
+        verify(!Router.pop(), "nothing above the root")
+    }
+
+    function test_stacksSurviveBranchSwitches() {
+        Router.go("/saved/downloads_page/downloading_page")
+        tryVerify(() => branch(2) !== null)
+        Router.go("/settings/privacy")
+
+        tapDestination(2)
+        compare(Router.currentBranch, 2)
+        compare(Router.location(), "/saved/downloads_page/downloading_page")
+        compare(titles(2), ["Saved", "Downloads", "Downloading"])
+        const pages = findChild(window.contentItem, "pageView")
+        tryCompare(pages.children[0], "x", -2 * pages.width)
+
+        tapDestination(3)
+        compare(Router.location(), "/settings/privacy")
+        compare(titles(3), ["Settings", "Privacy"])
+
+        tapDestination(3)
+        compare(titles(3), ["Settings"], "the shown branch's destination returns to its root")
+        compare(titles(2), ["Saved", "Downloads", "Downloading"])
+    }
+
+    function test_aResizeAcross450SwitchesRailAndBar_data() {
+        return [
+            { tag: "451 wide", width: 451, wide: true },
+            { tag: "450 wide", width: 450, wide: true },
+            { tag: "449 wide", width: 449, wide: false },
+            { tag: "420 wide", width: 420, wide: false },
+        ]
+    }
+
+    function test_aResizeAcross450SwitchesRailAndBar(data) {
+        Router.go("/saved/history_page")
+        window.width = data.width
+        tryCompare(window.contentItem, "width", data.width)
+        compare(shell().wide, data.wide)
+        for (let i = 0; i < 4; ++i) {
+            compare(findChild(window.contentItem, "rail" + i).visible, data.wide, "rail " + i)
+            compare(findChild(window.contentItem, "bar" + i).visible, !data.wide, "bar " + i)
+        }
+        const pages = findChild(window.contentItem, "pageView")
+        if (data.wide) {
+            compare(shell().barHeight, 0)
+            verify(pages.width < data.width, "the rail stands beside the pages")
+        } else {
+            verify(shell().barHeight > 0)
+            compare(pages.width, data.width)
+            compare(pages.height, window.contentItem.height - shell().barHeight)
+        }
+
+        // The destinations work at either width, and the stacks stay.
+        tapDestination(1)
+        compare(Router.currentBranch, 1)
+        tapDestination(2)
+        compare(titles(2), ["Saved", "History"])
+    }
+}
