@@ -1,13 +1,14 @@
 #include "qml/testing_types.h"
 
+#include "qml/test_kit.h"
+
 #include <QQmlEngine>
 
 namespace tunora::app::test {
 
 void registerTestingTypes() {
     static const bool registered = [] {
-        // Fakes register here, e.g.
-        // qmlRegisterType<FakeThing>("Tunora.Testing", 1, 0, "FakeThing");
+        qmlRegisterType<TestKit>("Tunora.Testing", 1, 0, "TestKit");
         return true;
     }();
     (void)registered;
