@@ -51,7 +51,50 @@ class FakeActions : public ItemActions {
         co_return name ? QStringLiteral("Playlist renamed") : QStringLiteral("Playlist name can't be empty");
     }
 
+    void resumePlayback() override { ++resumes; }
+    void downloadPlaylist(Map item) override { playlistDownloads.push_back(item); }
+    bool inLibrary(const QString& key) override { return library.contains(key); }
+    Task<QString> addToOrRemoveFromLibrary(Map item) override {
+        const QString key = item.value(QStringLiteral("playlistId")).textOr();
+        if (library.contains(key)) {
+            library.remove(key);
+            co_return QStringLiteral("Removed from Library");
+        }
+        library.insert(key, item);
+        co_return QStringLiteral("Added to Library");
+    }
+    Map userPlaylists() override { return ownPlaylists; }
+    Task<QString> addToPlaylist(Map song, QString key) override {
+        additions.push_back({song, key});
+        co_return QStringLiteral("Added to Playlist");
+    }
+    Task<QString> createPlaylist(QString name, Value song) override {
+        creations.push_back({name, song});
+        if (name.trimmed().isEmpty()) {
+            co_return QStringLiteral("Playlist name can't be empty");
+        }
+        co_return song.isMap() ? song[QStringLiteral("title")].textOr() + QStringLiteral(" added to ") + name
+                               : QStringLiteral("Playlist ") + name + QStringLiteral(" created");
+    }
+    services::ImportService::States importPlaylist(QString link) override {
+        imports.append(link);
+        return replay(importStates);
+    }
+    static services::ImportService::States replay(std::vector<services::ImportState> states) {
+        for (services::ImportState state : states) {
+            co_await delay(std::chrono::milliseconds(1));
+            co_yield state;
+        }
+    }
+
     std::vector<std::pair<QString, std::optional<QString>>> renames;
+    int resumes = 0;
+    std::vector<Map> playlistDownloads;
+    Map library, ownPlaylists;
+    std::vector<std::pair<Map, QString>> additions;
+    std::vector<std::pair<QString, Value>> creations;
+    QStringList imports;
+    std::vector<services::ImportState> importStates;
     std::vector<Map> played, playlists, songWindows, playlistWindows, nexts, queued, downloads;
     std::vector<std::pair<Map, bool>> radios;
     std::vector<List> playedAll;

@@ -6,6 +6,7 @@
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
+#include "fake_actions.h"
 #include "generated/l10n/accessor_base.h"
 #include "platform/json/json.h"
 #include "screenshot_kit.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <tuple>
 
 extern "C" {
 const char* __lsan_default_options() { return "suppressions=" TUNORA_LSAN_SUPPRESSIONS; }
@@ -133,6 +135,83 @@ int main(int argc, char** argv) {
                                       1000, 900);
     QMetaObject::invokeMethod(host, "closeAll");
     tunora::test::settle(400);
+    // The option windows of the library, over fake library answers.
+    tunora::app::FakeActions actions;
+    actions.ownPlaylists = tunora::parseJson(
+                               (u"{\"CSTMPL1\":{\"title\":\"Road trip\",\"isPredefined\":false,"
+                                u"\"songs\":[{\"videoId\":\"%1\"}],"
+                                u"\"thumbnails\":[{\"url\":\"%2/img/teal/p=w540-h225\"}]},"
+                                u"\"CSTMPL2\":{\"title\":\"Quiet evenings\",\"isPredefined\":false,"
+                                u"\"songs\":[{\"videoId\":\"other\"}]},"
+                                u"\"CSTMPL3\":{\"title\":\"New\",\"isPredefined\":false}}"_s)
+                                   .arg(song[u"videoId"_s].textOr(), base))
+                               .toMap();
+    const auto closeAll = [&] {
+        QMetaObject::invokeMethod(host, "closeAll");
+        tunora::test::settle(400);
+    };
+    auto& modals = tunora::app::Modals::instance();
+
+    const tunora::Value album = sections.sections().at(1)[u"contents"_s][0];
+    Q_EMIT modals.playlistWindowRequested(tunora::app::toVariant(album));
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"window-playlist-light-1280", false, 1280, "en-IN"},
+                                       {"window-playlist-dark-420", true, 420, "en-IN"}},
+                                      1000, 900);
+    closeAll();
+
+    const tunora::Value& thumbnails = song[u"thumbnails"_s];
+    modals.showArtistsBottomModal(song[u"artists"_s].toList(), thumbnails[0][u"url"_s].textOr());
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"window-artists-light-1280", false, 1280, "en-IN"},
+                                       {"window-artists-dark-420", true, 420, "en-IN"}},
+                                      1000, 900);
+    closeAll();
+
+    modals.addToPlaylist(song.toMap());
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"window-add-to-playlist-light-1280", false, 1280, "en-IN"},
+                                       {"window-add-to-playlist-dark-420", true, 420, "en-IN"}},
+                                      1000, 900);
+    closeAll();
+
+    modals.showCreateplaylistModal(song);
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"window-create-playlist-light-1280", false, 1280, "en-IN"},
+                                       {"window-create-playlist-dark-420", true, 420, "ur"}},
+                                      1000, 900);
+    closeAll();
+
+    modals.showImportplaylistModal();
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"window-import-playlist-light-1280", false, 1280, "en-IN"},
+                                       {"window-import-playlist-dark-420", true, 420, "en-IN"}},
+                                      1000, 900);
+    closeAll();
+
+    // The options popup under a more button near the top right corner.
+    for (const auto& [name, dark, width] : {std::tuple{"popup-options-light-1280", false, 1280},
+                                            std::tuple{"popup-options-dark-420", true, 420}}) {
+        modals.showPlayerOptionsModal(song.toMap(), QPointF(width - 64, 72), QSizeF(40, 40));
+        status |= tunora::test::takeShots(*window, out, {{name, dark, width, "en-IN"}}, 1000, 600);
+        closeAll();
+    }
+
+    // The import dialog while it counts, and after a link it does not know.
+    actions.importStates = {{0, 0, u"Fetching Playlist Tracks..."_s, false, false},
+                            {40, 10, u"Imported: Morning Light"_s, false, false}};
+    modals.importPlaylist(u"https://example.invalid/list"_s);
+    status |= tunora::test::takeShots(*window, out,
+                                      {{"dialog-import-light-1280", false, 1280, "en-IN"},
+                                       {"dialog-import-dark-420", true, 420, "en-IN"}},
+                                      1000, 600);
+    closeAll();
+    actions.importStates = {{0, 0, u"Invalid URL"_s, false, true}};
+    modals.importPlaylist(QString());
+    status |= tunora::test::takeShots(*window, out, {{"dialog-import-failed-dark-1280", true, 1280, "en-IN"}},
+                                      1000, 400);
+    closeAll();
+
     tunora::test::run(favourites->close());
     return status;
 }

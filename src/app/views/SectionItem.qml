@@ -64,20 +64,22 @@ Column {
                     font.weight: shelf.model.strapline.length > 0 ? Font.Medium : Font.Bold
                 }
             }
-            ViewButton {
+            AdaptiveOutlinedButton {
+                objectName: "shelfTrailing"
                 visible: shelf.model.trailingText.length > 0
-                outlined: true
                 text: shelf.model.trailingText
                 onClicked: shelf.sectionModel.trailingTap(shelf.index)
             }
-            ViewIconButton {
+            AdaptiveIconButton {
+                objectName: "shelfBack"
                 visible: shelf.body !== "column"
-                icon: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_right : AdaptiveIcons.chevron_left
+                icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_right : AdaptiveIcons.chevron_left
                 onClicked: bodyLoader.item.back()
             }
-            ViewIconButton {
+            AdaptiveIconButton {
+                objectName: "shelfForward"
                 visible: shelf.body !== "column"
-                icon: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
+                icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
                 onClicked: bodyLoader.item.forward()
             }
         }
@@ -94,17 +96,14 @@ Column {
     Item {
         width: parent.width
         height: shelf.model.loading || shelf.model.continues ? 52 : 0
-        BusyIndicator {
+        AdaptiveProgressRing {
             anchors.centerIn: parent
             visible: shelf.model.loading
-            running: visible
-            height: 36
-            width: 36
         }
-        ViewButton {
+        AdaptiveButton {
+            objectName: "loadMore"
             anchors.centerIn: parent
             visible: !shelf.model.loading && shelf.model.continues
-            filled: true
             text: "Load More"
             onClicked: shelf.sectionModel.loadMore(shelf.index)
         }
@@ -116,6 +115,7 @@ Column {
         id: songPages
         ListView {
             id: pages
+            objectName: "songPages"
             function back() { decrementCurrentIndex() }
             function forward() { incrementCurrentIndex() }
             orientation: ListView.Horizontal
@@ -160,6 +160,7 @@ Column {
         id: cardRow
         ListView {
             id: cards
+            objectName: "cardRow"
             readonly property int cardHeight: ViewRules.cardHeight(width)
             function scrollBy(delta) {
                 scroll.to = Math.max(originX, Math.min(contentX + delta, originX + contentWidth - width))

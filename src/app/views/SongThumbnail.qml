@@ -16,6 +16,8 @@ Item {
     property real dp: Screen.devicePixelRatio
     property int fillMode: Image.PreserveAspectCrop
     property real radius: 0
+    property color placeholderColor: ViewTheme.imagePlaceholder
+    property color placeholderIconColor: ViewTheme.imagePlaceholderIcon
     // Tells a new song from the same song's new list: a change forgets the
     // image reported last.
     property string songKey
@@ -42,12 +44,12 @@ Item {
         Rectangle {
             anchors.fill: parent
             visible: root.failed || root.chain.length === 0
-            color: ViewTheme.imagePlaceholder
+            color: root.placeholderColor
             AdaptiveIcon {
                 anchors.centerIn: parent
                 name: ViewTheme.music_note
                 size: Math.max(12, Math.min(parent.width, parent.height) * 0.45)
-                color: ViewTheme.imagePlaceholderIcon
+                color: root.placeholderIconColor
             }
         }
         // The image on screen.

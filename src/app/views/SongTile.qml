@@ -7,6 +7,7 @@ import Tunora.L10n
 // episode's first description line under it. Tap, long press and right
 // click run the row's actions in its model.
 Item {
+    objectName: "songTile"
     id: tile
     // The row's index and roles in its ItemListModel, and that model.
     required property int index

@@ -14,7 +14,6 @@ QtObject {
     readonly property color imagePlaceholderIcon: dark ? "#ffffff" : "#616161"
     readonly property color hoverOverlay: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
     readonly property color link: dark ? "#90caf9" : "#1565c0"
-    readonly property color buttonOutline: AppTheme.outline
     readonly property color danger: "#f44336"
 
     readonly property int tileInset: 16

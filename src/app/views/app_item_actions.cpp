@@ -105,6 +105,57 @@ class AppItemActions final : public ItemActions {
         }
         co_return co_await libraryService->renamePlaylist(std::move(key), std::move(name));
     }
+
+    // Not part of this build yet, as the other playback actions.
+    void resumePlayback() override { log().info(u"Playback requested"_s); }
+    void downloadPlaylist(Map item) override {
+        log().info(u"Playlist download requested: "_s + item.value(u"title"_s).textOr());
+    }
+
+    bool inLibrary(const QString& key) override {
+        return libraryService != nullptr && !key.isEmpty() && libraryService->getPlaylist(key).isMap();
+    }
+    Task<QString> addToOrRemoveFromLibrary(Map item) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->addToOrRemoveFromLibrary(std::move(item));
+    }
+    Map userPlaylists() override { return libraryService != nullptr ? libraryService->userPlaylists() : Map(); }
+    Task<QString> addToPlaylist(Map song, QString key) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->addToPlaylist(std::move(song), std::move(key));
+    }
+    Task<QString> createPlaylist(QString name, Value song) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->createPlaylist(std::move(name), std::move(song));
+    }
+    services::ImportService::States importPlaylist(QString link) override {
+        return importStates(std::move(link), musicClient, libraryService);
+    }
+
+  private:
+    // The service lives in the sequence's own frame, so it outlives every
+    // state it hands out however long the listener keeps the sequence.
+    static services::ImportService::States importStates(QString link, devuduv::DEVuduv* client,
+                                                        services::LibraryService* library) {
+        if (client == nullptr || library == nullptr) {
+            services::ImportState failed{.message = u"Error: no library"_s, .isError = true};
+            co_yield failed;
+            co_return;
+        }
+        services::ImportService service(*client, *library);
+        auto states = service.import(std::move(link));
+        auto it = co_await states.begin();
+        while (it != states.end()) {
+            co_yield *it;
+            co_await ++it;
+        }
+    }
 };
 
 ItemActions* installed = nullptr;

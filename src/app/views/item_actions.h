@@ -11,6 +11,7 @@
 
 #include "platform/async/task.h"
 #include "platform/value/value.h"
+#include "services/import/import_service.h"
 
 #include <QString>
 
@@ -55,6 +56,24 @@ class ItemActions {
 
     // The library: renames a custom playlist; gives the message to show.
     virtual Task<QString> renamePlaylist(QString key, std::optional<QString> name) = 0;
+
+    // The option windows' library and playlist actions. Each Task gives the
+    // library's message to show.
+    // Starts the player after a playlist went in after the current entry.
+    virtual void resumePlayback() = 0;
+    virtual void downloadPlaylist(Map item) = 0;
+    // Whether the library holds a record under `key`.
+    virtual bool inLibrary(const QString& key) = 0;
+    // Saves the item, or removes it when the library holds it already.
+    virtual Task<QString> addToOrRemoveFromLibrary(Map item) = 0;
+    // The user's own playlists by library key, in the library's order.
+    virtual Map userPlaylists() = 0;
+    virtual Task<QString> addToPlaylist(Map song, QString key) = 0;
+    // A new own playlist, holding `song` when it is a map.
+    virtual Task<QString> createPlaylist(QString name, Value song) = 0;
+    // The progress of importing the playlist at `link`; the sequence owns
+    // all the import needs and ends with a complete or an error state.
+    virtual services::ImportService::States importPlaylist(QString link) = 0;
 };
 
 ItemActions& itemActions();

@@ -46,14 +46,15 @@ BottomSheet {
             font.pixelSize: AppTheme.bodyMedium.pixelSize + 2
         }
         actions: [
-            ViewButton {
+            AdaptiveButton {
+                objectName: "confirmCancel"
                 text: sheet.cancelText.length > 0 ? sheet.cancelText : S.No
                 onClicked: sheet.answer(false)
             },
-            ViewButton {
-                filled: true
-                fillColor: WindowTheme.danger
-                textColor: "white"
+            AdaptiveFilledButton {
+                objectName: "confirmDone"
+                backgroundColor: WindowTheme.danger
+                foregroundColor: "white"
                 text: sheet.doneText.length > 0 ? sheet.doneText : S.Yes
                 onClicked: sheet.answer(true)
             }

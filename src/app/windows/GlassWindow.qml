@@ -56,9 +56,10 @@ Popup {
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
             }
-            ViewIconButton {
-                icon: ViewTheme.close
-                iconColor: WindowTheme.glassText
+            AdaptiveIconButton {
+                objectName: "windowClose"
+                icon.name: ViewTheme.close
+                color: WindowTheme.glassText
                 onClicked: frame.close()
             }
         }

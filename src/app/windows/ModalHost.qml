@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tunora.Views
 
-// Opens on the program window what C++ asks for through Modals: the song
-// window, the confirm sheet and short messages. Each window or sheet is
-// made for its request and destroyed once closed.
+// Opens on the program window what C++ asks for through Modals: the option
+// windows, the options popup, the sheets, the import's dialogs and short
+// messages. Each is made for its request and destroyed once closed.
 Item {
     id: host
     objectName: "modalHost"
@@ -16,10 +16,26 @@ Item {
         const popup = component.createObject(host, properties)
         shown = shown.concat([popup])
         popup.closed.connect(() => {
-            shown = shown.filter(p => p !== popup)
+            // A popup that closes while the window goes down finds no host,
+            // and goes with it.
+            if (!host)
+                return
+            host.shown = host.shown.filter(p => p !== popup)
             popup.destroy()
         })
         popup.open()
+        return popup
+    }
+
+    // The import's dialog; once it has closed, "Refreshing..." for a second.
+    function showImport(progress) {
+        const dialog = show(importDialog, { progress: progress })
+        dialog.closed.connect(() => {
+            const loading = show(centerLoading, { heading: "Refreshing..." })
+            const timer = refreshTimer.createObject(loading)
+            timer.triggered.connect(() => { if (loading.opened) loading.close() })
+            timer.start()
+        })
     }
 
     // Closes every window and sheet open now.
@@ -29,6 +45,15 @@ Item {
     }
 
     Component { id: songWindow; SongWindow {} }
+    Component { id: playlistWindow; PlaylistWindow {} }
+    Component { id: artistsWindow; ArtistsWindow {} }
+    Component { id: addToPlaylistWindow; AddToPlaylistWindow {} }
+    Component { id: createPlaylistWindow; CreatePlaylistWindow {} }
+    Component { id: importPlaylistWindow; ImportPlaylistWindow {} }
+    Component { id: optionsPopup; OptionsPopup {} }
+    Component { id: importDialog; ImportDialog {} }
+    Component { id: centerLoading; CenterLoadingDialog {} }
+    Component { id: refreshTimer; Timer { interval: 1000 } }
     Component { id: confirmSheet; ConfirmSheet {} }
     Component { id: renameSheet; RenameSheet {} }
 
@@ -36,6 +61,27 @@ Item {
         target: Modals
         function onSongWindowRequested(item) {
             host.show(songWindow, { item: item })
+        }
+        function onPlaylistWindowRequested(item) {
+            host.show(playlistWindow, { item: item })
+        }
+        function onArtistsRequested(artists, artworkUrl) {
+            host.show(artistsWindow, { artists: artists, artworkUrl: artworkUrl })
+        }
+        function onAddToPlaylistRequested(song) {
+            host.show(addToPlaylistWindow, { song: song })
+        }
+        function onCreatePlaylistRequested(item) {
+            host.show(createPlaylistWindow, { item: item })
+        }
+        function onImportPlaylistRequested() {
+            host.show(importPlaylistWindow, {})
+        }
+        function onPlayerOptionsRequested(song, anchorPosition, anchorSize) {
+            host.show(optionsPopup, { song: song, anchorPosition: anchorPosition, anchorSize: anchorSize })
+        }
+        function onImportDialogRequested(progress) {
+            host.showImport(progress)
         }
         function onConfirmRequested(id, message, cancelText, doneText) {
             host.show(confirmSheet, { requestId: id, message: message, cancelText: cancelText, doneText: doneText })

@@ -35,36 +35,29 @@ BottomSheet {
         Item {
             width: parent.width
             height: field.height + 32
-            TextField {
+            AdaptiveTextField {
                 id: field
+                objectName: "renameField"
                 x: 16
                 y: 16
                 width: parent.width - 32
                 text: sheet.currentTitle
                 placeholderText: S.Playlist_Name
-                // The icon stands at the start, which is the right in a
-                // right-to-left layout.
-                leftPadding: field.LayoutMirroring.enabled ? 16 : 48
-                rightPadding: field.LayoutMirroring.enabled ? 48 : 16
-                topPadding: 14
-                bottomPadding: 14
-                color: AppTheme.surfaceText
-                font.family: AppTheme.fontFamily
-                font.pixelSize: AppTheme.bodyMedium.pixelSize + 2
-                background: Rectangle { radius: 4; color: AppTheme.greyColor }
-                AdaptiveIcon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: ViewTheme.title_
+                fillColor: AppTheme.greyColor
+                radius: 4
+                contentPadding: 16
+                topPadding: 2
+                bottomPadding: 2
+                prefix: Component {
+                    AdaptiveIcon { name: ViewTheme.title_ }
                 }
                 onAccepted: renameButton.clicked()
             }
         }
         actions: [
-            ViewButton {
+            AdaptiveFilledButton {
                 id: renameButton
-                filled: true
+                objectName: "renameButton"
                 enabled: !sheet.busy
                 text: S.Rename
                 onClicked: {

@@ -32,37 +32,11 @@ GlassWindow {
             width: parent.width
             spacing: 0
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 16
-                spacing: 16
-                SongThumbnail {
-                    Layout.preferredWidth: song.isVideo ? 100 : 60
-                    Layout.preferredHeight: 60
-                    url: song.thumbnail
-                    radius: 8
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        Layout.fillWidth: true
-                        text: song.title
-                        elide: Text.ElideRight
-                        color: WindowTheme.glassText
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: AppTheme.titleMedium.pixelSize
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: song.subtitle.length > 0
-                        text: song.subtitle
-                        elide: Text.ElideRight
-                        color: WindowTheme.glassSubtitle
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: AppTheme.bodyMedium.pixelSize
-                    }
-                }
+            WindowItemHeader {
+                title: song.title
+                subtitle: song.subtitle
+                thumbnail: song.thumbnail
+                artworkWidth: song.isVideo ? 100 : 60
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: WindowTheme.glassDivider }
 
@@ -93,11 +67,25 @@ GlassWindow {
             }
             WindowAction {
                 Layout.fillWidth: true
+                icon: AdaptiveIcons.library_add
+                label: S.Add_To_Playlist
+                onActivated: window.run(song.addToPlaylist)
+            }
+            WindowAction {
+                Layout.fillWidth: true
                 icon: AdaptiveIcons.radio
                 label: S.Start_Radio
                 onActivated: window.run(song.startRadio)
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: WindowTheme.glassDivider }
+            WindowAction {
+                Layout.fillWidth: true
+                visible: song.showArtists
+                icon: AdaptiveIcons.people
+                label: S.Artists
+                chevron: true
+                onActivated: window.run(song.openArtists)
+            }
             WindowAction {
                 Layout.fillWidth: true
                 visible: song.showAlbum

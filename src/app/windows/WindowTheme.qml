@@ -17,4 +17,28 @@ QtObject {
     readonly property int sheetMaxWidth: 600
     readonly property int sheetRadius: 16
     readonly property color danger: "#f44336"
+    // The anchored options popup.
+    readonly property color popupBarrier: Qt.rgba(0, 0, 0, 0.26)
+    // With no blur behind it the popup is darker than white at 10 %, so
+    // that its text stays readable over any page.
+    readonly property color popupPanel: Qt.rgba(0.16, 0.16, 0.16, 0.9)
+    readonly property color popupBorder: Qt.rgba(1, 1, 1, 0.15)
+    readonly property color popupIcon: Qt.rgba(1, 1, 1, 0.8)
+    readonly property color popupChevron: Qt.rgba(1, 1, 1, 0.3)
+    readonly property color popupDivider: Qt.rgba(1, 1, 1, 0.1)
+    readonly property int popupRadius: 12
+    readonly property int popupDuration: 150
+    // Fields of the option windows: white at 10 %.
+    readonly property color fieldFill: Qt.rgba(1, 1, 1, 0.1)
+    // The import progress dialog, the same in both themes.
+    readonly property color importBackground: "#1e1e1e"
+    readonly property color importDone: "#4caf50"
+    readonly property color importFailed: "#f44336"
+    // Icon names beside AdaptiveIcons'.
+    readonly property string person: "person"
+    readonly property string add: "add"
+    readonly property string link: "link"
+    readonly property string check_circle: "check_circle"
+    readonly property string error: "error"
+    readonly property string music_note: "music_note"
 }

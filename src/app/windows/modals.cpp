@@ -1,8 +1,11 @@
 #include "app/windows/modals.h"
 
 #include "app/views/item_actions.h"
+#include "app/views/value_variant.h"
+#include "app/windows/import_progress.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace tunora::app {
 
@@ -76,6 +79,60 @@ Task<> Modals::renameTask(QString key, QString text) {
     // Modals lives for the whole process: no guard is needed here.
     Q_EMIT renameFinished(key);
     itemActions().showMessage(message);
+}
+
+}  // namespace tunora::app
+
+namespace tunora::app {
+
+void Modals::showArtistsBottomModal(List artists, const QString& artworkUrl) {
+    Q_EMIT artistsRequested(toVariant(std::move(artists)), artworkUrl);
+}
+
+void Modals::addToPlaylist(Map song) { Q_EMIT addToPlaylistRequested(toVariant(std::move(song))); }
+
+void Modals::showCreateplaylistModal(Value item) {
+    Q_EMIT createPlaylistRequested(item.isMap() ? toVariant(std::move(item)) : QVariant());
+}
+
+void Modals::showImportplaylistModal() { Q_EMIT importPlaylistRequested(); }
+
+void Modals::openArtists(const QVariant& artists, const QString& artworkUrl) {
+    const Value list = fromVariant(artists);
+    showArtistsBottomModal(list.isList() ? list.toList() : List(), artworkUrl);
+}
+
+void Modals::openAddToPlaylist(const QVariant& song) {
+    const Value map = fromVariant(song);
+    if (map.isMap()) {
+        addToPlaylist(map.toMap());
+    }
+}
+
+void Modals::openCreatePlaylist(const QVariant& item) { showCreateplaylistModal(fromVariant(item)); }
+
+void Modals::showPlayerOptionsModal(Map song, QPointF anchorPosition, QSizeF anchorSize) {
+    Q_EMIT playerOptionsRequested(toVariant(std::move(song)), anchorPosition, anchorSize);
+}
+
+void Modals::showPlayerOptions(QQuickItem* anchor, const QVariant& song) {
+    const Value map = fromVariant(song);
+    if (!map.isMap()) {
+        return;
+    }
+    QPointF position;
+    QSizeF size;
+    if (anchor != nullptr) {
+        position = anchor->mapToScene(QPointF(0, 0));
+        size = anchor->size();
+    }
+    showPlayerOptionsModal(map.toMap(), position, size);
+}
+
+void Modals::importPlaylist(const QString& link) {
+    auto* progress = new ImportProgress(this);
+    progress->listen(itemActions().importPlaylist(link));
+    Q_EMIT importDialogRequested(progress);
 }
 
 }  // namespace tunora::app

@@ -7,7 +7,13 @@
 
 #include "platform/async/task.h"
 
+#include "app/windows/import_progress.h"
+#include "platform/value/value.h"
+
 #include <QObject>
+#include <QQuickItem>
+#include <QPointF>
+#include <QSizeF>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,6 +25,7 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace tunora::app {
+
 
 class Modals : public QObject {
     Q_OBJECT
@@ -50,6 +57,34 @@ class Modals : public QObject {
     // The name the rename sheet passes for its text.
     static std::optional<QString> nameFromField(const QString& text);
 
+    // The option windows of the library (each emits its request; the
+    // window does the rest). `artworkUrl` empty: no artwork.
+    void showArtistsBottomModal(List artists, const QString& artworkUrl);
+    void addToPlaylist(Map song);
+    // `item`: the song the new playlist starts with, or null.
+    void showCreateplaylistModal(Value item);
+    Q_INVOKABLE void showImportplaylistModal();
+    // QML's side of the openers above; values as value_variant.h carries
+    // them.
+    Q_INVOKABLE void openArtists(const QVariant& artists, const QString& artworkUrl);
+    Q_INVOKABLE void openAddToPlaylist(const QVariant& song);
+    Q_INVOKABLE void openCreatePlaylist(const QVariant& item);
+    Q_INVOKABLE void openPlaylistWindow(const QVariant& item) { Q_EMIT playlistWindowRequested(item); }
+
+    // The small menu on the current song under the now-playing page's more
+    // button. `anchorPosition` is the button's top-left corner in program
+    // window coordinates; a (0, 0) position or a 0 by 0 size places the
+    // menu at its fallback position.
+    void showPlayerOptionsModal(Map song, QPointF anchorPosition, QSizeF anchorSize);
+    // The same for QML: `anchor` is the button, `song` the song's Value.
+    // A null anchor places the menu at its fallback position.
+    Q_INVOKABLE void showPlayerOptions(QQuickItem* anchor, const QVariant& song);
+
+    // Starts importing the playlist at `link` (unchanged) and opens the
+    // progress dialog over its states; once that has closed, "Refreshing..."
+    // shows for a second.
+    Q_INVOKABLE void importPlaylist(const QString& link);
+
     // Requests still waiting for their sheet.
     qsizetype pendingConfirms() const { return static_cast<qsizetype>(pending_.size()); }
 
@@ -62,6 +97,13 @@ class Modals : public QObject {
     void confirmRequested(int id, const QString& message, const QString& cancelText, const QString& doneText);
     void renameRequested(const QString& title, const QString& key);
     void renameFinished(const QString& key);
+    void artistsRequested(const QVariant& artists, const QString& artworkUrl);
+    void addToPlaylistRequested(const QVariant& song);
+    void createPlaylistRequested(const QVariant& item);
+    void importPlaylistRequested();
+    void playerOptionsRequested(const QVariant& song, QPointF anchorPosition, QSizeF anchorSize);
+    // `progress` belongs to the dialog shown for it, which releases it.
+    void importDialogRequested(tunora::app::ImportProgress* progress);
 
   private:
     struct Pending {

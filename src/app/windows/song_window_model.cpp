@@ -5,6 +5,7 @@
 #include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
 #include "app/windows/favourite_record.h"
+#include "app/windows/modals.h"
 #include "generated/l10n/s.h"
 #include "larder/larder.h"
 #include "platform/core/log.h"
@@ -34,6 +35,14 @@ Task<> toggleAndLog(std::shared_ptr<larder::Box> box, Map song, std::int64_t now
 }
 
 }  // namespace
+
+void copyLink(const QString& link) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(link);
+    }
+    // The catalogue has this text but no accessor for it: shown in English.
+    itemActions().showMessage(u"Copied to Clipboard"_s);
+}
 
 SongWindowModel::SongWindowModel(QObject* parent)
     : QObject(parent),
@@ -117,6 +126,13 @@ void SongWindowModel::playNext() { itemActions().playNext(shallowCopy(item_)); }
 void SongWindowModel::addToQueue() { itemActions().addToQueue(shallowCopy(item_)); }
 void SongWindowModel::startRadio() { itemActions().startRelated(shallowCopy(item_), false); }
 
+void SongWindowModel::addToPlaylist() { Modals::instance().addToPlaylist(item_); }
+
+void SongWindowModel::openArtists() {
+    const Value& artists = item_.value(u"artists"_s);
+    Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), thumbnail());
+}
+
 void SongWindowModel::toggleFavourite() {
     if (favourites() != nullptr) {
         detach(toggleAndLog(favourites_, item_, clock_()), "changing the favourites");
@@ -143,11 +159,7 @@ QString SongWindowModel::shareLink() const {
 
 QString SongWindowModel::share() {
     const QString link = shareLink();
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(link);
-    }
-    // The catalogue has this text but no accessor for it: shown in English.
-    itemActions().showMessage(u"Copied to Clipboard"_s);
+    copyLink(link);
     return link;
 }
 

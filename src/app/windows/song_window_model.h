@@ -24,6 +24,9 @@ class Box;
 
 namespace tunora::app {
 
+// Shares a link: to the clipboard, with a message that says so.
+void copyLink(const QString& link);
+
 class SongWindowModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -69,6 +72,11 @@ class SongWindowModel : public QObject {
     Q_INVOKABLE void toggleFavourite();
     Q_INVOKABLE void download();
     Q_INVOKABLE void startRadio();
+    // The add-to-playlist window for the song.
+    Q_INVOKABLE void addToPlaylist();
+    // The artists window with the song's "artists" and its first
+    // thumbnail's address.
+    Q_INVOKABLE void openArtists();
     // Goes to the album's page (replacing the current location).
     Q_INVOKABLE void openAlbum();
     // The link of the song: copied to the clipboard, with a message.

@@ -3,6 +3,7 @@
 #include "qml/fake_playback.h"
 #include "qml/loopback_service.h"
 #include "qml/search_fakes.h"
+#include "qml/test_kit.h"
 
 #include <QQmlEngine>
 
@@ -14,6 +15,7 @@ void registerTestingTypes() {
         qmlRegisterType<FakePlayback>("Tunora.Testing", 1, 0, "FakePlayback");
         qmlRegisterType<FakeSearchService>("Tunora.Testing", 1, 0, "FakeSearchService");
         qmlRegisterType<ActionRecorder>("Tunora.Testing", 1, 0, "ActionRecorder");
+        qmlRegisterType<TestKit>("Tunora.Testing", 1, 0, "TestKit");
         return true;
     }();
     (void)registered;

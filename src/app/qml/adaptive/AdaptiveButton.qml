@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 // hover and press.
 T.Button {
     id: control
+    property color foregroundColor: AppTheme.primary
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: AppTheme.buttonPaddingX / 2
@@ -14,7 +15,7 @@ T.Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: AppTheme.primary
+        color: control.foregroundColor
         opacity: control.enabled ? 1 : 0.38
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

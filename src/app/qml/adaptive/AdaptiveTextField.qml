@@ -14,8 +14,12 @@ T.TextField {
 
     implicitWidth: 280
     implicitHeight: AppTheme.fieldHeight
-    leftPadding: contentPadding + (prefixView.active ? prefixView.width + AppTheme.spacing : 0)
-    rightPadding: contentPadding + (suffixView.active ? suffixView.width + AppTheme.spacing : 0)
+    // The prefix stands at the start, which is the right in a right-to-left
+    // layout (the anchors below mirror; the paddings follow them).
+    readonly property real startSpace: prefixView.active ? prefixView.width + AppTheme.spacing : 0
+    readonly property real endSpace: suffixView.active ? suffixView.width + AppTheme.spacing : 0
+    leftPadding: contentPadding + (mirrored ? endSpace : startSpace)
+    rightPadding: contentPadding + (mirrored ? startSpace : endSpace)
     verticalAlignment: TextInput.AlignVCenter
     font: AppTheme.bodyLarge
     color: AppTheme.surfaceText

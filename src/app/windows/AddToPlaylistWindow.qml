@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tunora.Views
+import Tunora.L10n
+
+// Adds a song to one of the user's own playlists, or starts a new one with
+// it. The list is read once; a playlist that holds the song already shows a
+// tick and takes no tap. The window closes once the library has answered.
+GlassWindow {
+    id: window
+    // The song's Value, as Modals hands it over.
+    property var song
+    title: S.Add_To_Playlist
+    windowHeight: 600
+
+    AddToPlaylistModel {
+        id: playlists
+        song: window.song
+        onFinished: if (window.opened) window.close()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        AdaptiveFilledButton {
+            objectName: "createPlaylistButton"
+            Layout.fillWidth: true
+            Layout.margins: 16
+            backgroundColor: WindowTheme.glassText
+            foregroundColor: "black"
+            text: S.Create_Playlist
+            contentItem: Row {
+                spacing: 8
+                AdaptiveIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: WindowTheme.add
+                    size: 20
+                    color: "black"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: S.Create_Playlist
+                    font: AppTheme.labelLarge
+                    color: "black"
+                }
+            }
+            onClicked: {
+                window.close()
+                playlists.createPlaylist()
+            }
+        }
+        ListView {
+            id: list
+            objectName: "playlistList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: playlists
+            delegate: Rectangle {
+                id: row
+                required property int index
+                required property string title
+                required property int songCount
+                required property string artwork
+                required property bool holdsSong
+                width: ListView.view.width
+                height: 72
+                color: mouse.containsMouse && !row.holdsSong ? WindowTheme.glassHover : "transparent"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 16
+                    SongThumbnail {
+                        Layout.preferredWidth: 56
+                        Layout.preferredHeight: 56
+                        url: row.artwork
+                        radius: 8
+                        placeholderColor: WindowTheme.artworkPlaceholder
+                        placeholderIconColor: WindowTheme.glassText
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.title
+                            elide: Text.ElideRight
+                            color: WindowTheme.glassText
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: AppTheme.bodyLarge.pixelSize
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.songCount + " songs"
+                            elide: Text.ElideRight
+                            color: WindowTheme.glassSubtitle
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: AppTheme.bodyMedium.pixelSize
+                        }
+                    }
+                    AdaptiveIcon {
+                        visible: row.holdsSong
+                        name: WindowTheme.check_circle
+                        // The theme's primary is black in the light theme,
+                        // which the dark glass would hide.
+                        color: AppTheme.dark ? AppTheme.primary : WindowTheme.glassText
+                    }
+                }
+                MouseArea {
+                    id: mouse
+                    anchors.fill: parent
+                    enabled: !row.holdsSong
+                    hoverEnabled: true
+                    onClicked: playlists.add(row.index)
+                }
+            }
+        }
+    }
+}

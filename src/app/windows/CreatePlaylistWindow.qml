@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tunora.Views
+import Tunora.L10n
+
+// Names a new own playlist, which starts with the window's song when it
+// has one. The window closes once the library has answered; closing it
+// otherwise forgets the typed name.
+GlassWindow {
+    id: window
+    // The song's Value, or nothing.
+    property var item
+    title: S.Create_Playlist
+    windowHeight: 300
+
+    CreatePlaylistModel {
+        id: creator
+        item: window.item
+        onFinished: if (window.opened) window.close()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 16
+        AdaptiveTextField {
+            id: name
+            objectName: "playlistNameField"
+            Layout.fillWidth: true
+            fillColor: WindowTheme.fieldFill
+            radius: 4
+            color: WindowTheme.glassText
+            placeholderText: S.Playlist_Name
+            placeholderTextColor: WindowTheme.glassSubtitle
+            prefix: Component {
+                AdaptiveIcon { name: ViewTheme.title_; color: WindowTheme.glassText }
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            AdaptiveButton {
+                text: S.Cancel
+                foregroundColor: WindowTheme.glassText
+                onClicked: window.close()
+            }
+            AdaptiveFilledButton {
+                objectName: "createButton"
+                text: S.Create
+                onClicked: creator.create(name.text)
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tunora.Views
+import Tunora.L10n
+
+// The small menu on the current song under the now-playing page's more
+// button: right under the button, its right edge on the button's, kept
+// inside the program window (ViewRules.optionsPopupPosition). It grows out
+// of its top right corner. Every row closes it before doing its work.
+Popup {
+    id: popup
+    // The song's Value and the anchor in program window coordinates, as
+    // Modals hands them over.
+    property var song
+    property point anchorPosition
+    property size anchorSize
+    readonly property point position: parent
+        ? ViewRules.optionsPopupPosition(parent.width, parent.height, anchorPosition, anchorSize)
+        : Qt.point(0, 0)
+
+    parent: Overlay.overlay
+    x: position.x
+    y: position.y
+    width: 200
+    modal: true
+    dim: true
+    padding: 0
+    topPadding: 6
+    bottomPadding: 6
+    transformOrigin: Popup.TopRight
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle {
+        color: WindowTheme.popupBarrier
+        Accessible.name: "Dismiss"
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: WindowTheme.popupDuration }
+        NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: WindowTheme.popupDuration; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: WindowTheme.popupDuration }
+        NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: WindowTheme.popupDuration; easing.type: Easing.InCubic }
+    }
+
+    background: Rectangle {
+        color: WindowTheme.popupPanel
+        radius: WindowTheme.popupRadius
+        border.width: 0.5
+        border.color: WindowTheme.popupBorder
+    }
+
+    SongWindowModel {
+        id: model
+        item: popup.song
+    }
+
+    function run(action) {
+        popup.close()
+        action()
+    }
+
+    component MenuRow: Rectangle {
+        id: row
+        property string icon
+        property string label
+        property bool chevron: false
+        signal activated()
+        Layout.fillWidth: true
+        implicitHeight: 40
+        color: mouse.containsMouse ? WindowTheme.glassHover : "transparent"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            spacing: 12
+            AdaptiveIcon { name: row.icon; size: 15; color: WindowTheme.popupIcon }
+            Text {
+                Layout.fillWidth: true
+                text: row.label
+                elide: Text.ElideRight
+                color: WindowTheme.glassText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+            AdaptiveIcon {
+                visible: row.chevron
+                name: row.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
+                size: 12
+                color: WindowTheme.popupChevron
+            }
+        }
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: row.activated()
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        MenuRow {
+            objectName: "popupDownload"
+            visible: model.showDownload
+            icon: AdaptiveIcons.download
+            label: S.Download
+            onActivated: popup.run(model.download)
+        }
+        MenuRow {
+            objectName: "popupAddToPlaylist"
+            icon: AdaptiveIcons.library_add
+            label: S.Add_To_Playlist
+            onActivated: popup.run(model.addToPlaylist)
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.preferredHeight: 1
+            color: WindowTheme.popupDivider
+        }
+        MenuRow {
+            objectName: "popupArtists"
+            visible: model.showArtists
+            icon: AdaptiveIcons.people
+            label: S.Artists
+            chevron: true
+            onActivated: popup.run(model.openArtists)
+        }
+        MenuRow {
+            objectName: "popupAlbum"
+            visible: model.showAlbum
+            icon: AdaptiveIcons.album
+            label: S.Album
+            chevron: true
+            onActivated: popup.run(model.openAlbum)
+        }
+        MenuRow {
+            objectName: "popupShare"
+            icon: AdaptiveIcons.share
+            label: "Share"
+            onActivated: popup.run(model.share)
+        }
+    }
+}

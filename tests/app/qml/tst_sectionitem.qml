@@ -1,0 +1,131 @@
+import QtQuick
+import QtTest
+import Tunora.App
+import Tunora.Testing
+
+// Shelves through the real views over fake actions: song pages, card sizes
+// either side of 600, what a card's tap does, "Load More" and the paging at
+// the end of a page's scroll.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    TestKit { id: kit }
+    Component {
+        id: pageView
+        SectionPageView { height: 700 }
+    }
+
+    TestCase {
+        name: "SectionItem"
+        when: windowShown
+
+        function songs(count) {
+            const list = []
+            for (let i = 0; i < count; ++i)
+                list.push({ title: "Song " + i, videoId: "v" + i, type: "SONG" })
+            return list
+        }
+
+        function page(shelves, width) {
+            const model = kit.sections(JSON.stringify(shelves))
+            const view = createTemporaryObject(pageView, root, { sectionModel: model, width: width || root.width })
+            verify(view)
+            waitForRendering(view)
+            return view
+        }
+
+        function tilesIn(item) {
+            let count = 0
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "songTile" && child.visible)
+                    ++count
+                count += tilesIn(child)
+            }
+            return count
+        }
+
+        function test_rowsPerPage_data() {
+            return [
+                { tag: "one", items: 1, pages: 1, first: 1 },
+                { tag: "five on one page", items: 5, pages: 1, first: 5 },
+                { tag: "six", items: 6, pages: 2, first: 4 },
+                { tag: "nine", items: 9, pages: 3, first: 4 },
+            ]
+        }
+        function test_rowsPerPage(data) {
+            const view = page([{ title: "Quick picks", viewType: "COLUMN", contents: songs(data.items) }])
+            const pages = findChild(view, "songPages")
+            verify(pages)
+            compare(pages.count, data.pages)
+            tryVerify(() => pages.itemAtIndex(0) !== null)
+            compare(tilesIn(pages.itemAtIndex(0)), data.first)
+        }
+
+        function test_cardSizes_data() {
+            return [
+                { tag: "600 wide", width: 600, height: 150 },
+                { tag: "601 wide", width: 601, height: 200 },
+            ]
+        }
+        function test_cardSizes(data) {
+            const cards = [{ title: "Coastline", type: "ALBUM", endpoint: { browseId: "MPRE1" } }]
+            const view = page([{ title: "Albums", viewType: "ROW", contents: cards }], data.width)
+            const row = findChild(view, "cardRow")
+            verify(row)
+            compare(row.cardHeight, data.height)
+            compare(row.height, data.height + 102)
+        }
+
+        function test_cardTapPrecedence() {
+            const cards = [
+                { title: "Chart", chartUrl: "https://charts/1", endpoint: { browseId: "VL1" } },
+                { title: "Video", videoId: "v1", endpoint: { browseId: "MPRE2" }, type: "VIDEO" },
+                { title: "Album", endpoint: { browseId: "MPRE3" }, type: "ALBUM" },
+            ]
+            const view = page([{ title: "Mixed", viewType: "ROW", contents: cards }])
+            const row = findChild(view, "cardRow")
+            tryVerify(() => row.itemAtIndex(2) !== null)
+            for (let i = 0; i < 3; ++i)
+                mouseClick(row.itemAtIndex(i))
+            compare(kit.pushed(), ["/chart_details", "/browse"])
+            compare(kit.played(), ["Video"])
+        }
+
+        function test_loadMoreAppendsTheNextItems() {
+            kit.addMoreAnswer(JSON.stringify({ items: songs(2), continuation: null }))
+            const view = page([{ title: "More", viewType: "SINGLE_COLUMN", contents: songs(1), continuation: "next-1" }])
+            const button = findChild(view, "loadMore")
+            verify(button && button.visible)
+            mouseClick(button)
+            tryVerify(() => kit.continuations().length === 1, 2000)
+            compare(kit.continuations(), ["next-1"])
+            tryVerify(() => tilesIn(view) === 3)
+            verify(!button.visible)
+        }
+
+        function test_pagesOnlyAtTheExactEnd() {
+            const shelves = []
+            for (let i = 0; i < 6; ++i)
+                shelves.push({ title: "Shelf " + i, viewType: "SINGLE_COLUMN", contents: songs(3) })
+            const view = page(shelves)
+            const spy = createTemporaryObject(spyComponent, root, { target: view })
+            view.positionViewAtEnd()
+            view.forceLayout()
+            const end = view.contentY
+            verify(end > 0)
+            spy.clear()
+            view.contentY = end - 0.5
+            compare(spy.count, 0)
+            view.contentY = end
+            compare(spy.count, 1)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy { signalName: "fetchNext" }
+        }
+    }
+}
