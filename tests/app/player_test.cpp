@@ -233,6 +233,9 @@ TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     drainEvents();
     const QStringList ids = rig.audio().ids();
     EXPECT_EQ(ids.value(ids.indexOf(u"a"_s) + 1), u"n"_s) << ids.join(u","_s).toStdString();
+    rig.audio().calls.clear();
+    itemActions().resumePlayback();
+    EXPECT_TRUE(rig.audio().calls.contains(u"play"_s)) << rig.audio().calls.join(u","_s).toStdString();
 
     // Without a player the request goes no further.
     setMediaPlayer(nullptr);
@@ -267,6 +270,14 @@ TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
         ASSERT_TRUE(tunora::test::runUntil(
             [&] { return downloadsBox->get(u"d"_s)[u"status"_s].textOr() == u"DELETED"_s; }));
         EXPECT_EQ(downloadsBox->get(u"d"_s)[u"title"_s].textOr(), u"Song d"_s);
+
+        // A playlist of our own hands over its songs, each recorded in it.
+        itemActions().downloadPlaylist(Map{{u"playlistId"_s, u"CSTMPL1"_s},
+                                           {u"title"_s, u"Mine"_s},
+                                           {u"isPredefined"_s, false},
+                                           {u"songs"_s, List{rig.songMap(u"f"_s)}}});
+        ASSERT_TRUE(tunora::test::runUntil([&] { return downloadsBox->get(u"f"_s).isMap(); }));
+        EXPECT_TRUE(downloadsBox->get(u"f"_s)[u"playlists"_s][u"CSTMPL1"_s].isMap());
 
         setDownloadManager(nullptr);
         itemActions().downloadSong(rig.songMap(u"e"_s));

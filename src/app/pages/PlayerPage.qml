@@ -82,10 +82,9 @@ Rectangle {
 
     // The anchored options popup for the current song under the "more"
     // button; it logs the request until the popup exists.
+    // The anchored options popup beside the "more" button.
     function showPlayerOptions(button) {
-        const position = button.mapToItem(null, 0, 0)
-        console.info("Player options requested for", MediaPlayer.videoId,
-                     "at", position.x, position.y, "size", button.width, button.height)
+        Modals.showPlayerOptions(button, MediaPlayer.song)
     }
 
     // The background's place: the animated gradient comes here. Until then

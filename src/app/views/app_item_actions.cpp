@@ -107,9 +107,19 @@ class AppItemActions final : public ItemActions {
     }
 
     // Not part of this build yet, as the other playback actions.
-    void resumePlayback() override { log().info(u"Playback requested"_s); }
+    void resumePlayback() override {
+        if (mediaPlayer == nullptr) {
+            log().info(u"Playback requested without a player"_s);
+            return;
+        }
+        mediaPlayer->player().play();
+    }
     void downloadPlaylist(Map item) override {
-        log().info(u"Playlist download requested: "_s + item.value(u"title"_s).textOr());
+        if (downloadManager == nullptr) {
+            log().info(u"Playlist download requested without a download manager: "_s + item.value(u"title"_s).textOr());
+            return;
+        }
+        detach(downloadManager->downloadPlaylist(std::move(item)), "downloading a playlist");
     }
 
     bool inLibrary(const QString& key) override {
@@ -135,7 +145,7 @@ class AppItemActions final : public ItemActions {
         co_return co_await libraryService->createPlaylist(std::move(name), std::move(song));
     }
     services::ImportService::States importPlaylist(QString link) override {
-        return importStates(std::move(link), musicClient, libraryService);
+        return importStates(std::move(link), programClient, libraryService);
     }
 
   private:
