@@ -5,6 +5,7 @@
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/item_actions.h"
+#include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
 #include "larder/larder.h"
 #include "screenshot_kit.h"
@@ -36,12 +37,13 @@ import QtQuick
 import QtQuick.Window
 import Tunora.App
 Window {
+    id: window
     visible: true
     width: 1280
     height: 800
     color: AppTheme.background
     property var extra
-    SearchPage { anchors.fill: parent; extra: parent.extra; title: "Search" }
+    SearchPage { anchors.fill: parent; extra: window.extra; title: "Search" }
 }
 )";
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     field->setProperty("text", u"daft punk"_s);
     QMetaObject::invokeMethod(field, "accepted");
 
-    const int status = tunora::test::takeShots(*window, *folder,
+    int status = tunora::test::takeShots(*window, *folder,
                                                {
                                                    {"search-light-1280", false, 1280, "en-IN"},
                                                    {"search-dark-1280", true, 1280, "en-IN"},
@@ -109,6 +111,30 @@ int main(int argc, char** argv) {
                                                    {"search-dark-420", true, 420, "en-IN"},
                                                },
                                                800, 1200);
+
+    // The field focused again: the search history under it.
+    tunora::test::run(history->put(u"daft punk live"_s, u"Daft Punk live"_s));
+    QMetaObject::invokeMethod(field, "forceActiveFocus");
+    status |= tunora::test::takeShots(*window, *folder,
+                                      {
+                                          {"search-suggestions-light-1280", false, 1280, "en-IN"},
+                                          {"search-suggestions-dark-420", true, 420, "en-IN"},
+                                      },
+                                      800, 1200);
+
+    // A "more" page: the query in the bar, no section headers.
+    const tunora::Map endpoint{{u"query"_s, u"daft punk"_s}, {u"params"_s, u"SONGS"_s}};
+    engine.setInitialProperties(
+        {{u"extra"_s, tunora::app::toVariant(tunora::Map{{u"endpoint"_s, endpoint}, {u"isMore"_s, true}})}});
+    engine.loadData(kGallery);
+    window->close();
+    auto* more = qobject_cast<QQuickWindow*>(engine.rootObjects().back());
+    status |= tunora::test::takeShots(*more, *folder,
+                                      {
+                                          {"search-more-light-1280", false, 1280, "en-IN"},
+                                          {"search-more-dark-400", true, 400, "en-IN"},
+                                      },
+                                      800, 1200);
     tunora::app::setMusicClient(nullptr);
     tunora::test::run(settings->close());
     tunora::test::run(history->close());

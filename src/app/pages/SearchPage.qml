@@ -10,7 +10,9 @@ import Tunora.L10n
 // The page sits inside the offline guard: going offline takes the focus
 // from the field; coming back searches a page opened with an endpoint again
 // and otherwise gives the field the focus.
-Item {
+// A focus scope: the page container gives the focus to the page, and the
+// page passes it on to the field.
+FocusScope {
     id: page
     objectName: "searchPage"
     property string title
@@ -27,14 +29,21 @@ Item {
     function submitQuery(text) {
         if (!holder.isSubmittable(text))
             return
-        if (field)
+        if (field) {
+            // No suggestions after the submit: the list stays closed.
+            field.cancelSuggestions()
             field.focus = false
+        }
         holder.submit(text)
     }
     function focusField() {
         if (field)
             field.forceActiveFocus()
     }
+
+    // The page container hands the focus to the page it shows; the field
+    // takes it from there.
+    StackView.onActivated: focusField()
 
     SearchCubit {
         id: holder
@@ -217,6 +226,7 @@ Item {
                 inputMethodHints: Qt.ImhNoPredictiveText
                 prefix: page.narrow ? backButton : null
                 suffix: clearButton
+                function cancelSuggestions() { pause.stop() }
                 onAccepted: page.submitQuery(text)
                 onTextEdited: pause.restart()
                 onActiveFocusChanged: {

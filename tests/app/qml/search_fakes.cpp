@@ -139,7 +139,8 @@ void FakeSearchService::forget() {
 }
 
 QString FakeSearchService::fixture(const QString& member) const {
-    const Value all = parseJson(QByteArrayView(tunora::test::readFixture(tunora::test::testData(u"devuduv/search.json"_s))));
+    const QByteArray text = tunora::test::readFixture(tunora::test::testData(u"devuduv/search.json"_s));
+    const Value all = parseJson(QByteArrayView(text));
     return writeJsonText(all[member]);
 }
 
