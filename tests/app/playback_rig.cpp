@@ -43,6 +43,13 @@ PlaybackRig::PlaybackRig(bool serveArtwork) {
     favouritesBox_ = tunora::test::run(larder::Larder().openBox(u"FAVOURITES"_s));
     devuduv::ServiceConfig config;
     config.origin = service_.baseUrl().toString();
+    HttpHeaders json;
+    json.add("Content-Type", "application/json; charset=UTF-8");
+    service_.on("POST", u"/youtubei/v1/player"_s,
+                tunora::test::FakeRoute{
+                    .status = 200,
+                    .headers = json,
+                    .body = R"({"videoDetails": {"videoId": "v", "title": "Found song", "author": "Someone"}})"});
     HttpHeaders png;
     png.add("Content-Type", "image/png");
     for (const char* id : {"a", "b", "c", "n", "p", "q"}) {
@@ -97,6 +104,8 @@ void PlaybackRig::queue(const QStringList& videoIds, int index) {
     tunora::test::drainEvents();
     audio_->calls.clear();
 }
+
+Value PlaybackRig::favourite(const QString& videoId) const { return favouritesBox_->get(videoId); }
 
 void PlaybackRig::clear() {
     audio_->clearAudioSources();

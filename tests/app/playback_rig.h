@@ -38,6 +38,9 @@ class PlaybackRig {
 
     services::MediaPlayer& player() { return *player_; }
     services::test::RecordingAudioPlayer& audio() { return *audio_; }
+    // Its fake service answers every song-details request ("player") with
+    // the song "v", "Found song" by "Someone".
+    devuduv::DEVuduv& client() { return *client_; }
 
     // A song map as the parsers make it ("Song <id>", one artist), its
     // artwork served by the rig's loopback server.
@@ -46,6 +49,8 @@ class PlaybackRig {
     // Puts these songs ("Song <id>", one artist) into the player's queue at
     // `index`, as the service makes entries, and forgets the calls so far.
     void queue(const QStringList& videoIds, int index = 0);
+    // The "FAVOURITES" record of a video id, or null.
+    Value favourite(const QString& videoId) const;
     // The queue emptied.
     void clear();
     // The player's state: "loading", "buffering", "ready", "idle" or

@@ -9,11 +9,17 @@
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
+#include "larder/larder.h"
 #include "platform/json/json.h"
+#include "platform/share/fake_share.h"
+#include "services/downloads/download_manager.h"
+#include "services/storage/file_storage.h"
 #include "services/settings/settings_manager.h"
 
 #include "playback_rig.h"
 #include "support/event_loop.h"
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
 
 #include <QSignalSpy>
 
@@ -236,6 +242,41 @@ TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     EXPECT_TRUE(rig.audio().calls.isEmpty());
 }
 
+TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
+    PlaybackRig rig;
+    auto downloadsBox = tunora::test::run(larder::Larder().openBox(u"DOWNLOADS"_s));
+    const tunora::test::TempDir downloadsFolder;
+    tunora::test::run(services::FileStorage::initialise(downloadsFolder.path()));
+    FakeShareInterface share;
+    FakeFilePicker picker;
+    services::SettingsManager settings;
+    {
+        services::FileStorage storage(share, picker, services::BackupTargets{});
+        // Nothing leaves the loopback: the video service is a fake that
+        // answers nothing.
+        tunora::test::FakeHttpServer video;
+        services::DownloadManager::Options options;
+        options.unspool.videoOrigin = video.baseUrl();
+        options.unspool.rateLimitDomain = u"rate-limit.invalid"_s;
+        services::DownloadManager manager(storage, settings, rig.client(), options);
+        setDownloadManager(&manager);
+
+        // The manager records the song and tries it; "d" is no video id the
+        // resolution takes, so the record ends "DELETED" without a request.
+        itemActions().downloadSong(rig.songMap(u"d"_s));
+        ASSERT_TRUE(tunora::test::runUntil(
+            [&] { return downloadsBox->get(u"d"_s)[u"status"_s].textOr() == u"DELETED"_s; }));
+        EXPECT_EQ(downloadsBox->get(u"d"_s)[u"title"_s].textOr(), u"Song d"_s);
+
+        setDownloadManager(nullptr);
+        itemActions().downloadSong(rig.songMap(u"e"_s));
+        drainEvents();
+        EXPECT_TRUE(downloadsBox->get(u"e"_s).isNull());
+        EXPECT_TRUE(tunora::test::runUntil([&] { return manager.idle(); }));
+    }
+    tunora::test::run(downloadsBox->close());
+}
+
 TEST(ImageColoursTest, TheDominantColourIsTheFullestBucketsAverage) {
     QImage image(10, 10, QImage::Format_ARGB32);
     image.fill(QColor(200, 30, 30));
@@ -252,6 +293,34 @@ TEST(ImageColoursTest, TheDominantColourIsTheFullestBucketsAverage) {
     plain.setPixelColor(0, 0, Qt::white);
     EXPECT_EQ(dominantColour(plain), std::nullopt);
     EXPECT_EQ(dominantColour(QImage()), std::nullopt);
+}
+
+TEST(ImageColoursTest, TheBackgroundTakesTheDominantColourThenTheTargetsInOrder) {
+    // A large muted grey-blue, a smaller vivid red and a dark vivid green.
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(QColor(110, 120, 140));
+    for (int x = 0; x < 6; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            image.setPixelColor(x, y, QColor(230, 20, 20));
+        }
+    }
+    for (int x = 6; x < 9; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            image.setPixelColor(x, y, QColor(10, 90, 10));
+        }
+    }
+    const Palette palette = paletteOf(image);
+    ASSERT_EQ(palette.swatches.size(), 3u);
+    EXPECT_EQ(palette.dominant, QColor(110, 120, 140));
+    EXPECT_EQ(palette.vibrant, QColor(230, 20, 20));
+    EXPECT_EQ(palette.muted, QColor(110, 120, 140));
+    EXPECT_EQ(palette.darkVibrant, QColor(10, 90, 10));
+    EXPECT_EQ(palette.darkMuted, std::nullopt);
+    EXPECT_EQ(palette.lightVibrant, std::nullopt);
+    EXPECT_EQ(backgroundColours(palette),
+              (std::vector<QColor>{QColor(110, 120, 140), QColor(230, 20, 20), QColor(110, 120, 140),
+                                   QColor(10, 90, 10)}));
+    EXPECT_TRUE(backgroundColours(paletteOf(QImage())).empty());
 }
 
 }  // namespace

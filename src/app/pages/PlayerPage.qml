@@ -15,6 +15,12 @@ Rectangle {
     objectName: "nowPlayingPage"
     property string title
     property var extra
+    // Opened with a video id (the route's extra as text): that song is
+    // looked up and played first; until then only a ring shows.
+    readonly property string videoId: typeof extra === "string" ? extra : ""
+    property bool songLoaded: false
+    property bool songFailed: false
+    readonly property bool waiting: videoId.length > 0 && !songLoaded
     readonly property var theme: AppTheme.darkTheme
     readonly property bool wide: body.width > 800
     // The colours of the background, none until the artwork gives them.
@@ -22,6 +28,57 @@ Rectangle {
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
                                                                         : theme.backgroundColors
     color: theme.base
+
+    // Asked once the page is complete, so that its listener is in place.
+    Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)
+    Connections {
+        target: MediaPlayer
+        function onSongDetailsLoaded(id) { if (id === page.videoId) page.songLoaded = true }
+        function onSongDetailsFailed(id) { if (id === page.videoId) page.songFailed = true }
+    }
+
+    // Waiting for the song of the video id: the ring, or, when the service
+    // has no such song, a short text with the close button.
+    Item {
+        anchors.fill: parent
+        visible: page.waiting
+        z: 2
+        AdaptiveProgressRing {
+            objectName: "nowPlayingLoading"
+            anchors.centerIn: parent
+            color: page.theme.primary
+            visible: !page.songFailed
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 12
+            visible: page.songFailed
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Not available"
+                color: page.theme.subtitle
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+            }
+            PlayerIconButton {
+                objectName: "nowPlayingFailedClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                iconName: AdaptiveIcons.chevron_down
+                iconSize: 28
+                onClicked: Router.pop()
+            }
+        }
+    }
+
+    // The background follows the artwork's palette once its image is on
+    // screen; a failed grab leaves the colours as they were.
+    function updateBackgroundColor(artwork) {
+        artwork.grabToImage(function(result) {
+            if (!page.visible)
+                return
+            page.backgroundColors = ImageColours.background(result.image)
+        })
+    }
 
     // The anchored options popup for the current song under the "more"
     // button; it logs the request until the popup exists.
@@ -35,10 +92,11 @@ Rectangle {
     // its first colour fades into black.
     Rectangle {
         objectName: "nowPlayingBackground"
+        visible: !page.waiting
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: page.shownBackground[0] }
-            GradientStop { position: 0.55; color: page.shownBackground[3] }
+            GradientStop { position: 0.55; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
             GradientStop { position: 1; color: page.theme.base }
         }
         opacity: 0.85
@@ -47,6 +105,7 @@ Rectangle {
     // Header: close (slides the page down) and the queue drawer's button.
     Item {
         id: header
+        visible: !page.waiting
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -72,6 +131,7 @@ Rectangle {
 
     Item {
         id: body
+        visible: !page.waiting
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -92,6 +152,7 @@ Rectangle {
                 spacing: 0
                 Item { Layout.fillHeight: true }
                 Artwork {
+                    active: page.wide
                     Layout.alignment: Qt.AlignHCenter
                     readonly property real side: Math.min(parent.width, Math.max(0, parent.height - controlsWide.implicitHeight - 40))
                     Layout.preferredWidth: side
@@ -125,6 +186,7 @@ Rectangle {
             spacing: 0
             visible: !page.wide
             Artwork {
+                active: !page.wide
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.bottomMargin: 24
@@ -137,6 +199,9 @@ Rectangle {
     }
 
     component Artwork: Item {
+        id: artworkSlot
+        // The shown layout's artwork; it alone colours the background.
+        property bool active: true
         // Nothing while no song is current.
         Item {
             anchors.fill: parent
@@ -156,6 +221,7 @@ Rectangle {
                 url: MediaPlayer.thumbnail
                 songKey: MediaPlayer.videoId
                 radius: 12
+                onImageLoaded: if (artworkSlot.active) page.updateBackgroundColor(thumbnail)
             }
         }
     }

@@ -5,8 +5,8 @@ import Tunora.Views
 import Qt5Compat.GraphicalEffects
 
 // The mini player (BottomPlayer): the current track's artwork, title and
-// subtitle with previous, play-or-pause and next, on a pill at most 500
-// wide, 10 above the bottom of its place. Nothing, and no height, while the
+// subtitle with previous, play-or-pause and next, on a pill as wide as the
+// item (the shell makes it at most 500), 10 above the bottom of its place. Nothing, and no height, while the
 // player's current track has no item. A tap outside the buttons opens the
 // now-playing page.
 Item {
@@ -45,7 +45,7 @@ Item {
         id: pill
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        width: Math.min(AppTheme.miniPlayerMaxWidth, bar.width)
+        width: bar.width
         height: row.implicitHeight + 8
         radius: 50
         color: bar.shownColor

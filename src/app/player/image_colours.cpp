@@ -16,11 +16,56 @@ bool kept(QRgb rgb) {
     return lightness > 0.05 && lightness < 0.95;
 }
 
+struct Target {
+    double minSaturation, targetSaturation, maxSaturation;
+    double minLightness, targetLightness, maxLightness;
+};
+
+constexpr Target kLightVibrant{0.35, 1.0, 1.0, 0.55, 0.74, 1.0};
+constexpr Target kVibrant{0.35, 1.0, 1.0, 0.3, 0.5, 0.7};
+constexpr Target kDarkVibrant{0.35, 1.0, 1.0, 0.0, 0.26, 0.45};
+constexpr Target kLightMuted{0.0, 0.3, 0.4, 0.55, 0.74, 1.0};
+constexpr Target kMuted{0.0, 0.3, 0.4, 0.3, 0.5, 0.7};
+constexpr Target kDarkMuted{0.0, 0.3, 0.4, 0.0, 0.26, 0.45};
+
+// The best unused swatch for the target, marked used.
+std::optional<QColor> pick(const Target& target, const std::vector<Palette::Swatch>& swatches,
+                           std::vector<bool>& used) {
+    const int most = swatches.empty() ? 1 : swatches.front().population;
+    std::optional<std::size_t> best;
+    double bestScore = -1;
+    for (std::size_t i = 0; i < swatches.size(); ++i) {
+        if (used[i]) {
+            continue;
+        }
+        const QColor hsl = swatches[i].colour.toHsl();
+        const double saturation = hsl.hslSaturationF();
+        const double lightness = hsl.lightnessF();
+        if (saturation < target.minSaturation || saturation > target.maxSaturation ||
+            lightness < target.minLightness || lightness > target.maxLightness) {
+            continue;
+        }
+        const double score = 0.24 * (1 - std::abs(saturation - target.targetSaturation)) +
+                             0.52 * (1 - std::abs(lightness - target.targetLightness)) +
+                             0.24 * (double(swatches[i].population) / most);
+        if (score > bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    used[*best] = true;
+    return swatches[*best].colour;
+}
+
 }  // namespace
 
-std::optional<QColor> dominantColour(const QImage& image) {
+Palette paletteOf(const QImage& image) {
+    Palette palette;
     if (image.isNull()) {
-        return std::nullopt;
+        return palette;
     }
     constexpr double kArea = 112.0 * 112.0;
     QImage small = image;
@@ -50,21 +95,61 @@ std::optional<QColor> dominantColour(const QImage& image) {
             bucket.blue += qBlue(rgb);
         }
     }
-    const Bucket* fullest = nullptr;
     for (const Bucket& bucket : buckets) {
-        if (bucket.count > 0 && (fullest == nullptr || bucket.count > fullest->count)) {
-            fullest = &bucket;
+        if (bucket.count > 0) {
+            palette.swatches.push_back({QColor(int(bucket.red / bucket.count), int(bucket.green / bucket.count),
+                                               int(bucket.blue / bucket.count)),
+                                        int(bucket.count)});
         }
     }
-    if (fullest == nullptr) {
-        return std::nullopt;
+    // Fullest first; equal counts keep bucket order, so the result is fixed.
+    std::stable_sort(palette.swatches.begin(), palette.swatches.end(),
+                     [](const Palette::Swatch& a, const Palette::Swatch& b) { return a.population > b.population; });
+    if (palette.swatches.size() > 16) {
+        palette.swatches.resize(16);
     }
-    return QColor(int(fullest->red / fullest->count), int(fullest->green / fullest->count),
-                  int(fullest->blue / fullest->count));
+    if (palette.swatches.empty()) {
+        return palette;
+    }
+    palette.dominant = palette.swatches.front().colour;
+    std::vector<bool> used(palette.swatches.size(), false);
+    palette.lightVibrant = pick(kLightVibrant, palette.swatches, used);
+    palette.vibrant = pick(kVibrant, palette.swatches, used);
+    palette.darkVibrant = pick(kDarkVibrant, palette.swatches, used);
+    palette.lightMuted = pick(kLightMuted, palette.swatches, used);
+    palette.muted = pick(kMuted, palette.swatches, used);
+    palette.darkMuted = pick(kDarkMuted, palette.swatches, used);
+    return palette;
+}
+
+std::optional<QColor> dominantColour(const QImage& image) { return paletteOf(image).dominant; }
+
+std::vector<QColor> backgroundColours(const Palette& palette) {
+    std::vector<QColor> colours;
+    for (const std::optional<QColor>& colour : {palette.dominant, palette.vibrant, palette.muted,
+                                                palette.darkVibrant, palette.darkMuted, palette.lightVibrant}) {
+        if (colour) {
+            colours.push_back(*colour);
+        }
+    }
+    if (colours.empty()) {
+        for (std::size_t i = 0; i < palette.swatches.size() && i < 4; ++i) {
+            colours.push_back(palette.swatches[i].colour);
+        }
+    }
+    return colours;
 }
 
 QColor ImageColours::dominant(const QVariant& image) const {
     return dominantColour(image.value<QImage>()).value_or(QColor(0, 0, 0, 0));
+}
+
+QVariantList ImageColours::background(const QVariant& image) const {
+    QVariantList colours;
+    for (const QColor& colour : backgroundColours(paletteOf(image.value<QImage>()))) {
+        colours.append(colour);
+    }
+    return colours;
 }
 
 }  // namespace tunora::app

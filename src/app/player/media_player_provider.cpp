@@ -1,7 +1,9 @@
 #include "app/player/media_player_provider.h"
 
 #include "app/views/value_variant.h"
+#include "devuduv/devuduv.h"
 #include "platform/async/task.h"
+#include "platform/core/log.h"
 #include "platform/audio/audio_source.h"
 #include "services/media_player/media_player.h"
 
@@ -20,7 +22,28 @@ QString textOf(const Value& value) { return value.isText() ? value.toText() : QS
 
 Map songMapOf(const MediaItem& item) { return item.extras.isMap() ? item.extras.toMap() : Map(); }
 
+const Logger& log() {
+    static const Logger logger("MediaPlayer");
+    return logger;
+}
+
 }  // namespace
+
+// The provider is process-wide and outlives the lookup.
+Task<> loadSongDetails(MediaPlayerProvider* self, devuduv::DEVuduv* client, QString videoId) {
+    std::optional<devuduv::ItemMap> song;
+    try {
+        song = co_await client->getSongDetails(videoId);
+    } catch (const std::exception& error) {
+        log().warning(u"No details of "_s + videoId + u": "_s + QString::fromUtf8(error.what()));
+    }
+    if (!song || self->player_ == nullptr) {
+        Q_EMIT self->songDetailsFailed(videoId);
+        co_return;
+    }
+    detach(self->player_->playSong(std::move(*song)), "playing a song");
+    Q_EMIT self->songDetailsLoaded(videoId);
+}
 
 MediaPlayerProvider::MediaPlayerProvider(QObject* parent) : QObject(parent) {}
 
@@ -266,6 +289,14 @@ void MediaPlayerProvider::playSong(const QVariant& song) {
     if (player_ != nullptr && value.isMap()) {
         detach(player_->playSong(value.toMap().deepCopy()), "playing a song");
     }
+}
+
+void MediaPlayerProvider::loadAndPlay(const QString& videoId) {
+    if (client_ == nullptr || videoId.isEmpty()) {
+        Q_EMIT songDetailsFailed(videoId);
+        return;
+    }
+    detach(loadSongDetails(this, client_, videoId), "loading a song");
 }
 
 }  // namespace tunora::app

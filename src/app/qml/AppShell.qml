@@ -109,7 +109,8 @@ Item {
 
                 MiniPlayer {
                     id: miniPlayer
-                    width: parent.width
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(AppTheme.miniPlayerMaxWidth, parent.width)
                 }
             }
         }

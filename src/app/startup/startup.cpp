@@ -269,12 +269,14 @@ void offerServices(const ServiceLocator& registry) {
     // The change-notifier providers, outermost first.
     SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
     MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
+    MediaPlayerProvider::instance().setMusicClient(registered<devuduv::DEVuduv>(registry));
     LibraryProvider::instance().attach(registered<services::LibraryService>(registry));
 }
 
 void withdrawServices() {
     LibraryProvider::instance().attach(nullptr);
     MediaPlayerProvider::instance().attach(nullptr);
+    MediaPlayerProvider::instance().setMusicClient(nullptr);
     SettingsProvider::instance().attach(nullptr);
     setDownloadManager(nullptr);
     setMediaPlayer(nullptr);

@@ -18,8 +18,13 @@ void FakePlayback::start() {
 void FakePlayback::stop() {
     if (rig_) {
         MediaPlayerProvider::instance().attach(nullptr);
+        MediaPlayerProvider::instance().setMusicClient(nullptr);
         rig_.reset();
     }
+}
+
+void FakePlayback::offerClient(bool offered) {
+    MediaPlayerProvider::instance().setMusicClient(offered && rig_ ? &rig_->client() : nullptr);
 }
 
 void FakePlayback::queue(const QStringList& videoIds, int index) {
@@ -58,6 +63,14 @@ QStringList FakePlayback::takeCalls() {
 
 int FakePlayback::currentIndex() const {
     return rig_ ? rig_->audio().currentIndex().value_or(-1) : -1;
+}
+
+QStringList FakePlayback::favouriteKeys(const QString& videoId) const {
+    if (!rig_) {
+        return {};
+    }
+    const Value record = rig_->favourite(videoId);
+    return record.isMap() ? record.toMap().keys() : QStringList();
 }
 
 void FakePlayback::settle() { tunora::test::drainEvents(); }

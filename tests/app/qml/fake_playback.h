@@ -21,6 +21,8 @@ class FakePlayback : public QObject {
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
+    // Offers the rig's client for the page's song lookups (or none).
+    Q_INVOKABLE void offerClient(bool offered);
     Q_INVOKABLE void queue(const QStringList& videoIds, int index = 0);
     Q_INVOKABLE void clear();
     Q_INVOKABLE void setState(const QString& processing, bool playing);
@@ -29,6 +31,8 @@ class FakePlayback : public QObject {
     // or takeCalls().
     Q_INVOKABLE QStringList takeCalls();
     Q_INVOKABLE int currentIndex() const;
+    // The keys of the "FAVOURITES" record of a video id ([] without one).
+    Q_INVOKABLE QStringList favouriteKeys(const QString& videoId) const;
     // Runs the queued events (the streams deliver from the loop).
     Q_INVOKABLE void settle();
 

@@ -48,6 +48,7 @@ Item {
             tryCompare(bar(), "visible", true)
             const pill = findChild(shell, "miniPlayerOpen").parent
             compare(pill.width, 500)
+            compare(bar().width, 500)
             const centre = pill.mapToItem(shell, pill.width / 2, pill.height)
             fuzzyCompare(centre.x, shell.width / 2, 1)
             fuzzyCompare(centre.y, shell.height - 10, 1)
@@ -90,7 +91,8 @@ Item {
             tryCompare(bar(), "visible", true)
             mouseClick(findChild(shell, "miniPlayerPlayPause"))
             compare(Router.playerOpen, false)
-            mouseClick(findChild(shell, "miniPlayerTitle"))
+            // Anywhere on the bar but its buttons.
+            mouseClick(bar(), bar().width * 0.3, 10)
             compare(Router.playerOpen, true)
             compare(Router.location(), "/player")
         }

@@ -19,6 +19,38 @@ Item {
         PlayerPage { width: 1000; height: 700 }
     }
 
+    Component {
+        id: pageWithVideoId
+        PlayerPage { width: 1000; height: 700; extra: "v" }
+    }
+
+    TestCase {
+        name: "PlayerPageWithAVideoId"
+        when: windowShown
+
+        function cleanup() { playback.stop() }
+
+        function test_showsTheRingUntilTheSongIsHandedOver() {
+            playback.start()
+            playback.offerClient(true)
+            const page = createTemporaryObject(pageWithVideoId, root)
+            compare(page.waiting, true)
+            verify(findChild(page, "nowPlayingLoading").visible)
+            tryCompare(page, "songLoaded", true, 5000)
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Found song", 5000)
+            verify(findChild(page, "nowPlayingTitle").visible)
+        }
+
+        function test_aSongThatCannotBeFoundOffersTheWayOut() {
+            playback.start()
+            playback.offerClient(false)
+            const page = createTemporaryObject(pageWithVideoId, root)
+            tryCompare(page, "songFailed", true)
+            compare(page.waiting, true)
+            verify(findChild(page, "nowPlayingFailedClose").visible)
+        }
+    }
+
     TestCase {
         name: "PlayerPage"
         when: windowShown
@@ -110,6 +142,19 @@ Item {
             }
             const calls = playback.takeCalls()
             verify(calls.includes("loop all") && calls.includes("loop one") && calls.includes("loop off"), calls)
+        }
+
+        function test_theHeartStoresAndDeletesTheFavourite() {
+            playback.queue(["a"])
+            const heart = findChild(page, "nowPlayingFavourite")
+            tryCompare(heart, "iconName", AdaptiveIcons.heart)
+            mouseClick(heart)
+            tryCompare(heart, "iconName", AdaptiveIcons.heart_fill)
+            const keys = playback.favouriteKeys("a")
+            verify(keys.includes("videoId") && keys.includes("title") && keys.includes("createdAt"), keys)
+            mouseClick(heart)
+            tryCompare(heart, "iconName", AdaptiveIcons.heart)
+            compare(playback.favouriteKeys("a"), [])
         }
 
         function test_layoutByWidth() {
