@@ -2,8 +2,9 @@
 // start-up and root view in this process, against loopback fakes of the
 // music service and of the video service with its media host. Keys typed
 // into the search field and Enter become a search request; a click on the
-// song row becomes the stream resolution's player request and streamed
-// ranges, which real libmpv plays into a PCM file (checked for the tone);
+// song row becomes the stream resolution's player request, the queue's
+// request for what follows, and streamed ranges, which real libmpv plays
+// into a PCM file (checked for the tone);
 // the mini player and the now-playing page show the song's title, and the
 // now-playing page's controls pause, resume and seek.
 //
@@ -260,12 +261,6 @@ qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* page : {"SearchPage", "PlayerPage"}) {
-            if (!QFile::exists(u":/Tunora/App/"_s + QLatin1String(page) + u".qml"_s)) {
-                GTEST_SKIP() << "Waiting for the window's " << page
-                             << ".qml: the search page and the now-playing page with the mini player are not built yet";
-            }
-        }
         song_ = home_.file(u"tone.webm"_s);
         test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});
         const unspool::test::FakeAudioStream stream{
@@ -338,6 +333,15 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     {
         const test::RecordedRequest player = video_.server.requestsTo(u"/youtubei/v1/player"_s).front();
         EXPECT_EQ(parseJson(QByteArrayView(player.body))[u"videoId"_s].toText(), kVideoId);
+    }
+    // The queue asks the music service for what follows the song.
+    ASSERT_TRUE(test::runUntil([&] { return !music_.server.requestsTo(u"/youtubei/v1/next"_s).empty(); }, 20s))
+        << "no request for the songs that follow";
+    {
+        const test::RecordedRequest next = music_.server.requestsTo(u"/youtubei/v1/next"_s).front();
+        const Value body = parseJson(QByteArrayView(next.body));
+        EXPECT_EQ(body[u"videoId"_s].toText(), kVideoId) << next.body.toStdString();
+        EXPECT_TRUE(body[u"context"_s][u"client"_s].isMap());
     }
     ASSERT_TRUE(test::runUntil([&] { return !video_.rangesAsked(u"/media/tone.webm"_s).isEmpty(); }, 20s))
         << "the media host was not asked";
