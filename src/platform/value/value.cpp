@@ -1,7 +1,6 @@
 #include "platform/value/value.h"
 
 #include "platform/core/error.h"
-#include "platform/value/node_pool.h"
 
 #include <QTimeZone>
 
@@ -120,10 +119,10 @@ std::optional<BigInt> BigInt::parse(std::string_view text) {
 // Like a map's (below), one allocation holds the counted header and room for
 // the elements the list was made for:
 //
-//   [ Data: refs | items* | size | capacity | kind | inline capacity ][ Value × inline capacity ]
+//   [ Data: refs | items* | size | capacity | kind ][ Value × inline capacity ]
 //
 // `items` points at that room until the list outgrows it; then the elements
-// move to an array of their own. Bodies and arrays come from the node pool.
+// move to a heap array of their own.
 
 struct List::Data {
     std::atomic<std::size_t> refs{1};
@@ -131,7 +130,6 @@ struct List::Data {
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
     ElementKind kind = ElementKind::Any;
-    std::uint32_t inlineCapacity = 0;
 
     Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return items == inlineItems(); }
@@ -148,11 +146,10 @@ struct List::Data {
 
     static Data* create(std::size_t inlineCapacity, ElementKind kind) {
         checkCount(inlineCapacity);
-        void* raw = detail::NodePool::allocate(headerSize() + inlineCapacity * sizeof(Value));
+        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Value));
         Data* d = new (raw) Data;
         d->items = d->inlineItems();
         d->capacity = std::uint32_t(inlineCapacity);
-        d->inlineCapacity = std::uint32_t(inlineCapacity);
         d->kind = kind;
         return d;
     }
@@ -161,22 +158,21 @@ struct List::Data {
         if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::destroy_n(d->items, d->size);
             if (!d->isInline()) {
-                detail::NodePool::deallocate(d->items, d->capacity * sizeof(Value));
+                ::operator delete(d->items);
             }
-            const std::size_t bytes = headerSize() + d->inlineCapacity * sizeof(Value);
             d->~Data();
-            detail::NodePool::deallocate(d, bytes);
+            ::operator delete(d);
         }
     }
 
     void grow(std::size_t wanted) {
         const std::size_t next = std::max<std::size_t>({wanted, 4, std::size_t(capacity) * 2});
         checkCount(next);
-        Value* fresh = static_cast<Value*>(detail::NodePool::allocate(next * sizeof(Value)));
+        Value* fresh = static_cast<Value*>(::operator new(next * sizeof(Value)));
         std::uninitialized_move_n(items, size, fresh);
         std::destroy_n(items, size);
         if (!isInline()) {
-            detail::NodePool::deallocate(items, capacity * sizeof(Value));
+            ::operator delete(items);
         }
         items = fresh;
         capacity = std::uint32_t(next);
@@ -349,11 +345,10 @@ bool operator==(const List& a, const List& b) {
 // One allocation holds the counted header and, after it, room for the
 // entries the map was made for:
 //
-//   [ Data: refs | entries* | size | capacity | inline capacity | index ][ Entry × inline capacity ]
+//   [ Data: refs | entries* | size | capacity | index ][ Entry × inline capacity ]
 //
 // `entries` points at that trailing room until the map outgrows it; then the
-// entries move to an array of their own and the room stays unused. Bodies
-// and arrays come from the node pool.
+// entries move to a heap array of their own and the room stays unused.
 // Entries are kept in insertion order. Small maps are searched linearly; past
 // kIndexThreshold entries an open table of positions by the keys' hashes is
 // built on the first lookup and kept in step with inserts. A removal shifts
@@ -420,7 +415,6 @@ struct Map::Data {
     Entry* entries = nullptr;
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
-    std::uint32_t inlineCapacity = 0;
     mutable PositionTable index;
 
     Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
@@ -435,11 +429,10 @@ struct Map::Data {
         if (inlineCapacity > std::numeric_limits<std::uint32_t>::max()) {
             throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(inlineCapacity)));
         }
-        void* raw = detail::NodePool::allocate(headerSize() + inlineCapacity * sizeof(Entry));
+        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Entry));
         Data* d = new (raw) Data;
         d->entries = d->inlineEntries();
         d->capacity = std::uint32_t(inlineCapacity);
-        d->inlineCapacity = std::uint32_t(inlineCapacity);
         return d;
     }
 
@@ -447,11 +440,10 @@ struct Map::Data {
         if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::destroy_n(d->entries, d->size);
             if (!d->isInline()) {
-                detail::NodePool::deallocate(d->entries, d->capacity * sizeof(Entry));
+                ::operator delete(d->entries);
             }
-            const std::size_t bytes = headerSize() + d->inlineCapacity * sizeof(Entry);
             d->~Data();
-            detail::NodePool::deallocate(d, bytes);
+            ::operator delete(d);
         }
     }
 
@@ -460,11 +452,11 @@ struct Map::Data {
         if (next > std::numeric_limits<std::uint32_t>::max()) {
             throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(next)));
         }
-        Entry* fresh = static_cast<Entry*>(detail::NodePool::allocate(next * sizeof(Entry)));
+        Entry* fresh = static_cast<Entry*>(::operator new(next * sizeof(Entry)));
         std::uninitialized_move_n(entries, size, fresh);
         std::destroy_n(entries, size);
         if (!isInline()) {
-            detail::NodePool::deallocate(entries, capacity * sizeof(Entry));
+            ::operator delete(entries);
         }
         entries = fresh;
         capacity = std::uint32_t(next);
