@@ -60,6 +60,28 @@ TEST(Crc32, MatchesATableDrivenCrcOnRandomData) {
     }
 }
 
+// Long runs are folded 64 and 16 bytes at a time and the tail finished
+// byte by byte: every length around those steps, at unaligned starts, and a
+// CRC continued over pieces must give the one-shot CRC.
+TEST(Crc32, EveryLengthAndStartAndContinuedPieces) {
+    std::mt19937 rng(11);
+    QByteArray data(600, Qt::Uninitialized);
+    for (char& c : data) {
+        c = char(rng());
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    for (int start = 0; start < 4; ++start) {
+        for (int length = 0; length <= 300; ++length) {
+            const std::uint32_t expected = referenceCrc(data.mid(start, length));
+            ASSERT_EQ(Crc32::compute(bytes + start, std::size_t(length)), expected) << start << " " << length;
+            const int cut = length / 3;
+            const std::uint32_t head = Crc32::update(0, bytes + start, std::size_t(cut));
+            ASSERT_EQ(Crc32::update(head, bytes + start + cut, std::size_t(length - cut)), expected)
+                << start << " " << length << " cut at " << cut;
+        }
+    }
+}
+
 TEST(FrameBytes, GoldenFrames) {
     EXPECT_EQ(toHex(test::encodeFrame(Frame(Key("a"), Value(true)))), "0D 00 00 00 01 01 61 03 01 6E 7F A5 87");
     EXPECT_EQ(toHex(test::encodeFrame(*Frame::deletion("a"))), "0B 00 00 00 01 01 61 3C 81 07 BD");

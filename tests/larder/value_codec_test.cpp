@@ -174,6 +174,56 @@ TEST(ValueRoundTrip, BoolBodyOfTwoIsTrueAndDuplicateMapKeysKeepTheFirstPlace) {
     EXPECT_EQ(decodeValue(fromHex("01 9C 75 00 88 3C E4 37 7E")), Value(std::numeric_limits<std::int64_t>::max()));
 }
 
+// A map's bytes with the entries given as a key and the bytes of its value,
+// repeats included (the writer never repeats a key; a file from elsewhere may).
+QByteArray rawMap(const std::vector<std::pair<QString, QByteArray>>& entries) {
+    QByteArray out = fromHex("0B");
+    const auto count = std::uint32_t(entries.size());
+    out.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& [key, value] : entries) {
+        out.append(encodeValue(Value(key)));  // a key's bytes are a text's
+        out.append(value);
+    }
+    return out;
+}
+
+// One reader decodes many maps (a whole box file): a key repeated in one map
+// is merged there, and keys that other maps, nested or before, also use are
+// no repeats.
+TEST(ValueDecode, RepeatedKeysAreMergedInTheirOwnMapOnly) {
+    const QString longKey(40, QChar(u'k'));  // past the length of shared keys
+    const auto v = [](const Value& value) { return encodeValue(value); };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Value expected;
+    };
+    const std::vector<Case> cases = {
+        {"the inner map uses the outer map's keys", rawMap({{"a", rawMap({{"a", v(1)}, {"b", v(2)}})}, {"b", v(3)}}),
+         Map{{"a", Map{{"a", 1}, {"b", 2}}}, {"b", 3}}},
+        {"the inner map repeats a key, the outer does not",
+         rawMap({{"a", rawMap({{"b", v(1)}, {"b", v(2)}})}, {"b", v(3)}}), Map{{"a", Map{{"b", 2}}}, {"b", 3}}},
+        {"the outer map repeats the key of an inner map",
+         rawMap({{"a", rawMap({{"a", v(1)}})}, {"c", v(2)}, {"a", v(3)}}), Map{{"a", 3}, {"c", 2}}},
+        {"a long key repeated", rawMap({{longKey, v(1)}, {"b", v(2)}, {longKey, v(3)}}), Map{{longKey, 3}, {"b", 2}}},
+        {"a long key beside a short one repeated", rawMap({{longKey, v(1)}, {"b", v(2)}, {"b", v(3)}}),
+         Map{{longKey, 1}, {"b", 3}}},
+    };
+    QByteArray all = fromHex("0A");  // one list of every case, read by one reader
+    const auto count = std::uint32_t(cases.size() * 2);
+    all.append(reinterpret_cast<const char*>(&count), 4);
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeValue(c.bytes), c.expected) << c.name;
+        all.append(c.bytes);
+        all.append(c.bytes);
+    }
+    const Value read = decodeValue(all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(read[qsizetype(2 * i)], cases[i].expected) << cases[i].name;
+        EXPECT_EQ(read[qsizetype(2 * i + 1)], cases[i].expected) << cases[i].name << ", read again";
+    }
+}
+
 TEST(ValueDecode, Failures) {
     struct Case {
         const char* name;

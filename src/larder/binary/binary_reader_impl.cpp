@@ -86,11 +86,7 @@ BinaryReaderImpl::BinaryReaderImpl(QByteArrayView bytes, const TypeRegistry& reg
       limit_(bytes.size()),
       registry_(registry) {}
 
-void BinaryReaderImpl::requireBytes(qsizetype n) const {
-    if (n < 0 || n > limit_ - pos_) {
-        throw LarderRangeError(QStringLiteral("Not enough bytes available."));
-    }
-}
+void BinaryReaderImpl::notEnoughBytes() { throw LarderRangeError(QStringLiteral("Not enough bytes available.")); }
 
 void BinaryReaderImpl::skip(qsizetype bytes) {
     requireBytes(bytes);
@@ -140,28 +136,36 @@ QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
     return decodeUtf8(qsizetype(n));
 }
 
-QString BinaryReaderImpl::readSharedText(SharedTexts& shared, std::uint32_t maxBytes) {
+QString BinaryReaderImpl::readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id) {
     // Texts longer than maxBytes, and texts past this many distinct ones, are
     // decoded each time: the shared texts stay few and small.
     constexpr std::size_t kMaxSharedTexts = 512;
+    id = SharedTextTable::kAbsent;
     const std::uint32_t n = readUint32();
     if (n > maxBytes) {
         return decodeUtf8(qsizetype(n));
     }
     requireBytes(qsizetype(n));
     const std::string_view bytes(reinterpret_cast<const char*>(data_ + pos_), n);
-    if (const auto found = shared.find(bytes); found != shared.end()) {
+    id = shared.find(bytes);
+    if (id != SharedTextTable::kAbsent) {
         pos_ += qsizetype(n);
-        return found->second;
+        return shared.text(id);
     }
     QString text = decodeUtf8(qsizetype(n));
     if (shared.size() < kMaxSharedTexts) {
-        shared.emplace(std::string(bytes), text);
+        id = shared.add(bytes, text);
     }
     return text;
 }
 
-QString BinaryReaderImpl::readMapKey() { return readSharedText(mapKeys_, 32); }
+QString BinaryReaderImpl::readMapKey(std::uint32_t& id) {
+    QString key = readSharedText(mapKeys_, 32, id);
+    if (id != SharedTextTable::kAbsent && id >= keyStamps_.size()) {
+        keyStamps_.resize(std::size_t(id) + 1, 0);
+    }
+    return key;
+}
 
 QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
@@ -226,6 +230,13 @@ Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
     Map map = Map::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 2)));
+    const std::size_t base = keyIds_.size();
+    struct Unwind {
+        std::vector<std::uint32_t>& ids;
+        std::size_t base;
+        ~Unwind() { ids.resize(base); }
+    } unwind{keyIds_, base};
+    bool unshared = false;
     for (std::uint32_t i = 0; i < n; ++i) {
         const int keyType = readByte();
         if (keyType != kTypeString) {
@@ -234,12 +245,29 @@ Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
                                              "with string keys can be read.")
                                   .arg(keyType));
         }
-        QString key = readMapKey();
+        std::uint32_t id = SharedTextTable::kAbsent;
+        QString key = readMapKey(id);
+        unshared |= id == SharedTextTable::kAbsent;
+        keyIds_.push_back(id);
         Value value = read();
         map.appendRead(std::move(key), std::move(value));
     }
     // The writer never repeats a key, but a file may come from elsewhere.
-    map.mergeRepeatedKeys();
+    // Shared keys are told apart by their numbers, stamped with this map's
+    // own stamp once its values (whose maps stamp keys too) are read; a map
+    // with a key that is not shared gets the full check.
+    bool repeated = unshared;
+    if (!unshared) {
+        const std::uint32_t stamp = ++maps_;
+        for (std::size_t i = base; i < keyIds_.size(); ++i) {
+            std::uint32_t& last = keyStamps_[keyIds_[i]];
+            repeated |= last == stamp;
+            last = stamp;
+        }
+    }
+    if (repeated) {
+        map.mergeRepeatedKeys();
+    }
     return map;
 }
 
@@ -278,7 +306,10 @@ Value BinaryReaderImpl::read() {
         case kTypeInt: return Value(readInt());
         case kTypeDouble: return Value(readDouble());
         case kTypeBool: return Value(readBool());
-        case kTypeString: return Value(readSharedText(shortTexts_, 16));
+        case kTypeString: {
+            std::uint32_t id;
+            return Value(readSharedText(shortTexts_, 16, id));
+        }
         case kTypeByteList: return Value::bytes(readByteList());
         case kTypeIntList: return Value(readIntList());
         case kTypeDoubleList: return Value(readDoubleList());

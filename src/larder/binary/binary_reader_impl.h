@@ -11,13 +11,12 @@
 
 #include "larder/binary/binary_reader.h"
 #include "larder/binary/frame.h"
-#include "platform/core/hash.h"
+#include "platform/core/text_table.h"
 
 #include <QByteArrayView>
 
-#include <string>
-#include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace tunora::larder {
 
@@ -59,23 +58,32 @@ public:
     void resetLimit() { limit_ = length_; }
 
 private:
-    void requireBytes(qsizetype n) const;
+    void requireBytes(qsizetype n) const {
+        if (n < 0 || n > limit_ - pos_) {
+            notEnoughBytes();
+        }
+    }
+    [[noreturn]] static void notEnoughBytes();
     QString decodeUtf8(qsizetype n);
-    // A map key. The keys of a box's records repeat from record to record
-    // ("title", "videoId"): one shared text per distinct short key serves all
-    // the maps this reader decodes, saving an allocation per key.
-    QString readMapKey();
+    // A map key, with its number in mapKeys_ (SharedTextTable::kAbsent for
+    // a key that is not shared). The keys of a box's records repeat from
+    // record to record ("title", "videoId"): one shared text per distinct
+    // short key serves all the maps this reader decodes, saving an
+    // allocation per key, and the numbers tell a repeated key in one pass.
+    QString readMapKey(std::uint32_t& id);
 
-    struct TransparentHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view bytes) const noexcept { return hashShortBytes(bytes); }
-    };
-    using SharedTexts = std::unordered_map<std::string, QString, TransparentHash, std::equal_to<>>;
-    // A text of at most maxBytes is decoded once and then shared.
-    QString readSharedText(SharedTexts& shared, std::uint32_t maxBytes);
-    SharedTexts mapKeys_;
+    // A text of at most maxBytes is decoded once and then shared; `id` is
+    // its number in the table, or SharedTextTable::kAbsent.
+    QString readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id);
+    // The table's views point into the bytes read, which outlive the reader.
+    SharedTextTable mapKeys_;
+    // The last map that used each key of mapKeys_, by number.
+    std::vector<std::uint32_t> keyStamps_;
+    std::uint32_t maps_ = 0;
+    // The key numbers of the maps being read, innermost last.
+    std::vector<std::uint32_t> keyIds_;
     // Short text values repeat from record to record too ("SONG", "3:45").
-    SharedTexts shortTexts_;
+    SharedTextTable shortTexts_;
 
     const std::uint8_t* data_;
     qsizetype length_;

@@ -1,8 +1,10 @@
 #pragma once
 
 // CRC-32 of IEEE 802.3 (zlib, PNG): reflected polynomial 0xEDB88320, register
-// preset to all ones, result inverted. Computed by zlib, whose crc32() is this
-// very function (the golden tests check it against known vectors).
+// preset to all ones, result inverted. Runs of 64 bytes and more are folded
+// with carry-less multiplication where the processor has it, the rest is
+// zlib's crc32(), which is this very function (the tests check both against
+// known vectors and a table-driven CRC).
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
 #include "platform/json/json.h"
 
-#include "platform/core/hash.h"
 #include "platform/core/text.h"
+#include "platform/core/text_table.h"
 
 #include <simdjson.h>
 
@@ -36,60 +36,26 @@ QString textOf(std::string_view s) {
 }
 
 // Answers repeat the same few hundred keys, and short texts ("MUSIC_PAGE_TYPE_
-// ALBUM", " • "), many thousand times; one shared QString per distinct text
-// saves an allocation and a conversion per use.
-// The views point into the parser's string buffer, so the table lives for one
-// parse only. Keys are numbered in the order first seen; the numbers stay
-// valid while the table grows.
+// ALBUM", " • "), many thousand times: the table gives one shared QString per
+// distinct text. Its views point into the parser's string buffer, so it lives
+// for one parse only.
 class KeyTable {
 public:
     std::uint32_t id(std::string_view utf8) {
-        if (used_ * 2 >= slots_.size()) {
-            rehash(slots_.size() * 2);
+        const std::uint32_t found = texts_.find(utf8);
+        if (found != SharedTextTable::kAbsent) {
+            return found;
         }
-        std::size_t i = hash(utf8) & (slots_.size() - 1);
-        while (slots_[i].text.data() != nullptr) {
-            if (slots_[i].text == utf8) {
-                return slots_[i].id;
-            }
-            i = (i + 1) & (slots_.size() - 1);
-        }
-        const auto id = std::uint32_t(keys_.size());
-        slots_[i] = {utf8, id};
-        keys_.push_back(textOf(utf8));
         stamps_.push_back(0);
-        ++used_;
-        return id;
+        return texts_.add(utf8, textOf(utf8));
     }
 
-    const QString& key(std::uint32_t id) const { return keys_[id]; }
+    const QString& key(std::uint32_t id) const { return texts_.text(id); }
     // The last object that used the key: what tells a repeated key.
     std::uint32_t& stamp(std::uint32_t id) { return stamps_[id]; }
 
 private:
-    struct Slot {
-        std::string_view text;  // data() == nullptr: empty
-        std::uint32_t id = 0;
-    };
-
-    static std::size_t hash(std::string_view s) { return hashShortBytes(s); }
-
-    void rehash(std::size_t size) {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-        for (Slot& slot : old) {
-            if (slot.text.data() != nullptr) {
-                std::size_t i = hash(slot.text) & (size - 1);
-                while (slots_[i].text.data() != nullptr) {
-                    i = (i + 1) & (size - 1);
-                }
-                slots_[i] = slot;
-            }
-        }
-    }
-
-    std::vector<Slot> slots_ = std::vector<Slot>(512);
-    std::size_t used_ = 0;
-    std::vector<QString> keys_;
+    SharedTextTable texts_;
     std::vector<std::uint32_t> stamps_;
 };
 

@@ -16,6 +16,7 @@
 // frame until the work has ended.
 
 #include "larder/util/completion.h"
+#include "larder/util/next_turn.h"
 #include "platform/async/task.h"
 
 #include <memory>
@@ -40,18 +41,13 @@ public:
     }
 
 private:
-    struct NextTurn {
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiter) {
-            postToLoop([waiter] { waiter.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-
     template <typename F, typename Result = std::invoke_result_t<F>>
     static Result run(std::shared_ptr<Completion> first, std::shared_ptr<Completion> second,
                       std::shared_ptr<Completion> mine, F task) {
-        co_await NextTurn{};
+        // Waiting for an unfinished tail resumes from the loop already.
+        if (first->isCompleted() && (!second || second->isCompleted())) {
+            co_await NextTurn{};
+        }
         co_await *first;
         if (second) {
             co_await *second;

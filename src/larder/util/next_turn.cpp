@@ -1,0 +1,52 @@
+#include "larder/util/next_turn.h"
+
+#include "platform/core/error.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+namespace tunora::larder {
+
+namespace {
+
+// The timer is a child of the application object, so it goes with it; a
+// later application object gets a new one.
+struct Turns {
+    QPointer<QTimer> timer;
+    std::vector<std::coroutine_handle<>> waiting;
+
+    void resumeAll() {
+        // Waiters added while these resume wait for the next turn.
+        for (std::coroutine_handle<> waiter : std::exchange(waiting, {})) {
+            waiter.resume();
+        }
+    }
+};
+
+thread_local Turns turns;
+
+}  // namespace
+
+void NextTurn::await_suspend(std::coroutine_handle<> waiter) {
+    if (!turns.timer) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            throw ProgramError(QStringLiteral("No event loop: create the application object first"));
+        }
+        auto* timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [] { turns.resumeAll(); });
+        turns.timer = timer;
+    }
+    turns.waiting.push_back(waiter);
+    if (!turns.timer->isActive()) {
+        turns.timer->start();
+    }
+}
+
+}  // namespace tunora::larder

@@ -1,0 +1,37 @@
+#include "platform/core/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tunora {
+namespace {
+
+TEST(SharedTextTable, NumbersTextsInTheOrderAddedAndFindsThemThroughGrowth) {
+    SharedTextTable table;
+    EXPECT_EQ(table.find("title"), SharedTextTable::kAbsent);
+    // Views of bytes that stay put while the table lives.
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 1000; ++i) {
+        bytes.push_back("key" + std::to_string(i));
+    }
+    bytes.push_back("");
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_EQ(table.find(bytes[i]), SharedTextTable::kAbsent) << bytes[i];
+        EXPECT_EQ(table.add(bytes[i], QString::fromStdString(bytes[i])), std::uint32_t(i));
+    }
+    EXPECT_EQ(table.size(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // Found by content, not by address.
+        const std::string copy = bytes[i];
+        const std::uint32_t id = table.find(copy);
+        ASSERT_EQ(id, std::uint32_t(i)) << bytes[i];
+        EXPECT_EQ(table.text(id), QString::fromStdString(bytes[i]));
+    }
+    EXPECT_EQ(table.find("key1000"), SharedTextTable::kAbsent);
+    EXPECT_EQ(table.find("key"), SharedTextTable::kAbsent);  // a prefix is another text
+}
+
+}  // namespace
+}  // namespace tunora
