@@ -219,4 +219,7 @@ void ActionRecorder::openPlaylistWindow(Map item) {
     Q_EMIT recorded();
 }
 
+// The search page starts no import.
+services::ImportService::States ActionRecorder::importPlaylist(QString) { co_return; }
+
 }  // namespace tunora::app::test

@@ -124,6 +124,14 @@ class ActionRecorder : public QObject, public ItemActions {
     Task<Map> searchSongs(QString) override { co_return Map(); }
     Task<Map> getMoreItems(QString) override { co_return Map(); }
     Task<QString> renamePlaylist(QString, std::optional<QString>) override { co_return QString(); }
+    void resumePlayback() override {}
+    void downloadPlaylist(Map) override {}
+    bool inLibrary(const QString&) override { return false; }
+    Task<QString> addToOrRemoveFromLibrary(Map) override { co_return QString(); }
+    Map userPlaylists() override { return Map(); }
+    Task<QString> addToPlaylist(Map, QString) override { co_return QString(); }
+    Task<QString> createPlaylist(QString, Value) override { co_return QString(); }
+    services::ImportService::States importPlaylist(QString) override;
 
   Q_SIGNALS:
     void recorded();
