@@ -75,6 +75,10 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
                 playback.audio().setDuration(std::chrono::milliseconds(214000));
                 playback.audio().setBuffered(std::chrono::milliseconds(120000));
                 playback.audio().setPosition(std::chrono::milliseconds(83000));
+                // The first song builds the mini player's artwork and its
+                // effect and fetches the palette: slow under the sanitizer,
+                // so it gets its own time before the shot's.
+                tunora::test::settle(700);
             }
             if (shot.name[0] == 'p') {
                 tunora::app::Router::instance().push(QStringLiteral("/player"));

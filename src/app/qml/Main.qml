@@ -39,13 +39,22 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    // "/player": slides in from below over the shell, 300 ms each way.
+    // "/player": slides in from below over the shell, 300 ms each way. The
+    // page exists while open and while it slides out, never before it was
+    // first opened: while the bindings are first evaluated y may still read
+    // 0 beside the window's height, which alone would build the page (and
+    // its shader effects) at start.
     Loader {
         id: player
         objectName: "playerLayer"
+        property bool opened: false
         width: parent.width
         height: parent.height
-        active: Router.playerOpen || y < height
+        active: Router.playerOpen || (opened && y < height)
+        Connections {
+            target: Router
+            function onPlayerOpenChanged() { if (Router.playerOpen) player.opened = true }
+        }
         y: Router.playerOpen ? 0 : height
         Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
         sourceComponent: PlayerPage {

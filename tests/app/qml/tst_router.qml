@@ -7,7 +7,8 @@ import Tunora.State
 // The router through the real window: go replaces a branch's stack by the
 // chain down to the target while push stacks on top of it; each branch keeps
 // its stack while another is shown; a resize across 450 pixels turns the
-// navigation rail into the bar below and back.
+// navigation rail into the bar below and back; the now-playing page is made
+// only while it is open or sliding.
 TestCase {
     id: testCase
     name: "Router"
@@ -20,6 +21,7 @@ TestCase {
         window = mainWindow.createObject(testCase, { width: 1280, height: 800 })
         verify(window !== null)
         tryVerify(() => window.visible && window.contentItem.width === 1280)
+        compare(findChild(window.contentItem, "playerLayer").item, null, "no now-playing page at start")
     }
 
     function cleanupTestCase() {
@@ -91,6 +93,19 @@ TestCase {
         tapDestination(3)
         compare(titles(3), ["Settings"], "the shown branch's destination returns to its root")
         compare(titles(2), ["Saved", "Downloads", "Downloading"])
+    }
+
+    // The now-playing page exists from its opening until it has slid out.
+    function test_theNowPlayingPageIsBuiltWhileOpen() {
+        const layer = findChild(window.contentItem, "playerLayer")
+        compare(layer.item, null)
+        Router.push("/player")
+        tryVerify(() => layer.item !== null && layer.y === 0)
+        compare(layer.item.objectName, "nowPlayingPage")
+        verify(Router.pop())
+        verify(layer.item !== null, "kept while it slides out")
+        tryVerify(() => layer.item === null)
+        compare(layer.y, layer.height)
     }
 
     function test_aResizeAcross450SwitchesRailAndBar_data() {
