@@ -27,6 +27,7 @@ class FakeActions : public ItemActions {
     void downloadSong(Map song) override { downloads.push_back(song); }
     void push(const QString& location, Value extra) override { pushed.push_back({location, extra}); }
     void showMessage(const QString& text) override { messages.append(text); }
+    void shareLink(QString link) override { shared.append(link); }
     void openSongWindow(Map item) override { songWindows.push_back(item); }
     void openPlaylistWindow(Map item) override { playlistWindows.push_back(item); }
     Task<Map> searchSongs(QString query) override {
@@ -99,7 +100,7 @@ class FakeActions : public ItemActions {
     std::vector<std::pair<Map, bool>> radios;
     std::vector<List> playedAll;
     std::vector<std::pair<QString, Value>> pushed;
-    QStringList messages, queries, continuations;
+    QStringList messages, shared, queries, continuations;
     Map searchAnswer;
     bool searchFails = false;
     std::deque<Map> moreAnswers;

@@ -114,8 +114,8 @@ TEST(PlaylistWindowModelTest, ActionsAndRows) {
     model.download();
     EXPECT_EQ(actions.playlistDownloads.size(), 1u);
     EXPECT_EQ(model.share(), u"https://music.example/channel/UC1"_s);
-    EXPECT_EQ(actions.messages, (QStringList{u"Songs will start playing soon."_s, u"Download started..."_s,
-                                             u"Copied to Clipboard"_s}));
+    EXPECT_EQ(actions.shared, QStringList{u"https://music.example/channel/UC1"_s});
+    EXPECT_EQ(actions.messages, (QStringList{u"Songs will start playing soon."_s, u"Download started..."_s}));
 
     QSignalSpy artists(&Modals::instance(), &Modals::artistsRequested);
     model.openArtists();
@@ -128,6 +128,7 @@ TEST(PlaylistWindowModelTest, ActionsAndRows) {
     EXPECT_TRUE(model.showRename());
     EXPECT_FALSE(model.showShare());
     EXPECT_EQ(model.share(), QString());
+    EXPECT_EQ(actions.shared.size(), 1);
     model.rename();
     ASSERT_EQ(renames.size(), 1);
     EXPECT_EQ(renames[0][0].toString(), u"Mine"_s);

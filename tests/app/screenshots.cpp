@@ -1,14 +1,19 @@
 // Takes screenshots of the real window: light and dark, 1280 and 420 pixels
 // wide, and Urdu; the mini player and the now-playing page over a fake
-// current song, 1280 and 700 wide; into the folder given as the only
+// current song, 1280 and 700 wide; the message a song window's Share row
+// shows once it has closed; into the folder given as the only
 // argument. Exits non-zero
 // when the window cannot be loaded or a picture cannot be written.
 #include "app/player/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/startup/state_types.h"
+#include "app/views/item_actions.h"
+#include "app/views/value_variant.h"
+#include "app/windows/modals.h"
 #include "app/theme/theme_state.h"
 #include "devuduv/client/client.h"
+#include "platform/share/fake_share.h"
 #include "playback_rig.h"
 #include "screenshot_kit.h"
 #include "tunora/build_config.h"
@@ -21,6 +26,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -63,6 +69,10 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
     std::unique_ptr<QObject> guard;
     std::int64_t failure = 0;
     bool guardFailed = false;
+    // The shots named "share-…": a song window's Share row taken, through
+    // the program's own actions, to a share interface that takes the link.
+    tunora::FakeShareInterface share;
+    tunora::app::setShareInterface(&share);
     const auto prepare = [&](const tunora::test::Shot& shot) {
         tunora::app::Router::instance().go(QString::fromLatin1(shot.location));
         guard.reset();
@@ -83,6 +93,28 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
             if (shot.name[0] == 'p') {
                 tunora::app::Router::instance().push(QStringLiteral("/player"));
             }
+        }
+        if (std::strncmp(shot.name, "share-", 6) == 0) {
+            Q_EMIT tunora::app::Modals::instance().songWindowRequested(tunora::app::toVariant(tunora::Map{
+                {QStringLiteral("videoId"), QStringLiteral("v1")}, {QStringLiteral("title"), QStringLiteral("Song")}}));
+            // A window's items hang from the overlay by item, not by object.
+            const std::function<QQuickItem*(QQuickItem*)> find = [&find](QQuickItem* item) -> QQuickItem* {
+                if (item->objectName() == QStringLiteral("shareRow")) {
+                    return item;
+                }
+                for (QQuickItem* child : item->childItems()) {
+                    if (QQuickItem* found = find(child)) {
+                        return found;
+                    }
+                }
+                return nullptr;
+            };
+            QQuickItem* row = find(window->contentItem());
+            if (row == nullptr || !QMetaObject::invokeMethod(row, "activated")) {
+                std::fprintf(stderr, "no Share row in the song window\n");
+                guardFailed = true;
+            }
+            return;
         }
         if (std::strncmp(shot.name, "offline-", 8) != 0) {
             return;
@@ -114,11 +146,14 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
                                                    {"player-dark-700", true, 700, "en-IN", "/"},
                                                    {"player-light-700", false, 700, "en-IN", "/"},
                                                    {"player-dark-1280", true, 1280, "en-IN", "/"},
+                                                   {"share-light-1280", false, 1280, "en-IN", "/"},
+                                                   {"share-dark-420", true, 420, "en-IN", "/"},
                                                    {"offline-light-1280", false, 1280, "en-IN", "/"},
                                                    {"offline-dark-420", true, 420, "en-IN", "/"},
                                                    {"offline-urdu-420", false, 420, "ur", "/"},
                                                },
                                                800, 700, prepare);
     tunora::app::MediaPlayerProvider::instance().attach(nullptr);
+    tunora::app::setShareInterface(nullptr);
     return guardFailed ? 1 : status;
 }

@@ -1,13 +1,19 @@
 // The option windows' rules: the favourite record and its toggle on a real
-// box, the song window's rows and link, and the confirm sheet's answers.
+// box, the song window's rows and link, the confirm sheet's answers, and the
+// program's own actions: window messages on BottomMessage, links through the
+// share interface.
+#include "app/shell/bottom_message.h"
+#include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "app/windows/favourite_record.h"
 #include "app/windows/modals.h"
+#include "app/windows/playlist_window_model.h"
 #include "app/windows/playlist_window_rules.h"
 #include "app/windows/song_window_model.h"
 #include "fake_actions.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
+#include "platform/share/fake_share.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 
@@ -80,6 +86,8 @@ TEST(SongWindowModelTest, RowsAndLink) {
     EXPECT_TRUE(model.showDownload());
     EXPECT_TRUE(model.isVideo());
     EXPECT_EQ(model.shareLink(), u"https://music.example/watch?v=v1"_s);
+    EXPECT_EQ(model.share(), u"https://music.example/watch?v=v1"_s);
+    EXPECT_EQ(actions.shared, QStringList{u"https://music.example/watch?v=v1"_s});
     model.setItem(toVariant(parse(R"({"videoId":"v1","status":"DOWNLOADED","album":{"name":"A"}})")));
     EXPECT_FALSE(model.showDownload());
     EXPECT_TRUE(model.showAlbum());
@@ -101,6 +109,87 @@ TEST(SongWindowModelTest, ActionsHandOverCopies) {
     EXPECT_FALSE(actions.radios[0].second);
     EXPECT_EQ(actions.downloads.size(), 1u);
     EXPECT_EQ(actions.messages, QStringList{u"Download started..."_s});
+}
+
+// No fake actions: the windows' models reach the program's own, which show
+// messages on BottomMessage and share through the share interface start-up
+// hands them (here a fake that records the links).
+class ProgramActionsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        messages_.setDuration(std::chrono::milliseconds(1));
+        ASSERT_TRUE(test::runUntil([this] { return !messages_.showing(); }));
+        QObject::connect(&messages_, &BottomMessage::textChanged, &context_, [this] {
+            if (messages_.showing()) {
+                shown_.append(messages_.text());
+            }
+        });
+        setShareInterface(&share_);
+    }
+    void TearDown() override {
+        setShareInterface(nullptr);
+        messages_.setDuration(BottomMessage::kDuration);
+    }
+    // Every text BottomMessage showed, once its queue has run dry.
+    QStringList shown() {
+        EXPECT_TRUE(test::runUntil([this] { return !messages_.showing(); }));
+        return shown_;
+    }
+
+    BottomMessage& messages_ = BottomMessage::instance();
+    FakeShareInterface share_;
+    QObject context_;
+    QStringList shown_;
+};
+
+TEST_F(ProgramActionsTest, WindowMessagesShowAsBottomMessages) {
+    SongWindowModel model;
+    model.setItem(toVariant(parse(R"({"videoId":"v1","title":"T"})")));
+    model.download();
+    // No library here: the rename's answer is the library's own failure text.
+    test::run(Modals::instance().renameTask(u"CSTMPL1"_s, u"New"_s));
+    EXPECT_EQ(shown(), (QStringList{u"Download started..."_s, u"Playlist does not exist"_s}));
+}
+
+TEST_F(ProgramActionsTest, ShareRowsHandTheExactLinkToTheShareInterface) {
+    SongWindowModel song;
+    song.setShareOrigin(u"https://music.example"_s);
+    song.setItem(toVariant(parse(R"({"videoId":"v1"})")));
+    song.share();
+    PlaylistWindowModel playlist;
+    playlist.setShareOrigin(u"https://music.example"_s);
+    playlist.setItem(toVariant(parse(R"({"playlistId":"PL1","isPredefined":true})")));
+    playlist.share();
+    // A playlist of the user's own has no link: nothing is shared or said.
+    playlist.setItem(toVariant(parse(R"({"playlistId":"CSTMPL1","isPredefined":false})")));
+    playlist.share();
+    EXPECT_EQ(share_.links,
+              (QStringList{u"https://music.example/watch?v=v1"_s, u"https://music.example/playlist?list=PL1"_s}));
+    EXPECT_EQ(shown(), (QStringList{u"Copied to Clipboard"_s, u"Copied to Clipboard"_s}));
+}
+
+TEST_F(ProgramActionsTest, OnlyATakenLinkIsReported) {
+    struct Case {
+        const char* name;
+        std::optional<QString> answer;  // nothing: the share fails
+        bool told;
+    };
+    for (const Case& c : {Case{"taken", kShareSuccess, true}, Case{"declined", kShareDismissed, false},
+                          Case{"failed", std::nullopt, false}}) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        share_.links.clear();
+        share_.answer = c.answer.value_or(kShareSuccess);
+        share_.failure = c.answer ? std::nullopt : std::optional(u"no clipboard"_s);
+        itemActions().shareLink(u"https://music.example/watch?v=v1"_s);
+        EXPECT_EQ(share_.links.size(), c.answer ? 1 : 0);
+        EXPECT_EQ(shown(), c.told ? QStringList{u"Copied to Clipboard"_s} : QStringList());
+    }
+    // Without a share interface nothing is shared and nothing is said.
+    setShareInterface(nullptr);
+    shown_.clear();
+    itemActions().shareLink(u"https://music.example/watch?v=v1"_s);
+    EXPECT_EQ(shown(), QStringList());
 }
 
 TEST(ConfirmTest, OnlyTheDoneButtonAnswersTrue) {

@@ -112,6 +112,8 @@ TEST(YouTubeAudioSource, ResolvesOnceForEveryRange) {
     auto& [service, stream, source] = one;
     tunora::test::run(source.request(std::nullopt, std::nullopt));
     tunora::test::run(source.request(qint64(500), std::nullopt));
+    // The third range reads what the first two kept.
+    tunora::test::run(source.request(qint64(700), std::nullopt));
     EXPECT_EQ(service.playerRequests(), 1u);
 }
 

@@ -221,6 +221,9 @@ Task<> start(Program& program, StartupOptions options) {
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
     setMusicClient(program.client.get());
+    // The share rows hand their links to the very interface file storage
+    // shares backups through.
+    setShareInterface(program.share.get());
     offerServices(sl());
 
     // The language and theme follow the settings from the first frame on.
@@ -282,6 +285,7 @@ void withdrawServices() {
     setMediaPlayer(nullptr);
     setLibrary(nullptr);
     setMusicClient(nullptr);
+    setShareInterface(nullptr);
 }
 
 ServiceLocator& sl() {

@@ -1,11 +1,13 @@
 // The program's own ItemActions: routes through the router, windows and
 // messages through Modals, the services through those start-up gave.
 #include "app/router/router.h"
+#include "app/shell/bottom_message.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "platform/core/log.h"
+#include "platform/share/share.h"
 #include "services/downloads/download_manager.h"
 #include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
@@ -25,6 +27,18 @@ devuduv::DEVuduv* programClient = nullptr;
 services::LibraryService* libraryService = nullptr;
 services::MediaPlayer* mediaPlayer = nullptr;
 services::DownloadManager* downloadManager = nullptr;
+ShareInterface* shareInterface = nullptr;
+
+// The desktop's share interface puts a link on the clipboard. A link the
+// user declined, or one that could not be shared, says nothing (a failure
+// is logged by detach()).
+Task<> shareAndTell(ShareInterface* share, QString link) {
+    const QString result = co_await share->shareLink(std::move(link));
+    if (result == kShareSuccess) {
+        // The catalogue has this text but no accessor for it: shown in English.
+        BottomMessage::instance().showText(u"Copied to Clipboard"_s);
+    }
+}
 
 // The player, or none after a log line naming the request.
 services::MediaPlayer* playerFor(const QString& what, const Map& item) {
@@ -79,7 +93,14 @@ class AppItemActions final : public ItemActions {
     void push(const QString& location, Value extra) override {
         Router::instance().push(location, toVariant(std::move(extra)));
     }
-    void showMessage(const QString& text) override { Q_EMIT Modals::instance().messageRequested(text); }
+    void showMessage(const QString& text) override { BottomMessage::instance().showText(text); }
+    void shareLink(QString link) override {
+        if (shareInterface == nullptr) {
+            log().info(u"Share requested without a share interface: "_s + link);
+            return;
+        }
+        detach(shareAndTell(shareInterface, std::move(link)), "sharing a link");
+    }
     void openSongWindow(Map item) override { Q_EMIT Modals::instance().songWindowRequested(toVariant(item)); }
     void openPlaylistWindow(Map item) override {
         Q_EMIT Modals::instance().playlistWindowRequested(toVariant(item));
@@ -188,5 +209,6 @@ void setLibrary(services::LibraryService* library) { libraryService = library; }
 void setMediaPlayer(services::MediaPlayer* player) { mediaPlayer = player; }
 
 void setDownloadManager(services::DownloadManager* downloads) { downloadManager = downloads; }
+void setShareInterface(ShareInterface* share) { shareInterface = share; }
 
 }  // namespace tunora::app

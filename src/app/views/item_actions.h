@@ -17,6 +17,9 @@
 
 #include <optional>
 
+namespace tunora {
+class ShareInterface;
+}
 namespace tunora::devuduv {
 class DEVuduv;
 }
@@ -46,6 +49,9 @@ class ItemActions {
     virtual void push(const QString& location, Value extra) = 0;
     // A short message at the bottom of the program window.
     virtual void showMessage(const QString& text) = 0;
+    // Hands a link to the share interface; once it has taken the link, a
+    // message says so.
+    virtual void shareLink(QString link) = 0;
     virtual void openSongWindow(Map item) = 0;
     virtual void openPlaylistWindow(Map item) = 0;
 
@@ -93,5 +99,8 @@ void setLibrary(services::LibraryService* library);
 // goes no further.
 void setMediaPlayer(services::MediaPlayer* player);
 void setDownloadManager(services::DownloadManager* downloads);
+// The share interface the program's own actions hand links to; start-up sets
+// the one it made. Without one, a share is logged and goes no further.
+void setShareInterface(ShareInterface* share);
 
 }  // namespace tunora::app

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Tunora.Views
 
 // Opens on the program window what C++ asks for through Modals: the option
-// windows, the options popup, the sheets, the import's dialogs and short
-// messages. Each is made for its request and destroyed once closed.
+// windows, the options popup, the sheets and the import's dialogs. Each is
+// made for its request and destroyed once closed. Their short messages are
+// BottomMessage's (BottomMessageHost.qml).
 Item {
     id: host
     objectName: "modalHost"
@@ -89,37 +90,5 @@ Item {
         function onRenameRequested(title, key) {
             host.show(renameSheet, { currentTitle: title, playlistKey: key })
         }
-        function onMessageRequested(text) {
-            message.text = text
-            message.opacity = 1
-            hide.restart()
-        }
-    }
-
-    // A short message at the bottom for 1500 ms (until the program's own
-    // bottom messages take over).
-    Rectangle {
-        id: bubble
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 96
-        width: Math.min(parent.width - 32, message.implicitWidth + 32)
-        height: message.implicitHeight + 24
-        radius: 8
-        color: AppTheme.dark ? "#e0e0e0" : "#323232"
-        opacity: message.opacity
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        Text {
-            id: message
-            anchors.centerIn: parent
-            opacity: 0
-            width: Math.min(implicitWidth, host.width - 64)
-            wrapMode: Text.Wrap
-            color: AppTheme.dark ? "#000000" : "#ffffff"
-            font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.bodyMedium.pixelSize
-        }
-        Timer { id: hide; interval: 1500; onTriggered: message.opacity = 0 }
     }
 }

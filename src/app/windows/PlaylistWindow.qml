@@ -98,6 +98,7 @@ GlassWindow {
                 onActivated: playlist.openAlbum()
             }
             WindowAction {
+                objectName: "shareRow"
                 Layout.fillWidth: true
                 visible: playlist.showShare
                 icon: AdaptiveIcons.share

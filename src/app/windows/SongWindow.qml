@@ -95,6 +95,7 @@ GlassWindow {
                 onActivated: window.run(song.openAlbum)
             }
             WindowAction {
+                objectName: "shareRow"
                 Layout.fillWidth: true
                 icon: AdaptiveIcons.share
                 label: "Share"

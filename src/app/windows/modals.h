@@ -1,9 +1,10 @@
 #pragma once
 
-// Modals: the openers of the option windows, sheets and short messages, as
-// the window sees them. C++ asks through its signals; the window's
-// ModalHost.qml opens what is asked for on the program window, so a message
-// or a sheet outlives the view that asked for it.
+// Modals: the openers of the option windows, sheets and dialogs, as the
+// window sees them. C++ asks through its signals; the window's ModalHost.qml
+// opens what is asked for on the program window, so a sheet outlives the
+// view that asked for it. Short messages are BottomMessage's alone
+// (itemActions().showMessage()).
 
 #include "platform/async/task.h"
 
@@ -92,7 +93,6 @@ class Modals : public QObject {
     // `item` carries the item's Value (see value_variant.h).
     void songWindowRequested(const QVariant& item);
     void playlistWindowRequested(const QVariant& item);
-    void messageRequested(const QString& text);
     // Empty texts: the sheet's own "No" and "Yes".
     void confirmRequested(int id, const QString& message, const QString& cancelText, const QString& doneText);
     void renameRequested(const QString& title, const QString& key);

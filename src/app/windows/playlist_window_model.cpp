@@ -5,7 +5,6 @@
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "app/windows/playlist_window_rules.h"
-#include "app/windows/song_window_model.h"
 #include "generated/l10n/s.h"
 #include "tunora/build_config.h"
 
@@ -109,7 +108,7 @@ QString PlaylistWindowModel::share() {
     if (!link) {
         return {};
     }
-    copyLink(*link);
+    itemActions().shareLink(*link);
     return *link;
 }
 

@@ -65,7 +65,8 @@ class PlaylistWindowModel : public QObject {
     Q_INVOKABLE void openArtists();
     // Pushes the album's page; the window stays open above it.
     Q_INVOKABLE void openAlbum();
-    // The link copied to the clipboard, with a message; "" when none.
+    // The link handed to the share interface (through itemActions()); ""
+    // and nothing shared when the item has none.
     Q_INVOKABLE QString share();
 
   Q_SIGNALS:

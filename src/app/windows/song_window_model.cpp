@@ -11,9 +11,7 @@
 #include "platform/core/log.h"
 #include "tunora/build_config.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,14 +33,6 @@ Task<> toggleAndLog(std::shared_ptr<larder::Box> box, Map song, std::int64_t now
 }
 
 }  // namespace
-
-void copyLink(const QString& link) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(link);
-    }
-    // The catalogue has this text but no accessor for it: shown in English.
-    itemActions().showMessage(u"Copied to Clipboard"_s);
-}
 
 SongWindowModel::SongWindowModel(QObject* parent)
     : QObject(parent),
@@ -159,7 +149,7 @@ QString SongWindowModel::shareLink() const {
 
 QString SongWindowModel::share() {
     const QString link = shareLink();
-    copyLink(link);
+    itemActions().shareLink(link);
     return link;
 }
 

@@ -24,9 +24,6 @@ class Box;
 
 namespace tunora::app {
 
-// Shares a link: to the clipboard, with a message that says so.
-void copyLink(const QString& link);
-
 class SongWindowModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -79,7 +76,7 @@ class SongWindowModel : public QObject {
     Q_INVOKABLE void openArtists();
     // Goes to the album's page (replacing the current location).
     Q_INVOKABLE void openAlbum();
-    // The link of the song: copied to the clipboard, with a message.
+    // Hands the song's link to the share interface (through itemActions()).
     Q_INVOKABLE QString share();
     QString shareLink() const;
 

@@ -18,7 +18,9 @@ YouTubeAudioSource::~YouTubeAudioSource() = default;
 
 Task<std::shared_ptr<const AudioOnlyStreamInfo>> YouTubeAudioSource::_getStreamInfo() {
     if (chosen_) {
-        co_return chosen_;
+        // A copy: QCoro's Task would move from the member itself, and the
+        // next range would resolve the video again.
+        co_return std::shared_ptr<const AudioOnlyStreamInfo>(chosen_);
     }
     std::vector<YoutubeApiClient> contexts{
         YoutubeApiClient::androidVrContext(unspool_->httpClient().config().videoOrigin)};

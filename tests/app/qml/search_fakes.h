@@ -119,6 +119,7 @@ class ActionRecorder : public QObject, public ItemActions {
     void downloadSong(Map) override {}
     void push(const QString& location, Value extra) override;
     void showMessage(const QString&) override {}
+    void shareLink(QString) override {}
     void openSongWindow(Map item) override;
     void openPlaylistWindow(Map item) override;
     Task<Map> searchSongs(QString) override { co_return Map(); }

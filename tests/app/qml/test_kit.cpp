@@ -5,6 +5,7 @@
 #include "app/windows/import_progress.h"
 #include "app/windows/modals.h"
 #include "platform/json/json.h"
+#include "tunora/build_config.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -44,6 +45,8 @@ QString TestKit::base() const {
     }
     return base;
 }
+
+QString TestKit::musicOrigin() const { return QString::fromUtf8(build::kMusicOrigin); }
 
 QVariant TestKit::value(const QString& json) const {
     return toVariant(parseJson(QString(json).replace(u"{base}"_s, base())));

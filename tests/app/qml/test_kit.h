@@ -44,6 +44,10 @@ class TestKit : public QObject {
 
     // What the views asked for.
     Q_INVOKABLE QStringList messages() const { return actions_.messages; }
+    // The links handed to the share interface, and the build's web address
+    // they start with.
+    Q_INVOKABLE QStringList shared() const { return actions_.shared; }
+    Q_INVOKABLE QString musicOrigin() const;
     Q_INVOKABLE QStringList played() const;
     Q_INVOKABLE QStringList pushed() const;
     Q_INVOKABLE QStringList continuations() const { return actions_.continuations; }

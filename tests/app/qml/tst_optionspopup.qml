@@ -65,6 +65,13 @@ Item {
             compare(shown, data.rows)
         }
 
+        function test_shareHandsOverTheSongsLink() {
+            const view = open(1000, 800, Qt.point(900, 60), Qt.size(40, 40))
+            mouseClick(findChild(view.contentItem, "popupShare"))
+            tryVerify(() => !view.visible)
+            compare(kit.shared(), [kit.musicOrigin() + "/watch?v=v1"])
+        }
+
         function test_downloadClosesThenTellsAndDownloads() {
             const view = open(1000, 800, Qt.point(900, 60), Qt.size(40, 40))
             mouseClick(findChild(view.contentItem, "popupDownload"))

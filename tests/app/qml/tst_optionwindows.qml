@@ -43,6 +43,34 @@ Item {
             compare(findChild(window.contentItem, "libraryRow").label, data.label)
         }
 
+        // The Share rows close their window and hand over the exact link; a
+        // playlist of the user's own has no link to offer.
+        function test_shareRows_data() {
+            return [
+                { tag: "song", song: true, json: '{"videoId":"v1","title":"Morning Light"}', link: "/watch?v=v1" },
+                { tag: "playlist", song: false, json: '{"playlistId":"PL1","title":"Saved","isPredefined":true}', link: "/playlist?list=PL1" },
+                { tag: "artist", song: false, json: '{"type":"ARTIST","title":"Band","endpoint":{"browseId":"UC1"}}', link: "/channel/UC1" },
+                { tag: "own playlist", song: false, json: '{"playlistId":"CSTMPL1","title":"Mine","isPredefined":false}', link: "" },
+            ]
+        }
+        function test_shareRows(data) {
+            const before = kit.shared().length
+            if (data.song)
+                Modals.songWindowRequested(kit.value(data.json))
+            else
+                Modals.openPlaylistWindow(kit.value(data.json))
+            const window = topWindow()
+            const row = findChild(window.contentItem, "shareRow")
+            if (data.link === "") {
+                verify(!row.visible)
+                return
+            }
+            verify(row.visible)
+            mouseClick(row)
+            tryVerify(() => !window.visible)
+            compare(kit.shared().slice(before), [kit.musicOrigin() + data.link])
+        }
+
         function test_addToPlaylist() {
             kit.setOwnPlaylists('{"CSTMPL1":{"title":"Road","songs":[{"videoId":"v1"}]},"CSTMPL2":{"title":"New"}}')
             Modals.openAddToPlaylist(kit.value(song))
