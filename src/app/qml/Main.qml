@@ -34,7 +34,7 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    // Option windows, sheets and messages that C++ asks for.
+    // Option windows, sheets, popups and dialogs that C++ asks for.
     ModalHost {
         anchors.fill: parent
     }
