@@ -3,8 +3,9 @@ import QtTest
 import Tunora.App
 import Tunora.Testing
 
-// The blur behind the options popup: which part of the page it takes as
-// the popup moves and scales, and that it takes nothing while closed.
+// The blur behind the options popup and the glass frame: which part of the
+// page it takes as the panel moves and scales, and that it takes nothing
+// while closed.
 Item {
     id: root
     width: 1000
@@ -16,6 +17,11 @@ Item {
     Component {
         id: popup
         OptionsPopup { parent: frame }
+    }
+
+    Component {
+        id: glass
+        GlassWindow { title: "Options" }
     }
 
     TestCase {
@@ -43,6 +49,19 @@ Item {
             compare(backdrop.sourceRect.x + backdrop.sourceRect.width, view.x + view.width)
             compare(backdrop.sourceRect.y, view.y)
             compare(backdrop.sourceRect.width, view.width / 2)
+        }
+
+        function test_followsTheGlassFrameAsItScales() {
+            const view = createTemporaryObject(glass, root)
+            const backdrop = findChild(view.background, "glassBackdrop")
+            backdrop.source = page
+            view.open()
+            tryVerify(() => view.opened)
+            compare(backdrop.sourceRect, Qt.rect(view.x, view.y, view.width, view.height))
+            // Grows out of its centre.
+            view.scale = 0.5
+            compare(backdrop.sourceRect, Qt.rect(view.x + view.width / 4, view.y + view.height / 4,
+                                                 view.width / 2, view.height / 2))
         }
 
         function test_takesNothingWithoutShaders() {
