@@ -12,11 +12,13 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QVariant>
 
 #include <cstdio>
 #include <functional>
@@ -67,6 +69,34 @@ inline void settle(int ms) {
     loop.exec();
 }
 
+// Waits (at most five seconds) until every window and sheet the window's
+// modal host shows has finished opening and every closing one has gone:
+// on a slow renderer the opening animations take longer than their
+// duration, as the animation advances a frame at a time.
+inline void waitForModals(QQuickWindow& window) {
+    const QObject* host = window.findChild<QObject*>(QStringLiteral("modalHost"));
+    if (host == nullptr) {
+        return;
+    }
+    const auto settled = [host] {
+        QVariant shown = host->property("shown");
+        if (shown.metaType() == QMetaType::fromType<QJSValue>()) {
+            shown = shown.value<QJSValue>().toVariant();
+        }
+        const QVariantList popups = shown.toList();
+        for (const QVariant& popup : popups) {
+            const QObject* object = popup.value<QObject*>();
+            if (object != nullptr && !object->property("opened").toBool()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int waited = 0; waited < 5000 && !settled(); waited += 20) {
+        settle(20);
+    }
+}
+
 // Returns 0 when every picture was written, else 1.
 inline int takeShots(QQuickWindow& window, const QDir& out, std::initializer_list<Shot> shots, int height,
                      int settleMs, const std::function<void(const Shot&)>& prepare = {}) {
@@ -81,6 +111,7 @@ inline int takeShots(QQuickWindow& window, const QDir& out, std::initializer_lis
         }
         window.resize(shot.width, height);
         settle(settleMs);
+        waitForModals(window);
         const QImage image = window.grabWindow();
         const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
         if (image.isNull() || !image.save(path)) {

@@ -35,11 +35,22 @@ Popup {
         NumberAnimation { property: "scale"; from: 1; to: 0; duration: WindowTheme.openDuration; easing.type: Easing.InCubic }
     }
 
-    background: Rectangle {
-        color: WindowTheme.glass
-        radius: WindowTheme.glassRadius
-        border.width: 1
-        border.color: WindowTheme.glassBorder
+    background: Item {
+        Backdrop {
+            objectName: "glassBackdrop"
+            anchors.fill: parent
+            panel: frame
+            radius: WindowTheme.glassRadius
+            sigma: 30
+            dim: WindowTheme.barrier
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: WindowTheme.glass
+            radius: WindowTheme.glassRadius
+            border.width: 1
+            border.color: WindowTheme.glassBorder
+        }
     }
 
     contentItem: ColumnLayout {

@@ -44,11 +44,22 @@ Popup {
         NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: WindowTheme.popupDuration; easing.type: Easing.InCubic }
     }
 
-    background: Rectangle {
-        color: WindowTheme.popupPanel
-        radius: WindowTheme.popupRadius
-        border.width: 0.5
-        border.color: WindowTheme.popupBorder
+    background: Item {
+        Backdrop {
+            objectName: "popupBackdrop"
+            anchors.fill: parent
+            panel: popup
+            radius: WindowTheme.popupRadius
+            sigma: 60
+            dim: WindowTheme.popupBarrier
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: WindowTheme.popupPanel
+            radius: WindowTheme.popupRadius
+            border.width: 0.5
+            border.color: WindowTheme.popupBorder
+        }
     }
 
     SongWindowModel {
