@@ -36,7 +36,9 @@ Item {
     Item {
         id: picture
         anchors.fill: parent
-        layer.enabled: root.radius > 0
+        // Qt's software scene graph runs no shader effects: there the
+        // artwork keeps square corners rather than drawing nothing.
+        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: picture.width; height: picture.height; radius: root.radius }
         }
