@@ -74,6 +74,10 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
     tunora::FakeShareInterface share;
     tunora::app::setShareInterface(&share);
     const auto prepare = [&](const tunora::test::Shot& shot) {
+        // What the last shot opened (a popup stays until tapped away) goes.
+        if (auto* host = window->findChild<QQuickItem*>(QStringLiteral("modalHost"))) {
+            QMetaObject::invokeMethod(host, "closeAll");
+        }
         tunora::app::Router::instance().go(QString::fromLatin1(shot.location));
         guard.reset();
         tunora::app::MediaPlayerProvider::instance().attach(nullptr);
@@ -92,6 +96,16 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
             }
             if (shot.name[0] == 'p') {
                 tunora::app::Router::instance().push(QStringLiteral("/player"));
+            }
+            // "player-options-…": the more button's popup, once the page has
+            // slid in (the popup is placed beside the button as it is then).
+            if (std::strncmp(shot.name, "player-options-", 15) == 0) {
+                tunora::test::settle(700);
+                auto* more = window->findChild<QQuickItem*>(QStringLiteral("nowPlayingMore"));
+                if (more == nullptr || !QMetaObject::invokeMethod(more, "clicked")) {
+                    std::fprintf(stderr, "no more button on the now-playing page\n");
+                    guardFailed = true;
+                }
             }
         }
         if (std::strncmp(shot.name, "share-", 6) == 0) {
@@ -146,6 +160,8 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
                                                    {"player-dark-700", true, 700, "en-IN", "/"},
                                                    {"player-light-700", false, 700, "en-IN", "/"},
                                                    {"player-dark-1280", true, 1280, "en-IN", "/"},
+                                                   {"player-options-light-1280", false, 1280, "en-IN", "/"},
+                                                   {"player-options-dark-700", true, 700, "en-IN", "/"},
                                                    {"share-light-1280", false, 1280, "en-IN", "/"},
                                                    {"share-dark-420", true, 420, "en-IN", "/"},
                                                    {"offline-light-1280", false, 1280, "en-IN", "/"},

@@ -46,6 +46,7 @@ Popup {
 
     background: Item {
         Backdrop {
+            id: backdrop
             objectName: "popupBackdrop"
             anchors.fill: parent
             panel: popup
@@ -55,7 +56,7 @@ Popup {
         }
         Rectangle {
             anchors.fill: parent
-            color: WindowTheme.popupPanel
+            color: backdrop.shadersRun ? WindowTheme.popupGlass : WindowTheme.popupPanel
             radius: WindowTheme.popupRadius
             border.width: 0.5
             border.color: WindowTheme.popupBorder

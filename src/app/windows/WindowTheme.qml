@@ -19,8 +19,10 @@ QtObject {
     readonly property color danger: "#f44336"
     // The anchored options popup.
     readonly property color popupBarrier: Qt.rgba(0, 0, 0, 0.26)
-    // With no blur behind it the popup is darker than white at 10 %, so
-    // that its text stays readable over any page.
+    // White at 10 % over the blur of what lies behind; with no blur (no
+    // shader effects) the popup is darker, so that its text stays readable
+    // over any page.
+    readonly property color popupGlass: Qt.rgba(1, 1, 1, 0.1)
     readonly property color popupPanel: Qt.rgba(0.16, 0.16, 0.16, 0.9)
     readonly property color popupBorder: Qt.rgba(1, 1, 1, 0.15)
     readonly property color popupIcon: Qt.rgba(1, 1, 1, 0.8)
