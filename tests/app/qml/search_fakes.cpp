@@ -192,34 +192,51 @@ void FakeSearchService::setHistorySetting(const QVariant& value) {
 
 // ---- ActionRecorder ---------------------------------------------------------
 
-ActionRecorder::ActionRecorder(QObject* parent) : QObject(parent) { setItemActions(this); }
+QString ActionRecorder::lastExtra() const {
+    return FakeActions::pushed.empty() ? writeJsonText(Value()) : writeJsonText(FakeActions::pushed.back().second);
+}
 
-ActionRecorder::~ActionRecorder() { setItemActions(nullptr); }
+namespace {
 
-QString ActionRecorder::lastExtra() const { return writeJsonText(lastExtra_); }
+QStringList textsOf(const std::vector<Map>& items, const QString& key) {
+    QStringList texts;
+    for (const Map& item : items) {
+        texts.append(item.value(key).textOr());
+    }
+    return texts;
+}
+
+}  // namespace
+
+QStringList ActionRecorder::played() const { return textsOf(FakeActions::played, u"videoId"_s); }
+QStringList ActionRecorder::songWindows() const { return textsOf(FakeActions::songWindows, u"videoId"_s); }
+QStringList ActionRecorder::playlistWindows() const { return textsOf(FakeActions::playlistWindows, u"title"_s); }
+QStringList ActionRecorder::pushed() const {
+    QStringList locations;
+    for (const auto& [location, extra] : FakeActions::pushed) {
+        locations.append(location);
+    }
+    return locations;
+}
 
 void ActionRecorder::playSong(Map song) {
-    played_.append(song.value(u"videoId"_s).textOr());
+    FakeActions::playSong(std::move(song));
     Q_EMIT recorded();
 }
 
 void ActionRecorder::push(const QString& location, Value extra) {
-    pushed_.append(location);
-    lastExtra_ = std::move(extra);
+    FakeActions::push(location, std::move(extra));
     Q_EMIT recorded();
 }
 
 void ActionRecorder::openSongWindow(Map item) {
-    songWindows_.append(item.value(u"videoId"_s).textOr());
+    FakeActions::openSongWindow(std::move(item));
     Q_EMIT recorded();
 }
 
 void ActionRecorder::openPlaylistWindow(Map item) {
-    playlistWindows_.append(item.value(u"title"_s).textOr());
+    FakeActions::openPlaylistWindow(std::move(item));
     Q_EMIT recorded();
 }
-
-// The search page starts no import.
-services::ImportService::States ActionRecorder::importPlaylist(QString) { co_return; }
 
 }  // namespace tunora::app::test

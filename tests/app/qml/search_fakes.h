@@ -8,10 +8,11 @@
 // store in a temporary folder (once per process) with the boxes "SETTINGS"
 // and "SEARCH_HISTORY", which the holder writes and the client reads.
 //
-// ActionRecorder: records what the views ask of the program, installed as
-// the process-wide ItemActions while it lives.
+// ActionRecorder: FakeActions (installed as the process-wide ItemActions
+// while it lives) that also tells QML what it recorded.
 
 #include "app/views/item_actions.h"
+#include "fake_actions.h"
 #include "devuduv/devuduv.h"
 #include "support/fake_http_server.h"
 
@@ -91,7 +92,7 @@ class FakeSearchService : public QObject {
     std::unique_ptr<devuduv::DEVuduv> client_;
 };
 
-class ActionRecorder : public QObject, public ItemActions {
+class ActionRecorder : public QObject, public FakeActions {
     Q_OBJECT
     Q_PROPERTY(QStringList played READ played NOTIFY recorded)
     Q_PROPERTY(QStringList pushed READ pushed NOTIFY recorded)
@@ -99,47 +100,28 @@ class ActionRecorder : public QObject, public ItemActions {
     Q_PROPERTY(QStringList playlistWindows READ playlistWindows NOTIFY recorded)
 
   public:
-    explicit ActionRecorder(QObject* parent = nullptr);
-    ~ActionRecorder() override;
+    explicit ActionRecorder(QObject* parent = nullptr) : QObject(parent) {}
 
     // The JSON of the extra of the latest push.
     Q_INVOKABLE QString lastExtra() const;
 
-    QStringList played() const { return played_; }
-    QStringList pushed() const { return pushed_; }
-    QStringList songWindows() const { return songWindows_; }
-    QStringList playlistWindows() const { return playlistWindows_; }
+    // What FakeActions recorded, as QML reads it: the songs' video ids, the
+    // pushed locations, the playlist windows' titles.
+    QStringList played() const;
+    QStringList pushed() const;
+    QStringList songWindows() const;
+    QStringList playlistWindows() const;
 
+    // The recorded requests, each also told to QML; the rest as FakeActions
+    // answers them.
     void playSong(Map song) override;
-    void playAll(List) override {}
-    void startPlaylistSongs(Map) override {}
-    void playNext(Map) override {}
-    void addToQueue(Map) override {}
-    void startRelated(Map, bool) override {}
-    void downloadSong(Map) override {}
     void push(const QString& location, Value extra) override;
-    void showMessage(const QString&) override {}
-    void shareLink(QString) override {}
     void openSongWindow(Map item) override;
     void openPlaylistWindow(Map item) override;
-    Task<Map> searchSongs(QString) override { co_return Map(); }
-    Task<Map> getMoreItems(QString) override { co_return Map(); }
-    Task<QString> renamePlaylist(QString, std::optional<QString>) override { co_return QString(); }
-    void resumePlayback() override {}
-    void downloadPlaylist(Map) override {}
-    bool inLibrary(const QString&) override { return false; }
-    Task<QString> addToOrRemoveFromLibrary(Map) override { co_return QString(); }
-    Map userPlaylists() override { return Map(); }
-    Task<QString> addToPlaylist(Map, QString) override { co_return QString(); }
-    Task<QString> createPlaylist(QString, Value) override { co_return QString(); }
-    services::ImportService::States importPlaylist(QString) override;
 
   Q_SIGNALS:
     void recorded();
 
-  private:
-    QStringList played_, pushed_, songWindows_, playlistWindows_;
-    Value lastExtra_;
 };
 
 }  // namespace tunora::app::test
