@@ -1,5 +1,6 @@
 #include "app/player/media_player_provider.h"
 
+#include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
 #include "platform/async/task.h"
@@ -220,12 +221,7 @@ QString MediaPlayerProvider::barSubtitleOf(const MediaItem& item) {
 }
 
 QString MediaPlayerProvider::thumbnailOf(const MediaItem& item) {
-    const Value& thumbnails = songMapOf(item).value(u"thumbnails"_s);
-    if (!thumbnails.isList() || thumbnails.toList().isEmpty()) {
-        return {};
-    }
-    const Value& first = thumbnails.toList().at(0);
-    return first.isMap() ? textOf(first.toMap().value(u"url"_s)) : QString();
+    return firstThumbnailUrl(songMapOf(item));
 }
 
 QString MediaPlayerProvider::videoId() const { return song_ ? song_->id : QString(); }

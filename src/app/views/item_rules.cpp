@@ -103,7 +103,7 @@ LongPress songTileLongPress(const Map& item) {
     return has(item, u"videoId"_s) ? LongPress::SongWindow : LongPress::None;
 }
 
-QString searchTileThumbnail(const Map& item) {
+QString firstThumbnailUrl(const Map& item) {
     const Value& thumbnails = item.value(u"thumbnails"_s);
     if (!thumbnails.isList() || thumbnails.toList().isEmpty() || !thumbnails[0].isMap()) {
         return {};

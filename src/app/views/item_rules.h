@@ -52,8 +52,11 @@ LongPress songTileLongPress(const Map& item);
 
 enum class RowRules { Shelf, Search };
 
-// The first "thumbnails" entry's address, or "".
-QString searchTileThumbnail(const Map& item);
+// The first "thumbnails" entry's address, or "" (every window, the player
+// and the search rows show that one).
+QString firstThumbnailUrl(const Map& item);
+// The search row's artwork: the first "thumbnails" entry's address, or "".
+inline QString searchTileThumbnail(const Map& item) { return firstThumbnailUrl(item); }
 // 30 (a circle at width 50) for "ARTIST" and "PROFILE", else 3.
 int searchTileImageRadius(const Map& item);
 // "videoId" plays, else "endpoint" opens its browse page, else nothing.

@@ -59,11 +59,7 @@ void ArtistsWindowModel::open(int index) {
 // ---- Add to playlist -----------------------------------------------------
 
 QString playlistRowArtwork(const Map& playlist) {
-    const Value& thumbnails = playlist.value(u"thumbnails"_s);
-    if (!thumbnails.isList() || thumbnails.toList().isEmpty()) {
-        return {};
-    }
-    return thumbnails[0][u"url"_s].textOr().replace(u"w540-h225"_s, u"w60-h60"_s);
+    return firstThumbnailUrl(playlist).replace(u"w540-h225"_s, u"w60-h60"_s);
 }
 
 bool playlistHoldsSong(const Map& playlist, const Map& song) {

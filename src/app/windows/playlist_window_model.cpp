@@ -14,11 +14,6 @@ namespace tunora::app {
 
 namespace {
 
-QString firstThumbnail(const Map& item) {
-    const Value& thumbnails = item.value(u"thumbnails"_s);
-    return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
-}
-
 // The library answers after the window is gone: everything it needs is a
 // copy in the frame, and what it shows goes to the program window.
 Task<> toggleInLibrary(Map item, bool held) {
@@ -48,7 +43,7 @@ void PlaylistWindowModel::setItem(const QVariant& item) {
 
 QString PlaylistWindowModel::title() const { return item_.value(u"title"_s).textOr(); }
 QString PlaylistWindowModel::subtitle() const { return item_.value(u"subtitle"_s).textOr(); }
-QString PlaylistWindowModel::thumbnail() const { return firstThumbnail(item_); }
+QString PlaylistWindowModel::thumbnail() const { return firstThumbnailUrl(item_); }
 bool PlaylistWindowModel::showRename() const { return playlistShowsRename(item_); }
 bool PlaylistWindowModel::showRadio() const { return playlistShowsRadio(item_); }
 bool PlaylistWindowModel::showArtists() const { return playlistShowsArtists(item_); }
@@ -91,7 +86,7 @@ void PlaylistWindowModel::startRadio() {
 
 void PlaylistWindowModel::openArtists() {
     const Value& artists = item_.value(u"artists"_s);
-    Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), firstThumbnail(item_));
+    Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), firstThumbnailUrl(item_));
 }
 
 void PlaylistWindowModel::openAlbum() {

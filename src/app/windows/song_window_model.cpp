@@ -92,10 +92,7 @@ void SongWindowModel::setItem(const QVariant& item) {
 QString SongWindowModel::title() const { return item_.value(u"title"_s).textOr(); }
 QString SongWindowModel::subtitle() const { return item_.value(u"subtitle"_s).textOr(); }
 
-QString SongWindowModel::thumbnail() const {
-    const Value& thumbnails = item_.value(u"thumbnails"_s);
-    return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
-}
+QString SongWindowModel::thumbnail() const { return firstThumbnailUrl(item_); }
 
 bool SongWindowModel::isVideo() const { return item_.value(u"type"_s).textOr() == u"VIDEO"_s; }
 
