@@ -10,11 +10,11 @@
 // level, which QT_LOGGING_RULES turns on here. Aims: under 500 ms and under
 // 150 MB.
 //
-// The rounds run twice: with the scene graph the platform gives (OpenGL; under
-// Xvfb that is Mesa's llvmpipe, which compiles its shaders with LLVM at the
-// first frame and maps LLVM itself), and with Qt's software scene graph
-// (QT_QUICK_BACKEND=software), which shows what the program itself costs
-// where no GPU driver is at hand.
+// The rounds run twice: with the scene graph the program chooses (Qt's
+// software scene graph on a machine without a graphics device, else the
+// platform's), and with OpenGL forced (QSG_RHI_BACKEND=opengl), which without
+// a GPU is Mesa's llvmpipe: it compiles its shaders with LLVM at the first
+// frame and maps LLVM itself.
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
@@ -58,10 +58,12 @@ struct Round {
     qint64 peakRssKb = -1;
 };
 
-std::optional<Round> runOnce(const tunora::test::TempDir& home, const QUrl& service, bool softwareScene) {
+std::optional<Round> runOnce(const tunora::test::TempDir& home, const QUrl& service, bool forceOpenGl) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (softwareScene) {
-        env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+    env.remove(u"QT_QUICK_BACKEND"_s);
+    env.remove(u"QSG_RHI_BACKEND"_s);
+    if (forceOpenGl) {
+        env.insert(u"QSG_RHI_BACKEND"_s, u"opengl"_s);
     }
     env.insert(u"TUNORA_DATA_DIR"_s, home.file(u"data"_s));
     env.insert(u"TUNORA_DOWNLOADS_DIR"_s, home.file(u"downloads"_s));
@@ -130,14 +132,14 @@ int main(int argc, char** argv) {
     service.onPrefix("POST", u"/youtubei/"_s, {.headers = {{"content-type", "application/json"}}, .body = "{}"});
     std::printf("program: %s\nrounds: %d each (the first with an empty data folder), idle %lld s before memory\n",
                 TUNORA_PROGRAM, rounds, static_cast<long long>(std::chrono::seconds(kIdle).count()));
-    for (const bool softwareScene : {false, true}) {
+    for (const bool forceOpenGl : {false, true}) {
         tunora::test::TempDir home;
-        std::printf("\n%s\n", softwareScene ? "software scene graph (QT_QUICK_BACKEND=software)"
-                                              : "the platform's scene graph");
+        std::printf("\n%s\n", forceOpenGl ? "OpenGL forced (QSG_RHI_BACKEND=opengl)"
+                                            : "the scene graph the program chooses");
         std::vector<double> warmFrames;
         std::vector<double> rss;
         for (int i = 0; i < rounds; ++i) {
-            const std::optional<Round> round = runOnce(home, service.baseUrl(), softwareScene);
+            const std::optional<Round> round = runOnce(home, service.baseUrl(), forceOpenGl);
             if (!round) {
                 return 1;
             }

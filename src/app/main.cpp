@@ -1,4 +1,5 @@
 // The program's entry point: everything else is start-up's.
+#include "app/startup/scene_graph.h"
 #include "app/startup/startup.h"
 
 #include <QApplication>
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tunora"));
     QApplication::setOrganizationName(QStringLiteral("Tunora"));
+    tunora::app::chooseSceneGraph();
     return tunora::app::runProgram(tunora::app::StartupOptions::fromEnvironment());
 }

@@ -29,7 +29,8 @@ QByteArray homePage(const QByteArray& visitorId) {
 // One run of the program; killed when it goes out of scope.
 class Program {
   public:
-    Program(const QString& dataFolder, const QUrl& origin, const QString& home) {
+    Program(const QString& dataFolder, const QUrl& origin, const QString& home,
+            const QList<std::pair<QString, QString>>& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"TUNORA_DATA_DIR"_s, dataFolder);
         env.insert(u"TUNORA_MUSIC_ORIGIN"_s, origin.toString(QUrl::StripTrailingSlash));
@@ -43,6 +44,9 @@ class Program {
         }
         // The runs end by a kill or an early exit; leaks are not what they check.
         env.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+        for (const auto& [name, value] : extra) {
+            env.insert(name, value);
+        }
         process_.setProcessEnvironment(env);
         process_.start(QString::fromUtf8(TUNORA_PROGRAM), {});
     }
@@ -138,6 +142,35 @@ TEST(Program, ADataFolderThatCannotBeMadeEndsItWithItsMessage) {
     EXPECT_TRUE(errors.contains(u"blocked/data/database"_s)) << "the message names the folder";
     EXPECT_FALSE(errors.contains(u"The window is open"_s));
     EXPECT_TRUE(service.requests().empty());
+}
+
+// libmpv is loaded once the window shows; a libmpv that cannot be loaded then
+// ends the program as any failed start-up step does.
+TEST(Program, StartsTheAudioBackEndOnceTheWindowShowsAndEndsWhenItCannot) {
+    test::TempDir home;
+    test::FakeHttpServer service;
+    service.on("GET", u"/"_s, {.body = homePage("QXVkaW9CYWNrRW5k")});
+    const std::pair<QString, QString> startupLog = {u"QT_LOGGING_RULES"_s, u"Startup.debug=true"_s};
+    {
+        Program program(home.file(u"data"_s), service.baseUrl(), home.path(), {startupLog});
+        ASSERT_TRUE(program.waitForLine(u"The audio back end started"_s)) << program.errors().toStdString();
+        const QString errors = program.errors();
+        const qsizetype started = errors.indexOf(u"The audio back end started"_s);
+        EXPECT_LT(errors.indexOf(u"The window is open"_s), started);
+        if (errors.contains(u"First frame"_s)) {
+            EXPECT_LT(errors.indexOf(u"First frame"_s), started);
+        }
+        EXPECT_EQ(program.process().state(), QProcess::Running);
+    }
+    Program broken(home.file(u"data"_s), service.baseUrl(), home.path(),
+                   {startupLog, {u"LIBMPV_LIBRARY_PATH"_s, u"/nonexistent/libmpv-test.so"_s}});
+    ASSERT_TRUE(test::runUntil([&] { return broken.process().state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(broken.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(broken.process().exitCode(), 1);
+    const QString errors = broken.errors();
+    EXPECT_TRUE(errors.contains(u"The window is open"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"Tunora Music could not start: Could not load libmpv ("_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"/nonexistent/libmpv-test.so"_s));
 }
 
 }  // namespace

@@ -269,6 +269,70 @@ TEST_F(AudioPlayerTest, ClearingEmptiesBoth) {
     expectInStep(player);
 }
 
+TEST_F(AudioPlayerTest, StartingLaterTakesWhatWasAskedMeanwhile) {
+    AudioPlayer::Options options = test::nullOutput(false);
+    options.startLater = true;
+    AudioPlayer player(options);
+    std::optional<std::optional<Milliseconds>> loaded;
+    auto load = [&]() -> Task<> { loaded = co_await player.setAudioSources(longTones(3), 1, 2s); };
+    Task<> loading = load();
+    player.setLoopMode(LoopMode::all);
+    const AudioSourcePtr first = file(longTone(3));
+    player.insertAudioSource(0, first);
+    player.moveAudioSource(3, 1);
+    player.play();
+    Task<> filters = player.setAudioFilters("volume=2");
+
+    // The queue follows every edit at once; libmpv is not there yet.
+    test::drainEvents();
+    EXPECT_FALSE(player.started());
+    EXPECT_FALSE(loaded.has_value());
+    EXPECT_TRUE(player.mpvPlaylist().isEmpty());
+    const AudioQueue expected = {first, player.queue()[1], player.queue()[2], player.queue()[3]};
+    EXPECT_EQ(player.queue().size(), 4u);
+    EXPECT_EQ(player.currentIndex(), 3);
+    EXPECT_TRUE(player.hasNext());  // the last entry, looping all
+
+    player.start();
+    player.start();  // once started, nothing more
+    test::run(std::move(loading));
+    test::run(std::move(filters));
+    ASSERT_TRUE(loaded.has_value() && loaded->has_value());
+    EXPECT_EQ(player.queue(), expected);
+    EXPECT_EQ(player.currentIndex(), 3);
+    expectInStep(player);
+    EXPECT_EQ(player.mpvPlayingIndex(), 3);
+    ASSERT_TRUE(test::runUntil([&] { return player.position() >= 2s; }));
+    EXPECT_LT(player.position(), 4s);
+}
+
+TEST_F(AudioPlayerTest, AStartThatFailsTellsWhatWaitedAndEveryLaterCall) {
+    AudioPlayer::Options options = test::nullOutput();
+    options.startLater = true;
+    options.library = {QStringLiteral("/nonexistent/libmpv-test.so")};
+    AudioPlayer player(options);
+    Task<std::optional<Milliseconds>> load = player.setAudioSource(file(shortTone()));
+    Task<> filters = player.setAudioFilters("volume=2");
+    player.play();
+
+    const auto expectStartError = [](const auto& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const AudioError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv ("))) << e.message().toStdString();
+        }
+    };
+    expectStartError([&] { player.start(); });
+    expectStartError([&] { test::run(std::move(load)); });
+    expectStartError([&] { test::run(std::move(filters)); });
+    expectStartError([&] { player.start(); });
+    expectStartError([&] { test::run(player.setAudioSource(file(shortTone()))); });
+    expectStartError([&] { test::run(player.setAudioFilters("volume=1")); });
+    EXPECT_FALSE(player.started());
+    EXPECT_EQ(player.pendingCommands(), 0u);
+}
+
 }  // namespace
 }  // namespace tunora
 

@@ -36,6 +36,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -134,6 +135,40 @@ void reportFirstFrame(QQuickWindow* window) {
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
+// Ends the program when start-up fails once the loop runs.
+void failStartup(const QString& message) {
+    log().error(message);
+    std::fprintf(stderr, "Tunora Music could not start: %s\n", message.toLocal8Bit().constData());
+    QCoreApplication::exit(1);
+}
+
+// libmpv pulls in a few hundred libraries, which take longer to load than the
+// whole window takes to build: the audio back end starts right after the
+// first frame (or a second after the window loaded, should no frame come).
+// What the player is asked meanwhile waits for it. A back end that cannot
+// start ends the program as any failed start-up step does.
+void startAudioAfterFirstFrame(QQuickWindow* window, AudioPlayer& audio) {
+    const auto startAudio = [&audio] {
+        if (audio.started()) {
+            return;
+        }
+        try {
+            audio.start();
+            log().debug(u"The audio back end started"_s);
+        } catch (const std::exception& error) {
+            failStartup(QString::fromUtf8(error.what()));
+        }
+    };
+    if (window == nullptr) {
+        startAudio();
+        return;
+    }
+    // Queued to the loop: the frame is reported on the render thread.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, startAudio,
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(std::chrono::seconds(1), window, startAudio);
+}
+
 Task<> start(Program& program, StartupOptions options) {
     const QString dataFolder =
         options.dataFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
@@ -144,14 +179,17 @@ Task<> start(Program& program, StartupOptions options) {
 
     // The background media session publishes nothing on this platform: the
     // audio back end takes the player over. It loads libmpv, with an 8 MiB
-    // demuxer buffer, the title "Tunora Music" and playlist prefetch on.
+    // demuxer buffer, the title "Tunora Music" and playlist prefetch on —
+    // once the window is on screen (see startAudioAfterFirstFrame).
     AudioPlayer::Options audio;
+    audio.startLater = true;
     audio.audioOutput = options.audioOutput.value_or(QString::fromUtf8(build::kAudioOutput)).toUtf8();
     audio.pcmFile = options.audioFile.value_or(QString());
     audio.demuxerBytes = 8388608;
     audio.title = "Tunora Music";
     audio.prefetchPlaylist = true;
     auto audioPlayer = std::make_unique<AudioPlayer>(audio);
+    AudioPlayer& audioBackEnd = *audioPlayer;
 
     const Value stored = larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s);
     const QString visitorId = stored.isText() ? stored.toText() : QString();
@@ -245,6 +283,7 @@ Task<> start(Program& program, StartupOptions options) {
         throw Error(u"The window could not be loaded"_s);
     }
     reportFirstFrame(programWindow(program));
+    startAudioAfterFirstFrame(programWindow(program), audioBackEnd);
     log().info(u"The window is open"_s);
 }
 
@@ -315,10 +354,8 @@ int runProgram(const StartupOptions& options) {
     ProgramHandle program;
     int status = -1;
     const auto fail = [&status](const QString& message) {
-        log().error(message);
-        std::fprintf(stderr, "Tunora Music could not start: %s\n", message.toLocal8Bit().constData());
         status = 1;
-        QCoreApplication::exit(1);
+        failStartup(message);
     };
     auto run = [&]() -> Task<> {
         try {

@@ -129,51 +129,101 @@ AudioPlayerInterface::~AudioPlayerInterface() = default;
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
 AudioPlayer::AudioPlayer(Options options)
-    : api_(MpvLibrary::load()),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       bridge_(std::make_unique<ByteRangeBridge>()),
-      handle_(nullptr, HandleDeleter{&api_}) {
-    start();
+      handle_(nullptr, HandleDeleter{nullptr}) {
+    if (!options_.startLater) {
+        start();
+    }
 }
 
 AudioPlayer::~AudioPlayer() {
-    api_.setWakeupCallback(handle_.get(), nullptr, nullptr);
-    failLoad(QStringLiteral("Loading interrupted"));
-    for (const std::weak_ptr<CommandReply>& waiter : commandWaiters_) {
-        if (auto reply = waiter.lock()) {
-            CommandReply::finish(reply, QStringLiteral("The audio player was closed"));
-        }
+    if (handle_) {
+        api_->setWakeupCallback(handle_.get(), nullptr, nullptr);
     }
+    failLoad(QStringLiteral("Loading interrupted"));
+    finishCommandWaiters(QStringLiteral("The audio player was closed"));
     // libmpv ends its threads first, so no decoder asks the bridge any more.
     handle_.reset();
     bridge_.reset();
 }
 
+void AudioPlayer::finishCommandWaiters(const QString& failure) {
+    for (const std::weak_ptr<CommandReply>& waiter : std::exchange(commandWaiters_, {})) {
+        if (auto reply = waiter.lock()) {
+            CommandReply::finish(reply, failure);
+        }
+    }
+}
+
 void AudioPlayer::start() {
+    if (handle_) {
+        return;
+    }
+    if (startFailure_) {
+        throw AudioError(*startFailure_);
+    }
+    try {
+        if (options_.library.isEmpty()) {
+            api_ = &MpvLibrary::load();
+        } else {
+            ownLibrary_ = std::make_unique<MpvLibrary>(MpvLibrary::loadFrom(options_.library));
+            api_ = ownLibrary_.get();
+        }
+        startLibmpv();
+    } catch (const AudioError& error) {
+        // Nothing asked of the player before will be done: its waiters are
+        // told, and every later start and command fails the same way.
+        startFailure_ = error.message();
+        handle_.reset();
+        beforeStart_.clear();
+        propertiesBeforeStart_.clear();
+        failLoad(*startFailure_);
+        finishCommandWaiters(*startFailure_);
+        throw;
+    }
+    // libmpv starts from the player's state rather than from a replay of
+    // every edit: a burst of moves right behind a start would race libmpv's
+    // choice of the entry to begin with. Then the other commands, in order.
+    for (const auto& [name, value] : std::exchange(propertiesBeforeStart_, {})) {
+        setMpvProperty(name, value);
+    }
+    for (const SlotPtr& slot : slots_) {
+        appendToMpv(slot);
+    }
+    if (!stopped_ && current_) {
+        playIndex(indexOf(current_.get()));
+    }
+    for (auto& call : std::exchange(beforeStart_, {})) {
+        call();
+    }
+}
+
+void AudioPlayer::startLibmpv() {
     // libmpv parses and prints numbers in the C locale only.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = api_.create();
+    mpv_handle* handle = api_->create();
     if (!handle) {
         throw AudioError(QStringLiteral("Could not create the libmpv player"));
     }
-    handle_.reset(handle);
-    api_.setOptionString(handle, mpv::kVideoTrack, "no");
+    handle_ = std::unique_ptr<mpv_handle, HandleDeleter>(handle, HandleDeleter{api_});
+    api_->setOptionString(handle, mpv::kVideoTrack, "no");
     // No user scripts or configuration, and no helper program asked to
     // resolve an address that failed: every address is ours.
-    api_.setOptionString(handle, mpv::kLoadScripts, "no");
-    api_.setOptionString(handle, mpv::kYtdl, "no");
+    api_->setOptionString(handle, mpv::kLoadScripts, "no");
+    api_->setOptionString(handle, mpv::kYtdl, "no");
     if (!options_.audioOutput.isEmpty()) {
-        api_.setOptionString(handle, mpv::kAudioOutput, options_.audioOutput.constData());
+        api_->setOptionString(handle, mpv::kAudioOutput, options_.audioOutput.constData());
     }
     if (options_.untimedOutput) {
-        api_.setOptionString(handle, "ao-null-untimed", "yes");
+        api_->setOptionString(handle, "ao-null-untimed", "yes");
     }
     if (!options_.pcmFile.isEmpty()) {
-        api_.setOptionString(handle, "ao-pcm-file", options_.pcmFile.toUtf8().constData());
+        api_->setOptionString(handle, "ao-pcm-file", options_.pcmFile.toUtf8().constData());
     }
-    if (const int error = api_.initialize(handle); error < 0) {
+    if (const int error = api_->initialize(handle); error < 0) {
         throw AudioError(QStringLiteral("Could not start libmpv: ") +
-                         QString::fromUtf8(api_.errorString(error)));
+                         QString::fromUtf8(api_->errorString(error)));
     }
     // libmpv keeps its disk cache in files it unlinks at once, in this folder.
     QString cacheDir = options_.cacheDir;
@@ -199,14 +249,14 @@ void AudioPlayer::start() {
         {mpv::kPrefetchPlaylist, options_.prefetchPlaylist ? "yes" : "no"},
     };
     for (const auto& [name, value] : settings) {
-        if (const int error = api_.setPropertyString(handle, name, value.constData()); error < 0) {
+        if (const int error = api_->setPropertyString(handle, name, value.constData()); error < 0) {
             logger().warning(QStringLiteral("libmpv refused %1=%2: %3")
                                  .arg(QLatin1String(name), QString::fromUtf8(value),
-                                      QString::fromUtf8(api_.errorString(error))));
+                                      QString::fromUtf8(api_->errorString(error))));
         }
     }
     if (!options_.logLevel.isEmpty()) {
-        api_.requestLogMessages(handle, options_.logLevel.constData());
+        api_->requestLogMessages(handle, options_.logLevel.constData());
     }
     const std::pair<const char*, mpv_format> observed[] = {
         {mpv::kTimePos, MPV_FORMAT_DOUBLE},          {mpv::kDuration, MPV_FORMAT_DOUBLE},
@@ -215,10 +265,10 @@ void AudioPlayer::start() {
         {mpv::kEofReached, MPV_FORMAT_FLAG},         {mpv::kIdleActive, MPV_FORMAT_FLAG},
     };
     for (const auto& [name, format] : observed) {
-        api_.observeProperty(handle, 0, name, format);
+        api_->observeProperty(handle, 0, name, format);
     }
-    api_.hookAdd(handle, 0, mpv::kOnLoadHook, 50);
-    api_.setWakeupCallback(handle, &AudioPlayer::wakeup, this);
+    api_->hookAdd(handle, 0, mpv::kOnLoadHook, 50);
+    api_->setWakeupCallback(handle, &AudioPlayer::wakeup, this);
 }
 
 // Runs on a libmpv thread: only posts the drain to the loop, once until it runs.
@@ -237,7 +287,7 @@ void AudioPlayer::wakeup(void* context) {
 
 void AudioPlayer::drain() {
     while (handle_) {
-        mpv_event* event = api_.waitEvent(handle_.get(), 0);
+        mpv_event* event = api_->waitEvent(handle_.get(), 0);
         if (!event || event->event_id == MPV_EVENT_NONE) {
             return;
         }
@@ -268,7 +318,7 @@ void AudioPlayer::handle(const mpv_event& event) {
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (event.error < 0) {
             logger().warning(QStringLiteral("libmpv refused a property: ") +
-                             QString::fromUtf8(api_.errorString(event.error)));
+                             QString::fromUtf8(api_->errorString(event.error)));
         }
         return;
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -345,7 +395,7 @@ void AudioPlayer::onPropertyChange(const char* name, int format, void* data) {
             if (eof_) {
                 // The last position change may come after this one.
                 double seconds = 0;
-                if (api_.getProperty(handle_.get(), mpv::kTimePos, MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+                if (api_->getProperty(handle_.get(), mpv::kTimePos, MPV_FORMAT_DOUBLE, &seconds) >= 0) {
                     position_ = fromSeconds(seconds);
                     positionStream_.add(position_);
                 }
@@ -393,7 +443,7 @@ void AudioPlayer::onFileLoaded() {
     pendingSeek_.reset();
     double seconds = 0;
     std::optional<Milliseconds> duration;
-    if (api_.getProperty(handle_.get(), mpv::kDuration, MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+    if (api_->getProperty(handle_.get(), mpv::kDuration, MPV_FORMAT_DOUBLE, &seconds) >= 0) {
         duration = fromSeconds(seconds);
     }
     if (duration != duration_) {
@@ -423,7 +473,7 @@ void AudioPlayer::onEndFile(std::int64_t entryId, int reason, int error) {
         message = bridge_->lastFailure(QUrl(QString::fromUtf8(slot->address)));
     }
     if (message.isEmpty()) {
-        message = QString::fromUtf8(api_.errorString(error));
+        message = QString::fromUtf8(api_->errorString(error));
     }
     if (loadWaiter_ && loadWaiter_->slot == slot) {
         loadWaiter_->error = message;
@@ -433,10 +483,10 @@ void AudioPlayer::onEndFile(std::int64_t entryId, int reason, int error) {
 }
 
 void AudioPlayer::onHook(std::uint64_t hookId) {
-    const MpvString opened(api_, api_.getPropertyString(handle_.get(), mpv::kStreamOpenFilename));
+    const MpvString opened(*api_, api_->getPropertyString(handle_.get(), mpv::kStreamOpenFilename));
     const QUrl url(opened.toString());
     if (!opened || !bridge_->serves(url)) {
-        api_.hookContinue(handle_.get(), hookId);
+        api_->hookContinue(handle_.get(), hookId);
         return;
     }
     // libmpv waits for the hook; the bridge meanwhile gets the first range.
@@ -444,7 +494,7 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
                                   std::uint64_t id) -> Task<> {
         co_await bridge->prepare(std::move(entryUrl));
         if (self && self->handle_) {
-            self->api_.hookContinue(self->handle_.get(), id);
+            self->api_->hookContinue(self->handle_.get(), id);
         }
     };
     detach(prepareThenContinue(QPointer<AudioPlayer>(this), bridge_.get(), url, hookId),
@@ -452,6 +502,22 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
 }
 
 bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
+    if (!handle_) {
+        if (startFailure_) {
+            return false;
+        }
+        // The start builds libmpv's playlist and its start from the queue.
+        static constexpr const char* kPlaylistCommands[] = {mpv::kLoadFile,          mpv::kPlaylistMove,
+                                                            mpv::kPlaylistRemove,    mpv::kPlaylistPlayIndex,
+                                                            mpv::kStop,              mpv::kSeek};
+        if (std::none_of(std::begin(kPlaylistCommands), std::end(kPlaylistCommands),
+                         [&](const char* name) { return args.front() == name; })) {
+            beforeStart_.push_back([this, args = std::move(args), reply = std::move(reply)]() mutable {
+                command(std::move(args), std::move(reply));
+            });
+        }
+        return true;
+    }
     std::vector<const char*> argv;
     argv.reserve(args.size() + 1);
     for (const QByteArray& arg : args) {
@@ -463,24 +529,37 @@ bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
     replies_[id] = [this, name, reply = std::move(reply)](int error, const mpv_node* result) {
         if (error < 0) {
             logger().warning(QStringLiteral("libmpv command %1 failed: %2")
-                                 .arg(QString::fromUtf8(name), QString::fromUtf8(api_.errorString(error))));
+                                 .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
         }
         if (reply) {
             reply(error, result);
         }
     };
-    if (const int error = api_.commandAsync(handle_.get(), id, argv.data()); error < 0) {
+    if (const int error = api_->commandAsync(handle_.get(), id, argv.data()); error < 0) {
         replies_.erase(id);
         logger().warning(QStringLiteral("libmpv did not take command %1: %2")
-                             .arg(QString::fromUtf8(name), QString::fromUtf8(api_.errorString(error))));
+                             .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
         return false;
     }
     return true;
 }
 
 void AudioPlayer::setMpvProperty(const char* name, const QByteArray& value) {
+    if (!handle_) {
+        if (!startFailure_) {
+            // The last value of each; the start sets them before anything else.
+            const auto it = std::find_if(propertiesBeforeStart_.begin(), propertiesBeforeStart_.end(),
+                                         [&](const auto& property) { return qstrcmp(property.first, name) == 0; });
+            if (it == propertiesBeforeStart_.end()) {
+                propertiesBeforeStart_.emplace_back(name, value);
+            } else {
+                it->second = value;
+            }
+        }
+        return;
+    }
     const char* text = value.constData();
-    api_.setPropertyAsync(handle_.get(), 0, name, MPV_FORMAT_STRING, &text);
+    api_->setPropertyAsync(handle_.get(), 0, name, MPV_FORMAT_STRING, &text);
 }
 
 AudioPlayer::SlotPtr AudioPlayer::makeSlot(AudioSourcePtr source) {
@@ -586,6 +665,9 @@ Task<std::optional<Milliseconds>> AudioPlayer::setAudioSources(AudioQueue source
         co_return std::nullopt;
     }
     checkIndex(initialIndex, int(sources.size()) - 1, "Initial index");
+    if (startFailure_) {
+        throw AudioError(*startFailure_);
+    }
     std::vector<SlotPtr> fresh;
     for (auto& source : sources) {
         fresh.push_back(makeSlot(std::move(source)));
@@ -859,6 +941,9 @@ void AudioPlayer::setShuffleModeEnabled(bool enabled) {
 }
 
 Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
+    if (startFailure_) {
+        throw AudioError(*startFailure_);
+    }
     auto reply = std::make_shared<CommandReply>();
     std::erase_if(commandWaiters_, [](const std::weak_ptr<CommandReply>& waiter) { return waiter.expired(); });
     commandWaiters_.push_back(reply);
@@ -867,7 +952,7 @@ Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
             std::optional<QString> failure;
             if (error < 0) {
                 failure = QStringLiteral("libmpv refused the audio filters: ") +
-                          QString::fromUtf8(api_.errorString(error));
+                          QString::fromUtf8(api_->errorString(error));
             }
             CommandReply::finish(reply, std::move(failure));
         });
@@ -883,12 +968,12 @@ Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
 QStringList AudioPlayer::mpvPlaylist() const {
     QStringList names;
     std::int64_t count = 0;
-    if (api_.getProperty(handle_.get(), mpv::kPlaylistCount, MPV_FORMAT_INT64, &count) < 0) {
+    if (!handle_ || api_->getProperty(handle_.get(), mpv::kPlaylistCount, MPV_FORMAT_INT64, &count) < 0) {
         return names;
     }
     for (std::int64_t i = 0; i < count; ++i) {
         const QByteArray name = "playlist/" + QByteArray::number(i) + "/filename";
-        const MpvString text(api_, api_.getPropertyString(handle_.get(), name.constData()));
+        const MpvString text(*api_, api_->getPropertyString(handle_.get(), name.constData()));
         names << text.toString();
     }
     return names;
@@ -896,7 +981,7 @@ QStringList AudioPlayer::mpvPlaylist() const {
 
 std::optional<int> AudioPlayer::mpvPlayingIndex() const {
     std::int64_t index = -1;
-    if (api_.getProperty(handle_.get(), mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64, &index) < 0 || index < 0) {
+    if (!handle_ || api_->getProperty(handle_.get(), mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64, &index) < 0 || index < 0) {
         return std::nullopt;
     }
     return int(index);

@@ -19,8 +19,15 @@
 // source for the first range, so a slow first resolution cannot run into
 // libmpv's network time-out.
 //
-// Error contract: the constructor throws AudioError when libmpv cannot be
-// loaded or started (and HttpError when the bridge cannot listen). Loading
+// Starting later: with Options::startLater the constructor loads nothing and
+// start() loads libmpv (which pulls in a few hundred libraries); until then
+// every edit applies to the queue at once and what it asks of libmpv waits,
+// in order, for the start. A load waits as long, and so do audio filters.
+//
+// Error contract: the constructor (or start(), when starting later) throws
+// AudioError when libmpv cannot be loaded or started (and the constructor
+// HttpError when the bridge cannot listen); after a failed start every load
+// and filter change fails with that error, and what waited is told it. Loading
 // failures reach setAudioSources() callers as AudioError; every failure of an
 // entry while it loads or plays is also a PlaybackEvent with an error. Index
 // arguments out of range throw ProgramError.
@@ -69,6 +76,10 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
         QString cacheDir;
         // Forwarded to libmpv's log at this level ("warn", "v", …); empty: none.
         QByteArray logLevel = "warn";
+        // Load libmpv in start() rather than in the constructor.
+        bool startLater = false;
+        // The libmpv files to try, in order; MpvLibrary's usual ones when empty.
+        QStringList library;
     };
 
     AudioPlayer();
@@ -76,6 +87,12 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     ~AudioPlayer() override;
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    // Loads libmpv and starts it, then sends what was asked meanwhile; does
+    // nothing once started. Throws AudioError when libmpv cannot be loaded or
+    // started, then and at every later call.
+    void start();
+    bool started() const noexcept { return handle_ != nullptr; }
 
     // Replaces the queue and loads the entry at `initialIndex` at
     // `initialPosition`, paused unless play() was called; completes with its
@@ -155,8 +172,8 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     std::optional<int> mpvPlayingIndex() const;
     // The address libmpv is given for an entry of the queue.
     QString addressOf(int index) const;
-    // libmpv commands sent and not yet answered.
-    std::size_t pendingCommands() const noexcept { return replies_.size(); }
+    // libmpv commands and properties not yet answered, or waiting for the start.
+    std::size_t pendingCommands() const noexcept { return replies_.size() + beforeStart_.size() + propertiesBeforeStart_.size(); }
     ByteRangeBridge& bridge() noexcept { return *bridge_; }
 
   private:
@@ -166,7 +183,8 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     using SlotPtr = std::shared_ptr<Slot>;
     using Reply = std::function<void(int error, const mpv_node* result)>;
 
-    void start();
+    void startLibmpv();
+    void finishCommandWaiters(const QString& failure);
     static void wakeup(void* context);
     void drain();
     void handle(const mpv_event& event);
@@ -196,7 +214,8 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     void emitError(const QString& message);
     void failLoad(const QString& message);
 
-    const MpvLibrary& api_;
+    const MpvLibrary* api_ = nullptr;  // once started
+    std::unique_ptr<MpvLibrary> ownLibrary_;  // when Options::library names one
     Options options_;
     std::unique_ptr<ByteRangeBridge> bridge_;
     struct HandleDeleter {
@@ -224,6 +243,12 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
         Milliseconds position;
     };
     std::optional<PendingSeek> pendingSeek_;
+
+    // What was asked of libmpv before it started (beside the playlist, which
+    // the start builds from the queue), and why it could not start.
+    std::vector<std::pair<const char*, QByteArray>> propertiesBeforeStart_;
+    std::vector<std::function<void()>> beforeStart_;
+    std::optional<QString> startFailure_;
 
     std::uint64_t nextReply_ = 1;
     std::unordered_map<std::uint64_t, Reply> replies_;
