@@ -1,6 +1,5 @@
 import QtQuick
 import Tunora.Views
-import Qt5Compat.GraphicalEffects
 
 // One song's artwork through the fall-back chain: the shown size, then the
 // medium and the low quality. The image last loaded stays on screen while
@@ -34,18 +33,12 @@ Item {
     onSongKeyChanged: reported = ""
 
     Item {
-        id: picture
         anchors.fill: parent
-        // Qt's software scene graph runs no shader effects: there the
-        // artwork keeps square corners rather than drawing nothing.
-        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: picture.width; height: picture.height; radius: root.radius }
-        }
 
         Rectangle {
             anchors.fill: parent
             visible: root.failed || root.chain.length === 0
+            radius: root.radius
             color: root.placeholderColor
             AdaptiveIcon {
                 anchors.centerIn: parent
@@ -55,13 +48,11 @@ Item {
             }
         }
         // The image on screen.
-        Image {
+        RoundedImage {
             anchors.fill: parent
             source: root.shown
             fillMode: root.fillMode
-            smooth: true
-            mipmap: true
-            asynchronous: true
+            radius: root.radius
             visible: !root.failed
         }
         // The address being tried; shown through the image above once ready

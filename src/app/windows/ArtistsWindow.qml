@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tunora.Views
 import Tunora.L10n
 
@@ -53,19 +52,13 @@ GlassWindow {
                         name: WindowTheme.person
                         color: WindowTheme.glassText
                     }
-                    Image {
+                    RoundedImage {
                         id: picture
                         anchors.fill: parent
-                        visible: false
+                        visible: picture.status === Image.Ready
                         source: window.artworkUrl
                         fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
-                    OpacityMask {
-                        anchors.fill: parent
-                        visible: picture.status === Image.Ready
-                        source: picture
-                        maskSource: Rectangle { width: avatar.width; height: avatar.height; radius: avatar.radius }
+                        radius: avatar.radius
                     }
                 }
                 Text {

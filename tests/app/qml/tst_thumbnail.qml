@@ -59,6 +59,24 @@ Item {
             }
         }
 
+        // These tests draw with the software scene graph, which runs no
+        // shader effects: the corners are still cut.
+        function test_roundedCornersWithoutShaderEffects() {
+            kit.serveImage("/art/round=w60-h60", 200)
+            const back = createTemporaryQmlObject("import QtQuick; Rectangle { width: 60; height: 60; color: 'red' }", root)
+            const view = createTemporaryObject(thumbnail, back, { url: kit.base + "/art/round=w60-h60", radius: 12 })
+            tryVerify(() => String(view.shown).endsWith("w60-h60"), 5000)
+            let picture
+            tryVerify(() => {
+                picture = grabImage(back)
+                return Qt.colorEqual(picture.pixel(30, 30), "#1565c0")
+            }, 5000)
+            verify(Qt.colorEqual(picture.pixel(1, 1), "red"), "the corner is cut")
+            verify(Qt.colorEqual(picture.pixel(58, 58), "red"), "the corner is cut")
+            verify(Qt.colorEqual(picture.pixel(30, 1), "#1565c0"), "the edge stays")
+            verify(Qt.colorEqual(picture.pixel(1, 30), "#1565c0"), "the edge stays")
+        }
+
         function test_noAddressShowsThePlaceholder() {
             const view = createTemporaryObject(thumbnail, root, { url: "" })
             compare(view.chain.length, 0)

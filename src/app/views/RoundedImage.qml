@@ -1,0 +1,74 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// An image with rounded corners. Where the scene graph runs shader effects a
+// mask clips the image; Qt's software scene graph runs none, so there a
+// canvas paints the image inside the rounded outline instead.
+Item {
+    id: root
+    property alias source: image.source
+    property alias status: image.status
+    // Image.PreserveAspectCrop, Image.PreserveAspectFit or Image.Stretch.
+    property int fillMode: Image.PreserveAspectCrop
+    property real radius: 0
+    readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software
+
+    Image {
+        id: image
+        anchors.fill: parent
+        fillMode: root.fillMode
+        smooth: true
+        mipmap: true
+        asynchronous: true
+        visible: !root.painted
+        layer.enabled: root.radius > 0 && !root.painted
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: image.width; height: image.height; radius: root.radius }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.painted
+        sourceComponent: Canvas {
+            id: canvas
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const w = image.sourceSize.width
+                const h = image.sourceSize.height
+                if (image.status !== Image.Ready || w <= 0 || h <= 0 || width <= 0 || height <= 0)
+                    return
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, root.radius, root.radius)
+                ctx.clip()
+                if (root.fillMode === Image.PreserveAspectCrop) {
+                    // The middle of the picture at the item's proportions.
+                    const scale = Math.max(width / w, height / h)
+                    const sw = width / scale
+                    const sh = height / scale
+                    ctx.drawImage(image, (w - sw) / 2, (h - sh) / 2, sw, sh, 0, 0, width, height)
+                } else if (root.fillMode === Image.PreserveAspectFit) {
+                    const scale = Math.min(width / w, height / h)
+                    const dw = w * scale
+                    const dh = h * scale
+                    ctx.drawImage(image, 0, 0, w, h, (width - dw) / 2, (height - dh) / 2, dw, dh)
+                } else {
+                    ctx.drawImage(image, 0, 0, w, h, 0, 0, width, height)
+                }
+            }
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            Connections {
+                target: image
+                function onStatusChanged() { canvas.requestPaint() }
+                function onSourceSizeChanged() { canvas.requestPaint() }
+            }
+            Connections {
+                target: root
+                function onRadiusChanged() { canvas.requestPaint() }
+                function onFillModeChanged() { canvas.requestPaint() }
+            }
+        }
+    }
+}
