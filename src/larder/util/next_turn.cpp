@@ -18,12 +18,17 @@ namespace {
 struct Turns {
     QPointer<QTimer> timer;
     std::vector<std::coroutine_handle<>> waiting;
+    // The storage of an earlier turn, so that waiting seldom allocates.
+    std::vector<std::coroutine_handle<>> spare;
 
     void resumeAll() {
         // Waiters added while these resume wait for the next turn.
-        for (std::coroutine_handle<> waiter : std::exchange(waiting, {})) {
+        std::vector<std::coroutine_handle<>> now = std::exchange(waiting, std::move(spare));
+        for (std::coroutine_handle<> waiter : now) {
             waiter.resume();
         }
+        now.clear();
+        spare = std::move(now);
     }
 };
 
