@@ -483,12 +483,12 @@ TEST(LarderListValue, ResolvesThroughTheRegistryHook) {
     EXPECT_EQ(unbound.typeName(), "LarderList");
 }
 
-// ASCII goes four units at a time: runs of every length around that, with
-// other characters and surrogates before, inside and after them.
+// ASCII goes eight, then four units at a time: runs of every length around
+// those, with other characters and surrogates before, inside and after them.
 TEST(Utf8, EncodesAsciiRunsAroundOtherCharacters) {
     const QString others[] = {QStringLiteral("\u00e9"), QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600"),
                               QStringLiteral("\u0080"), QStringLiteral("\u00ff")};
-    for (int run = 0; run <= 9; ++run) {
+    for (int run = 0; run <= 17; ++run) {
         for (const QString& other : others) {
             const QString ascii(run, QLatin1Char('a' + run));
             for (const QString& text : {ascii, ascii + other, other + ascii, ascii + other + ascii + QChar(0x7F)}) {

@@ -52,6 +52,12 @@ public:
     // The caller stores L in the frame. ProgramError for a lazy frame.
     std::uint32_t writeFrame(const Frame& frame);
 
+    // Forgets what was written and keeps the buffer, for the next batch.
+    void clear() {
+        used_ = 0;
+        depth_ = 0;
+    }
+
     // The used bytes; valid until the next write.
     QByteArrayView toBytes() const;
     std::size_t size() const { return used_; }

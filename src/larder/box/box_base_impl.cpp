@@ -100,13 +100,26 @@ Task<std::vector<std::int64_t>> BoxBaseImpl::addAll(std::vector<Value> values) {
     co_return keys;
 }
 
-EncodedFrames BoxBaseImpl::encode(std::vector<FramePtr> frames) const {
-    auto writer = std::make_shared<BinaryWriterImpl>(*larder_);
+EncodedFrames BoxBaseImpl::encode(std::vector<FramePtr> frames) {
+    // Reused only when no pending append still reads its bytes.
+    static constexpr std::size_t kSpareCapacity = 64 * 1024;
+    std::shared_ptr<BinaryWriterImpl> writer;
+    if (spareWriter_ && spareWriter_.use_count() == 1) {
+        writer = spareWriter_;
+        writer->clear();
+    } else {
+        writer = std::make_shared<BinaryWriterImpl>(*larder_);
+    }
     for (const FramePtr& frame : frames) {
         if (!frame) {
             throw ProgramError(QStringLiteral("writeFrames: a frame is missing"));
         }
         frame->setLength(writer->writeFrame(*frame));
+    }
+    if (writer->capacity() <= kSpareCapacity) {
+        spareWriter_ = writer;
+    } else if (writer == spareWriter_) {
+        spareWriter_.reset();
     }
     return {std::move(frames), std::move(writer)};
 }
@@ -138,8 +151,12 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
         // failed write (one that must never reappear). The next write that
         // meets the rule tries again.
         try {
-            Task<> compaction = performCompactionIfNeeded();
-            co_await std::move(compaction);
+            // Checked here first: most writes trigger nothing, and then
+            // need no coroutine of their own.
+            if (compactionDue()) {
+                Task<> compaction = compact();
+                co_await std::move(compaction);
+            }
         } catch (const ProgramError&) {
             error = std::current_exception();  // a bug, not a failure of the file
         } catch (const std::exception& e) {
@@ -154,8 +171,12 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
     }
 }
 
+bool BoxBaseImpl::compactionDue() const {
+    return open_ && compactionStrategy_(keystore_.length(), keystore_.deletedEntries());
+}
+
 Task<> BoxBaseImpl::performCompactionIfNeeded() {
-    if (!open_ || !compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) {
+    if (!compactionDue()) {
         co_return;
     }
     Task<> compaction = compact();

@@ -27,6 +27,7 @@
 
 namespace tunora::larder {
 
+class BinaryWriterImpl;
 class Completion;
 class LarderImpl;
 
@@ -82,7 +83,7 @@ protected:
     Task<> writeFrames(std::vector<FramePtr> frames);
     // The frames encoded for the back end; LarderError (ProgramError for a
     // missing or lazy frame) for one the box file cannot hold.
-    EncodedFrames encode(std::vector<FramePtr> frames) const;
+    EncodedFrames encode(std::vector<FramePtr> frames);
     // A deletion frame per key that needs one (Keystore::needsDeletion), in
     // order; a key listed twice gets two.
     std::vector<FramePtr> deletionFrames(const std::vector<Key>& keys) const;
@@ -90,6 +91,9 @@ protected:
     Keystore keystore_;
 
 private:
+    // Whether the box is open and its compaction strategy says to compact.
+    bool compactionDue() const;
+
     LarderImpl* larder_;
     QString name_;
     CompactionStrategy compactionStrategy_;
@@ -97,6 +101,10 @@ private:
     bool open_ = true;
     // Completed when the latest write's task may complete.
     std::shared_ptr<Completion> lastWrite_;
+    // The byte writer of an earlier write, for the next one to reuse once the
+    // back end has let go of it (a box's appends mostly run one at a time).
+    // Only a small one is kept.
+    std::shared_ptr<BinaryWriterImpl> spareWriter_;
 };
 
 // The box of this program: values held in memory.

@@ -16,7 +16,13 @@ QString BoxEvent::toString() const {
     return QStringLiteral("BoxEvent(key: %1, value: %2)").arg(key.toString(), valueToString(value));
 }
 
-void BoxEventNotifier::notify(const Frame& frame) { notify(frame.key(), frame.value()); }
+void BoxEventNotifier::notify(const Frame& frame) {
+    // Nobody to tell: spare the copies of key and value.
+    if (!stream_.hasListener()) {
+        return;
+    }
+    notify(frame.key(), frame.value());
+}
 
 void BoxEventNotifier::notify(Key key, Value value) {
     if (stream_.isClosed()) {

@@ -4,6 +4,8 @@
 #include "larder/util/utf8.h"
 #include "platform/value/value.h"
 
+#include <string_view>
+
 namespace tunora::larder {
 
 std::int64_t Key::toInt() const {
@@ -28,24 +30,11 @@ std::size_t Key::hash() const noexcept {
     if (isInt()) {
         return std::hash<std::int64_t>{}(std::get<0>(v_));
     }
-    return qHash(std::get<1>(v_)) ^ 0x9e3779b97f4a7c15ULL;
-}
-
-int defaultKeyComparator(const Key& a, const Key& b) noexcept {
-    if (const std::int64_t* x = a.intIf()) {
-        const std::int64_t* y = b.intIf();
-        if (!y) {
-            return -1;
-        }
-        return *x < *y ? -1 : (*x > *y ? 1 : 0);
-    }
-    const QString* y = b.textIf();
-    if (!y) {
-        return 1;
-    }
-    // QStringView::compare with case sensitivity compares UTF-16 code units.
-    const int c = QStringView(*a.textIf()).compare(QStringView(*y), Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // The hash of the code units: it serves in-memory sets only, and Qt's
+    // seeded text hash costs ten times as much on a short key.
+    const QString& text = std::get<1>(v_);
+    return std::hash<std::u16string_view>{}(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size()))) ^
+           0x9e3779b97f4a7c15ULL;
 }
 
 void checkStorableKey(const Key& key) {

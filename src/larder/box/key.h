@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -56,8 +57,33 @@ private:
     std::variant<std::int64_t, QString> v_;
 };
 
-// Negative, zero or positive, as a sorts before, with or after b.
-int defaultKeyComparator(const Key& a, const Key& b) noexcept;
+// Negative, zero or positive, as a sorts before, with or after b. Inline: the
+// key index compares a dozen keys or more per lookup, and video ids differ
+// in their first unit almost always.
+inline int defaultKeyComparator(const Key& a, const Key& b) noexcept {
+    if (const std::int64_t* x = a.intIf()) {
+        const std::int64_t* y = b.intIf();
+        if (!y) {
+            return -1;
+        }
+        return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    }
+    const QString* y = b.textIf();
+    if (!y) {
+        return 1;
+    }
+    // UTF-16 code units from the first on; a prefix comes first.
+    const QString& x = *a.textIf();
+    const char16_t* p = QStringView(x).utf16();
+    const char16_t* q = QStringView(*y).utf16();
+    const qsizetype n = std::min(x.size(), y->size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i]) {
+            return p[i] < q[i] ? -1 : 1;
+        }
+    }
+    return x.size() < y->size() ? -1 : (x.size() > y->size() ? 1 : 0);
+}
 
 struct KeyLess {
     bool operator()(const Key& a, const Key& b) const noexcept { return defaultKeyComparator(a, b) < 0; }

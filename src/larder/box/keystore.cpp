@@ -53,12 +53,19 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     KeyTransaction transaction;
     // Keys that an earlier frame of this transaction already touched: the
     // frame displaced by a later frame of the same key is this transaction's
-    // own, not what the key held before it.
+    // own, not what the key held before it. A single frame needs no set.
     std::unordered_set<Key, KeyHash> touched;
+    const bool several = frames.size() > 1;
+    const bool indexAdded = frames.size() > KeyTransaction::kScannedKeys;
+    if (indexAdded) {
+        touched.reserve(frames.size());
+        transaction.addedSet.reserve(frames.size());
+    }
     for (const FramePtr& frame : frames) {
         const Key& key = frame->key();
-        const bool first = touched.insert(key).second;
-        if (!frame->deleted() && transaction.addedSet.insert(key).second) {
+        const bool first = !several || touched.insert(key).second;
+        if (!frame->deleted() &&
+            (indexAdded ? transaction.addedSet.insert(key).second : !transaction.hasAdded(key))) {
             transaction.added.push_back(key);
         }
         const bool pendingBefore = first && frame->deleted() && touchedByPending(key);

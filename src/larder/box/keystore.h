@@ -21,6 +21,7 @@
 #include "larder/box/key.h"
 #include "larder/util/indexable_skip_list.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <unordered_set>
@@ -40,9 +41,15 @@ struct KeyTransaction {
     // and a failure of that earlier write hands it the frame instead.
     std::map<Key, FramePtr, KeyLess> deleted;
 
-    bool hasAdded(const Key& key) const { return addedSet.contains(key); }
+    bool hasAdded(const Key& key) const {
+        return added.size() <= kScannedKeys ? std::find(added.begin(), added.end(), key) != added.end()
+                                            : addedSet.contains(key);
+    }
     bool hasDeleted(const Key& key) const { return deleted.contains(key); }
 
+    // Up to this many added keys are looked up by a scan of `added`; past it
+    // addedSet holds them all.
+    static constexpr std::size_t kScannedKeys = 8;
     std::unordered_set<Key, KeyHash> addedSet;
 };
 

@@ -18,12 +18,24 @@ namespace {
 struct Turns {
     QPointer<QTimer> timer;
     std::vector<std::coroutine_handle<>> waiting;
+    // The storage of an earlier turn, so that waiting seldom allocates.
+    std::vector<std::coroutine_handle<>> spare;
 
+    // The timer repeats while turns are taken back to back (a write awaited
+    // after a write), so that it is not registered again for each; a pass
+    // that finds nobody waiting stops it.
     void resumeAll() {
+        if (waiting.empty()) {
+            timer->stop();
+            return;
+        }
         // Waiters added while these resume wait for the next turn.
-        for (std::coroutine_handle<> waiter : std::exchange(waiting, {})) {
+        std::vector<std::coroutine_handle<>> now = std::exchange(waiting, std::move(spare));
+        for (std::coroutine_handle<> waiter : now) {
             waiter.resume();
         }
+        now.clear();
+        spare = std::move(now);
     }
 };
 
@@ -38,7 +50,6 @@ void NextTurn::await_suspend(std::coroutine_handle<> waiter) {
             throw ProgramError(QStringLiteral("No event loop: create the application object first"));
         }
         auto* timer = new QTimer(app);
-        timer->setSingleShot(true);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, timer, [] { turns.resumeAll(); });
         turns.timer = timer;

@@ -7,11 +7,50 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tunora::larder::utf8 {
 
 namespace {
 inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Stores the bytes of four ASCII units; false (nothing stored) unless all
+// four are ASCII.
+inline bool packAscii4(const char16_t* units, std::uint8_t* out) {
+    std::uint64_t u;
+    std::memcpy(&u, units, 8);
+    if (u & 0xFF80FF80FF80FF80ULL) {
+        return false;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto bytes =
+            std::uint32_t((u & 0xFF) | ((u >> 8) & 0xFF00) | ((u >> 16) & 0xFF0000) | ((u >> 24) & 0xFF000000));
+        std::memcpy(out, &bytes, 4);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            out[k] = std::uint8_t(units[k]);
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The same for eight units: a unit below 0x80 has no bit set above its low
+// seven, and narrowing it with saturation keeps it.
+inline bool packAscii8(const char16_t* units, std::uint8_t* out) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i high = _mm_and_si128(u, _mm_set1_epi16(std::int16_t(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+        return false;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(u, u));
+    return true;
+}
+#endif
+
 }  // namespace
 
 bool hasUnpairedSurrogate(QStringView text) noexcept {
@@ -54,24 +93,45 @@ std::size_t encodedLength(QStringView text) noexcept {
 std::uint8_t* encode(QStringView text, std::uint8_t* out) noexcept {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if constexpr (std::endian::native == std::endian::little) {
-            // ASCII runs four units at a time: each unit's low byte, packed.
-            while (i + 4 <= n) {
-                std::uint64_t units;
-                std::memcpy(&units, p + i, 8);
-                if (units & 0xFF80FF80FF80FF80ULL) {
-                    break;
-                }
-                const auto bytes = std::uint32_t((units & 0xFF) | ((units >> 8) & 0xFF00) |
-                                                 ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
-                std::memcpy(out, &bytes, 4);
-                out += 4;
-                i += 4;
-            }
-            if (i == n) {
-                break;
-            }
+    qsizetype i = 0;
+    // A text of ASCII only, as most keys and values are, goes in blocks with
+    // the last block overlapping the one before: an ASCII unit's byte is the
+    // same whichever block stores it. At the first block that is not ASCII
+    // the unit-by-unit walk below takes over.
+#if defined(__SSE2__)
+    constexpr qsizetype kBlock = 8;
+    const auto packBlock = packAscii8;
+#else
+    constexpr qsizetype kBlock = 4;
+    const auto packBlock = packAscii4;
+#endif
+    if (n >= kBlock) {
+        while (i + kBlock <= n && packBlock(p + i, out + i)) {
+            i += kBlock;
+        }
+        if (i == n || (i + kBlock > n && packBlock(p + n - kBlock, out + n - kBlock))) {
+            return out + n;
+        }
+    } else if (n >= 4 && packAscii4(p, out)) {
+        i = 4;
+        if (packAscii4(p + n - 4, out + n - 4)) {
+            return out + n;
+        }
+    }
+    out += i;
+    for (; i < n; ++i) {
+#if defined(__SSE2__)
+        while (i + 8 <= n && packAscii8(p + i, out)) {
+            out += 8;
+            i += 8;
+        }
+#endif
+        while (i + 4 <= n && packAscii4(p + i, out)) {
+            out += 4;
+            i += 4;
+        }
+        if (i == n) {
+            break;
         }
         const char16_t c = p[i];
         if (c < 0x80) {

@@ -120,10 +120,16 @@ Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) 
 }
 
 Task<> StorageBackendVm::writeFrames(EncodedFrames batch) {
-    return sync_.syncWrite([this, batch = std::move(batch)] { return appendFrames(batch); });
+    const ReadWriteSync::WriteTurn turn = sync_.writeTurn();
+    // Locals end with the body, before the awaiting writer resumes; the
+    // parameter only with the frame, later. The box reuses the bytes' writer
+    // once nothing holds it.
+    const EncodedFrames appending = std::move(batch);
+    co_await turn.wait();
+    appendFrames(appending);
 }
 
-Task<> StorageBackendVm::appendFrames(EncodedFrames batch) {
+void StorageBackendVm::appendFrames(const EncodedFrames& batch) {
     if (!registry_) {
         throw ProgramError(QStringLiteral("StorageBackendVm: writeFrames before initialize"));
     }
@@ -139,7 +145,6 @@ Task<> StorageBackendVm::appendFrames(EncodedFrames batch) {
         frame->setOffset(writeOffset_);
         writeOffset_ += *frame->length();
     }
-    co_return;
 }
 
 void StorageBackendVm::cutBackAfterFailure() {

@@ -83,7 +83,8 @@ public:
 
 private:
     Task<> load(const TypeRegistry* registry, Keystore* keystore);
-    Task<> appendFrames(EncodedFrames batch);
+    // Appends the batch at writeOffset; runs in the append's turn.
+    void appendFrames(const EncodedFrames& batch);
     Task<> compactNow(const Keystore* keystore);
     Task<> clearNow();
     Task<> closeNow();
