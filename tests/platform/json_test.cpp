@@ -134,5 +134,23 @@ TEST(Json, RecordedAnswersRoundTrip) {
     }
 }
 
+TEST(Json, PartsOfAParsedAnswerStayUsableAndChangeableAfterIt) {
+    Value kept;
+    {
+        const Value v = parseJson(QByteArrayView(R"({"a":[{"x":1,"y":[true,"s"]},{"x":2}],"b":{"c":null}})"));
+        kept = v["a"];
+    }
+    const Value again = parseJson(QByteArrayView(R"({"z":[1,2,3]})"));
+    EXPECT_EQ(writeJson(kept), QByteArray(R"([{"x":1,"y":[true,"s"]},{"x":2}])"));
+    List list = kept.toList();
+    list.append(Map{{QStringLiteral("x"), 3}});
+    Map first = list.at(0).toMap();
+    first.insert(QStringLiteral("z"), 9);
+    first.insert(QStringLiteral("x"), 0);
+    kept[0]["y"].toList().append(2.5);
+    EXPECT_EQ(writeJson(kept), QByteArray(R"([{"x":0,"y":[true,"s",2.5],"z":9},{"x":2},{"x":3}])"));
+    EXPECT_EQ(writeJson(again), QByteArray(R"({"z":[1,2,3]})"));
+}
+
 }  // namespace
 }  // namespace tunora

@@ -33,5 +33,32 @@ TEST(SharedTextTable, NumbersTextsInTheOrderAddedAndFindsThemThroughGrowth) {
     EXPECT_EQ(table.find("key"), SharedTextTable::kAbsent);  // a prefix is another text
 }
 
+TEST(SharedTextTable, TellsTextsOfEverySizeApartByEachByte) {
+    // Texts of each length up to 40 bytes, and for each one text differing
+    // from it in a single byte at each position, all in one table.
+    SharedTextTable table;
+    std::vector<std::string> bytes;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string base;
+        for (std::size_t i = 0; i < n; ++i) {
+            base.push_back(char('a' + (i * 7 + n) % 26));
+        }
+        bytes.push_back(base);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string other = base;
+            other[i] = '#';
+            bytes.push_back(other);
+        }
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_EQ(table.find(bytes[i]), SharedTextTable::kAbsent) << bytes[i];
+        table.add(bytes[i], QString::fromStdString(bytes[i]));
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::string copy = bytes[i];
+        EXPECT_EQ(table.find(copy), std::uint32_t(i)) << bytes[i];
+    }
+}
+
 }  // namespace
 }  // namespace tunora

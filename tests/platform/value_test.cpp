@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace tunora {
@@ -255,6 +256,121 @@ TEST(Value, BigIntParsesCanonicalDecimalText) {
             ASSERT_TRUE(parsed) << c.in;
             EXPECT_EQ(parsed->toString(), c.out) << c.in;
         }
+    }
+}
+
+// A tree as readers build it in an arena: maps and lists of several sizes,
+// enough of them to take several blocks, and one body larger than a block.
+Map arenaTree(ValueArena& arena, int items) {
+    Map root = Map::withCapacity(3, arena);
+    // Larger than the first block, smaller than a body that gets a block alone.
+    Map wide = Map::withCapacity(40, arena);
+    for (int i = 0; i < 40; ++i) {
+        wide.appendRead(QStringLiteral("k%1").arg(i), Value(i));
+    }
+    List list = List::withCapacity(items, ElementKind::Any, arena);
+    for (int i = 0; i < items; ++i) {
+        Map item = Map::withCapacity(2, arena);
+        item.appendRead(QStringLiteral("id"), Value(i));
+        List tags = List::withCapacity(1, ElementKind::Text, arena);
+        tags.append(QStringLiteral("tag %1").arg(i));
+        item.appendRead(QStringLiteral("tags"), Value(std::move(tags)));
+        list.append(std::move(item));
+    }
+    root.appendRead(QStringLiteral("items"), Value(std::move(list)));
+    root.appendRead(QStringLiteral("big"), Value(List::withCapacity(5000, ElementKind::Integer, arena)));
+    root.appendRead(QStringLiteral("wide"), Value(std::move(wide)));
+    return root;
+}
+
+Map heapTree(int items) {
+    List list;
+    for (int i = 0; i < items; ++i) {
+        list.append(Map{{QStringLiteral("id"), i},
+                        {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag %1").arg(i)})}});
+    }
+    Map wide;
+    for (int i = 0; i < 40; ++i) {
+        wide.insert(QStringLiteral("k%1").arg(i), i);
+    }
+    return Map{{QStringLiteral("items"), list}, {QStringLiteral("big"), List(ElementKind::Integer)},
+               {QStringLiteral("wide"), wide}};
+}
+
+TEST(ValueArena, BodiesOutliveTheArenaAndTheTreeTheyCameFrom) {
+    Value kept;
+    Value grown;
+    {
+        ValueArena arena;
+        const Value root = arenaTree(arena, 200);
+        EXPECT_EQ(root, Value(heapTree(200)));
+        kept = root["items"][150];
+        grown = root["items"];
+    }  // the arena and the root go; the bodies taken from them stay
+    EXPECT_EQ(kept, Value(Map{{QStringLiteral("id"), 150},
+                              {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag 150")})}}));
+    EXPECT_TRUE(identical(kept, grown[150]));
+
+    // Changes past the room a body was made with, and copies.
+    Map item = kept.toMap();
+    item.insert(QStringLiteral("extra"), QStringLiteral("x"));
+    item.insert(QStringLiteral("id"), 7);
+    EXPECT_EQ(item.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("tags"), QStringLiteral("extra")}));
+    EXPECT_EQ(grown[150]["id"], Value(7));
+    List tags = item.value(QStringLiteral("tags")).toList();
+    for (int i = 0; i < 10; ++i) {
+        tags.append(QStringLiteral("more"));
+    }
+    EXPECT_THROW(tags.append(1), ProgramError);
+    EXPECT_EQ(kept["tags"].toList().size(), 11);
+    const Value copy = grown.deepCopy();
+    grown = Value();
+    EXPECT_EQ(copy[150], kept);
+    EXPECT_EQ(copy.toList().size(), 200);
+}
+
+TEST(ValueArena, MapsInAnArenaMergeRepeatedKeysAndMoveLikeOthers) {
+    ValueArena arena(64);
+    Map map = Map::withCapacity(3, arena);
+    map.appendRead(QStringLiteral("a"), Value(1));
+    map.appendRead(QStringLiteral("b"), Value(2));
+    map.appendRead(QStringLiteral("a"), Value(3));
+    map.mergeRepeatedKeys();
+    EXPECT_EQ(map, (Map{{QStringLiteral("a"), 3}, {QStringLiteral("b"), 2}}));
+    Map moved = std::move(map);
+    EXPECT_TRUE(map.isEmpty());  // NOLINT(bugprone-use-after-move): moved-from maps read as empty
+    map.insert(QStringLiteral("c"), 4);
+    EXPECT_EQ(moved.size(), 2);
+    EXPECT_EQ(map.size(), 1);
+    ValueArena unused;  // an arena that never made a body holds nothing
+}
+
+TEST(ValueArena, BodiesOfOneArenaCanBeReleasedOnManyThreads) {
+    std::vector<Value> parts;
+    {
+        ValueArena arena;
+        const Value root = arenaTree(arena, 400);
+        for (const Value& item : root["items"].toList()) {
+            parts.push_back(item);
+        }
+    }
+    const auto release = [](std::vector<Value> mine) {
+        for (Value& v : mine) {
+            Value copy = v;
+            if (copy["tags"].toList().size() != 1) {
+                std::abort();
+            }
+            v = Value();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        std::vector<Value> mine(parts.begin() + t * 100, parts.begin() + (t + 1) * 100);
+        threads.emplace_back(release, std::move(mine));
+    }
+    parts.clear();
+    for (std::thread& thread : threads) {
+        thread.join();
     }
 }
 

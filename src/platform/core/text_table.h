@@ -33,7 +33,7 @@ public:
             return kAbsent;
         }
         for (std::size_t i = hashShortBytes(bytes) & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
-            if (slots_[i].size == bytes.size() && std::memcmp(slots_[i].data, bytes.data(), bytes.size()) == 0) {
+            if (slots_[i].size == bytes.size() && sameBytes(slots_[i].data, bytes.data(), bytes.size())) {
                 return slots_[i].id;
             }
         }
@@ -62,6 +62,38 @@ private:
     };
 
     std::size_t mask() const { return slots_.size() - 1; }
+
+    // Whether n bytes at a and b are equal: the texts are short, so words are
+    // compared in place of a call, the tail as a word overlapping the last.
+    static bool sameBytes(const char* a, const char* b, std::size_t n) {
+        const auto word = [](const char* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                if (word(a + i) != word(b + i)) {
+                    return false;
+                }
+            }
+            return word(a + n - 8) == word(b + n - 8);
+        }
+        if (n >= 4) {
+            std::uint32_t a0, a1, b0, b1;
+            std::memcpy(&a0, a, 4);
+            std::memcpy(&a1, a + n - 4, 4);
+            std::memcpy(&b0, b, 4);
+            std::memcpy(&b1, b + n - 4, 4);
+            return a0 == b0 && a1 == b1;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     void place(const Slot& slot) {
         std::size_t i = hashShortBytes({slot.data, slot.size}) & mask();

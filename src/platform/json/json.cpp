@@ -61,6 +61,10 @@ private:
 
 class Converter {
 public:
+    // The tree's lists and maps are laid out in an arena; a small
+    // document's bodies take about as many bytes as its text, or more.
+    explicit Converter(std::size_t documentBytes) : arena_(documentBytes) {}
+
     // Longer texts rarely repeat (tokens, tracking data, descriptions).
     static constexpr std::size_t kMaxSharedTextBytes = 32;
 
@@ -82,7 +86,7 @@ public:
             }
             case element_type::ARRAY: {
                 simdjson::dom::array array = e.get_array().value_unsafe();
-                List list = List::withCapacity(qsizetype(array.size()));
+                List list = List::withCapacity(qsizetype(array.size()), ElementKind::Any, arena_);
                 for (simdjson::dom::element child : array) {
                     list.append(convert(child));
                 }
@@ -99,7 +103,7 @@ private:
     // twice. The check runs once the values are built, as their own objects
     // stamp keys too.
     Map convertObject(simdjson::dom::object object) {
-        Map map = Map::withCapacity(qsizetype(object.size()));
+        Map map = Map::withCapacity(qsizetype(object.size()), arena_);
         const std::size_t base = ids_.size();
         for (simdjson::dom::key_value_pair field : object) {
             const std::uint32_t id = keys_.id(field.key);
@@ -122,6 +126,7 @@ private:
         return map;
     }
 
+    ValueArena arena_;
     KeyTable keys_;
     // The key ids of the objects being converted, innermost last.
     std::vector<std::uint32_t> ids_;
@@ -150,7 +155,7 @@ Value parseJson(QByteArrayView utf8) {
         }
         throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     }
-    Converter converter;
+    Converter converter(n);
     return converter.convert(root);
 }
 

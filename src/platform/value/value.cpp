@@ -13,6 +13,17 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TUNORA_ARENA_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TUNORA_ARENA_CHECKS 1
+#endif
+#endif
+#ifdef TUNORA_ARENA_CHECKS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tunora {
 
 // ---------------------------------------------------------------------------
@@ -114,6 +125,118 @@ std::optional<BigInt> BigInt::parse(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// ValueArena
+//
+// Each block is [ Block: refs | payload bytes ][ bodies ... ] and is counted
+// on its own: one for every body made in it that is not yet released, plus
+// one for the arena while the block is the one it fills. The arena starts
+// the count at kHeld and takes nothing per body it makes; when it moves on
+// to the next block (or goes) it gives back kHeld less the bodies it made
+// there, so no atomic operation runs while a document is built. Whoever
+// takes a count to zero frees that block. Blocks are small, so bodies kept
+// from a document keep only the blocks they lie in, not the whole document.
+//
+// Under the address sanitizer the room not handed out, a gap after each body
+// and every released body are poisoned, so stray reads and writes in a
+// block are caught as they are on the heap.
+
+struct ValueArena::Block {
+    std::atomic<std::uint64_t> refs{0};
+    std::size_t payload = 0;
+
+    static constexpr std::size_t headerSize() { return (sizeof(Block) + 15) / 16 * 16; }
+    char* begin() noexcept { return reinterpret_cast<char*>(this) + headerSize(); }
+};
+
+namespace {
+constexpr std::uint64_t kHeld = std::uint64_t(1) << 48;
+constexpr std::size_t kMinBlockBytes = 512;
+constexpr std::size_t kMaxBlockBytes = 8192;
+#ifdef TUNORA_ARENA_CHECKS
+constexpr std::size_t kGapBytes = 16;
+#else
+constexpr std::size_t kGapBytes = 0;
+#endif
+
+inline void poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#ifdef TUNORA_ARENA_CHECKS
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+
+inline void unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#ifdef TUNORA_ARENA_CHECKS
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+
+void freeBlock(ValueArena::Block* block) noexcept {
+    unpoison(block->begin(), block->payload);
+    block->~Block();
+    ::operator delete(block);
+}
+
+// Gives back the arena's hold on a block it made `made` bodies in.
+void retire(ValueArena::Block* block, std::size_t made) noexcept {
+    const std::uint64_t mine = kHeld - made;
+    if (block->refs.fetch_sub(mine, std::memory_order_acq_rel) == mine) {
+        freeBlock(block);
+    }
+}
+}  // namespace
+
+ValueArena::Block* ValueArena::newBlock(std::size_t payload, std::uint64_t refs) {
+    Block* block = new (::operator new(Block::headerSize() + payload)) Block;
+    block->payload = payload;
+    block->refs.store(refs, std::memory_order_relaxed);
+    poison(block->begin(), payload);
+    return block;
+}
+
+void* ValueArena::allocate(std::size_t bytes, Block*& in) {
+    bytes = (bytes + 7) / 8 * 8;
+    if (std::size_t(end_ - next_) < bytes + kGapBytes) {
+        if (bytes + kGapBytes > kMaxBlockBytes / 2) {
+            // A large body gets a block of its own, and the current block
+            // keeps its room for the bodies after it.
+            in = newBlock(bytes, 1);
+            unpoison(in->begin(), bytes);
+            return in->begin();
+        }
+        const std::size_t payload =
+            std::max(std::clamp(nextBlockBytes_, kMinBlockBytes, kMaxBlockBytes), bytes + kGapBytes);
+        Block* block = newBlock(payload, kHeld);
+        if (block_) {
+            retire(block_, made_);
+        }
+        block_ = block;
+        made_ = 0;
+        next_ = block->begin();
+        end_ = next_ + payload;
+        nextBlockBytes_ = std::min(payload * 2, kMaxBlockBytes);
+    }
+    void* body = next_;
+    next_ += bytes + kGapBytes;
+    unpoison(body, bytes);
+    ++made_;
+    in = block_;
+    return body;
+}
+
+ValueArena::~ValueArena() {
+    if (block_) {
+        retire(block_, made_);
+    }
+}
+
+void ValueArena::release(Block* block, void* body, std::size_t bytes) noexcept {
+    poison(body, bytes);
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        freeBlock(block);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // List
 //
 // Like a map's (below), one allocation holds the counted header and room for
@@ -130,6 +253,10 @@ struct List::Data {
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
     ElementKind kind = ElementKind::Any;
+    // The inline capacity it was made with.
+    std::uint32_t room = 0;
+    // The arena block it was made in; null for a body of its own allocation.
+    ValueArena::Block* arena = nullptr;
 
     Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return items == inlineItems(); }
@@ -144,13 +271,16 @@ struct List::Data {
         }
     }
 
-    static Data* create(std::size_t inlineCapacity, ElementKind kind) {
+    static Data* create(std::size_t inlineCapacity, ElementKind kind, ValueArena* arena = nullptr) {
         checkCount(inlineCapacity);
-        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Value));
-        Data* d = new (raw) Data;
+        const std::size_t bytes = headerSize() + inlineCapacity * sizeof(Value);
+        ValueArena::Block* block = nullptr;
+        Data* d = new (arena ? arena->allocate(bytes, block) : ::operator new(bytes)) Data;
         d->items = d->inlineItems();
         d->capacity = std::uint32_t(inlineCapacity);
+        d->room = std::uint32_t(inlineCapacity);
         d->kind = kind;
+        d->arena = block;
         return d;
     }
 
@@ -160,8 +290,14 @@ struct List::Data {
             if (!d->isInline()) {
                 ::operator delete(d->items);
             }
+            ValueArena::Block* arena = d->arena;
+            const std::size_t bytes = headerSize() + std::size_t(d->room) * sizeof(Value);
             d->~Data();
-            ::operator delete(d);
+            if (arena) {
+                ValueArena::release(arena, d, bytes);
+            } else {
+                ::operator delete(d);
+            }
         }
     }
 
@@ -218,6 +354,10 @@ List::List(ElementKind kind, std::initializer_list<Value> items) : d_(Data::crea
 
 List List::withCapacity(qsizetype capacity, ElementKind kind) {
     return List(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), kind));
+}
+
+List List::withCapacity(qsizetype capacity, ElementKind kind, ValueArena& arena) {
+    return List(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), kind, &arena));
 }
 
 List::List(const List& other) noexcept : d_(other.d_) {
@@ -416,6 +556,12 @@ struct Map::Data {
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
     mutable PositionTable index;
+    // The arena block it was made in; null for a body of its own allocation.
+    ValueArena::Block* arena = nullptr;
+#ifdef TUNORA_ARENA_CHECKS
+    // The inline capacity it was made with, for poisoning a released body.
+    std::uint32_t room = 0;
+#endif
 
     Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return entries == inlineEntries(); }
@@ -425,14 +571,19 @@ struct Map::Data {
         return (sizeof(Data) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     }
 
-    static Data* create(std::size_t inlineCapacity) {
+    static Data* create(std::size_t inlineCapacity, ValueArena* arena = nullptr) {
         if (inlineCapacity > std::numeric_limits<std::uint32_t>::max()) {
             throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(inlineCapacity)));
         }
-        void* raw = ::operator new(headerSize() + inlineCapacity * sizeof(Entry));
-        Data* d = new (raw) Data;
+        const std::size_t bytes = headerSize() + inlineCapacity * sizeof(Entry);
+        ValueArena::Block* block = nullptr;
+        Data* d = new (arena ? arena->allocate(bytes, block) : ::operator new(bytes)) Data;
         d->entries = d->inlineEntries();
         d->capacity = std::uint32_t(inlineCapacity);
+        d->arena = block;
+#ifdef TUNORA_ARENA_CHECKS
+        d->room = std::uint32_t(inlineCapacity);
+#endif
         return d;
     }
 
@@ -442,8 +593,18 @@ struct Map::Data {
             if (!d->isInline()) {
                 ::operator delete(d->entries);
             }
+            ValueArena::Block* arena = d->arena;
+#ifdef TUNORA_ARENA_CHECKS
+            const std::size_t bytes = headerSize() + std::size_t(d->room) * sizeof(Entry);
+#else
+            const std::size_t bytes = 0;
+#endif
             d->~Data();
-            ::operator delete(d);
+            if (arena) {
+                ValueArena::release(arena, d, bytes);
+            } else {
+                ::operator delete(d);
+            }
         }
     }
 
@@ -511,6 +672,10 @@ Map::Map(std::initializer_list<Entry> entries) : d_(Data::create(entries.size())
 }
 
 Map Map::withCapacity(qsizetype capacity) { return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)))); }
+
+Map Map::withCapacity(qsizetype capacity, ValueArena& arena) {
+    return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), &arena));
+}
 
 Map::Map(const Map& other) noexcept : d_(other.d_) {
     if (d_) {

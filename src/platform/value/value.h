@@ -37,6 +37,7 @@
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -126,6 +127,45 @@ public:
     virtual bool equals(const ValueObject& other) const { return this == &other; }
 };
 
+// Room for the lists and maps a reader builds from one document, laid out
+// in the order they are made, taken in blocks of a few kilobytes instead of
+// one allocation each. The bodies made in it stay ordinary shared bodies:
+// counted, copied, changed and freed on any thread like any other. A block
+// goes when the arena has moved past it and every body made in it is gone,
+// so a body kept from a document keeps the block it lies in; a body that
+// grows past the room it was made with moves its elements to an allocation
+// of its own.
+//
+// The arena itself belongs to the one thread that reads the document.
+class ValueArena {
+public:
+    // sizeHint: about how many bytes the document's bodies take; small
+    // documents get a first block that fits them.
+    explicit ValueArena(std::size_t sizeHint = 0) noexcept : nextBlockBytes_(sizeHint) {}
+    ~ValueArena();
+    ValueArena(const ValueArena&) = delete;
+    ValueArena& operator=(const ValueArena&) = delete;
+
+    // The blocks' layout, known to value.cpp only.
+    struct Block;
+
+private:
+    friend class List;
+    friend class Map;
+    // Bytes for one body, counted as one hold on the block they lie in,
+    // which goes to `in`.
+    void* allocate(std::size_t bytes, Block*& in);
+    // Drops one body's hold on its block (the body's bytes are done with).
+    static void release(Block* block, void* body, std::size_t bytes) noexcept;
+    static Block* newBlock(std::size_t payload, std::uint64_t refs);
+
+    Block* block_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t made_ = 0;
+    std::size_t nextBlockBytes_;
+};
+
 class List {
 public:
     using const_iterator = const Value*;
@@ -138,6 +178,8 @@ public:
     // readers that know the size up front (JSON, the store) build lists with
     // one allocation instead of two.
     static List withCapacity(qsizetype capacity, ElementKind kind = ElementKind::Any);
+    // The same, the body made in the arena.
+    static List withCapacity(qsizetype capacity, ElementKind kind, ValueArena& arena);
 
     List(const List& other) noexcept;
     List(List&& other) noexcept;
@@ -192,6 +234,8 @@ public:
     // readers that know the size up front (JSON, the store) build maps with
     // one allocation instead of two.
     static Map withCapacity(qsizetype capacity);
+    // The same, the body made in the arena.
+    static Map withCapacity(qsizetype capacity, ValueArena& arena);
 
     Map(const Map& other) noexcept;
     Map(Map&& other) noexcept;
