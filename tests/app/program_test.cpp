@@ -171,6 +171,7 @@ TEST(Program, StartsTheAudioBackEndOnceTheWindowShowsAndEndsWhenItCannot) {
     EXPECT_TRUE(errors.contains(u"The window is open"_s)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u"Tunora Music could not start: Could not load libmpv ("_s)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u"/nonexistent/libmpv-test.so"_s));
+    EXPECT_EQ(errors.count(u"could not start"_s), 1) << "reported once";
 }
 
 }  // namespace

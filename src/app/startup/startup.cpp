@@ -39,7 +39,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -148,8 +150,8 @@ void failStartup(const QString& message) {
 // What the player is asked meanwhile waits for it. A back end that cannot
 // start ends the program as any failed start-up step does.
 void startAudioAfterFirstFrame(QQuickWindow* window, AudioPlayer& audio) {
-    const auto startAudio = [&audio] {
-        if (audio.started()) {
+    const auto startAudio = [&audio, asked = std::make_shared<bool>(false)] {
+        if (std::exchange(*asked, true)) {
             return;
         }
         try {
