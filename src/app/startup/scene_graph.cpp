@@ -17,15 +17,14 @@ bool hasGraphicsDevice(const QString& devices) {
     return QFileInfo::exists(devices + QStringLiteral("/nvidiactl"));
 }
 
-bool chooseSceneGraph() {
+void chooseSceneGraph() {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND") ||
         hasGraphicsDevice()) {
-        return false;
+        return;
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     static const Logger log("Startup");
     log.info(QStringLiteral("No graphics device: the window draws with the software scene graph"));
-    return true;
 }
 
 }  // namespace tunora::app

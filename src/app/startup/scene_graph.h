@@ -17,7 +17,6 @@ bool hasGraphicsDevice(const QString& devices = QStringLiteral("/dev"));
 
 // Before the first window: the software scene graph on a machine without a
 // graphics device, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND names one.
-// Returns whether it chose the software scene graph.
-bool chooseSceneGraph();
+void chooseSceneGraph();
 
 }  // namespace tunora::app
