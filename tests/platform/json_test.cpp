@@ -134,6 +134,29 @@ TEST(Json, RecordedAnswersRoundTrip) {
     }
 }
 
+TEST(Json, TextsOfEverySizeAndWidthReadBackAndOutliveTheParse) {
+    // Around the bound of texts shared within an answer (32 bytes) and of
+    // texts laid out together (a quarter of a block), in one, two, three and
+    // four bytes a character, often enough to fill many blocks.
+    Map expected;
+    int key = 0;
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 100, 1022, 1023, 1024, 1025, 3000}) {
+            for (const QString& unit : {QStringLiteral("a"), QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
+                                        QStringLiteral("\U0001F3B5")}) {
+                expected.insert(QStringLiteral("k%1").arg(key++), unit.repeated(n));
+            }
+        }
+    }
+    QString kept;
+    {
+        const Value parsed = parseJson(QByteArrayView(writeJson(expected)));
+        EXPECT_EQ(parsed, Value(expected));
+        kept = parsed["k5"].toText();  // one é
+    }
+    EXPECT_EQ(kept, QStringLiteral("\u00e9"));
+}
+
 TEST(Json, PartsOfAParsedAnswerStayUsableAndChangeableAfterIt) {
     Value kept;
     {

@@ -30,6 +30,13 @@ TEST(SharedTextTable, NumbersTextsInTheOrderAddedAndFindsThemThroughGrowth) {
         EXPECT_EQ(table.text(id), QString::fromStdString(bytes[i]));
     }
     EXPECT_EQ(table.find("key1000"), SharedTextTable::kAbsent);
+    // Room made up front changes neither the numbers nor what is found.
+    SharedTextTable reserved;
+    reserved.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        EXPECT_EQ(reserved.add(bytes[i], QString::fromStdString(bytes[i])), std::uint32_t(i));
+    }
+    EXPECT_EQ(reserved.find("key999"), 999u);
     EXPECT_EQ(table.find("key"), SharedTextTable::kAbsent);  // a prefix is another text
 }
 

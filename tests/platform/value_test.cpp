@@ -88,6 +88,53 @@ TEST(Value, MapKeepsInsertionOrderAndFindsKeysAtAnySize) {
     }
 }
 
+TEST(Value, EveryKindCopiesMovesAndAssignsWithItsContent) {
+    struct Thing : ValueObject {
+        QString typeName() const override { return QStringLiteral("Thing"); }
+    };
+    const Value values[] = {Value(),
+                            Value(true),
+                            Value(-5),
+                            Value(2.5),
+                            Value("text"),
+                            Value::bytes(QByteArray("ab")),
+                            Value(List{1, "a"}),
+                            Value(Map{{"k", 1}}),
+                            Value(DateTime::fromMillis(7)),
+                            Value(BigInt::parse("123456789012345678901234567890").value()),
+                            Value::object(std::make_shared<const Thing>())};
+    for (const Value& v : values) {
+        const QString name = v.typeName();
+        Value copy = v;
+        EXPECT_EQ(copy, v) << name.toStdString();
+        EXPECT_TRUE(identical(copy, v)) << name.toStdString();
+        Value assigned = 1;
+        assigned = v;
+        EXPECT_EQ(assigned, v) << name.toStdString();
+        Value taker = std::move(copy);
+        EXPECT_EQ(taker, v) << name.toStdString();
+        EXPECT_EQ(copy.kind(), v.kind()) << name.toStdString();  // NOLINT(bugprone-use-after-move)
+        Value& alias = taker;
+        taker = alias;
+        taker = std::move(alias);
+        EXPECT_EQ(taker, v) << name.toStdString();
+    }
+    // A value given a part of itself.
+    Value tree = Map{{"a", Map{{"b", List{1, Map{{"c", 2}}}}}}};
+    tree = tree["a"];
+    EXPECT_EQ(tree, Value(Map{{"b", List{1, Map{{"c", 2}}}}}));
+    tree = tree["b"][1];
+    EXPECT_EQ(tree, Value(Map{{"c", 2}}));
+}
+
+TEST(Value, ListsAndMapsReadInPlaceAreTheSameCollections) {
+    const Value v = Map{{"l", List{1}}};
+    EXPECT_TRUE(v.asMap().identical(v.toMap()));
+    EXPECT_TRUE(v["l"].asList().identical(v["l"].toList()));
+    EXPECT_THROW(v.asList(), ProgramError);
+    EXPECT_THROW(v["l"].asMap(), ProgramError);
+}
+
 TEST(Value, MovedFromCollectionsAreEmptyAndUsable) {
     Map map{{"a", 1}};
     Map taker = std::move(map);

@@ -10,8 +10,12 @@
 // must stay unchanged while the table lives (readers keep one table per
 // document they read). Texts are numbered from 0 in the order added; the
 // numbers stay valid while the table grows.
-
-#include "platform/core/hash.h"
+//
+// A slot keeps the first and the last eight bytes of its text beside the
+// size, which tell texts of up to 16 bytes apart with no look at the bytes
+// themselves; longer ones compare their middle only when those agree. A
+// lookup of a text the table holds thus touches one slot, seldom the bytes
+// it was added with, which lie far back in the document.
 
 #include <QString>
 
@@ -32,12 +36,28 @@ public:
         if (slots_.empty()) {
             return kAbsent;
         }
-        for (std::size_t i = hashShortBytes(bytes) & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
-            if (slots_[i].size == bytes.size() && sameBytes(slots_[i].data, bytes.data(), bytes.size())) {
-                return slots_[i].id;
+        const Words w = wordsOf(bytes);
+        for (std::size_t i = w.hash() & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            const Slot& s = slots_[i];
+            if (s.head == w.head && s.tail == w.tail && s.size == w.size &&
+                (w.size <= 16 || sameMiddle(s.data, bytes.data(), w.size))) {
+                return s.id;
             }
         }
         return kAbsent;
+    }
+
+    // Makes room for about `count` texts, so that the table need not grow
+    // while they are added.
+    void reserve(std::size_t count) {
+        std::size_t size = 64;
+        while (size < count * 2) {
+            size *= 2;
+        }
+        if (size > slots_.size()) {
+            rehash(size);
+        }
+        texts_.reserve(count);
     }
 
     // Adds bytes that find() does not know, with their text; gives its number.
@@ -46,16 +66,75 @@ public:
             rehash(slots_.empty() ? 64 : slots_.size() * 2);
         }
         const auto id = std::uint32_t(texts_.size());
-        place({bytes.data() != nullptr ? bytes.data() : "", std::uint32_t(bytes.size()), id});
-        texts_.push_back(std::move(text));
+        const char* data = bytes.data() != nullptr ? bytes.data() : "";
+        const Words w = wordsOf(std::string_view(data, bytes.size()));
+        place({w.head, w.tail, data, w.size, id});
+        texts_.push_back({std::move(text), std::string_view(data, bytes.size())});
         return id;
     }
 
-    const QString& text(std::uint32_t id) const { return texts_[id]; }
+    const QString& text(std::uint32_t id) const { return texts_[id].text; }
+    // The bytes the text was added with.
+    std::string_view bytes(std::uint32_t id) const { return texts_[id].bytes; }
+    // Gives the number another text of the same characters (a lasting one).
+    void replaceText(std::uint32_t id, QString text) { texts_[id].text = std::move(text); }
     std::size_t size() const { return texts_.size(); }
 
 private:
+    // The bytes' size and their first and last eight bytes (texts under
+    // eight bytes: every byte, in head). Equal texts give equal words; for
+    // texts of at most 16 bytes equal words mean equal texts.
+    struct Words {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::uint32_t size = 0;
+
+        std::size_t hash() const {
+            std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
+            return std::size_t(h ^ (h >> 31));
+        }
+    };
+
+    static Words wordsOf(std::string_view bytes) {
+        const char* p = bytes.data();
+        const std::size_t n = bytes.size();
+        Words w;
+        w.size = std::uint32_t(n);
+        if (n >= 8) {
+            std::memcpy(&w.head, p, 8);
+            std::memcpy(&w.tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a;
+            std::uint32_t b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w.head = std::uint64_t(a) | std::uint64_t(b) << 32;
+        } else if (n > 0) {
+            const auto byte = [p](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(p[i])); };
+            w.head = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
+        return w;
+    }
+
+    // Whether the bytes between the first and the last eight of two texts of
+    // n > 16 bytes agree: eight at a time, the last eight overlapping.
+    static bool sameMiddle(const char* a, const char* b, std::size_t n) {
+        const auto word = [](const char* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        std::uint64_t differ = 0;
+        std::size_t i = 8;
+        for (; i + 16 < n; i += 8) {
+            differ |= word(a + i) ^ word(b + i);
+        }
+        return (differ | (word(a + n - 16) ^ word(b + n - 16))) == 0;
+    }
+
     struct Slot {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
         const char* data = nullptr;  // nullptr: empty
         std::uint32_t size = 0;
         std::uint32_t id = 0;
@@ -63,40 +142,9 @@ private:
 
     std::size_t mask() const { return slots_.size() - 1; }
 
-    // Whether n bytes at a and b are equal: the texts are short, so words are
-    // compared in place of a call, the tail as a word overlapping the last.
-    static bool sameBytes(const char* a, const char* b, std::size_t n) {
-        const auto word = [](const char* p) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            return w;
-        };
-        if (n >= 8) {
-            for (std::size_t i = 0; i + 8 < n; i += 8) {
-                if (word(a + i) != word(b + i)) {
-                    return false;
-                }
-            }
-            return word(a + n - 8) == word(b + n - 8);
-        }
-        if (n >= 4) {
-            std::uint32_t a0, a1, b0, b1;
-            std::memcpy(&a0, a, 4);
-            std::memcpy(&a1, a + n - 4, 4);
-            std::memcpy(&b0, b, 4);
-            std::memcpy(&b1, b + n - 4, 4);
-            return a0 == b0 && a1 == b1;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     void place(const Slot& slot) {
-        std::size_t i = hashShortBytes({slot.data, slot.size}) & mask();
+        const Words w{slot.head, slot.tail, slot.size};
+        std::size_t i = w.hash() & mask();
         while (slots_[i].data != nullptr) {
             i = (i + 1) & mask();
         }
@@ -115,7 +163,11 @@ private:
     // At most half full, so probes stay short; made on the first add, as a
     // reader of one small record may never share a text.
     std::vector<Slot> slots_;
-    std::vector<QString> texts_;
+    struct Text {
+        QString text;
+        std::string_view bytes;
+    };
+    std::vector<Text> texts_;
 };
 
 }  // namespace tunora

@@ -1,10 +1,13 @@
 #include "platform/json/json.h"
 
+#include "platform/core/lasting_text.h"
 #include "platform/core/text.h"
+#include "platform/core/text_blocks.h"
 #include "platform/core/text_table.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,10 +38,11 @@ QString textOf(std::string_view s) {
     return textFromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
-// Answers repeat the same few hundred keys, and short texts ("MUSIC_PAGE_TYPE_
-// ALBUM", " • "), many thousand times: the table gives one shared QString per
-// distinct text. Its views point into the parser's string buffer, so it lives
-// for one parse only.
+// Answers repeat the same few hundred keys many thousand times: the table
+// gives one text per distinct key, a lasting one (keys repeat from answer to
+// answer too, and their copies count nothing) unless the lasting texts are
+// full. Its views point into the parser's string buffer, so it lives for one
+// parse only.
 class KeyTable {
 public:
     std::uint32_t id(std::string_view utf8) {
@@ -47,10 +51,15 @@ public:
             return found;
         }
         stamps_.push_back(0);
-        return texts_.add(utf8, textOf(utf8));
+        std::optional<QString> lasting = lastingText(utf8);
+        return texts_.add(utf8, lasting ? std::move(*lasting) : textOf(utf8));
     }
 
     const QString& key(std::uint32_t id) const { return texts_.text(id); }
+    void reserve(std::size_t count) {
+        texts_.reserve(count);
+        stamps_.reserve(count);
+    }
     // The last object that used the key: what tells a repeated key.
     std::uint32_t& stamp(std::uint32_t id) { return stamps_[id]; }
 
@@ -63,7 +72,12 @@ class Converter {
 public:
     // The tree's lists and maps are laid out in an arena; a small
     // document's bodies take about as many bytes as its text, or more.
-    explicit Converter(std::size_t documentBytes) : arena_(documentBytes) {}
+    explicit Converter(std::size_t documentBytes) : arena_(documentBytes), blocks_(documentBytes / 2) {
+        // About one distinct short text per 512 bytes of an answer, and a
+        // few hundred distinct keys at most: tables that need not grow.
+        texts_.reserve(std::min<std::size_t>(documentBytes / 512, 2048));
+        keys_.reserve(std::min<std::size_t>(documentBytes / 1024, 256));
+    }
 
     // Longer texts rarely repeat (tokens, tracking data, descriptions).
     static constexpr std::size_t kMaxSharedTextBytes = 32;
@@ -80,9 +94,9 @@ public:
             case element_type::STRING: {
                 const std::string_view text = e.get_string().value_unsafe();
                 if (text.size() <= kMaxSharedTextBytes) {
-                    return Value(keys_.key(keys_.id(text)));
+                    return Value(sharedText(text));
                 }
-                return Value(textOf(text));
+                return Value(blocks_.text(text));
             }
             case element_type::ARRAY: {
                 simdjson::dom::array array = e.get_array().value_unsafe();
@@ -98,6 +112,16 @@ public:
     }
 
 private:
+    // Short texts ("MUSIC_PAGE_TYPE_ALBUM", " • ") repeat many times in an
+    // answer: one counted text of this parse each.
+    const QString& sharedText(std::string_view utf8) {
+        std::uint32_t id = texts_.find(utf8);
+        if (id == SharedTextTable::kAbsent) {
+            id = texts_.add(utf8, blocks_.text(utf8));
+        }
+        return texts_.text(id);
+    }
+
     // The entries go in without a lookup each; their key ids, kept on a
     // stack the nested objects use above them, then tell whether a key came
     // twice. The check runs once the values are built, as their own objects
@@ -127,7 +151,10 @@ private:
     }
 
     ValueArena arena_;
+    // The characters of the document's texts.
+    TextBlocks blocks_;
     KeyTable keys_;
+    SharedTextTable texts_;
     // The key ids of the objects being converted, innermost last.
     std::vector<std::uint32_t> ids_;
     std::uint32_t objects_ = 0;
@@ -227,7 +254,8 @@ void appendDouble(QByteArray& out, double d) {
 void appendString(QByteArray& out, const QString& s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.append('"');
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    // constData(), not utf16(): the latter copies texts that own no counted body.
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype runStart = 0;  // start of a run of characters copied as they are
     auto flush = [&](qsizetype upTo) {

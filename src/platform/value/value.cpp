@@ -132,7 +132,9 @@ std::optional<BigInt> BigInt::parse(std::string_view text) {
 // one for the arena while the block is the one it fills. The arena starts
 // the count at kHeld and takes nothing per body it makes; when it moves on
 // to the next block (or goes) it gives back kHeld less the bodies it made
-// there, so no atomic operation runs while a document is built. Whoever
+// there, so no atomic operation runs while a document is built. A tree being
+// freed gives back the holds of its bodies a block at a time (bodies made
+// one after another lie in the same block), not one body at a time. Whoever
 // takes a count to zero frees that block. Blocks are small, so bodies kept
 // from a document keep only the blocks they lie in, not the whole document.
 //
@@ -183,6 +185,14 @@ void retire(ValueArena::Block* block, std::size_t made) noexcept {
         freeBlock(block);
     }
 }
+
+// Whether the caller's hold on a body was the last one. A count of one
+// read as such is the caller's own: nobody else can take a hold on the
+// body meanwhile, so no atomic update is needed.
+template <typename Body>
+inline bool dropHold(Body* d) noexcept {
+    return d->refs.load(std::memory_order_acquire) == 1 || d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 }  // namespace
 
 ValueArena::Block* ValueArena::newBlock(std::size_t payload, std::uint64_t refs) {
@@ -229,12 +239,47 @@ ValueArena::~ValueArena() {
     }
 }
 
-void ValueArena::release(Block* block, void* body, std::size_t bytes) noexcept {
-    poison(body, bytes);
-    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void ValueArena::release(Block* block, std::uint64_t count) noexcept {
+    if (block->refs.fetch_sub(count, std::memory_order_acq_rel) == count) {
         freeBlock(block);
     }
 }
+
+// The holds on arena blocks that the bodies of a tree being freed give
+// back: counted while they fall in one block, given back when another block
+// comes and when the tree is done.
+struct Value::ArenaHolds {
+    ValueArena::Block* block = nullptr;
+    std::uint64_t count = 0;
+
+    ArenaHolds() = default;
+    ArenaHolds(const ArenaHolds&) = delete;
+    ArenaHolds& operator=(const ArenaHolds&) = delete;
+    ~ArenaHolds() { flush(); }
+
+    // The body's bytes are done with; `in` is its block, or null for a body
+    // of its own allocation.
+    void free(ValueArena::Block* in, void* body, [[maybe_unused]] std::size_t bytes) noexcept {
+        if (!in) {
+            ::operator delete(body);
+            return;
+        }
+        poison(body, bytes);
+        if (in != block) {
+            flush();
+            block = in;
+        }
+        ++count;
+    }
+
+    void flush() noexcept {
+        if (block) {
+            ValueArena::release(block, count);
+            block = nullptr;
+            count = 0;
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------
 // List
@@ -242,21 +287,21 @@ void ValueArena::release(Block* block, void* body, std::size_t bytes) noexcept {
 // Like a map's (below), one allocation holds the counted header and room for
 // the elements the list was made for:
 //
-//   [ Data: refs | items* | size | capacity | kind ][ Value × inline capacity ]
+//   [ Data: refs | size | capacity | room | items* | arena* | kind ][ Value × room ]
 //
 // `items` points at that room until the list outgrows it; then the elements
 // move to a heap array of their own.
 
 struct List::Data {
-    std::atomic<std::size_t> refs{1};
-    Value* items = nullptr;
+    std::atomic<std::uint32_t> refs{1};
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
-    ElementKind kind = ElementKind::Any;
     // The inline capacity it was made with.
     std::uint32_t room = 0;
+    Value* items = nullptr;
     // The arena block it was made in; null for a body of its own allocation.
     ValueArena::Block* arena = nullptr;
+    ElementKind kind = ElementKind::Any;
 
     Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return items == inlineItems(); }
@@ -264,6 +309,7 @@ struct List::Data {
     static constexpr std::size_t headerSize() {
         return (sizeof(Data) + alignof(Value) - 1) / alignof(Value) * alignof(Value);
     }
+    std::size_t bytes() const { return headerSize() + std::size_t(room) * sizeof(Value); }
 
     static void checkCount(std::size_t count) {
         if (count > std::numeric_limits<std::uint32_t>::max()) {
@@ -284,20 +330,24 @@ struct List::Data {
         return d;
     }
 
+    // Frees the body, its last hold dropped, with the values in it.
+    static void destroy(Data* d, Value::ArenaHolds& holds) noexcept {
+        for (std::uint32_t i = 0; i < d->size; ++i) {
+            Value::destroyIn(d->items[i], holds);
+        }
+        if (!d->isInline()) {
+            ::operator delete(d->items);
+        }
+        ValueArena::Block* arena = d->arena;
+        const std::size_t bytes = d->bytes();
+        d->~Data();
+        holds.free(arena, d, bytes);
+    }
+
     static void release(Data* d) noexcept {
-        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::destroy_n(d->items, d->size);
-            if (!d->isInline()) {
-                ::operator delete(d->items);
-            }
-            ValueArena::Block* arena = d->arena;
-            const std::size_t bytes = headerSize() + std::size_t(d->room) * sizeof(Value);
-            d->~Data();
-            if (arena) {
-                ValueArena::release(arena, d, bytes);
-            } else {
-                ::operator delete(d);
-            }
+        if (d && dropHold(d)) {
+            Value::ArenaHolds holds;
+            destroy(d, holds);
         }
     }
 
@@ -378,8 +428,9 @@ List& List::operator=(const List& other) noexcept {
 
 List& List::operator=(List&& other) noexcept {
     if (this != &other) {
-        Data::release(d_);
-        d_ = std::exchange(other.d_, nullptr);
+        // Released after taking the other's body, which may lie in this one.
+        Data* old = std::exchange(d_, std::exchange(other.d_, nullptr));
+        Data::release(old);
     }
     return *this;
 }
@@ -485,7 +536,7 @@ bool operator==(const List& a, const List& b) {
 // One allocation holds the counted header and, after it, room for the
 // entries the map was made for:
 //
-//   [ Data: refs | entries* | size | capacity | index ][ Entry × inline capacity ]
+//   [ Data: refs | size | capacity | room | entries* | index* | arena* ][ Entry × room ]
 //
 // `entries` points at that trailing room until the map outgrows it; then the
 // entries move to a heap array of their own and the room stays unused.
@@ -506,24 +557,34 @@ inline bool sameKey(const QString& a, const QString& b) {
 
 // Positions of entries, in slots found by the hash of their keys; at most
 // half full, so probes stay short. Empty (and finding nothing) until made.
+// One pointer, to [ mask | slots ].
 class PositionTable {
 public:
     PositionTable() = default;
-    explicit PositionTable(std::size_t count)
-        : mask_(std::bit_ceil(std::max<std::size_t>(count * 2, 16)) - 1),
-          slots_(std::make_unique_for_overwrite<std::uint32_t[]>(mask_ + 1)) {
-        std::fill_n(slots_.get(), mask_ + 1, kEmpty);
+    explicit PositionTable(std::size_t count) {
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(count * 2, 16));
+        table_ = static_cast<Table*>(::operator new(sizeof(Table) + slots * sizeof(std::uint32_t)));
+        table_->mask = slots - 1;
+        std::fill_n(table_->slots(), slots, kEmpty);
     }
+    PositionTable(PositionTable&& other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+    PositionTable& operator=(PositionTable&& other) noexcept {
+        std::swap(table_, other.table_);
+        return *this;
+    }
+    ~PositionTable() { reset(); }
 
-    explicit operator bool() const { return slots_ != nullptr; }
-    void reset() { slots_.reset(); }
-    bool hasRoomFor(std::size_t count) const { return count * 2 <= mask_ + 1; }
+    explicit operator bool() const { return table_ != nullptr; }
+    void reset() { ::operator delete(std::exchange(table_, nullptr)); }
+    bool hasRoomFor(std::size_t count) const { return count * 2 <= table_->mask + 1; }
 
     // The position of the key, or -1.
     std::ptrdiff_t find(const Map::Entry* entries, const QString& key) const {
-        for (std::size_t s = qHash(key) & mask_; slots_[s] != kEmpty; s = (s + 1) & mask_) {
-            if (sameKey(entries[slots_[s]].first, key)) {
-                return slots_[s];
+        const std::size_t mask = table_->mask;
+        const std::uint32_t* slots = table_->slots();
+        for (std::size_t s = qHash(key) & mask; slots[s] != kEmpty; s = (s + 1) & mask) {
+            if (sameKey(entries[slots[s]].first, key)) {
+                return slots[s];
             }
         }
         return -1;
@@ -533,35 +594,38 @@ public:
     // records nothing and gives that key's position, else -1.
     std::ptrdiff_t add(const Map::Entry* entries, std::uint32_t position) {
         const QString& key = entries[position].first;
-        std::size_t s = qHash(key) & mask_;
-        for (; slots_[s] != kEmpty; s = (s + 1) & mask_) {
-            if (sameKey(entries[slots_[s]].first, key)) {
-                return slots_[s];
+        const std::size_t mask = table_->mask;
+        std::uint32_t* slots = table_->slots();
+        std::size_t s = qHash(key) & mask;
+        for (; slots[s] != kEmpty; s = (s + 1) & mask) {
+            if (sameKey(entries[slots[s]].first, key)) {
+                return slots[s];
             }
         }
-        slots_[s] = position;
+        slots[s] = position;
         return -1;
     }
 
 private:
     static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
-    std::size_t mask_ = 0;
-    std::unique_ptr<std::uint32_t[]> slots_;
+    struct Table {
+        std::size_t mask;
+        std::uint32_t* slots() noexcept { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    };
+    Table* table_ = nullptr;
 };
 }  // namespace
 
 struct Map::Data {
-    std::atomic<std::size_t> refs{1};
-    Entry* entries = nullptr;
+    std::atomic<std::uint32_t> refs{1};
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
+    // The inline capacity it was made with.
+    std::uint32_t room = 0;
+    Entry* entries = nullptr;
     mutable PositionTable index;
     // The arena block it was made in; null for a body of its own allocation.
     ValueArena::Block* arena = nullptr;
-#ifdef TUNORA_ARENA_CHECKS
-    // The inline capacity it was made with, for poisoning a released body.
-    std::uint32_t room = 0;
-#endif
 
     Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
     bool isInline() noexcept { return entries == inlineEntries(); }
@@ -570,6 +634,7 @@ struct Map::Data {
     static constexpr std::size_t headerSize() {
         return (sizeof(Data) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
     }
+    std::size_t bytes() const { return headerSize() + std::size_t(room) * sizeof(Entry); }
 
     static Data* create(std::size_t inlineCapacity, ValueArena* arena = nullptr) {
         if (inlineCapacity > std::numeric_limits<std::uint32_t>::max()) {
@@ -580,31 +645,31 @@ struct Map::Data {
         Data* d = new (arena ? arena->allocate(bytes, block) : ::operator new(bytes)) Data;
         d->entries = d->inlineEntries();
         d->capacity = std::uint32_t(inlineCapacity);
-        d->arena = block;
-#ifdef TUNORA_ARENA_CHECKS
         d->room = std::uint32_t(inlineCapacity);
-#endif
+        d->arena = block;
         return d;
     }
 
+    // Frees the body, its last hold dropped, with the entries in it.
+    static void destroy(Data* d, Value::ArenaHolds& holds) noexcept {
+        for (std::uint32_t i = 0; i < d->size; ++i) {
+            Entry& e = d->entries[i];
+            e.first.~QString();
+            Value::destroyIn(e.second, holds);
+        }
+        if (!d->isInline()) {
+            ::operator delete(d->entries);
+        }
+        ValueArena::Block* arena = d->arena;
+        const std::size_t bytes = d->bytes();
+        d->~Data();
+        holds.free(arena, d, bytes);
+    }
+
     static void release(Data* d) noexcept {
-        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::destroy_n(d->entries, d->size);
-            if (!d->isInline()) {
-                ::operator delete(d->entries);
-            }
-            ValueArena::Block* arena = d->arena;
-#ifdef TUNORA_ARENA_CHECKS
-            const std::size_t bytes = headerSize() + std::size_t(d->room) * sizeof(Entry);
-#else
-            const std::size_t bytes = 0;
-#endif
-            d->~Data();
-            if (arena) {
-                ValueArena::release(arena, d, bytes);
-            } else {
-                ::operator delete(d);
-            }
+        if (d && dropHold(d)) {
+            Value::ArenaHolds holds;
+            destroy(d, holds);
         }
     }
 
@@ -695,8 +760,9 @@ Map& Map::operator=(const Map& other) noexcept {
 
 Map& Map::operator=(Map&& other) noexcept {
     if (this != &other) {
-        Data::release(d_);
-        d_ = std::exchange(other.d_, nullptr);
+        // Released after taking the other's body, which may lie in this one.
+        Data* old = std::exchange(d_, std::exchange(other.d_, nullptr));
+        Data::release(old);
     }
     return *this;
 }
@@ -837,18 +903,117 @@ bool operator==(const Map& a, const Map& b) {
 // ---------------------------------------------------------------------------
 // Value
 
+static_assert(sizeof(Value) == 32, "a value is its 24-byte payload and its kind");
+
 const Value& Value::null() {
     static const Value kNull;
     return kNull;
 }
 
-Value Value::bytes(QByteArray data) { return Value(Storage(std::in_place_index<5>, std::move(data))); }
+Value::Value(BigInt big) : kind_(ValueKind::BigInt) { p_.bigInt = new BigInt(std::move(big)); }
+
+Value Value::bytes(QByteArray data) {
+    Value v;
+    v.kind_ = ValueKind::Bytes;
+    new (&v.p_.bytes) QByteArray(std::move(data));
+    return v;
+}
 
 Value Value::object(std::shared_ptr<const ValueObject> object) {
-    if (!object) {
-        return Value();
+    Value v;
+    if (object) {
+        v.kind_ = ValueKind::Object;
+        new (&v.p_.object) std::shared_ptr<const ValueObject>(std::move(object));
     }
-    return Value(Storage(std::move(object)));
+    return v;
+}
+
+Value::Value(const Value& other) : kind_(other.kind_) {
+    switch (kind_) {
+        case ValueKind::Null: break;
+        case ValueKind::Bool: p_.b = other.p_.b; break;
+        case ValueKind::Integer: p_.i = other.p_.i; break;
+        case ValueKind::Double: p_.d = other.p_.d; break;
+        case ValueKind::Text: new (&p_.text) QString(other.p_.text); break;
+        case ValueKind::Bytes: new (&p_.bytes) QByteArray(other.p_.bytes); break;
+        case ValueKind::List: new (&p_.list) List(other.p_.list); break;
+        case ValueKind::Map: new (&p_.map) Map(other.p_.map); break;
+        case ValueKind::DateTime: new (&p_.dateTime) DateTime(other.p_.dateTime); break;
+        case ValueKind::BigInt: p_.bigInt = other.p_.bigInt ? new BigInt(*other.p_.bigInt) : nullptr; break;
+        case ValueKind::Object: new (&p_.object) std::shared_ptr<const ValueObject>(other.p_.object); break;
+    }
+}
+
+void Value::takeFrom(Value& other) noexcept {
+    kind_ = other.kind_;
+    switch (kind_) {
+        case ValueKind::Null: break;
+        case ValueKind::Bool: p_.b = other.p_.b; break;
+        case ValueKind::Integer: p_.i = other.p_.i; break;
+        case ValueKind::Double: p_.d = other.p_.d; break;
+        case ValueKind::Text: new (&p_.text) QString(std::move(other.p_.text)); break;
+        case ValueKind::Bytes: new (&p_.bytes) QByteArray(std::move(other.p_.bytes)); break;
+        case ValueKind::List: new (&p_.list) List(std::move(other.p_.list)); break;
+        case ValueKind::Map: new (&p_.map) Map(std::move(other.p_.map)); break;
+        case ValueKind::DateTime: new (&p_.dateTime) DateTime(other.p_.dateTime); break;
+        case ValueKind::BigInt: p_.bigInt = std::exchange(other.p_.bigInt, nullptr); break;
+        case ValueKind::Object:
+            new (&p_.object) std::shared_ptr<const ValueObject>(std::move(other.p_.object));
+            break;
+    }
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        // Taken out first: the other may lie inside what this value holds.
+        Value taken(std::move(other));
+        if (!isTrivialKind(kind_)) {
+            destroy();
+        }
+        takeFrom(taken);
+    }
+    return *this;
+}
+
+void Value::destroy() noexcept {
+    switch (kind_) {
+        case ValueKind::Text: p_.text.~QString(); break;
+        case ValueKind::Bytes: p_.bytes.~QByteArray(); break;
+        case ValueKind::List: p_.list.~List(); break;
+        case ValueKind::Map: p_.map.~Map(); break;
+        case ValueKind::BigInt: delete p_.bigInt; break;
+        case ValueKind::Object: p_.object.~shared_ptr(); break;
+        default: break;
+    }
+}
+
+void Value::destroyIn(Value& value, ArenaHolds& holds) noexcept {
+    switch (value.kind_) {
+        case ValueKind::List:
+            if (List::Data* d = std::exchange(value.p_.list.d_, nullptr); d && dropHold(d)) {
+                List::Data::destroy(d, holds);
+            }
+            break;
+        case ValueKind::Map:
+            if (Map::Data* d = std::exchange(value.p_.map.d_, nullptr); d && dropHold(d)) {
+                Map::Data::destroy(d, holds);
+            }
+            break;
+        case ValueKind::Text: value.p_.text.~QString(); break;
+        default:
+            if (!isTrivialKind(value.kind_)) {
+                value.destroy();
+            }
+            break;
+    }
 }
 
 void Value::wrongKind(ValueKind wanted) const {
@@ -860,82 +1025,102 @@ bool Value::toBool() const {
     if (!isBool()) {
         wrongKind(ValueKind::Bool);
     }
-    return std::get<bool>(v_);
+    return p_.b;
 }
 
 std::int64_t Value::toInteger() const {
     if (!isInteger()) {
         wrongKind(ValueKind::Integer);
     }
-    return std::get<std::int64_t>(v_);
+    return p_.i;
 }
 
 double Value::toDouble() const {
     if (isInteger()) {
-        return double(std::get<std::int64_t>(v_));
+        return double(p_.i);
     }
     if (!isDouble()) {
         wrongKind(ValueKind::Double);
     }
-    return std::get<double>(v_);
+    return p_.d;
 }
 
 const QString& Value::toText() const {
     if (!isText()) {
         wrongKind(ValueKind::Text);
     }
-    return std::get<QString>(v_);
+    return p_.text;
 }
 
 const QByteArray& Value::toBytes() const {
     if (!isBytes()) {
         wrongKind(ValueKind::Bytes);
     }
-    return std::get<QByteArray>(v_);
+    return p_.bytes;
 }
 
 List Value::toList() const {
     if (!isList()) {
         wrongKind(ValueKind::List);
     }
-    return std::get<List>(v_);
+    return p_.list;
 }
 
 Map Value::toMap() const {
     if (!isMap()) {
         wrongKind(ValueKind::Map);
     }
-    return std::get<Map>(v_);
+    return p_.map;
+}
+
+const List& Value::asList() const {
+    if (!isList()) {
+        wrongKind(ValueKind::List);
+    }
+    return p_.list;
+}
+
+const Map& Value::asMap() const {
+    if (!isMap()) {
+        wrongKind(ValueKind::Map);
+    }
+    return p_.map;
 }
 
 const DateTime& Value::toDateTime() const {
     if (!isDateTime()) {
         wrongKind(ValueKind::DateTime);
     }
-    return std::get<DateTime>(v_);
+    return p_.dateTime;
 }
+
+namespace {
+// What a moved-from big integer reads as.
+const BigInt& zeroBigInt() {
+    static const BigInt kZero;
+    return kZero;
+}
+}  // namespace
 
 const BigInt& Value::toBigInt() const {
     if (!isBigInt()) {
         wrongKind(ValueKind::BigInt);
     }
-    return std::get<BigInt>(v_);
+    return p_.bigInt ? *p_.bigInt : zeroBigInt();
 }
 
 const std::shared_ptr<const ValueObject>& Value::toObject() const {
     if (!isObject()) {
         wrongKind(ValueKind::Object);
     }
-    return std::get<std::shared_ptr<const ValueObject>>(v_);
+    return p_.object;
 }
 
-QString Value::textOr(const QString& fallback) const {
-    return isText() ? std::get<QString>(v_) : fallback;
-}
+QString Value::textOr(const QString& fallback) const { return isText() ? p_.text : fallback; }
 
 std::optional<std::int64_t> Value::integerOrNone() const {
     if (isInteger()) {
-        return std::get<std::int64_t>(v_);
+        return p_.i;
     }
     return std::nullopt;
 }
@@ -947,7 +1132,7 @@ const Value& Value::operator[](const QString& key) const {
     if (!isMap()) {
         throw ProgramError(QStringLiteral("Cannot read key '%1' of a value of type '%2'").arg(key, typeName()));
     }
-    return std::get<Map>(v_).value(key);
+    return p_.map.value(key);
 }
 
 const Value& Value::operator[](qsizetype index) const {
@@ -957,27 +1142,23 @@ const Value& Value::operator[](qsizetype index) const {
     if (!isList()) {
         throw ProgramError(QStringLiteral("Cannot read index %1 of a value of type '%2'").arg(index).arg(typeName()));
     }
-    return std::get<List>(v_).at(index);
+    return p_.list.at(index);
 }
 
 QString Value::typeName() const {
     switch (kind()) {
-        case ValueKind::List:
-            return QStringLiteral("List<%1>").arg(elementKindName(std::get<List>(v_).elementKind()));
+        case ValueKind::List: return QStringLiteral("List<%1>").arg(elementKindName(p_.list.elementKind()));
         case ValueKind::DateTime:
-            return std::get<DateTime>(v_).withoutZone() ? QStringLiteral("DateTimeWithoutTZ")
-                                                        : QStringLiteral("DateTime");
-        case ValueKind::Object:
-            return std::get<std::shared_ptr<const ValueObject>>(v_)->typeName();
-        default:
-            return kindName(kind());
+            return p_.dateTime.withoutZone() ? QStringLiteral("DateTimeWithoutTZ") : QStringLiteral("DateTime");
+        case ValueKind::Object: return p_.object->typeName();
+        default: return kindName(kind());
     }
 }
 
 Value Value::deepCopy() const {
     switch (kind()) {
-        case ValueKind::List: return Value(std::get<List>(v_).deepCopy());
-        case ValueKind::Map: return Value(std::get<Map>(v_).deepCopy());
+        case ValueKind::List: return Value(p_.list.deepCopy());
+        case ValueKind::Map: return Value(p_.map.deepCopy());
         default: return *this;
     }
 }
@@ -988,18 +1169,26 @@ bool operator==(const Value& a, const Value& b) {
     }
     switch (a.kind()) {
         case ValueKind::Null: return true;
+        case ValueKind::Bool: return a.p_.b == b.p_.b;
+        case ValueKind::Integer: return a.p_.i == b.p_.i;
         case ValueKind::Double: {
-            const double x = std::get<double>(a.v_);
-            const double y = std::get<double>(b.v_);
+            const double x = a.p_.d;
+            const double y = b.p_.d;
             return x == y || (std::isnan(x) && std::isnan(y));
         }
+        case ValueKind::Text: return a.p_.text == b.p_.text;
+        case ValueKind::Bytes: return a.p_.bytes == b.p_.bytes;
+        case ValueKind::List: return a.p_.list == b.p_.list;
+        case ValueKind::Map: return a.p_.map == b.p_.map;
+        case ValueKind::DateTime: return a.p_.dateTime == b.p_.dateTime;
+        case ValueKind::BigInt: return a.toBigInt() == b.toBigInt();
         case ValueKind::Object: {
-            const auto& x = std::get<std::shared_ptr<const ValueObject>>(a.v_);
-            const auto& y = std::get<std::shared_ptr<const ValueObject>>(b.v_);
+            const auto& x = a.p_.object;
+            const auto& y = b.p_.object;
             return x == y || x->equals(*y);
         }
-        default: return a.v_ == b.v_;
     }
+    return false;
 }
 
 bool identical(const Value& a, const Value& b) {
@@ -1007,11 +1196,9 @@ bool identical(const Value& a, const Value& b) {
         return false;
     }
     switch (a.kind()) {
-        case ValueKind::List: return std::get<List>(a.v_).identical(std::get<List>(b.v_));
-        case ValueKind::Map: return std::get<Map>(a.v_).identical(std::get<Map>(b.v_));
-        case ValueKind::Object:
-            return std::get<std::shared_ptr<const ValueObject>>(a.v_) ==
-                   std::get<std::shared_ptr<const ValueObject>>(b.v_);
+        case ValueKind::List: return a.p_.list.identical(b.p_.list);
+        case ValueKind::Map: return a.p_.map.identical(b.p_.map);
+        case ValueKind::Object: return a.p_.object == b.p_.object;
         default: return a == b;
     }
 }

@@ -39,14 +39,15 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace tunora {
@@ -152,11 +153,12 @@ public:
 private:
     friend class List;
     friend class Map;
+    friend class Value;
     // Bytes for one body, counted as one hold on the block they lie in,
     // which goes to `in`.
     void* allocate(std::size_t bytes, Block*& in);
-    // Drops one body's hold on its block (the body's bytes are done with).
-    static void release(Block* block, void* body, std::size_t bytes) noexcept;
+    // Drops `count` holds on a block whose bodies are done with.
+    static void release(Block* block, std::uint64_t count) noexcept;
     static Block* newBlock(std::size_t payload, std::uint64_t refs);
 
     Block* block_ = nullptr;
@@ -288,28 +290,40 @@ private:
 
 class Value {
 public:
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
+    Value() noexcept {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool b) noexcept : kind_(ValueKind::Bool) { p_.b = b; }
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(double d) : v_(d) {}
-    Value(QString text) : v_(std::move(text)) {}
-    Value(QStringView text) : v_(text.toString()) {}
-    Value(QLatin1StringView text) : v_(QString(text)) {}
+    Value(T i) noexcept : kind_(ValueKind::Integer) {
+        p_.i = static_cast<std::int64_t>(i);
+    }
+    Value(double d) noexcept : kind_(ValueKind::Double) { p_.d = d; }
+    Value(QString text) noexcept : kind_(ValueKind::Text) { new (&p_.text) QString(std::move(text)); }
+    Value(QStringView text) : Value(text.toString()) {}
+    Value(QLatin1StringView text) : Value(QString(text)) {}
     // UTF-8 text.
-    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) {}
-    Value(List list) : v_(std::move(list)) {}
-    Value(Map map) : v_(std::move(map)) {}
-    Value(DateTime dt) : v_(dt) {}
-    Value(BigInt big) : v_(std::move(big)) {}
+    Value(const char* utf8) : Value(QString::fromUtf8(utf8)) {}
+    Value(List list) noexcept : kind_(ValueKind::List) { new (&p_.list) List(std::move(list)); }
+    Value(Map map) noexcept : kind_(ValueKind::Map) { new (&p_.map) Map(std::move(map)); }
+    Value(DateTime dt) noexcept : kind_(ValueKind::DateTime) { new (&p_.dateTime) DateTime(dt); }
+    Value(BigInt big);
     // Bytes never convert implicitly (they would read as text): use bytes().
     Value(const QByteArray&) = delete;
     static Value bytes(QByteArray data);
     static Value object(std::shared_ptr<const ValueObject> object);
 
-    ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+    Value(const Value& other);
+    Value(Value&& other) noexcept { takeFrom(other); }
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value() {
+        if (!isTrivialKind(kind_) && !ownsNothing()) {
+            destroy();
+        }
+    }
+
+    ValueKind kind() const { return kind_; }
     bool isNull() const { return kind() == ValueKind::Null; }
     bool isBool() const { return kind() == ValueKind::Bool; }
     bool isInteger() const { return kind() == ValueKind::Integer; }
@@ -331,6 +345,10 @@ public:
     const QByteArray& toBytes() const;
     List toList() const;  // shares the list
     Map toMap() const;    // shares the map
+    // The list or map itself, without a hold of its own on it: for reading
+    // in place, valid while this value holds it.
+    const List& asList() const;
+    const Map& asMap() const;
     const DateTime& toDateTime() const;
     const BigInt& toBigInt() const;
     const std::shared_ptr<const ValueObject>& toObject() const;
@@ -359,11 +377,52 @@ public:
     static const Value& null();
 
 private:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, QString, QByteArray,
-                                 List, Map, DateTime, BigInt, std::shared_ptr<const ValueObject>>;
-    explicit Value(Storage s) : v_(std::move(s)) {}
+    friend class List;
+    friend class Map;
+    // What a tree being freed still owes its arena blocks (value.cpp).
+    struct ArenaHolds;
+    // Frees the payload of a value inside a tree being freed; the value is
+    // not to be used or destroyed again.
+    static void destroyIn(Value& value, ArenaHolds& holds) noexcept;
+
+    // Kinds whose payload needs no destructor: null, bool, integer, double
+    // and date-time.
+    static constexpr bool isTrivialKind(ValueKind kind) {
+        return kind <= ValueKind::Double || kind == ValueKind::DateTime;
+    }
+    // Whether a payload of a non-trivial kind has nothing to free. Each of
+    // them (QString, QByteArray, List, Map, the big integer's pointer, the
+    // object's shared pointer) is null in its first word when it owns
+    // nothing: a moved-from value, a text without a counted body. Values
+    // moved out of leave such shells behind by the thousand while a document
+    // is read.
+    bool ownsNothing() const noexcept {
+        std::uintptr_t first;
+        std::memcpy(&first, &p_, sizeof first);
+        return first == 0;
+    }
+    // Moves the payload in; `other` keeps its kind and holds an empty one.
+    void takeFrom(Value& other) noexcept;
+    void destroy() noexcept;
     [[noreturn]] void wrongKind(ValueKind wanted) const;
-    Storage v_;
+
+    // One of these, as kind_ says; 24 bytes, so a value takes 32. A big
+    // integer is rare and lives behind a pointer (null after a move).
+    union Payload {
+        Payload() noexcept : i(0) {}
+        ~Payload() {}
+        bool b;
+        std::int64_t i;
+        double d;
+        QString text;
+        QByteArray bytes;
+        List list;
+        Map map;
+        DateTime dateTime;
+        BigInt* bigInt;
+        std::shared_ptr<const ValueObject> object;
+    } p_;
+    ValueKind kind_ = ValueKind::Null;
 };
 
 }  // namespace tunora
