@@ -68,6 +68,40 @@ TEST(Keystore, InsertCountsAndNotifies) {
     EXPECT_EQ(ks.get("lazy")->offset(), 7);
 }
 
+TEST(Keystore, LoadingAFileGivesWhatInsertingItsFramesOneByOneGives) {
+    // Keys that share their first four units, texts with a NUL in them,
+    // integers and texts, each written, overwritten and deleted in turn.
+    const std::vector<Key> keys = {Key(0), Key(7), Key(4294967295LL), Key("abcd"), Key("abcde"), Key("abcc"),
+                                   Key("ab"), Key(QString("ab") + QChar(0)), Key(QString("ab") + QChar(0) + "c"),
+                                   Key(""), Key("\u00e9t\u00e9"), Key("\U0001F3B5")};
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::vector<FramePtr> frames;
+        for (int i = 0; i < 400; ++i) {
+            const Key& key = keys[rng() % keys.size()];
+            frames.push_back(rng() % 4 == 0 ? Frame::deletion(key) : Frame::value(key, Value(i)));
+        }
+        Keystore oneByOne;
+        for (const FramePtr& frame : frames) {
+            oneByOne.insert(frame, false, false);
+        }
+        Keystore loaded;
+        loaded.load(frames);
+        // Into an index that holds entries already, frame by frame.
+        Keystore topped;
+        topped.insert(Frame::value("zz", Value(-1)), false, false);
+        topped.load(frames);
+        ASSERT_EQ(keysOf(loaded), keysOf(oneByOne)) << seed;
+        for (qsizetype i = 0; i < oneByOne.length(); ++i) {
+            EXPECT_EQ(loaded.frameAt(i), oneByOne.frameAt(i));  // the very frames
+        }
+        EXPECT_EQ(loaded.deletedEntries(), oneByOne.deletedEntries());
+        EXPECT_EQ(loaded.autoIncrementValue(), oneByOne.autoIncrementValue());
+        EXPECT_EQ(topped.length(), oneByOne.length() + 1);
+        EXPECT_EQ(topped.deletedEntries(), oneByOne.deletedEntries());
+    }
+}
+
 TEST(Keystore, AutoIncrement) {
     Keystore ks;
     EXPECT_EQ(ks.autoIncrement(), 0);

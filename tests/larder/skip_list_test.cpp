@@ -105,6 +105,38 @@ TEST(SkipList, RandomOperationsAgainstStdMap) {
     }
 }
 
+TEST(SkipList, FilledFromSortedEntriesItBehavesAsIfInsertedOneByOne) {
+    for (int size : {0, 1, 2, 100, 5000}) {
+        IntList list(IntCompare{}, std::uint64_t(size));
+        std::map<int, int> model;
+        std::vector<std::pair<int, int>> entries;
+        for (int i = 0; i < size; ++i) {
+            entries.emplace_back(i * 3, i);
+            model[i * 3] = i;
+        }
+        list.assignSorted(entries);
+        expectSame(list, model);
+        if (size > 0) {
+            EXPECT_EQ(list.keyAt(std::size_t(size) - 1), (size - 1) * 3);
+            EXPECT_EQ(list.indexOf((size / 2) * 3), std::size_t(size / 2));
+        }
+        // And it goes on as any other list.
+        std::mt19937 rng{std::uint32_t(size)};
+        for (int step = 0; step < 2000; ++step) {
+            const int key = int(rng() % std::uint32_t(size * 3 + 10));
+            if (rng() % 2) {
+                list.insert(key, step);
+                model[key] = step;
+            } else {
+                list.remove(key);
+                model.erase(key);
+            }
+        }
+        expectSame(list, model);
+        EXPECT_THROW(list.assignSorted({{1, 1}}), ProgramError);
+    }
+}
+
 TEST(SkipList, HeightGrowsByAtMostOneAndNeverBeyondTwelve) {
     IntList list(IntCompare{}, 9);
     int maxHeight = 1;

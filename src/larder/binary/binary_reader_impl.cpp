@@ -7,6 +7,7 @@
 #include "larder/object/larder_list.h"
 #include "larder/registry/type_registry.h"
 #include "larder/util/utf8.h"
+#include "platform/core/lasting_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -81,7 +82,11 @@ inline std::size_t boundedReserve(std::uint32_t count, qsizetype available, qsiz
 }  // namespace
 
 BinaryReaderImpl::BinaryReaderImpl(QByteArrayView bytes, const TypeRegistry& registry)
-    : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+    // A record's bodies take about twice its bytes, its texts about as many
+    // units as it has bytes: the first blocks fit a single record.
+    : arena_(std::size_t(bytes.size()) * 2),
+      texts_(std::size_t(bytes.size())),
+      data_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
       length_(bytes.size()),
       limit_(bytes.size()),
       registry_(registry) {}
@@ -123,12 +128,12 @@ bool BinaryReaderImpl::readBool() { return readByte() != 0; }
 
 QString BinaryReaderImpl::decodeUtf8(qsizetype n) {
     requireBytes(n);
-    auto text = utf8::decode(data_ + pos_, std::size_t(n));
-    if (!text) {
+    if (!utf8::isValid(data_ + pos_, std::size_t(n))) {
         throw LarderError(QStringLiteral("Cannot read text: it is not valid UTF-8. Frame might be corrupted."));
     }
+    QString text = texts_.text(std::string_view(reinterpret_cast<const char*>(data_ + pos_), std::size_t(n)));
     pos_ += n;
-    return std::move(*text);
+    return text;
 }
 
 QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
@@ -136,7 +141,8 @@ QString BinaryReaderImpl::readString(std::optional<std::uint32_t> byteCount) {
     return decodeUtf8(qsizetype(n));
 }
 
-QString BinaryReaderImpl::readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id) {
+QString BinaryReaderImpl::readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id,
+                                         bool lasting) {
     // Texts longer than maxBytes, and texts past this many distinct ones, are
     // decoded each time: the shared texts stay few and small.
     constexpr std::size_t kMaxSharedTexts = 512;
@@ -154,13 +160,18 @@ QString BinaryReaderImpl::readSharedText(SharedTextTable& shared, std::uint32_t 
     }
     QString text = decodeUtf8(qsizetype(n));
     if (shared.size() < kMaxSharedTexts) {
+        if (lasting) {
+            if (std::optional<QString> kept = lastingText(bytes)) {
+                text = std::move(*kept);
+            }
+        }
         id = shared.add(bytes, text);
     }
     return text;
 }
 
 QString BinaryReaderImpl::readMapKey(std::uint32_t& id) {
-    QString key = readSharedText(mapKeys_, 32, id);
+    QString key = readSharedText(mapKeys_, 32, id, true);
     if (id != SharedTextTable::kAbsent && id >= keyStamps_.size()) {
         keyStamps_.resize(std::size_t(id) + 1, 0);
     }
@@ -178,7 +189,7 @@ QByteArray BinaryReaderImpl::readByteList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list = List::withCapacity(qsizetype(n), ElementKind::Integer);
+    List list = List::withCapacity(qsizetype(n), ElementKind::Integer, arena_);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(toInt64(loadLeDouble(data_ + pos_)));
         pos_ += 8;
@@ -189,7 +200,7 @@ List BinaryReaderImpl::readIntList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n) * 8);
-    List list = List::withCapacity(qsizetype(n), ElementKind::Double);
+    List list = List::withCapacity(qsizetype(n), ElementKind::Double, arena_);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(loadLeDouble(data_ + pos_));
         pos_ += 8;
@@ -200,7 +211,7 @@ List BinaryReaderImpl::readDoubleList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
     requireBytes(qsizetype(n));
-    List list = List::withCapacity(qsizetype(n), ElementKind::Bool);
+    List list = List::withCapacity(qsizetype(n), ElementKind::Bool, arena_);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(data_[pos_++] != 0);
     }
@@ -209,7 +220,7 @@ List BinaryReaderImpl::readBoolList(std::optional<std::uint32_t> length) {
 
 List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
     const std::uint32_t n = length ? *length : readUint32();
-    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 4)), ElementKind::Text);
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 4)), ElementKind::Text, arena_);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(readString());
     }
@@ -219,7 +230,7 @@ List BinaryReaderImpl::readStringList(std::optional<std::uint32_t> length) {
 List BinaryReaderImpl::readList(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
-    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 1)));
+    List list = List::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 1)), ElementKind::Any, arena_);
     for (std::uint32_t i = 0; i < n; ++i) {
         list.append(read());
     }
@@ -229,7 +240,7 @@ List BinaryReaderImpl::readList(std::optional<std::uint32_t> length) {
 Map BinaryReaderImpl::readMap(std::optional<std::uint32_t> length) {
     DepthGuard guard(depth_);
     const std::uint32_t n = length ? *length : readUint32();
-    Map map = Map::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 2)));
+    Map map = Map::withCapacity(qsizetype(boundedReserve(n, availableBytes(), 2)), arena_);
     const std::size_t base = keyIds_.size();
     struct Unwind {
         std::vector<std::uint32_t>& ids;
@@ -308,7 +319,7 @@ Value BinaryReaderImpl::read() {
         case kTypeBool: return Value(readBool());
         case kTypeString: {
             std::uint32_t id;
-            return Value(readSharedText(shortTexts_, 16, id));
+            return Value(readSharedText(shortTexts_, 16, id, false));
         }
         case kTypeByteList: return Value::bytes(readByteList());
         case kTypeIntList: return Value(readIntList());

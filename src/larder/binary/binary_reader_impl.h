@@ -11,7 +11,9 @@
 
 #include "larder/binary/binary_reader.h"
 #include "larder/binary/frame.h"
+#include "platform/core/text_blocks.h"
 #include "platform/core/text_table.h"
+#include "platform/value/value.h"
 
 #include <QByteArrayView>
 
@@ -72,10 +74,17 @@ private:
     // allocation per key, and the numbers tell a repeated key in one pass.
     QString readMapKey(std::uint32_t& id);
 
-    // A text of at most maxBytes is decoded once and then shared; `id` is
-    // its number in the table, or SharedTextTable::kAbsent.
-    QString readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id);
+    // A text of at most maxBytes is decoded once and then shared (as a
+    // lasting text where `lasting` says so and one can be had); `id` is its
+    // number in the table, or SharedTextTable::kAbsent.
+    QString readSharedText(SharedTextTable& shared, std::uint32_t maxBytes, std::uint32_t& id, bool lasting);
+    // The lists and maps and the texts read are laid out together, one
+    // record after another: a few allocations per block of records instead
+    // of one per list, map and text.
+    ValueArena arena_;
+    TextBlocks texts_;
     // The table's views point into the bytes read, which outlive the reader.
+    // Its texts are lasting ones where they can be.
     SharedTextTable mapKeys_;
     // The last map that used each key of mapKeys_, by number.
     std::vector<std::uint32_t> keyStamps_;

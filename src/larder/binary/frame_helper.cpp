@@ -12,6 +12,7 @@ std::int64_t FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore& keysto
         undecodable->clear();
     }
     BinaryReaderImpl reader(bytes, registry);
+    std::vector<FramePtr> frames;
     while (reader.availableBytes() != 0) {
         const std::int64_t position = reader.usedBytes();
         FramePtr frame;
@@ -23,13 +24,16 @@ std::int64_t FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore& keysto
             if (undecodable) {
                 *undecodable = e.message();
             }
+            keystore.load(std::move(frames));
             return position;
         }
         if (!frame) {
+            keystore.load(std::move(frames));
             return position;
         }
-        keystore.insert(std::move(frame), false, false);
+        frames.push_back(std::move(frame));
     }
+    keystore.load(std::move(frames));
     return -1;
 }
 

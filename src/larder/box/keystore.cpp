@@ -35,6 +35,74 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     return displaced;
 }
 
+void Keystore::load(std::vector<FramePtr> frames) {
+    if (store_.length() != 0) {
+        for (FramePtr& frame : frames) {
+            insert(std::move(frame), false, false);
+        }
+        return;
+    }
+    // Sorted by key, and by position in the file among frames of one key.
+    // The first four UTF-16 units of a text key, read as one number, order
+    // most pairs of video ids without a look at the texts.
+    struct Item {
+        std::uint64_t prefix;
+        const Key* key;
+        std::uint32_t position;
+    };
+    std::vector<Item> items;
+    items.reserve(frames.size());
+    for (std::uint32_t i = 0; i < frames.size(); ++i) {
+        const Key& key = frames[i]->key();
+        std::uint64_t prefix = 0;
+        if (const QString* text = key.textIf()) {
+            const char16_t* units = QStringView(*text).utf16();
+            for (qsizetype k = 0; k < 4; ++k) {
+                prefix = prefix << 16 | (k < text->size() ? units[k] : 0);
+            }
+        }
+        items.push_back({prefix, &key, i});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        const bool aText = a.key->isText();
+        if (aText != b.key->isText()) {
+            return !aText;  // integers first
+        }
+        if (aText && a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const int order = defaultKeyComparator(*a.key, *b.key);
+        return order != 0 ? order < 0 : a.position < b.position;
+    });
+    std::vector<std::pair<Key, FramePtr>> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size();) {
+        // The frames of one key, oldest first: each one that finds the key
+        // present displaces its frame, and the last one says what stays.
+        std::size_t end = i + 1;
+        while (end < items.size() && defaultKeyComparator(*items[end].key, *items[i].key) == 0) {
+            ++end;
+        }
+        bool present = false;
+        for (std::size_t k = i; k < end; ++k) {
+            const Frame& frame = *frames[items[k].position];
+            if (present) {
+                ++deletedEntries_;
+            }
+            present = !frame.deleted();
+            if (present && frame.key().isInt() && frame.key().toInt() > autoIncrementValue_) {
+                autoIncrementValue_ = frame.key().toInt();
+            }
+        }
+        if (present) {
+            FramePtr& last = frames[items[end - 1].position];
+            entries.emplace_back(last->key(), std::move(last));
+        }
+        i = end;
+    }
+    store_.assignSorted(std::move(entries));
+}
+
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     // Refuse what the box file cannot hold before anything changes.
     for (const FramePtr& frame : frames) {

@@ -111,6 +111,10 @@ public:
 
     // Applies one frame to the index; gives the frame it displaced, or nullptr.
     FramePtr insert(FramePtr frame, bool lazy = false, bool notify = true);
+    // Applies the frames of a box file, in file order, as inserting them one
+    // by one (not lazy, not notified) would: into an empty index it sorts
+    // them by key and builds the index in one pass.
+    void load(std::vector<FramePtr> frames);
 
     qsizetype length() const { return qsizetype(store_.length()); }
     bool containsKey(const Key& key) const { return store_.contains(key); }

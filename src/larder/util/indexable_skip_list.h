@@ -127,6 +127,37 @@ public:
         return std::nullopt;
     }
 
+    // Fills the list, which must be empty, with entries whose keys are in
+    // strictly increasing order: in one pass, without a search per entry.
+    // The nodes' levels are drawn as insert() draws them.
+    void assignSorted(std::vector<std::pair<K, V>> entries) {
+        if (length_ != 0) {
+            throw ProgramError(QStringLiteral("IndexableSkipList::assignSorted: the list is not empty"));
+        }
+        // The last node on each level so far (the head before any), and its rank.
+        std::array<Link*, kMaxHeight> last{};
+        std::array<std::size_t, kMaxHeight> lastRank{};
+        last.fill(head_.data());
+        std::size_t rank = 0;
+        for (auto& [key, value] : entries) {
+            int level = drawLevel();
+            if (level >= height_) {
+                level = height_;
+                ++height_;
+            }
+            Node* node = makeNode(std::move(key), std::move(value), level + 1);
+            ++rank;
+            Link* own = node->links();
+            for (int i = 0; i <= level; ++i) {
+                last[std::size_t(i)][i].next = node;
+                own[i].width = rank - lastRank[std::size_t(i)];
+                last[std::size_t(i)] = own;
+                lastRank[std::size_t(i)] = rank;
+            }
+        }
+        length_ = rank;
+    }
+
     // Removes the key; gives the value removed, or nothing.
     std::optional<V> remove(const K& key) {
         std::array<Link*, kMaxHeight> update{};
