@@ -83,7 +83,6 @@ private:
     // of one per list, map and text.
     ValueArena arena_;
     TextBlocks texts_;
-    // The table's views point into the bytes read, which outlive the reader.
     // Its texts are lasting ones where they can be.
     SharedTextTable mapKeys_;
     // The last map that used each key of mapKeys_, by number.

@@ -6,21 +6,22 @@
 // allocation and a conversion per use, and equal keys become the same text,
 // which maps compare by address first.
 //
-// The table holds views of the bytes it was given, not copies: the bytes
-// must stay unchanged while the table lives (readers keep one table per
-// document they read). Texts are numbered from 0 in the order added; the
-// numbers stay valid while the table grows.
+// Texts are numbered from 0 in the order added; the numbers stay valid
+// while the table grows.
 //
 // A slot keeps the first and the last eight bytes of its text beside the
 // size, which tell texts of up to 16 bytes apart with no look at the bytes
-// themselves; longer ones compare their middle only when those agree. A
-// lookup of a text the table holds thus touches one slot, seldom the bytes
-// it was added with, which lie far back in the document.
+// themselves; longer ones compare their middle, which the table keeps a
+// copy of, only when those agree. A lookup thus touches the slot and the
+// table's own few kilobytes of copies, never the document's bytes far back
+// where the text first came.
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,10 +38,10 @@ public:
             return kAbsent;
         }
         const Words w = wordsOf(bytes);
-        for (std::size_t i = w.hash() & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
+        for (std::size_t i = w.hash() & mask(); slots_[i].id != kAbsent; i = (i + 1) & mask()) {
             const Slot& s = slots_[i];
             if (s.head == w.head && s.tail == w.tail && s.size == w.size &&
-                (w.size <= 16 || sameMiddle(s.data, bytes.data(), w.size))) {
+                (w.size <= 16 || sameMiddle(s.copy, bytes.data(), w.size))) {
                 return s.id;
             }
         }
@@ -66,18 +67,13 @@ public:
             rehash(slots_.empty() ? 64 : slots_.size() * 2);
         }
         const auto id = std::uint32_t(texts_.size());
-        const char* data = bytes.data() != nullptr ? bytes.data() : "";
-        const Words w = wordsOf(std::string_view(data, bytes.size()));
-        place({w.head, w.tail, data, w.size, id});
-        texts_.push_back({std::move(text), std::string_view(data, bytes.size())});
+        const Words w = wordsOf(bytes);
+        place({w.head, w.tail, bytes.size() > 16 ? keep(bytes) : nullptr, w.size, id});
+        texts_.push_back(std::move(text));
         return id;
     }
 
-    const QString& text(std::uint32_t id) const { return texts_[id].text; }
-    // The bytes the text was added with.
-    std::string_view bytes(std::uint32_t id) const { return texts_[id].bytes; }
-    // Gives the number another text of the same characters (a lasting one).
-    void replaceText(std::uint32_t id, QString text) { texts_[id].text = std::move(text); }
+    const QString& text(std::uint32_t id) const { return texts_[id]; }
     std::size_t size() const { return texts_.size(); }
 
 private:
@@ -135,17 +131,34 @@ private:
     struct Slot {
         std::uint64_t head = 0;
         std::uint64_t tail = 0;
-        const char* data = nullptr;  // nullptr: empty
+        // The table's copy of a text over 16 bytes.
+        const char* copy = nullptr;
         std::uint32_t size = 0;
-        std::uint32_t id = 0;
+        std::uint32_t id = kAbsent;  // kAbsent: an empty slot
     };
+
+    // A copy of the bytes in storage that stays put while the table lives.
+    const char* keep(std::string_view bytes) {
+        static constexpr std::size_t kChunkBytes = 4096;
+        if (chunkLeft_ < bytes.size()) {
+            const std::size_t size = std::max(kChunkBytes, bytes.size());
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+            chunkNext_ = chunks_.back().get();
+            chunkLeft_ = size;
+        }
+        char* at = chunkNext_;
+        std::memcpy(at, bytes.data(), bytes.size());
+        chunkNext_ += bytes.size();
+        chunkLeft_ -= bytes.size();
+        return at;
+    }
 
     std::size_t mask() const { return slots_.size() - 1; }
 
     void place(const Slot& slot) {
         const Words w{slot.head, slot.tail, slot.size};
         std::size_t i = w.hash() & mask();
-        while (slots_[i].data != nullptr) {
+        while (slots_[i].id != kAbsent) {
             i = (i + 1) & mask();
         }
         slots_[i] = slot;
@@ -154,7 +167,7 @@ private:
     void rehash(std::size_t size) {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
         for (const Slot& slot : old) {
-            if (slot.data != nullptr) {
+            if (slot.id != kAbsent) {
                 place(slot);
             }
         }
@@ -163,11 +176,10 @@ private:
     // At most half full, so probes stay short; made on the first add, as a
     // reader of one small record may never share a text.
     std::vector<Slot> slots_;
-    struct Text {
-        QString text;
-        std::string_view bytes;
-    };
-    std::vector<Text> texts_;
+    std::vector<QString> texts_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* chunkNext_ = nullptr;
+    std::size_t chunkLeft_ = 0;
 };
 
 }  // namespace tunora

@@ -41,8 +41,7 @@ QString textOf(std::string_view s) {
 // Answers repeat the same few hundred keys many thousand times: the table
 // gives one text per distinct key, a lasting one (keys repeat from answer to
 // answer too, and their copies count nothing) unless the lasting texts are
-// full. Its views point into the parser's string buffer, so it lives for one
-// parse only.
+// full. Its numbers are those of one parse.
 class KeyTable {
 public:
     std::uint32_t id(std::string_view utf8) {
