@@ -100,6 +100,16 @@ TEST(TextBlocks, TextsReadAsTheirBytesAndOutliveTheBuilderAndEachOther) {
     }
 }
 
+TEST(TextBlocks, ATextLargerThanTheFirstBlockWouldBeGetsABlockItFits) {
+    for (std::size_t n : {255u, 256u, 257u, 600u, 1023u}) {
+        TextBlocks blocks;  // no hint: the smallest first block
+        const std::string bytes(n, 'q');
+        const QString text = blocks.text(bytes);
+        EXPECT_EQ(text, QString(qsizetype(n), u'q')) << n;
+        EXPECT_EQ(blocks.text("after"), QStringLiteral("after")) << n;
+    }
+}
+
 TEST(TextBlocks, ChangingATextLeavesTheOthersOfItsBlockAlone) {
     TextBlocks blocks;
     QString a = blocks.text("first");
