@@ -1,6 +1,7 @@
 #include "platform/json/json.h"
 
 #include "support/fixtures.h"
+#include "support/json_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,80 @@ TEST(Json, NumbersAtTheEdgesOfInt64) {
     EXPECT_EQ(parseJson(QByteArrayView("-9223372036854775808")), Value(std::numeric_limits<std::int64_t>::min()));
     EXPECT_TRUE(parseJson(QByteArrayView("9223372036854775808")).isDouble());
     EXPECT_TRUE(parseJson(QByteArrayView("1.0")).isDouble());
+}
+
+TEST(Json, NumbersPastSixtyFourBitsAreDoublesAndTooSmallOnesZero) {
+    struct Case {
+        const char* json;
+        Value value;
+    };
+    const Case cases[] = {
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775809", -9223372036854775809.0},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"0.0000001e-320", 0.0},
+        {"4.9e-324", 4.9e-324},
+        {"-0", 0},
+        {"1.5E+2", 150.0},
+        {"[0,-0.0,1e0,2e-1]", List{0, -0.0, 1.0, 0.2}},
+    };
+    for (const Case& c : cases) {
+        const Value v = parseJson(QByteArrayView(c.json));
+        EXPECT_EQ(v, c.value) << c.json;
+        if (v.isDouble()) {
+            EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(c.value.toDouble())) << c.json;
+        }
+    }
+    for (const char* tooLarge : {"1e400", "-1e400", "1.7976931348623159e308"}) {
+        EXPECT_THROW(parseJson(QByteArrayView(tooLarge)), JsonError) << tooLarge;
+    }
+}
+
+TEST(Json, EscapesAreUndoneInKeysAndTexts) {
+    const Value v = parseJson(QByteArrayView(
+        R"({"a\"b":"\"\\\/\b\f\n\r\t","\u00e9":"\ud83c\udfb5\u0000x","plain":"\u20ac and more text than thirty-two bytes"})"));
+    EXPECT_EQ(v.toMap().keys(), (QStringList{QStringLiteral("a\"b"), QStringLiteral("\u00e9"), QStringLiteral("plain")}));
+    EXPECT_EQ(v[QStringLiteral("a\"b")], Value(QStringLiteral("\"\\/\b\f\n\r\t")));
+    EXPECT_EQ(v[QStringLiteral("\u00e9")], Value(QStringLiteral("\U0001F3B5") + QChar(0) + QStringLiteral("x")));
+    EXPECT_EQ(v["plain"], Value(QStringLiteral("\u20ac and more text than thirty-two bytes")));
+}
+
+TEST(Json, AgreesWithAPlainReadingOfTheDocumentTree) {
+    // Whatever the input, the reader gives what the plain reading gives, or
+    // both refuse it.
+    const char* inputs[] = {
+        R"({"a":[1,2.5,-3,true,false,null,"x"],"b":{"c":{}},"d":[]})",
+        R"( { "spaced" : [ 1 , { "x" : "y" } ] } )",
+        "\t\n[\r\n1\n]\n",
+        R"({"k":1,"k":{"k":2},"k":[3]})",
+        "[1,2,]", "[1 2]", "{\"a\"}", "{\"a\":}", "{1:2}", "[,1]", "truex", "[true false]",
+        "{\"a\":1 \"b\":2}", "[1]]", "{\"a\":1}}", "[[]", "nan", "Infinity", "-Infinity", "01.5", "2.",
+        ".5", "-", "1e", "1e+", "\"\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"\\udc00\"", "\"\\ud800x\"",
+        "\"\\ud800\\u0041\"", "\"abc", "[\"a\"x]", "{\"a\":1,}", "[null,]", "\"\\", "[\"\"]", "\"\"",
+        "true false", "[truefalse]", "[1,null,\"\\u0041\"]", "{\"\":\"\"}", "[1.0e+2,-0.5E-1]",
+    };
+    for (const char* input : inputs) {
+        const QByteArrayView bytes(input);
+        const std::optional<Value> reference = test::referenceJson(bytes);
+        std::optional<Value> mine;
+        try {
+            mine = parseJson(bytes);
+        } catch (const JsonError&) {
+        }
+        ASSERT_EQ(mine.has_value(), reference.has_value()) << input;
+        if (mine) {
+            EXPECT_EQ(*mine, *reference) << input;
+        }
+    }
+    TUNORA_NEED_SHARED_FIXTURES();
+    for (const char* name : {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
+                             "search_basic_top_result_20231228.json", "../player/web_watch_pbj_regular_2020.json",
+                             "../lrclib/api_get_200.json"}) {
+        const QByteArray bytes = test::readFixture(test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
+        EXPECT_EQ(parseJson(QByteArrayView(bytes)), test::referenceJson(QByteArrayView(bytes)).value()) << name;
+    }
 }
 
 TEST(Json, MalformedInputGivesAnError) {

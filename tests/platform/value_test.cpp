@@ -392,6 +392,33 @@ TEST(ValueArena, MapsInAnArenaMergeRepeatedKeysAndMoveLikeOthers) {
     ValueArena unused;  // an arena that never made a body holds nothing
 }
 
+TEST(ValueArena, ListsAndMapsTakeOverMembersGatheredBeforeThem) {
+    Value kept;
+    {
+        ValueArena arena;
+        // Storage the members are built in, then taken from: it holds no
+        // live values afterwards and is freed as raw bytes.
+        auto* items = static_cast<Value*>(::operator new(3 * sizeof(Value)));
+        new (items) Value(QStringLiteral("text that is long enough to own its body"));
+        new (items + 1) Value(Map{{"a", List{1, 2}}});
+        new (items + 2) Value(2.5);
+        const List list = List::takeRead(items, 3, arena);
+        ::operator delete(items);
+        auto* entries = static_cast<Map::Entry*>(::operator new(2 * sizeof(Map::Entry)));
+        new (entries) Map::Entry(QStringLiteral("list"), list);
+        new (entries + 1) Map::Entry(QStringLiteral("none"), Value());
+        kept = Map::takeRead(entries, 2, arena);
+        ::operator delete(entries);
+        EXPECT_TRUE(List::takeRead(nullptr, 0, arena).isEmpty());
+        EXPECT_TRUE(Map::takeRead(nullptr, 0, arena).isEmpty());
+    }
+    EXPECT_EQ(kept, Value(Map{{"list", List{QStringLiteral("text that is long enough to own its body"),
+                                            Map{{"a", List{1, 2}}}, 2.5}},
+                              {"none", Value()}}));
+    kept["list"].toList().append(3);  // grows past its room like any other
+    EXPECT_EQ(kept["list"].toList().size(), 4);
+}
+
 TEST(ValueArena, BodiesOfOneArenaCanBeReleasedOnManyThreads) {
     std::vector<Value> parts;
     {

@@ -4,7 +4,8 @@
 //
 // Reading keeps the document's key order and tells integers from doubles: a
 // number written without fraction or exponent that fits int64 is an integer;
-// any other number is a double. A key that appears twice takes the last value
+// any other number is a double (one too small for a double reads as zero,
+// one too large is an error). A key that appears twice takes the last value
 // at the position of the first. Input must be UTF-8; nesting is bounded by
 // kMaxJsonDepth.
 //

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <iterator>
@@ -330,9 +331,11 @@ struct List::Data {
         return d;
     }
 
-    // Frees the body, its last hold dropped, with the values in it.
+    // Frees the body, its last hold dropped, with the values in it: the
+    // last first, as readers lay out a body after its elements' bodies,
+    // which memory then gives back in order, downwards.
     static void destroy(Data* d, Value::ArenaHolds& holds) noexcept {
-        for (std::uint32_t i = 0; i < d->size; ++i) {
+        for (std::uint32_t i = d->size; i-- > 0;) {
             Value::destroyIn(d->items[i], holds);
         }
         if (!d->isInline()) {
@@ -408,6 +411,15 @@ List List::withCapacity(qsizetype capacity, ElementKind kind) {
 
 List List::withCapacity(qsizetype capacity, ElementKind kind, ValueArena& arena) {
     return List(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), kind, &arena));
+}
+
+List List::takeRead(Value* items, qsizetype count, ValueArena& arena) {
+    Data* d = Data::create(std::size_t(count), ElementKind::Any, &arena);
+    if (count > 0) {
+        std::memcpy(static_cast<void*>(d->items), static_cast<const void*>(items), std::size_t(count) * sizeof(Value));
+    }
+    d->size = std::uint32_t(count);
+    return List(d);
 }
 
 List::List(const List& other) noexcept : d_(other.d_) {
@@ -650,9 +662,10 @@ struct Map::Data {
         return d;
     }
 
-    // Frees the body, its last hold dropped, with the entries in it.
+    // Frees the body, its last hold dropped, with the entries in it, the
+    // last first as in a list's.
     static void destroy(Data* d, Value::ArenaHolds& holds) noexcept {
-        for (std::uint32_t i = 0; i < d->size; ++i) {
+        for (std::uint32_t i = d->size; i-- > 0;) {
             Entry& e = d->entries[i];
             e.first.~QString();
             Value::destroyIn(e.second, holds);
@@ -740,6 +753,15 @@ Map Map::withCapacity(qsizetype capacity) { return Map(Data::create(std::size_t(
 
 Map Map::withCapacity(qsizetype capacity, ValueArena& arena) {
     return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), &arena));
+}
+
+Map Map::takeRead(Entry* entries, qsizetype count, ValueArena& arena) {
+    Data* d = Data::create(std::size_t(count), &arena);
+    if (count > 0) {
+        std::memcpy(static_cast<void*>(d->entries), static_cast<const void*>(entries), std::size_t(count) * sizeof(Entry));
+    }
+    d->size = std::uint32_t(count);
+    return Map(d);
 }
 
 Map::Map(const Map& other) noexcept : d_(other.d_) {

@@ -182,6 +182,12 @@ public:
     static List withCapacity(qsizetype capacity, ElementKind kind = ElementKind::Any);
     // The same, the body made in the arena.
     static List withCapacity(qsizetype capacity, ElementKind kind, ValueArena& arena);
+    // For readers that gather a list's elements before they make it (JSON):
+    // an untyped list made in the arena that takes over the `count` values
+    // at `items`. They are relocated byte for byte (a value holds nothing
+    // that points into itself), so the storage at `items` holds no live
+    // values afterwards and is not to be destroyed as such.
+    static List takeRead(Value* items, qsizetype count, ValueArena& arena);
 
     List(const List& other) noexcept;
     List(List&& other) noexcept;
@@ -238,6 +244,10 @@ public:
     static Map withCapacity(qsizetype capacity);
     // The same, the body made in the arena.
     static Map withCapacity(qsizetype capacity, ValueArena& arena);
+    // The same for a map's entries, as List::takeRead takes a list's; as
+    // after appendRead(), mergeRepeatedKeys() follows unless no key came
+    // twice.
+    static Map takeRead(Entry* entries, qsizetype count, ValueArena& arena);
 
     Map(const Map& other) noexcept;
     Map(Map&& other) noexcept;
