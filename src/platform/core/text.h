@@ -19,4 +19,18 @@ QString textFromValidUtf8(QByteArrayView utf8);
 // out of bounds.
 std::size_t decodeValidUtf8(const char* utf8, std::size_t bytes, char16_t* out) noexcept;
 
+// The value of a hexadecimal digit (either case), or -1.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 }  // namespace tunora

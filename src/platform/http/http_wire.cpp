@@ -1,5 +1,7 @@
 #include "platform/http/http_wire.h"
 
+#include "platform/core/text.h"
+
 namespace tunora::wire {
 
 namespace {
@@ -128,19 +130,6 @@ Codings transferCodings(const HttpHeaders& headers) {
         codings.lastIsChunked = equalsIgnoringCase(item, "chunked");
     });
     return codings;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -315,7 +304,7 @@ ChunkedDecoder::Status ChunkedDecoder::decode(QByteArray& input, QByteArray& out
                 }
                 qint64 size = 0;
                 for (char c : line) {
-                    const int digit = hexValue(c);
+                    const int digit = hexDigitValue(c);
                     if (digit < 0) {
                         return Status::Malformed;
                     }

@@ -73,25 +73,12 @@ inline bool endsToken(char c) {
     }
 }
 
-inline int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The four hex digits at p, or -1.
 inline int hex4(const char* p) {
-    const int a = hexValue(p[0]);
-    const int b = hexValue(p[1]);
-    const int c = hexValue(p[2]);
-    const int d = hexValue(p[3]);
+    const int a = hexDigitValue(p[0]);
+    const int b = hexDigitValue(p[1]);
+    const int c = hexDigitValue(p[2]);
+    const int d = hexDigitValue(p[3]);
     return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
@@ -241,6 +228,20 @@ private:
     static constexpr std::size_t kMaxSharedTextBytes = 32;
 
     char tokenChar() const { return text_[tokens_[next_]]; }
+
+    // After a member: whether `close` ends the container, or a comma says
+    // another member follows; anything else is an error.
+    bool closes(char close) {
+        const char c = tokenChar();
+        ++next_;
+        if (c == close) {
+            return true;
+        }
+        if (c != ',') {
+            fail(simdjson::TAPE_ERROR);
+        }
+        return false;
+    }
 
     Value value(std::size_t depth) {
         const std::uint32_t at = tokens_[next_];
@@ -455,27 +456,27 @@ private:
         return texts_.text(id);
     }
 
-    List array(std::size_t depth) {
+    // At a container's opening character: passes it, and whether the
+    // container is empty (then passes its closing character too).
+    bool opensEmpty(std::size_t depth, char close) {
         if (depth > kMaxJsonDepth) {
             fail(simdjson::DEPTH_ERROR);
         }
-        ++next_;  // '['
+        ++next_;
+        if (tokenChar() != close) {
+            return false;
+        }
+        ++next_;
+        return true;
+    }
+
+    List array(std::size_t depth) {
         const std::size_t base = items_.size();
-        if (tokenChar() == ']') {
-            ++next_;
-        } else {
-            while (true) {
+        if (!opensEmpty(depth, ']')) {
+            do {
                 Value item = value(depth);
                 items_.push(std::move(item));
-                const char c = tokenChar();
-                ++next_;
-                if (c == ']') {
-                    break;
-                }
-                if (c != ',') {
-                    fail(simdjson::TAPE_ERROR);
-                }
-            }
+            } while (!closes(']'));
         }
         const std::size_t count = items_.size() - base;
         List list = List::takeRead(items_.at(base), qsizetype(count), arena_);
@@ -487,14 +488,8 @@ private:
     // them, then tell whether a key came twice. The check runs once the
     // values are built, as their own objects stamp keys too.
     Map object(std::size_t depth) {
-        if (depth > kMaxJsonDepth) {
-            fail(simdjson::DEPTH_ERROR);
-        }
-        ++next_;  // '{'
         const std::size_t base = entries_.size();
-        if (tokenChar() == '}') {
-            ++next_;
-        } else {
+        if (!opensEmpty(depth, '}')) {
             while (true) {
                 const std::uint32_t at = tokens_[next_];
                 if (text_[at] != '"') {
@@ -509,13 +504,8 @@ private:
                 ids_.push_back(id);
                 Value item = value(depth);
                 entries_.push(keys_.key(id), std::move(item));
-                const char c = tokenChar();
-                ++next_;
-                if (c == '}') {
+                if (closes('}')) {
                     break;
-                }
-                if (c != ',') {
-                    fail(simdjson::TAPE_ERROR);
                 }
             }
         }
