@@ -299,13 +299,7 @@ private:
         const char* const integerEnd = p;
         bool integral = true;
         if (*p == '.') {
-            ++p;
-            if (!isDigit(*p)) {
-                fail(simdjson::NUMBER_ERROR);
-            }
-            while (isDigit(*p)) {
-                ++p;
-            }
+            p = pastDigits(p + 1);
             integral = false;
         }
         if (*p == 'e' || *p == 'E') {
@@ -313,12 +307,7 @@ private:
             if (*p == '+' || *p == '-') {
                 ++p;
             }
-            if (!isDigit(*p)) {
-                fail(simdjson::NUMBER_ERROR);
-            }
-            while (isDigit(*p)) {
-                ++p;
-            }
+            p = pastDigits(p);
             integral = false;
         }
         if (std::size_t(p - text_) != length_ && !endsToken(*p)) {
@@ -353,6 +342,17 @@ private:
             fail(simdjson::NUMBER_ERROR);
         }
         return Value(d);
+    }
+
+    // Past the one or more digits at p.
+    static const char* pastDigits(const char* p) {
+        if (!isDigit(*p)) {
+            fail(simdjson::NUMBER_ERROR);
+        }
+        while (isDigit(*p)) {
+            ++p;
+        }
+        return p;
     }
 
     // Whether a number that no double holds lies below 1: its decimal
