@@ -9,12 +9,31 @@
 // the thread instead, which the loop runs on its next pass without waking;
 // they resume in the order they started waiting, after the events the loop
 // had already been posted.
+//
+// ChainedTurn: the same, except for a waiter that starts waiting while a pass
+// is resuming waiters (the work of one turn started the next: a write awaited
+// right after a write). Such a waiter is resumed in that same pass, after
+// every waiter before it, while the waiters before it in the queue chain too
+// and the pass has run for less than kChainBudget; otherwise it waits for the
+// next pass like any other. A chained waiter may thus resume before events
+// posted after the pass began: only work whose order against posted events
+// does not matter chains (a box's appends, which their write tails order
+// among themselves). The budget bounds how long other events wait.
 
+#include <chrono>
 #include <coroutine>
 
 namespace tunora::larder {
 
+inline constexpr std::chrono::microseconds kChainBudget{1000};
+
 struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter);
+    void await_resume() const noexcept {}
+};
+
+struct ChainedTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter);
     void await_resume() const noexcept {}
