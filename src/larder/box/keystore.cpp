@@ -53,24 +53,27 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     KeyTransaction transaction;
     // Keys that an earlier frame of this transaction already touched: the
     // frame displaced by a later frame of the same key is this transaction's
-    // own, not what the key held before it. A single frame needs no set.
-    std::unordered_set<Key, KeyHash> touched;
+    // own, not what the key held before it. A single frame needs no table.
+    // `firstOf` gives the position of the key's first frame, `inAdded` says
+    // whether the key is in `added` already, by that position.
     const bool several = frames.size() > 1;
-    const bool indexAdded = frames.size() > KeyTransaction::kScannedKeys;
-    if (indexAdded) {
-        touched.reserve(frames.size());
-        transaction.addedSet.reserve(frames.size());
-    }
-    for (const FramePtr& frame : frames) {
+    KeyPositions firstOf(several ? frames.size() : 0);
+    std::vector<bool> inAdded(several ? frames.size() : 0);
+    const auto keyAt = [&frames](std::size_t i) -> const Key& { return frames[i]->key(); };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FramePtr& frame = frames[i];
         const Key& key = frame->key();
-        const bool first = !several || touched.insert(key).second;
-        if (!frame->deleted() &&
-            (indexAdded ? transaction.addedSet.insert(key).second : !transaction.hasAdded(key))) {
+        const std::size_t first = several ? firstOf.findOrAdd(key, i, keyAt) : i;
+        if (!frame->deleted() && (!several || !inAdded[first])) {
             transaction.added.push_back(key);
+            if (several) {
+                inAdded[first] = true;
+            }
         }
-        const bool pendingBefore = first && frame->deleted() && touchedByPending(key);
+        const bool isFirst = first == i;
+        const bool pendingBefore = isFirst && frame->deleted() && touchedByPending(key);
         FramePtr displaced = insert(frame, false, true);
-        if (first && (displaced || pendingBefore)) {
+        if (isFirst && (displaced || pendingBefore)) {
             transaction.deleted.emplace(key, std::move(displaced));
         }
     }
@@ -79,6 +82,17 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     }
     transactions_.push_back(std::move(transaction));
     return true;
+}
+
+bool KeyTransaction::indexedHasAdded(const Key& key) const {
+    const auto keyAt = [this](std::size_t i) -> const Key& { return added[i]; };
+    if (addedIndex_.isEmpty()) {
+        addedIndex_.reset(added.size());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            addedIndex_.findOrAdd(added[i], i, keyAt);
+        }
+    }
+    return addedIndex_.contains(key, keyAt);
 }
 
 bool Keystore::touchedByPending(const Key& key) const {

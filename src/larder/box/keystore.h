@@ -19,6 +19,7 @@
 #include "larder/binary/frame.h"
 #include "larder/box/box_event_notifier.h"
 #include "larder/box/key.h"
+#include "larder/box/key_positions.h"
 #include "larder/util/indexable_skip_list.h"
 
 #include <algorithm>
@@ -33,7 +34,8 @@ class TypeRegistry;
 
 // One pending write.
 struct KeyTransaction {
-    // The keys its non-deletion frames wrote, in frame order (each once).
+    // The keys its non-deletion frames wrote, in frame order (each once);
+    // not changed once the transaction is pending.
     std::vector<Key> added;
     // For each key, the frame it displaced from the index: what its rollback
     // puts back. Null for a key it deleted that was absent only because an
@@ -43,14 +45,18 @@ struct KeyTransaction {
 
     bool hasAdded(const Key& key) const {
         return added.size() <= kScannedKeys ? std::find(added.begin(), added.end(), key) != added.end()
-                                            : addedSet.contains(key);
+                                            : indexedHasAdded(key);
     }
     bool hasDeleted(const Key& key) const { return deleted.contains(key); }
 
     // Up to this many added keys are looked up by a scan of `added`; past it
-    // addedSet holds them all.
+    // through an index of them, made by the first such lookup (most
+    // transactions end without one).
     static constexpr std::size_t kScannedKeys = 8;
-    std::unordered_set<Key, KeyHash> addedSet;
+
+private:
+    bool indexedHasAdded(const Key& key) const;
+    mutable KeyPositions addedIndex_;
 };
 
 class Keystore {
