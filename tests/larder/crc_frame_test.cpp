@@ -97,6 +97,25 @@ TEST(FrameBytes, WriteFrameReturnsTheLengthAndAppends) {
               "0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD");
 }
 
+// A batch of many megabytes: its buffer grows from malloc into a mapping of
+// its own and within the mapping, and every frame reads back as written.
+TEST(FrameBytes, ABatchOfManyMegabytesReadsBack) {
+    BinaryWriterImpl writer(test::defaultRegistry());
+    std::vector<std::uint32_t> lengths;
+    const auto text = [](int i) { return QString(5000 + i % 7, QChar(u'a' + i % 26)); };
+    for (int i = 0; i < 1600; ++i) {
+        lengths.push_back(writer.writeFrame(Frame(Key(i), Value(text(i)))));
+    }
+    ASSERT_GE(writer.capacity(), 4 * GrowingBuffer::kMappedBytes);
+    Keystore keystore;
+    EXPECT_EQ(FrameHelper::framesFromBytes(writer.toBytes(), keystore, test::defaultRegistry()), -1);
+    ASSERT_EQ(keystore.length(), 1600);
+    for (int i = 0; i < 1600; ++i) {
+        EXPECT_EQ(keystore.get(i)->value(), Value(text(i))) << i;
+        EXPECT_EQ(keystore.get(i)->length(), lengths[std::size_t(i)]) << i;
+    }
+}
+
 TEST(FrameBytes, GoldenFramesDecode) {
     const QByteArray bytes = fromHex("0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD "
                                      "16 00 00 00 00 07 00 00 00 01 00 00 00 00 00 00 F0 3F 4B F1 16 8F");

@@ -89,12 +89,10 @@ int builtInTypeOf(const Value& value) {
 }
 
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity)
-    : registry_(registry),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(initialCapacity, 16))),
-      capacity_(std::max<std::size_t>(initialCapacity, 16)) {}
+    : registry_(registry), buffer_(std::max<std::size_t>(initialCapacity, 16)) {}
 
 void BinaryWriterImpl::reserveBytes(std::size_t n) {
-    if (capacity_ - used_ < n) {
+    if (buffer_.capacity() - used_ < n) {
         increaseBufferSize(n);
     }
 }
@@ -103,15 +101,11 @@ void BinaryWriterImpl::increaseBufferSize(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / 4 - used_) {
         throw LarderError(QStringLiteral("Cannot write value: it is too large."));
     }
-    const std::size_t newSize = std::bit_ceil(2 * (used_ + n));
-    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(newSize);
-    std::memcpy(bigger.get(), buffer_.get(), used_);
-    buffer_ = std::move(bigger);
-    capacity_ = newSize;
+    buffer_.grow(std::bit_ceil(2 * (used_ + n)), used_);
 }
 
 void BinaryWriterImpl::putUint32At(std::size_t position, std::uint32_t value) {
-    storeLe32(buffer_.get() + position, value);
+    storeLe32(buffer_.data() + position, value);
 }
 
 void BinaryWriterImpl::writeCount(std::size_t count) {
@@ -122,23 +116,23 @@ void BinaryWriterImpl::writeCount(std::size_t count) {
 }
 
 QByteArrayView BinaryWriterImpl::toBytes() const {
-    return QByteArrayView(reinterpret_cast<const char*>(buffer_.get()), qsizetype(used_));
+    return QByteArrayView(reinterpret_cast<const char*>(buffer_.data()), qsizetype(used_));
 }
 
 void BinaryWriterImpl::writeByte(int byte) {
     reserveBytes(1);
-    buffer_[used_++] = std::uint8_t(byte);
+    buffer_.data()[used_++] = std::uint8_t(byte);
 }
 
 void BinaryWriterImpl::writeUint32(std::uint32_t value) {
     reserveBytes(4);
-    storeLe32(buffer_.get() + used_, value);
+    storeLe32(buffer_.data() + used_, value);
     used_ += 4;
 }
 
 void BinaryWriterImpl::writeDouble(double value) {
     reserveBytes(8);
-    storeLeDouble(buffer_.get() + used_, value);
+    storeLeDouble(buffer_.data() + used_, value);
     used_ += 8;
 }
 
@@ -149,7 +143,7 @@ void BinaryWriterImpl::writeBool(bool value) { writeByte(value ? 1 : 0); }
 void BinaryWriterImpl::writeString(QStringView text, bool writeByteCount) {
     const std::size_t prefix = writeByteCount ? 4 : 0;
     reserveBytes(prefix + 3 * std::size_t(text.size()));
-    std::uint8_t* start = buffer_.get() + used_ + prefix;
+    std::uint8_t* start = buffer_.data() + used_ + prefix;
     std::uint8_t* end = utf8::encode(text, start);
     if (!end) {
         throw LarderError(QStringLiteral("Cannot write text with an unpaired surrogate: it has no UTF-8 form."));
@@ -170,7 +164,7 @@ void BinaryWriterImpl::writeByteList(QByteArrayView bytes, bool writeLength) {
     }
     reserveBytes(std::size_t(bytes.size()));
     if (!bytes.isEmpty()) {
-        std::memcpy(buffer_.get() + used_, bytes.data(), std::size_t(bytes.size()));
+        std::memcpy(buffer_.data() + used_, bytes.data(), std::size_t(bytes.size()));
     }
     used_ += std::size_t(bytes.size());
 }
@@ -182,7 +176,7 @@ void BinaryWriterImpl::writeIntList(const List& list, bool writeLength) {
     }
     reserveBytes(n * 8);
     for (const Value& e : list) {
-        storeLeDouble(buffer_.get() + used_, double(e.toInteger()));
+        storeLeDouble(buffer_.data() + used_, double(e.toInteger()));
         used_ += 8;
     }
 }
@@ -194,7 +188,7 @@ void BinaryWriterImpl::writeDoubleList(const List& list, bool writeLength) {
     }
     reserveBytes(n * 8);
     for (const Value& e : list) {
-        storeLeDouble(buffer_.get() + used_, e.toDouble());
+        storeLeDouble(buffer_.data() + used_, e.toDouble());
         used_ += 8;
     }
 }
@@ -206,7 +200,7 @@ void BinaryWriterImpl::writeBoolList(const List& list, bool writeLength) {
     }
     reserveBytes(n);
     for (const Value& e : list) {
-        buffer_[used_++] = e.toBool() ? 1 : 0;
+        buffer_.data()[used_++] = e.toBool() ? 1 : 0;
     }
 }
 
@@ -260,7 +254,7 @@ void BinaryWriterImpl::writeLarderList(const LarderList& list, bool writeLength)
     writeByte(int(name.size()));
     reserveBytes(std::size_t(name.size()));
     for (QChar c : name) {
-        buffer_[used_++] = std::uint8_t(c.unicode());
+        buffer_.data()[used_++] = std::uint8_t(c.unicode());
     }
     for (const Key& key : list.keys()) {
         writeKey(key);
@@ -276,11 +270,11 @@ void BinaryWriterImpl::writeKey(const Key& key) {
     }
     const QString& text = key.toText();
     reserveBytes(2 + 3 * std::size_t(text.size()));
-    std::uint8_t* start = buffer_.get() + used_ + 2;
+    std::uint8_t* start = buffer_.data() + used_ + 2;
     std::uint8_t* end = utf8::encode(text, start);
     const std::size_t n = std::size_t(end - start);  // checked above: no surrogate, at most 255
-    buffer_[used_] = 1;
-    buffer_[used_ + 1] = std::uint8_t(n);
+    buffer_.data()[used_] = 1;
+    buffer_.data()[used_ + 1] = std::uint8_t(n);
     used_ += 2 + n;
 }
 
@@ -337,7 +331,7 @@ std::uint32_t BinaryWriterImpl::writeFrame(const Frame& frame) {
             throw LarderError(QStringLiteral("Cannot write frame: it would be larger than 4 GiB."));
         }
         putUint32At(start, std::uint32_t(length));
-        const std::uint32_t crc = Crc32::compute(buffer_.get() + start, used_ - start);
+        const std::uint32_t crc = Crc32::compute(buffer_.data() + start, used_ - start);
         writeUint32(crc);
         return std::uint32_t(length);
     } catch (...) {

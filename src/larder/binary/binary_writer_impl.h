@@ -1,9 +1,10 @@
 #pragma once
 
 // BinaryWriterImpl: encodes frames and values (box_format.h) into one
-// growable buffer. The storage back end makes one per batch of frames
+// growable buffer. A box makes one per batch of frames, or reuses a small one
 // (4096 bytes to start); the buffer grows to the smallest power of two not
-// below twice what it must hold, so encoding is amortised linear.
+// below twice what it must hold, so encoding is amortised linear, and mostly
+// without copying (GrowingBuffer).
 //
 // Everything it writes it can read back: it refuses, with LarderError and
 // before the frame's bytes stand in the buffer, keys outside the key fields,
@@ -13,12 +14,12 @@
 // frame that fails leaves the buffer as it was before that frame.
 
 #include "larder/binary/binary_writer.h"
+#include "larder/util/growing_buffer.h"
 
 #include <QByteArrayView>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace tunora::larder {
 
@@ -61,7 +62,7 @@ public:
     // The used bytes; valid until the next write.
     QByteArrayView toBytes() const;
     std::size_t size() const { return used_; }
-    std::size_t capacity() const { return capacity_; }
+    std::size_t capacity() const { return buffer_.capacity(); }
 
 private:
     void reserveBytes(std::size_t n);
@@ -70,8 +71,7 @@ private:
     void writeCount(std::size_t count);
 
     const TypeRegistry& registry_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t capacity_ = 0;
+    GrowingBuffer buffer_;
     std::size_t used_ = 0;
     int depth_ = 0;
 };
