@@ -2,7 +2,7 @@
 
 #include "larder/binary/frame.h"
 #include "larder/binary/limits.h"
-#include "larder/binary/value_type.h"
+#include "larder/binary/box_format.h"
 #include "larder/crypto/crc32.h"
 #include "larder/larder_error.h"
 #include "larder/object/larder_list.h"
@@ -42,6 +42,16 @@ inline void storeLeDouble(std::uint8_t* p, double d) {
 
 constexpr std::size_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
+// Throws checkStorableKey's error for a key the key fields cannot hold.
+[[noreturn]] void refuseKey(const Key& key) {
+    checkStorableKey(key);
+    throw ProgramError(QStringLiteral("BinaryWriterImpl: a key the writer refused passed the key check"));
+}
+
+LarderError unpairedSurrogate() {
+    return LarderError(QStringLiteral("Cannot write text with an unpaired surrogate: it has no UTF-8 form."));
+}
+
 struct DepthGuard {
     int& depth;
     explicit DepthGuard(int& d) : depth(d) {
@@ -55,38 +65,6 @@ struct DepthGuard {
 };
 
 }  // namespace
-
-int builtInTypeOf(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Null: return kTypeNull;
-        case ValueKind::Integer: return kTypeInt;
-        case ValueKind::Double: return kTypeDouble;
-        case ValueKind::Bool: return kTypeBool;
-        case ValueKind::Text: return kTypeString;
-        case ValueKind::Bytes: return kTypeByteList;
-        case ValueKind::List: {
-            const List list = value.toList();
-            for (const Value& e : list) {
-                if (e.isNull()) {
-                    return kTypeList;
-                }
-            }
-            switch (list.elementKind()) {
-                case ElementKind::Integer: return kTypeIntList;
-                case ElementKind::Double: return kTypeDoubleList;
-                case ElementKind::Bool: return kTypeBoolList;
-                case ElementKind::Text: return kTypeStringList;
-                case ElementKind::Any: return kTypeList;
-            }
-            return kTypeList;
-        }
-        case ValueKind::Map: return kTypeMap;
-        case ValueKind::Object: return asLarderList(value) ? kTypeLarderList : -1;
-        case ValueKind::DateTime:
-        case ValueKind::BigInt: return -1;
-    }
-    return -1;
-}
 
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity)
     : registry_(registry), buffer_(std::max<std::size_t>(initialCapacity, 16)) {}
@@ -141,21 +119,37 @@ void BinaryWriterImpl::writeInt(std::int64_t value) { writeDouble(double(value))
 void BinaryWriterImpl::writeBool(bool value) { writeByte(value ? 1 : 0); }
 
 void BinaryWriterImpl::writeString(QStringView text, bool writeByteCount) {
-    const std::size_t prefix = writeByteCount ? 4 : 0;
-    reserveBytes(prefix + 3 * std::size_t(text.size()));
-    std::uint8_t* start = buffer_.data() + used_ + prefix;
+    if (writeByteCount) {
+        writeCountedText(-1, text);
+        return;
+    }
+    reserveBytes(3 * std::size_t(text.size()));
+    std::uint8_t* start = buffer_.data() + used_;
     std::uint8_t* end = utf8::encode(text, start);
     if (!end) {
-        throw LarderError(QStringLiteral("Cannot write text with an unpaired surrogate: it has no UTF-8 form."));
+        throw unpairedSurrogate();
+    }
+    used_ += std::size_t(end - start);
+}
+
+void BinaryWriterImpl::writeCountedText(int typeByte, QStringView text) {
+    const std::size_t head = typeByte >= 0 ? 5 : 4;
+    reserveBytes(head + 3 * std::size_t(text.size()));
+    std::uint8_t* at = buffer_.data() + used_;
+    if (typeByte >= 0) {
+        at[0] = std::uint8_t(typeByte);
+    }
+    std::uint8_t* start = at + head;
+    std::uint8_t* end = utf8::encode(text, start);
+    if (!end) {
+        throw unpairedSurrogate();
     }
     const std::size_t n = std::size_t(end - start);
-    if (writeByteCount) {
-        if (n > kMaxCount) {
-            throw LarderError(QStringLiteral("Cannot write text: its UTF-8 form does not fit in 4 GiB."));
-        }
-        putUint32At(used_, std::uint32_t(n));
+    if (n > kMaxCount) {
+        throw LarderError(QStringLiteral("Cannot write text: its UTF-8 form does not fit in 4 GiB."));
     }
-    used_ += prefix + n;
+    storeLe32(start - 4, std::uint32_t(n));
+    used_ += head + n;
 }
 
 void BinaryWriterImpl::writeByteList(QByteArrayView bytes, bool writeLength) {
@@ -229,8 +223,7 @@ void BinaryWriterImpl::writeMap(const Map& map, bool writeLength) {
         writeCount(std::size_t(map.size()));
     }
     for (const auto& [key, value] : map) {
-        writeByte(kTypeString);
-        writeString(key);
+        writeCountedText(kTypeString, key);
         write(value);
     }
 }
@@ -261,57 +254,165 @@ void BinaryWriterImpl::writeLarderList(const LarderList& list, bool writeLength)
     }
 }
 
+// The key is checked as it is encoded; whatever the fields cannot hold goes
+// to checkStorableKey for its error.
 void BinaryWriterImpl::writeKey(const Key& key) {
-    checkStorableKey(key);
-    if (key.isInt()) {
-        writeByte(0);
-        writeUint32(std::uint32_t(key.toInt()));
+    if (const std::int64_t* i = key.intIf()) {
+        if (*i < 0 || *i > kMaxIntKey) {
+            refuseKey(key);
+        }
+        reserveBytes(5);
+        std::uint8_t* at = buffer_.data() + used_;
+        at[0] = 0;
+        storeLe32(at + 1, std::uint32_t(*i));
+        used_ += 5;
         return;
     }
-    const QString& text = key.toText();
+    const QString& text = *key.textIf();
+    // Every UTF-16 unit takes a byte at least: a longer text cannot fit.
+    if (text.size() > kMaxTextKeyBytes) {
+        refuseKey(key);
+    }
     reserveBytes(2 + 3 * std::size_t(text.size()));
     std::uint8_t* start = buffer_.data() + used_ + 2;
     std::uint8_t* end = utf8::encode(text, start);
-    const std::size_t n = std::size_t(end - start);  // checked above: no surrogate, at most 255
+    if (!end || end - start > kMaxTextKeyBytes) {
+        refuseKey(key);
+    }
     buffer_.data()[used_] = 1;
-    buffer_.data()[used_ + 1] = std::uint8_t(n);
-    used_ += 2 + n;
+    buffer_.data()[used_ + 1] = std::uint8_t(end - start);
+    used_ += std::size_t(2 + (end - start));
 }
 
 void BinaryWriterImpl::write(const Value& value, bool withTypeId) {
-    const int type = builtInTypeOf(value);
-    if (type < 0) {
-        const ResolvedAdapter* resolved = registry_.findAdapterForValue(value);
-        if (!resolved) {
-            throw LarderError(
-                QStringLiteral("Cannot write, unknown type: %1. Did you forget to register an adapter?")
-                    .arg(value.typeName()));
+    switch (value.kind()) {
+        case ValueKind::Null:
+            if (withTypeId) {
+                writeByte(kTypeNull);
+            }
+            return;
+        case ValueKind::Integer: writeNumber(withTypeId, kTypeInt, double(value.toInteger())); return;
+        case ValueKind::Double: writeNumber(withTypeId, kTypeDouble, value.toDouble()); return;
+        case ValueKind::Bool: {
+            reserveBytes(2);
+            std::uint8_t* at = buffer_.data() + used_;
+            if (withTypeId) {
+                *at++ = kTypeBool;
+            }
+            *at++ = value.toBool() ? 1 : 0;
+            used_ = std::size_t(at - buffer_.data());
+            return;
         }
-        if (withTypeId) {
-            writeByte(resolved->typeId);
-        }
-        resolved->adapter->write(*this, value);
-        return;
+        case ValueKind::Text:
+            if (withTypeId) {
+                writeCountedText(kTypeString, value.toText());
+            } else {
+                writeString(value.toText());
+            }
+            return;
+        case ValueKind::Bytes:
+            if (withTypeId) {
+                writeByte(kTypeByteList);
+            }
+            writeByteList(value.toBytes());
+            return;
+        case ValueKind::List: writeAnyList(value.toList(), withTypeId); return;
+        case ValueKind::Map:
+            if (withTypeId) {
+                writeByte(kTypeMap);
+            }
+            writeMap(value.toMap());
+            return;
+        case ValueKind::Object:
+            if (const LarderList* list = asLarderList(value)) {
+                if (withTypeId) {
+                    writeByte(kTypeLarderList);
+                }
+                writeLarderList(*list);
+                return;
+            }
+            break;
+        case ValueKind::DateTime:
+        case ValueKind::BigInt: break;
+    }
+    const ResolvedAdapter* resolved = registry_.findAdapterForValue(value);
+    if (!resolved) {
+        throw LarderError(QStringLiteral("Cannot write, unknown type: %1. Did you forget to register an adapter?")
+                              .arg(value.typeName()));
     }
     if (withTypeId) {
-        writeByte(type);
+        writeByte(resolved->typeId);
     }
-    switch (type) {
-        case kTypeNull: return;
-        case kTypeInt: writeInt(value.toInteger()); return;
-        case kTypeDouble: writeDouble(value.toDouble()); return;
-        case kTypeBool: writeBool(value.toBool()); return;
-        case kTypeString: writeString(value.toText()); return;
-        case kTypeByteList: writeByteList(value.toBytes()); return;
-        case kTypeIntList: writeIntList(value.toList()); return;
-        case kTypeDoubleList: writeDoubleList(value.toList()); return;
-        case kTypeBoolList: writeBoolList(value.toList()); return;
-        case kTypeStringList: writeStringList(value.toList()); return;
-        case kTypeList: writeList(value.toList()); return;
-        case kTypeMap: writeMap(value.toMap()); return;
-        case kTypeLarderList: writeLarderList(*asLarderList(value)); return;
-        default: break;
+    resolved->adapter->write(*this, value);
+}
+
+void BinaryWriterImpl::writeNumber(bool withTypeId, int typeByte, double number) {
+    reserveBytes(9);
+    std::uint8_t* at = buffer_.data() + used_;
+    if (withTypeId) {
+        *at++ = std::uint8_t(typeByte);
     }
+    storeLeDouble(at, number);
+    used_ = std::size_t(at + 8 - buffer_.data());
+}
+
+// A list in one walk: a typed list is written in its typed form until a null
+// turns up, which sends it back to be written as a list of any values (the
+// type byte comes first, so the typed attempt is undone).
+void BinaryWriterImpl::writeAnyList(const List& list, bool withTypeId) {
+    const ElementKind kind = list.elementKind();
+    if (kind != ElementKind::Any) {
+        const std::size_t start = used_;
+        if (writeTypedList(list, kind, withTypeId)) {
+            return;
+        }
+        used_ = start;
+    }
+    if (withTypeId) {
+        writeByte(kTypeList);
+    }
+    writeList(list);
+}
+
+bool BinaryWriterImpl::writeTypedList(const List& list, ElementKind kind, bool withTypeId) {
+    const std::size_t n = std::size_t(list.size());
+    if (n > kMaxCount) {
+        return false;  // the list of any values refuses it
+    }
+    if (kind == ElementKind::Text) {
+        if (withTypeId) {
+            writeByte(kTypeStringList);
+        }
+        writeUint32(std::uint32_t(n));
+        for (const Value& e : list) {
+            if (e.isNull()) {
+                return false;
+            }
+            writeString(e.toText());
+        }
+        return true;
+    }
+    const std::size_t width = kind == ElementKind::Bool ? 1 : 8;
+    reserveBytes(5 + n * width);
+    std::uint8_t* at = buffer_.data() + used_;
+    if (withTypeId) {
+        *at++ = kind == ElementKind::Integer ? kTypeIntList : kind == ElementKind::Double ? kTypeDoubleList : kTypeBoolList;
+    }
+    storeLe32(at, std::uint32_t(n));
+    at += 4;
+    for (const Value& e : list) {
+        if (e.isNull()) {
+            return false;
+        }
+        switch (kind) {
+            case ElementKind::Integer: storeLeDouble(at, double(e.toInteger())); break;
+            case ElementKind::Double: storeLeDouble(at, e.toDouble()); break;
+            default: *at = e.toBool() ? 1 : 0; break;
+        }
+        at += width;
+    }
+    used_ = std::size_t(at - buffer_.data());
+    return true;
 }
 
 std::uint32_t BinaryWriterImpl::writeFrame(const Frame& frame) {

@@ -69,6 +69,13 @@ private:
     void increaseBufferSize(std::size_t n);
     void putUint32At(std::size_t position, std::uint32_t value);
     void writeCount(std::size_t count);
+    // The type byte (unless typeByte is -1), the UTF-8 byte count and the
+    // bytes, in one reservation.
+    void writeCountedText(int typeByte, QStringView text);
+    void writeNumber(bool withTypeId, int typeByte, double number);
+    void writeAnyList(const List& list, bool withTypeId);
+    // False, leaving bytes to be discarded, at the first null element.
+    bool writeTypedList(const List& list, ElementKind kind, bool withTypeId);
 
     const TypeRegistry& registry_;
     GrowingBuffer buffer_;

@@ -35,7 +35,7 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     return displaced;
 }
 
-bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+bool Keystore::beginTransaction(const std::vector<FramePtr>& frames, bool encoded) {
     // Refuse what the box file cannot hold before anything changes.
     for (const FramePtr& frame : frames) {
         if (!frame) {
@@ -43,6 +43,9 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
         }
         if (frame->lazy()) {
             throw ProgramError(QStringLiteral("beginTransaction: a lazy frame cannot be written"));
+        }
+        if (encoded) {
+            continue;
         }
         if (registry_) {
             checkStorableFrame(*frame, *registry_);

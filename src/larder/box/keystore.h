@@ -14,7 +14,8 @@
 // beginTransaction refuses, before anything changes, frames whose key the
 // box file cannot hold, and — when the keystore was given the store's type
 // registry — frames whose value the byte writer could not encode faithfully
-// (checkStorableFrame), all with LarderError.
+// (checkStorableFrame), all with LarderError; frames the byte writer has
+// encoded already it takes unchecked.
 
 #include "larder/binary/frame.h"
 #include "larder/box/box_event_notifier.h"
@@ -141,7 +142,9 @@ public:
     std::int64_t autoIncrement() { return ++autoIncrementValue_; }
     std::int64_t autoIncrementValue() const { return autoIncrementValue_; }
 
-    bool beginTransaction(const std::vector<FramePtr>& frames);
+    // `encoded`: the byte writer has encoded the frames, refusing what a box
+    // file cannot hold, so they are not checked again.
+    bool beginTransaction(const std::vector<FramePtr>& frames, bool encoded = false);
     // Whether a deletion of the key must be written: the index holds it, or
     // a pending write touched it (its absence is not settled yet: if that
     // write fails, the key comes back unless this deletion stands).
