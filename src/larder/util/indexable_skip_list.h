@@ -11,6 +11,13 @@
 // iterator is alive are kept (unlinked) until the last iterator ends, so an
 // iterator standing on a removed node goes on from that node's old successor,
 // as in a garbage-collected language.
+//
+// A compare may give each key a hint (Compare::Hint, Compare::hint(key)) and
+// compare two keys with their hints (compare(a, hintA, b, hintB)); a node then
+// keeps its key's hint, so that most steps of a search decide on the hint in
+// the node without reading the key's own storage. A search compares a node
+// once: the node that ends one level's walk ends the next level's walk too
+// when it comes again, without a compare.
 
 #include "platform/core/error.h"
 
@@ -23,15 +30,30 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tunora::larder {
 
+namespace detail {
+struct NoHint {};
+template <typename Compare, typename K>
+struct HintOf {
+    using type = NoHint;
+};
+template <typename Compare, typename K>
+    requires requires(const K& k) { Compare::hint(k); }
+struct HintOf<Compare, K> {
+    using type = typename Compare::Hint;
+};
+}  // namespace detail
+
 template <typename K, typename V, typename Compare>
 class IndexableSkipList {
 public:
     static constexpr int kMaxHeight = 12;
+    using Hint = typename detail::HintOf<Compare, K>::type;
 
     struct Node;
     struct Link {
@@ -42,6 +64,7 @@ public:
         K key;
         V value;
         int levels;
+        [[no_unique_address]] Hint hint;
         Link* links() { return reinterpret_cast<Link*>(reinterpret_cast<char*>(this) + kLinksOffset); }
         const Link* links() const {
             return reinterpret_cast<const Link*>(reinterpret_cast<const char*>(this) + kLinksOffset);
@@ -62,14 +85,18 @@ public:
 
     // The node of the key, or nullptr. Allocates nothing.
     const Node* getNode(const K& key) const {
+        const Hint hint = hintOf(key);
         const Link* links = head_.data();
+        const Node* bound = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
-            while (links[level].next && compare_(key, links[level].next->key) > 0) {
-                links = links[level].next->links();
+            const Node* next;
+            while ((next = links[level].next) != bound && next && compareTo(key, hint, next) > 0) {
+                links = next->links();
             }
+            bound = next;
         }
         const Node* next = links[0].next;
-        return next && compare_(key, next->key) == 0 ? next : nullptr;
+        return next && compareTo(key, hint, next) == 0 ? next : nullptr;
     }
     Node* getNode(const K& key) { return const_cast<Node*>(std::as_const(*this).getNode(key)); }
 
@@ -84,17 +111,21 @@ public:
     std::optional<V> insert(K key, V value) {
         std::array<Link*, kMaxHeight> update{};
         std::array<std::size_t, kMaxHeight> rank{};
+        const Hint hint = hintOf(key);
         Link* links = head_.data();
+        const Node* bound = nullptr;
         std::size_t position = 0;
         for (int i = height_ - 1; i >= 0; --i) {
-            while (links[i].next && compare_(key, links[i].next->key) > 0) {
-                position += links[i].next->links()[i].width;
-                links = links[i].next->links();
+            Node* next;
+            while ((next = links[i].next) != bound && next && compareTo(key, hint, next) > 0) {
+                position += next->links()[i].width;
+                links = next->links();
             }
+            bound = next;
             update[std::size_t(i)] = links;
             rank[std::size_t(i)] = position;
         }
-        if (Node* existing = links[0].next; existing && compare_(key, existing->key) == 0) {
+        if (Node* existing = links[0].next; existing && compareTo(key, hint, existing) == 0) {
             std::optional<V> old(std::move(existing->value));
             existing->value = std::move(value);
             return old;
@@ -106,7 +137,7 @@ public:
             rank[std::size_t(level)] = 0;
             ++height_;
         }
-        Node* node = makeNode(std::move(key), std::move(value), level + 1);
+        Node* node = makeNode(std::move(key), std::move(value), level + 1, hint);
         const std::size_t newRank = rank[0] + 1;
         Link* own = node->links();
         for (int i = 0; i < height_; ++i) {
@@ -130,15 +161,19 @@ public:
     // Removes the key; gives the value removed, or nothing.
     std::optional<V> remove(const K& key) {
         std::array<Link*, kMaxHeight> update{};
+        const Hint hint = hintOf(key);
         Link* links = head_.data();
+        const Node* bound = nullptr;
         for (int i = height_ - 1; i >= 0; --i) {
-            while (links[i].next && compare_(key, links[i].next->key) > 0) {
-                links = links[i].next->links();
+            Node* next;
+            while ((next = links[i].next) != bound && next && compareTo(key, hint, next) > 0) {
+                links = next->links();
             }
+            bound = next;
             update[std::size_t(i)] = links;
         }
         Node* node = links[0].next;
-        if (!node || compare_(key, node->key) != 0) {
+        if (!node || compareTo(key, hint, node) != 0) {
             return std::nullopt;
         }
         const Link* own = node->links();
@@ -206,16 +241,20 @@ public:
 
     // The 0-based position of the key, or nothing.
     std::optional<std::size_t> indexOf(const K& key) const {
+        const Hint hint = hintOf(key);
         const Link* links = head_.data();
+        const Node* bound = nullptr;
         std::size_t position = 0;
         for (int level = height_ - 1; level >= 0; --level) {
-            while (links[level].next && compare_(key, links[level].next->key) > 0) {
-                position += links[level].next->links()[level].width;
-                links = links[level].next->links();
+            const Node* next;
+            while ((next = links[level].next) != bound && next && compareTo(key, hint, next) > 0) {
+                position += next->links()[level].width;
+                links = next->links();
             }
+            bound = next;
         }
         const Node* next = links[0].next;
-        if (next && compare_(key, next->key) == 0) {
+        if (next && compareTo(key, hint, next) == 0) {
             return position;
         }
         return std::nullopt;
@@ -346,9 +385,26 @@ private:
         }
     }
 
-    Node* makeNode(K key, V value, int levels) {
+    static Hint hintOf(const K& key) {
+        if constexpr (std::is_same_v<Hint, detail::NoHint>) {
+            return {};
+        } else {
+            return Compare::hint(key);
+        }
+    }
+
+    // compare_(key, node's key), through the hints where the compare has them.
+    int compareTo(const K& key, const Hint& hint, const Node* node) const {
+        if constexpr (std::is_same_v<Hint, detail::NoHint>) {
+            return compare_(key, node->key);
+        } else {
+            return compare_(key, hint, node->key, node->hint);
+        }
+    }
+
+    Node* makeNode(K key, V value, int levels, const Hint& hint) {
         void* memory = ::operator new(kLinksOffset + sizeof(Link) * std::size_t(levels));
-        Node* node = new (memory) Node{std::move(key), std::move(value), levels};
+        Node* node = new (memory) Node{std::move(key), std::move(value), levels, hint};
         Link* links = node->links();
         for (int i = 0; i < levels; ++i) {
             new (links + i) Link{};
