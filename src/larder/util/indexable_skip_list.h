@@ -12,12 +12,13 @@
 // iterator standing on a removed node goes on from that node's old successor,
 // as in a garbage-collected language.
 //
-// A compare may give each key a hint (Compare::Hint, Compare::hint(key)) and
-// compare two keys with their hints (compare(a, hintA, b, hintB)); a node then
-// keeps its key's hint, so that most steps of a search decide on the hint in
-// the node without reading the key's own storage. A search compares a node
-// once: the node that ends one level's walk ends the next level's walk too
-// when it comes again, without a compare.
+// A compare may give each key a hint (Compare::Hint, Compare::hint(key)):
+// a value that orders as the key does wherever two hints differ. Every link
+// then carries the hint of the node it leads to, so that a step of a search
+// mostly decides on the link it stands on and reads the next node only to
+// move onto it. A search compares a node once: the node that ends one
+// level's walk ends the next level's walk too when it comes again, without a
+// compare.
 
 #include "platform/core/error.h"
 
@@ -56,15 +57,17 @@ public:
     using Hint = typename detail::HintOf<Compare, K>::type;
 
     struct Node;
+    // `width` belongs to the node that holds the link (the steps from its
+    // predecessor on that level to it); `nextHint` is the hint of `next`.
     struct Link {
         Node* next = nullptr;
         std::size_t width = 0;
+        [[no_unique_address]] Hint nextHint{};
     };
     struct Node {
         K key;
         V value;
         int levels;
-        [[no_unique_address]] Hint hint;
         Link* links() { return reinterpret_cast<Link*>(reinterpret_cast<char*>(this) + kLinksOffset); }
         const Link* links() const {
             return reinterpret_cast<const Link*>(reinterpret_cast<const char*>(this) + kLinksOffset);
@@ -90,13 +93,13 @@ public:
         const Node* bound = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
             const Node* next;
-            while ((next = links[level].next) != bound && next && compareTo(key, hint, next) > 0) {
+            while ((next = links[level].next) != bound && next && compareNext(key, hint, links[level]) > 0) {
                 links = next->links();
             }
             bound = next;
         }
         const Node* next = links[0].next;
-        return next && compareTo(key, hint, next) == 0 ? next : nullptr;
+        return next && compareNext(key, hint, links[0]) == 0 ? next : nullptr;
     }
     Node* getNode(const K& key) { return const_cast<Node*>(std::as_const(*this).getNode(key)); }
 
@@ -117,7 +120,7 @@ public:
         std::size_t position = 0;
         for (int i = height_ - 1; i >= 0; --i) {
             Node* next;
-            while ((next = links[i].next) != bound && next && compareTo(key, hint, next) > 0) {
+            while ((next = links[i].next) != bound && next && compareNext(key, hint, links[i]) > 0) {
                 position += next->links()[i].width;
                 links = next->links();
             }
@@ -125,7 +128,7 @@ public:
             update[std::size_t(i)] = links;
             rank[std::size_t(i)] = position;
         }
-        if (Node* existing = links[0].next; existing && compareTo(key, hint, existing) == 0) {
+        if (Node* existing = links[0].next; existing && compareNext(key, hint, links[0]) == 0) {
             std::optional<V> old(std::move(existing->value));
             existing->value = std::move(value);
             return old;
@@ -137,14 +140,16 @@ public:
             rank[std::size_t(level)] = 0;
             ++height_;
         }
-        Node* node = makeNode(std::move(key), std::move(value), level + 1, hint);
+        Node* node = makeNode(std::move(key), std::move(value), level + 1);
         const std::size_t newRank = rank[0] + 1;
         Link* own = node->links();
         for (int i = 0; i < height_; ++i) {
             Link& before = update[std::size_t(i)][i];
             if (i <= level) {
                 own[i].next = before.next;
+                own[i].nextHint = before.nextHint;
                 before.next = node;
+                before.nextHint = hint;
                 own[i].width = newRank - rank[std::size_t(i)];
                 if (own[i].next) {
                     Link& after = own[i].next->links()[i];
@@ -166,14 +171,14 @@ public:
         const Node* bound = nullptr;
         for (int i = height_ - 1; i >= 0; --i) {
             Node* next;
-            while ((next = links[i].next) != bound && next && compareTo(key, hint, next) > 0) {
+            while ((next = links[i].next) != bound && next && compareNext(key, hint, links[i]) > 0) {
                 links = next->links();
             }
             bound = next;
             update[std::size_t(i)] = links;
         }
         Node* node = links[0].next;
-        if (!node || compareTo(key, hint, node) != 0) {
+        if (!node || compareNext(key, hint, links[0]) != 0) {
             return std::nullopt;
         }
         const Link* own = node->links();
@@ -181,6 +186,7 @@ public:
             Link& before = update[std::size_t(i)][i];
             if (i < node->levels) {
                 before.next = own[i].next;
+                before.nextHint = own[i].nextHint;
                 if (own[i].next) {
                     own[i].next->links()[i].width += own[i].width - 1;
                 }
@@ -247,14 +253,14 @@ public:
         std::size_t position = 0;
         for (int level = height_ - 1; level >= 0; --level) {
             const Node* next;
-            while ((next = links[level].next) != bound && next && compareTo(key, hint, next) > 0) {
+            while ((next = links[level].next) != bound && next && compareNext(key, hint, links[level]) > 0) {
                 position += next->links()[level].width;
                 links = next->links();
             }
             bound = next;
         }
         const Node* next = links[0].next;
-        if (next && compareTo(key, hint, next) == 0) {
+        if (next && compareNext(key, hint, links[0]) == 0) {
             return position;
         }
         return std::nullopt;
@@ -393,18 +399,20 @@ private:
         }
     }
 
-    // compare_(key, node's key), through the hints where the compare has them.
-    int compareTo(const K& key, const Hint& hint, const Node* node) const {
-        if constexpr (std::is_same_v<Hint, detail::NoHint>) {
-            return compare_(key, node->key);
-        } else {
-            return compare_(key, hint, node->key, node->hint);
+    // compare_(key, the key `link` leads to), on the link's hint of it where
+    // the hints differ.
+    int compareNext(const K& key, const Hint& hint, const Link& link) const {
+        if constexpr (!std::is_same_v<Hint, detail::NoHint>) {
+            if (hint != link.nextHint) {
+                return hint < link.nextHint ? -1 : 1;
+            }
         }
+        return compare_(key, link.next->key);
     }
 
-    Node* makeNode(K key, V value, int levels, const Hint& hint) {
+    Node* makeNode(K key, V value, int levels) {
         void* memory = ::operator new(kLinksOffset + sizeof(Link) * std::size_t(levels));
-        Node* node = new (memory) Node{std::move(key), std::move(value), levels, hint};
+        Node* node = new (memory) Node{std::move(key), std::move(value), levels};
         Link* links = node->links();
         for (int i = 0; i < levels; ++i) {
             new (links + i) Link{};
