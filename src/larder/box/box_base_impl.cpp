@@ -64,7 +64,9 @@ BroadcastStream<BoxEvent> BoxBaseImpl::watch() {
 Task<> BoxBaseImpl::initialize() { return backend_->initialize(*larder_, keystore_); }
 
 Task<> BoxBaseImpl::put(Key key, Value value) {
-    return writeFrames({Frame::value(std::move(key), std::move(value))});
+    std::vector<FramePtr> frames;
+    frames.push_back(Frame::value(std::move(key), std::move(value)));
+    return writeFrames(std::move(frames));
 }
 
 std::vector<FramePtr> BoxBaseImpl::deletionFrames(const std::vector<Key>& keys) const {

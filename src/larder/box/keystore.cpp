@@ -12,8 +12,11 @@ Keystore::Keystore(BoxEventNotifier notifier, const TypeRegistry* registry, std:
 
 FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     FramePtr displaced;
-    const Key& key = frame->key();
-    if (frame->deleted()) {
+    // The frame itself, alive in the index or in the caller's hands after
+    // `frame` has been moved into the index.
+    const Frame& written = *frame;
+    const Key& key = written.key();
+    if (written.deleted()) {
         if (auto removed = store_.remove(key)) {
             displaced = std::move(*removed);
         }
@@ -21,7 +24,7 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
         if (key.isInt() && key.toInt() > autoIncrementValue_) {
             autoIncrementValue_ = key.toInt();
         }
-        FramePtr stored = lazy ? Frame::toLazy(frame) : frame;
+        FramePtr stored = lazy ? Frame::toLazy(frame) : std::move(frame);
         if (auto old = store_.insert(key, std::move(stored))) {
             displaced = std::move(*old);
         }
@@ -29,8 +32,8 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     if (displaced) {
         ++deletedEntries_;
     }
-    if (notify && (!frame->deleted() || displaced)) {
-        notifier_.notify(*frame);
+    if (notify && (!written.deleted() || displaced)) {
+        notifier_.notify(written);
     }
     return displaced;
 }
@@ -60,7 +63,10 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames, bool encode
     // `firstOf` gives the position of the key's first frame, `inAdded` says
     // whether the key is in `added` already, by that position.
     const bool several = frames.size() > 1;
-    KeyPositions firstOf(several ? frames.size() : 0);
+    KeyPositions firstOf;
+    if (several) {
+        firstOf.reset(frames.size());
+    }
     std::vector<bool> inAdded(several ? frames.size() : 0);
     const auto keyAt = [&frames](std::size_t i) -> const Key& { return frames[i]->key(); };
     for (std::size_t i = 0; i < frames.size(); ++i) {
