@@ -10,8 +10,10 @@
 #include "larder/util/utf8.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace tunora::larder {
 
@@ -66,24 +68,119 @@ struct DepthGuard {
 
 }  // namespace
 
+namespace {
+std::uint8_t* allocateBlock(std::size_t n) {
+    auto* p = static_cast<std::uint8_t*>(std::malloc(n));
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+}  // namespace
+
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity)
-    : registry_(registry), buffer_(std::max<std::size_t>(initialCapacity, 16)) {}
+    : registry_(registry),
+      data_(allocateBlock(std::max<std::size_t>(initialCapacity, 16))),
+      capacity_(std::max<std::size_t>(initialCapacity, 16)) {}
+
+BinaryWriterImpl::~BinaryWriterImpl() {
+    for (const Block& block : filled_) {
+        std::free(block.data);
+    }
+    std::free(data_);
+}
+
+void BinaryWriterImpl::clear() {
+    for (const Block& block : filled_) {
+        std::free(block.data);
+    }
+    filled_.clear();
+    used_ = 0;
+    unitStart_ = 0;
+    depth_ = 0;
+}
 
 void BinaryWriterImpl::reserveBytes(std::size_t n) {
-    if (buffer_.capacity() - used_ < n) {
-        increaseBufferSize(n);
+    if (capacity_ - used_ < n) {
+        makeRoom(n);
     }
 }
 
-void BinaryWriterImpl::increaseBufferSize(std::size_t n) {
+void BinaryWriterImpl::makeRoom(std::size_t n) {
+    const std::size_t unit = used_ - unitStart_;
     if (n > std::numeric_limits<std::size_t>::max() / 4 - used_) {
         throw LarderError(QStringLiteral("Cannot write value: it is too large."));
     }
-    buffer_.grow(std::bit_ceil(2 * (used_ + n)), used_);
+    if (unitStart_ == 0) {
+        const std::size_t size = std::bit_ceil(2 * (used_ + n));
+        void* bigger = std::realloc(data_, size);
+        if (!bigger) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<std::uint8_t*>(bigger);
+        capacity_ = size;
+        return;
+    }
+    const std::size_t size = std::max(kBlockBytes, std::bit_ceil(2 * (unit + n)));
+    filled_.reserve(filled_.size() + 1);
+    std::uint8_t* block = allocateBlock(size);
+    std::memcpy(block, data_ + unitStart_, unit);
+    filled_.push_back({data_, unitStart_, capacity_});
+    data_ = block;
+    capacity_ = size;
+    used_ = unit;
+    unitStart_ = 0;
+}
+
+std::size_t BinaryWriterImpl::size() const {
+    std::size_t total = used_;
+    for (const Block& block : filled_) {
+        total += block.used;
+    }
+    return total;
+}
+
+std::size_t BinaryWriterImpl::capacity() const {
+    std::size_t total = capacity_;
+    for (const Block& block : filled_) {
+        total += block.capacity;
+    }
+    return total;
+}
+
+std::vector<QByteArrayView> BinaryWriterImpl::pieces() const {
+    std::vector<QByteArrayView> out;
+    out.reserve(filled_.size() + 1);
+    for (const Block& block : filled_) {
+        out.emplace_back(reinterpret_cast<const char*>(block.data), qsizetype(block.used));
+    }
+    out.emplace_back(reinterpret_cast<const char*>(data_), qsizetype(used_));
+    return out;
+}
+
+QByteArrayView BinaryWriterImpl::toBytes() {
+    if (!filled_.empty()) {
+        const std::size_t total = size();
+        std::uint8_t* joined = allocateBlock(std::max<std::size_t>(total, 16));
+        std::size_t at = 0;
+        for (const Block& block : filled_) {
+            std::memcpy(joined + at, block.data, block.used);
+            at += block.used;
+            std::free(block.data);
+        }
+        filled_.clear();
+        std::memcpy(joined + at, data_, used_);
+        std::free(data_);
+        data_ = joined;
+        capacity_ = std::max<std::size_t>(total, 16);
+        used_ = total;
+        unitStart_ = total;
+    }
+    return QByteArrayView(reinterpret_cast<const char*>(data_), qsizetype(used_));
 }
 
 void BinaryWriterImpl::putUint32At(std::size_t position, std::uint32_t value) {
-    storeLe32(buffer_.data() + position, value);
+    storeLe32(data_ + position, value);
 }
 
 void BinaryWriterImpl::writeCount(std::size_t count) {
@@ -93,24 +190,20 @@ void BinaryWriterImpl::writeCount(std::size_t count) {
     writeUint32(std::uint32_t(count));
 }
 
-QByteArrayView BinaryWriterImpl::toBytes() const {
-    return QByteArrayView(reinterpret_cast<const char*>(buffer_.data()), qsizetype(used_));
-}
-
 void BinaryWriterImpl::writeByte(int byte) {
     reserveBytes(1);
-    buffer_.data()[used_++] = std::uint8_t(byte);
+    data_[used_++] = std::uint8_t(byte);
 }
 
 void BinaryWriterImpl::writeUint32(std::uint32_t value) {
     reserveBytes(4);
-    storeLe32(buffer_.data() + used_, value);
+    storeLe32(data_ + used_, value);
     used_ += 4;
 }
 
 void BinaryWriterImpl::writeDouble(double value) {
     reserveBytes(8);
-    storeLeDouble(buffer_.data() + used_, value);
+    storeLeDouble(data_ + used_, value);
     used_ += 8;
 }
 
@@ -124,7 +217,7 @@ void BinaryWriterImpl::writeString(QStringView text, bool writeByteCount) {
         return;
     }
     reserveBytes(3 * std::size_t(text.size()));
-    std::uint8_t* start = buffer_.data() + used_;
+    std::uint8_t* start = data_ + used_;
     std::uint8_t* end = utf8::encode(text, start);
     if (!end) {
         throw unpairedSurrogate();
@@ -135,7 +228,7 @@ void BinaryWriterImpl::writeString(QStringView text, bool writeByteCount) {
 void BinaryWriterImpl::writeCountedText(int typeByte, QStringView text) {
     const std::size_t head = typeByte >= 0 ? 5 : 4;
     reserveBytes(head + 3 * std::size_t(text.size()));
-    std::uint8_t* at = buffer_.data() + used_;
+    std::uint8_t* at = data_ + used_;
     if (typeByte >= 0) {
         at[0] = std::uint8_t(typeByte);
     }
@@ -158,7 +251,7 @@ void BinaryWriterImpl::writeByteList(QByteArrayView bytes, bool writeLength) {
     }
     reserveBytes(std::size_t(bytes.size()));
     if (!bytes.isEmpty()) {
-        std::memcpy(buffer_.data() + used_, bytes.data(), std::size_t(bytes.size()));
+        std::memcpy(data_ + used_, bytes.data(), std::size_t(bytes.size()));
     }
     used_ += std::size_t(bytes.size());
 }
@@ -170,7 +263,7 @@ void BinaryWriterImpl::writeIntList(const List& list, bool writeLength) {
     }
     reserveBytes(n * 8);
     for (const Value& e : list) {
-        storeLeDouble(buffer_.data() + used_, double(e.toInteger()));
+        storeLeDouble(data_ + used_, double(e.toInteger()));
         used_ += 8;
     }
 }
@@ -182,7 +275,7 @@ void BinaryWriterImpl::writeDoubleList(const List& list, bool writeLength) {
     }
     reserveBytes(n * 8);
     for (const Value& e : list) {
-        storeLeDouble(buffer_.data() + used_, e.toDouble());
+        storeLeDouble(data_ + used_, e.toDouble());
         used_ += 8;
     }
 }
@@ -194,7 +287,7 @@ void BinaryWriterImpl::writeBoolList(const List& list, bool writeLength) {
     }
     reserveBytes(n);
     for (const Value& e : list) {
-        buffer_.data()[used_++] = e.toBool() ? 1 : 0;
+        data_[used_++] = e.toBool() ? 1 : 0;
     }
 }
 
@@ -247,7 +340,7 @@ void BinaryWriterImpl::writeLarderList(const LarderList& list, bool writeLength)
     writeByte(int(name.size()));
     reserveBytes(std::size_t(name.size()));
     for (QChar c : name) {
-        buffer_.data()[used_++] = std::uint8_t(c.unicode());
+        data_[used_++] = std::uint8_t(c.unicode());
     }
     for (const Key& key : list.keys()) {
         writeKey(key);
@@ -262,7 +355,7 @@ void BinaryWriterImpl::writeKey(const Key& key) {
             refuseKey(key);
         }
         reserveBytes(5);
-        std::uint8_t* at = buffer_.data() + used_;
+        std::uint8_t* at = data_ + used_;
         at[0] = 0;
         storeLe32(at + 1, std::uint32_t(*i));
         used_ += 5;
@@ -274,13 +367,13 @@ void BinaryWriterImpl::writeKey(const Key& key) {
         refuseKey(key);
     }
     reserveBytes(2 + 3 * std::size_t(text.size()));
-    std::uint8_t* start = buffer_.data() + used_ + 2;
+    std::uint8_t* start = data_ + used_ + 2;
     std::uint8_t* end = utf8::encode(text, start);
     if (!end || end - start > kMaxTextKeyBytes) {
         refuseKey(key);
     }
-    buffer_.data()[used_] = 1;
-    buffer_.data()[used_ + 1] = std::uint8_t(end - start);
+    data_[used_] = 1;
+    data_[used_ + 1] = std::uint8_t(end - start);
     used_ += std::size_t(2 + (end - start));
 }
 
@@ -295,12 +388,12 @@ void BinaryWriterImpl::write(const Value& value, bool withTypeId) {
         case ValueKind::Double: writeNumber(withTypeId, kTypeDouble, value.toDouble()); return;
         case ValueKind::Bool: {
             reserveBytes(2);
-            std::uint8_t* at = buffer_.data() + used_;
+            std::uint8_t* at = data_ + used_;
             if (withTypeId) {
                 *at++ = kTypeBool;
             }
             *at++ = value.toBool() ? 1 : 0;
-            used_ = std::size_t(at - buffer_.data());
+            used_ = std::size_t(at - data_);
             return;
         }
         case ValueKind::Text:
@@ -348,12 +441,12 @@ void BinaryWriterImpl::write(const Value& value, bool withTypeId) {
 
 void BinaryWriterImpl::writeNumber(bool withTypeId, int typeByte, double number) {
     reserveBytes(9);
-    std::uint8_t* at = buffer_.data() + used_;
+    std::uint8_t* at = data_ + used_;
     if (withTypeId) {
         *at++ = std::uint8_t(typeByte);
     }
     storeLeDouble(at, number);
-    used_ = std::size_t(at + 8 - buffer_.data());
+    used_ = std::size_t(at + 8 - data_);
 }
 
 // A list in one walk: a typed list is written in its typed form until a null
@@ -362,11 +455,11 @@ void BinaryWriterImpl::writeNumber(bool withTypeId, int typeByte, double number)
 void BinaryWriterImpl::writeAnyList(const List& list, bool withTypeId) {
     const ElementKind kind = list.elementKind();
     if (kind != ElementKind::Any) {
-        const std::size_t start = used_;
+        const std::size_t start = mark();
         if (writeTypedList(list, kind, withTypeId)) {
             return;
         }
-        used_ = start;
+        rewind(start);
     }
     if (withTypeId) {
         writeByte(kTypeList);
@@ -394,7 +487,7 @@ bool BinaryWriterImpl::writeTypedList(const List& list, ElementKind kind, bool w
     }
     const std::size_t width = kind == ElementKind::Bool ? 1 : 8;
     reserveBytes(5 + n * width);
-    std::uint8_t* at = buffer_.data() + used_;
+    std::uint8_t* at = data_ + used_;
     if (withTypeId) {
         *at++ = kind == ElementKind::Integer ? kTypeIntList : kind == ElementKind::Double ? kTypeDoubleList : kTypeBoolList;
     }
@@ -411,7 +504,7 @@ bool BinaryWriterImpl::writeTypedList(const List& list, ElementKind kind, bool w
         }
         at += width;
     }
-    used_ = std::size_t(at - buffer_.data());
+    used_ = std::size_t(at - data_);
     return true;
 }
 
@@ -419,7 +512,9 @@ std::uint32_t BinaryWriterImpl::writeFrame(const Frame& frame) {
     if (frame.lazy()) {
         throw ProgramError(QStringLiteral("A lazy frame holds no value and cannot be written"));
     }
-    const std::size_t start = used_;
+    // The frame is the unit being written: it may move to a new block as it
+    // grows, and the bytes before it are settled.
+    unitStart_ = used_;
     try {
         reserveBytes(4);
         used_ += 4;
@@ -427,16 +522,17 @@ std::uint32_t BinaryWriterImpl::writeFrame(const Frame& frame) {
         if (!frame.deleted()) {
             write(frame.value());
         }
-        const std::size_t length = used_ - start + 4;
+        const std::size_t length = used_ - unitStart_ + 4;
         if (length > kMaxCount) {
             throw LarderError(QStringLiteral("Cannot write frame: it would be larger than 4 GiB."));
         }
-        putUint32At(start, std::uint32_t(length));
-        const std::uint32_t crc = Crc32::compute(buffer_.data() + start, used_ - start);
+        putUint32At(unitStart_, std::uint32_t(length));
+        const std::uint32_t crc = Crc32::compute(data_ + unitStart_, used_ - unitStart_);
         writeUint32(crc);
+        unitStart_ = used_;
         return std::uint32_t(length);
     } catch (...) {
-        used_ = start;
+        used_ = unitStart_;
         depth_ = 0;
         throw;
     }

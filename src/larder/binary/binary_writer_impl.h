@@ -1,10 +1,19 @@
 #pragma once
 
-// BinaryWriterImpl: encodes frames and values (box_format.h) into one
-// growable buffer. A box makes one per batch of frames, or reuses a small one
-// (4096 bytes to start); the buffer grows to the smallest power of two not
-// below twice what it must hold, so encoding is amortised linear, and mostly
-// without copying (GrowingBuffer).
+// BinaryWriterImpl: encodes frames and values (box_format.h) into blocks of
+// bytes laid end to end. A box makes one per batch of frames, or reuses a
+// small one (4096 bytes to start).
+//
+// The unit being written (a frame; outside frames, everything written since
+// the last frame) never spans two blocks. When the last block has no room
+// left, a unit that starts the block grows it with realloc, to the smallest
+// power of two not below twice what it must hold; any other unit moves to a
+// new block of kBlockBytes (or of twice its size, when larger), and the units
+// before it stay where they are. Growing thus copies at most one unit, never
+// the settled bytes, and the blocks of a large batch come from the allocator
+// in sizes it mostly has free already in a long-running program (a fresh page
+// costs a fault of microseconds, more than encoding a kilobyte). The back end
+// writes the blocks with one gathering write (pieces()).
 //
 // Everything it writes it can read back: it refuses, with LarderError and
 // before the frame's bytes stand in the buffer, keys outside the key fields,
@@ -14,12 +23,12 @@
 // frame that fails leaves the buffer as it was before that frame.
 
 #include "larder/binary/binary_writer.h"
-#include "larder/util/growing_buffer.h"
 
 #include <QByteArrayView>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tunora::larder {
 
@@ -29,8 +38,12 @@ class TypeRegistry;
 class BinaryWriterImpl final : public BinaryWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = 4096;
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
 
     explicit BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity = kDefaultCapacity);
+    ~BinaryWriterImpl() override;
+    BinaryWriterImpl(const BinaryWriterImpl&) = delete;
+    BinaryWriterImpl& operator=(const BinaryWriterImpl&) = delete;
 
     void writeByte(int byte) override;
     void writeUint32(std::uint32_t value) override;
@@ -53,20 +66,31 @@ public:
     // The caller stores L in the frame. ProgramError for a lazy frame.
     std::uint32_t writeFrame(const Frame& frame);
 
-    // Forgets what was written and keeps the buffer, for the next batch.
-    void clear() {
-        used_ = 0;
-        depth_ = 0;
-    }
+    // Forgets what was written and keeps the last block, for the next batch.
+    void clear();
 
-    // The used bytes; valid until the next write.
-    QByteArrayView toBytes() const;
-    std::size_t size() const { return used_; }
-    std::size_t capacity() const { return buffer_.capacity(); }
+    // The used bytes in one piece, valid until the next write; the blocks of
+    // a writer that has several are joined first.
+    QByteArrayView toBytes();
+    // The used bytes block by block, in order; valid until the next write.
+    std::vector<QByteArrayView> pieces() const;
+    std::size_t size() const;
+    std::size_t capacity() const;
 
 private:
+    struct Block {
+        std::uint8_t* data;
+        std::size_t used;
+        std::size_t capacity;
+    };
+
     void reserveBytes(std::size_t n);
-    void increaseBufferSize(std::size_t n);
+    // Room for n more bytes of the unit being written (see above).
+    void makeRoom(std::size_t n);
+    // Where the unit being written stands, as an offset into it: it stays
+    // valid when the unit moves to another block.
+    std::size_t mark() const { return used_ - unitStart_; }
+    void rewind(std::size_t mark) { used_ = unitStart_ + mark; }
     void putUint32At(std::size_t position, std::uint32_t value);
     void writeCount(std::size_t count);
     // The type byte (unless typeByte is -1), the UTF-8 byte count and the
@@ -78,8 +102,13 @@ private:
     bool writeTypedList(const List& list, ElementKind kind, bool withTypeId);
 
     const TypeRegistry& registry_;
-    GrowingBuffer buffer_;
+    // The blocks before the last, and the last one: data_, capacity_, used_.
+    std::vector<Block> filled_;
+    std::uint8_t* data_;
+    std::size_t capacity_;
     std::size_t used_ = 0;
+    // Where the unit being written starts in the last block.
+    std::size_t unitStart_ = 0;
     int depth_ = 0;
 };
 

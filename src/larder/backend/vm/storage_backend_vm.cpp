@@ -136,7 +136,7 @@ void StorageBackendVm::appendFrames(const EncodedFrames& batch) {
     const std::vector<FramePtr>& frames = batch.frames;
     cutPendingTail();
     try {
-        writeRaf_.writeAt(writeOffset_, batch.bytes->toBytes());
+        writeRaf_.writeAt(writeOffset_, batch.bytes->pieces());
     } catch (...) {
         cutBackAfterFailure();
         throw;
