@@ -44,9 +44,9 @@ public:
             }
         }
 
-        // co_await turn.wait(): resumes from the event loop, never inside;
-        // right after an append that has just ended, in the same pass of the
-        // loop (ChainedTurn).
+        // co_await turn.wait(): resumes from the event loop, never inside. A
+        // wait that begins while a pass of the loop resumes waiters (a write
+        // awaited right after a write) is taken in that pass (ChainedTurn).
         auto wait() const {
             struct Awaiter {
                 Completion& previous;
