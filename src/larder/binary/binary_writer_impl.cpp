@@ -66,9 +66,6 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
-}  // namespace
-
-namespace {
 std::uint8_t* allocateBlock(std::size_t n) {
     auto* p = static_cast<std::uint8_t*>(std::malloc(n));
     if (!p) {
@@ -76,6 +73,7 @@ std::uint8_t* allocateBlock(std::size_t n) {
     }
     return p;
 }
+
 }  // namespace
 
 BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry, std::size_t initialCapacity)
