@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tunora::larder {
@@ -74,6 +75,13 @@ public:
     QByteArrayView toBytes();
     // The used bytes block by block, in order; valid until the next write.
     std::vector<QByteArrayView> pieces() const;
+    // The used bytes when they lie in one block, as most batches' do.
+    std::optional<QByteArrayView> oneBlock() const {
+        if (!filled_.empty()) {
+            return std::nullopt;
+        }
+        return QByteArrayView(reinterpret_cast<const char*>(data_), qsizetype(used_));
+    }
     std::size_t size() const;
     std::size_t capacity() const;
 
