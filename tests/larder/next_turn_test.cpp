@@ -41,8 +41,8 @@ TEST(NextTurn, ComesAfterTheEventsPostedBeforeIt) {
 // Three steps, each taken after a turn: the step logs "C" and posts an event
 // that logs "E". With `plainAhead`, a step also starts a NextTurn waiter
 // (logging "N") before it waits again, so that a plain waiter stands ahead of
-// it in the queue. With `overBudget`, a step runs past the chaining budget.
-Task<> steps(bool chained, bool plainAhead, bool overBudget, std::vector<Task<>>* started, std::string* log) {
+// it in the queue.
+Task<> steps(bool chained, bool plainAhead, std::vector<Task<>>* started, std::string* log) {
     const auto plain = [](std::string* out) -> Task<> {
         co_await NextTurn{};
         out->push_back('N');
@@ -58,41 +58,41 @@ Task<> steps(bool chained, bool plainAhead, bool overBudget, std::vector<Task<>>
         if (plainAhead) {
             started->push_back(plain(log));
         }
-        if (overBudget) {
-            const auto end = std::chrono::steady_clock::now() + 2 * kChainBudget;
-            while (std::chrono::steady_clock::now() < end) {
-            }
-        }
     }
 }
 
 // A chained waiter that starts waiting during a pass is taken in that pass,
 // ahead of the events posted meanwhile; a plain waiter waits for the next
-// pass, and so does a chained one behind a plain one or after the budget.
+// pass, and so does a chained one behind a plain one or once the pass has
+// spent its budget (here none, or more than any pass takes).
 TEST(ChainedTurn, IsTakenInThePassThatStartedIt) {
+    using std::chrono::hours;
+    using std::chrono::microseconds;
     struct Row {
         const char* name;
         bool chained;
         bool plainAhead;
-        bool overBudget;
+        microseconds budget;
         const char* log;
     };
     const Row rows[] = {
-        {"plain waiters", false, false, false, "CECECE"},
-        {"chained waiters", true, false, false, "CCCEEE"},
-        {"behind a plain waiter", true, true, false, "CENCENCEN"},
-        {"past the budget", true, false, true, "CECECE"},
+        {"plain waiters", false, false, hours(1), "CECECE"},
+        {"chained waiters", true, false, hours(1), "CCCEEE"},
+        {"behind a plain waiter", true, true, hours(1), "CENCENCEN"},
+        {"with no budget", true, false, microseconds(0), "CECECE"},
     };
     for (const Row& row : rows) {
+        const microseconds before = ChainedTurn::setBudget(row.budget);
         std::string log;
         std::vector<Task<>> started;
-        Task<> task = steps(row.chained, row.plainAhead, row.overBudget, &started, &log);
+        Task<> task = steps(row.chained, row.plainAhead, &started, &log);
         EXPECT_TRUE(log.empty()) << row.name;  // never inside the call that awaits
         test::run(std::move(task));
         for (Task<>& t : started) {
             test::run(std::move(t));
         }
         test::drainEvents();
+        ChainedTurn::setBudget(before);
         EXPECT_EQ(log, row.log) << row.name;
     }
 }

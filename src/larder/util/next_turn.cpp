@@ -26,6 +26,7 @@ struct Turns {
     std::vector<Waiter> waiting;
     // The storage of an earlier round, so that waiting seldom allocates.
     std::vector<Waiter> spare;
+    std::chrono::microseconds budget = kChainBudget;
 
     // The timer repeats while turns are taken back to back (a write awaited
     // after a write), so that it is not registered again for each; a pass
@@ -35,7 +36,7 @@ struct Turns {
             timer->stop();
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + kChainBudget;
+        const auto deadline = std::chrono::steady_clock::now() + budget;
         // Waiters added while these resume wait for a later round.
         resume(waiting.size());
         // Rounds of the chaining waiters at the head of the queue.
@@ -85,5 +86,9 @@ thread_local Turns turns;
 void NextTurn::await_suspend(std::coroutine_handle<> waiter) { turns.add(waiter, false); }
 
 void ChainedTurn::await_suspend(std::coroutine_handle<> waiter) { turns.add(waiter, true); }
+
+std::chrono::microseconds ChainedTurn::setBudget(std::chrono::microseconds budget) {
+    return std::exchange(turns.budget, budget);
+}
 
 }  // namespace tunora::larder

@@ -14,8 +14,8 @@
 // is resuming waiters (the work of one turn started the next: a write awaited
 // right after a write). Such a waiter is resumed in that same pass, after
 // every waiter before it, while the waiters before it in the queue chain too
-// and the pass has run for less than kChainBudget; otherwise it waits for the
-// next pass like any other. A chained waiter may thus resume before events
+// and the pass has run for less than the chaining budget (kChainBudget unless
+// set otherwise); otherwise it waits for the next pass like any other. A chained waiter may thus resume before events
 // posted after the pass began: only work whose order against posted events
 // does not matter chains (a box's appends, which their write tails order
 // among themselves). The budget bounds how long other events wait.
@@ -37,6 +37,12 @@ struct ChainedTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter);
     void await_resume() const noexcept {}
+
+    // The chaining budget of this thread's passes, from the next pass on;
+    // gives the one it replaces. Tests set it to a bound that no pass
+    // reaches, or to zero, so that what chains does not depend on the
+    // machine's speed.
+    static std::chrono::microseconds setBudget(std::chrono::microseconds budget);
 };
 
 }  // namespace tunora::larder
