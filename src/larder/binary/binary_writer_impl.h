@@ -16,11 +16,11 @@
 // writes the blocks with one gathering write (pieces()).
 //
 // Everything it writes it can read back: it refuses, with LarderError and
-// before the frame's bytes stand in the buffer, keys outside the key fields,
+// before the frame's bytes count as written, keys outside the key fields,
 // text with unpaired surrogates, big integers over 255 digits, stored object
 // list names over 255 Latin-1 characters, date-times outside the date-time
 // range, nesting deeper than kMaxNestingDepth and values of unknown type. A
-// frame that fails leaves the buffer as it was before that frame.
+// frame that fails leaves the blocks as they were before that frame.
 
 #include "larder/binary/binary_writer.h"
 

@@ -15,10 +15,11 @@
 // right after a write). Such a waiter is resumed in that same pass, after
 // every waiter before it, while the waiters before it in the queue chain too
 // and the pass has run for less than the chaining budget (kChainBudget unless
-// set otherwise); otherwise it waits for the next pass like any other. A chained waiter may thus resume before events
-// posted after the pass began: only work whose order against posted events
-// does not matter chains (a box's appends, which their write tails order
-// among themselves). The budget bounds how long other events wait.
+// set otherwise); otherwise it waits for the next pass like any other. A
+// chained waiter may thus resume before events posted after the pass began:
+// only work whose order against posted events does not matter chains (a
+// box's appends, which their write tails order among themselves). The budget
+// bounds how long other events wait.
 
 #include <chrono>
 #include <coroutine>
