@@ -380,19 +380,25 @@ TEST(CrashRecovery, ATailThatCannotBeKeptAsideIsNotCut) {
 // A batch whose append fails part-way never comes back, whatever happens
 // next: it is cut off the file at once, or, when that cut fails too, its
 // first frame is marked damaged at once and the cut is made before the next
-// append or when the box closes. The next write lands where it began.
+// append or when the box closes. The next write lands where it began. A
+// batch of many blocks fails in the middle of its gathering write.
 TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
     enum class Then { NextWrite, Close, ProcessEnds };
     struct Row {
         const char* name;
         bool cutFails;
         Then then;
+        int records = 5;
+        int chars = 30;
+        std::int64_t room = 100;  // the first frames of the batch fit, the rest do not
     };
     const Row rows[] = {
         {"the cut succeeds", false, Then::NextWrite},
         {"the cut fails, the next write makes it", true, Then::NextWrite},
         {"the cut fails, closing the box makes it", true, Then::Close},
         {"the cut fails, the process ends before any retry", true, Then::ProcessEnds},
+        {"many blocks, the cut succeeds", false, Then::NextWrite, 200, 2000, 150000},
+        {"many blocks, the cut fails, the process ends", true, Then::ProcessEnds, 200, 2000, 150000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -403,10 +409,10 @@ TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
         const std::int64_t end = sizeOf(store.boxFile("batch"));
         {
             test::FileSizeCap cap;
-            cap.set(end + 100);  // the first frames of the batch fit, the rest do not
+            cap.set(end + row.room);
             BoxEntries batch;
-            for (int i = 0; i < 5; ++i) {
-                batch.emplace_back(QStringLiteral("new%1").arg(i), QString(30, QChar(u'x')));
+            for (int i = 0; i < row.records; ++i) {
+                batch.emplace_back(QStringLiteral("new%1").arg(i), QString(row.chars, QChar(u'x')));
             }
             Task<> write = box->putAll(batch);
             if (row.cutFails) {
@@ -415,7 +421,7 @@ TEST(FailedAppend, APartlyWrittenBatchNeverComesBack) {
             const QString failure = test::failureOf(std::move(write));
             EXPECT_TRUE(failure.contains(QStringLiteral("File too large"))) << failure.toStdString();
         }
-        EXPECT_EQ(sizeOf(store.boxFile("batch")), row.cutFails ? end + 100 : end);
+        EXPECT_EQ(sizeOf(store.boxFile("batch")), row.cutFails ? end + row.room : end);
         EXPECT_EQ(test::entriesOf(*box), before);
         BoxMap expected = before;
         switch (row.then) {

@@ -4,6 +4,8 @@
 #include "store_util.h"
 #include "test_util.h"
 
+#include "larder/util/next_turn.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,42 @@ TEST(BoxWrites, AWriteIsSeenAtOnceAndCompletesWhenItsAppendHas) {
     EXPECT_GT(sizeOf(store.boxFile("writes")), 0);
     EXPECT_EQ(log.take(), (std::vector<BoxEvent>{{"k", "v"}}));
     test::run(box->close());
+}
+
+// Writes awaited one after another: a listener has seen each write's change
+// by the time that write ends, as when every append takes a pass of its own;
+// with no listener the appends may follow one another within one pass.
+Task<> putEach(std::shared_ptr<Box> box, int count, const std::vector<BoxEvent>* seen, std::vector<int>* seenAtEnd) {
+    for (int i = 0; i < count; ++i) {
+        Task<> put = box->put(i, Value(i));
+        co_await std::move(put);
+        seenAtEnd->push_back(int(seen->size()));
+    }
+}
+
+TEST(BoxWrites, AwaitedWritesEndAfterTheirListenersSawThem) {
+    const std::chrono::microseconds before = ChainedTurn::setBudget(std::chrono::hours(1));
+    for (bool listening : {true, false}) {
+        TempStore store;
+        auto box = store.open("awaited");
+        std::vector<BoxEvent> seen;
+        Subscription subscription;
+        if (listening) {
+            subscription = box->watch().listen([&](const BoxEvent& e) { seen.push_back(e); });
+        }
+        std::vector<int> seenAtEnd;
+        test::run(putEach(box, 20, &seen, &seenAtEnd));
+        if (listening) {
+            for (int i = 0; i < 20; ++i) {
+                EXPECT_EQ(seenAtEnd[std::size_t(i)], i + 1) << i;
+            }
+        }
+        drainEvents();
+        EXPECT_EQ(seen.size(), listening ? 20u : 0u);
+        EXPECT_EQ(box->length(), 20);
+        test::run(box->close());
+    }
+    ChainedTurn::setBudget(before);
 }
 
 TEST(BoxWrites, WritesThatChangeNothingAppendNothing) {

@@ -97,6 +97,42 @@ TEST(FrameBytes, WriteFrameReturnsTheLengthAndAppends) {
               "0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD");
 }
 
+// A batch of many blocks: a frame that outgrows the block it started in
+// moves to a new one, a first frame larger than a block grows its block, a
+// frame that fails leaves the blocks as they were, and every frame reads back
+// as written, from the pieces as from the joined bytes.
+TEST(FrameBytes, ABatchOfManyBlocksReadsBack) {
+    BinaryWriterImpl writer(test::defaultRegistry());
+    std::vector<std::uint32_t> lengths;
+    const auto text = [](int i) {
+        return QString(i == 0 ? 3 * int(BinaryWriterImpl::kBlockBytes) : 5000 + i % 7, QChar(u'a' + i % 26));
+    };
+    const QString lone(QChar(0xD800));
+    for (int i = 0; i < 1600; ++i) {
+        lengths.push_back(writer.writeFrame(Frame(Key(i), Value(text(i)))));
+        if (i % 100 == 50) {
+            const std::size_t size = writer.size();
+            EXPECT_THROW(writer.writeFrame(Frame(Key("bad"), Value(text(i) + lone))), LarderError);
+            EXPECT_EQ(writer.size(), size);
+        }
+    }
+    const std::vector<QByteArrayView> pieces = writer.pieces();
+    ASSERT_GT(pieces.size(), 100u);
+    QByteArray joined;
+    for (QByteArrayView piece : pieces) {
+        joined.append(piece);
+    }
+    EXPECT_EQ(std::size_t(joined.size()), writer.size());
+    EXPECT_EQ(writer.toBytes(), QByteArrayView(joined));
+    Keystore keystore;
+    EXPECT_EQ(FrameHelper::framesFromBytes(joined, keystore, test::defaultRegistry()), -1);
+    ASSERT_EQ(keystore.length(), 1600);
+    for (int i = 0; i < 1600; ++i) {
+        EXPECT_EQ(keystore.get(i)->value(), Value(text(i))) << i;
+        EXPECT_EQ(keystore.get(i)->length(), lengths[std::size_t(i)]) << i;
+    }
+}
+
 TEST(FrameBytes, GoldenFramesDecode) {
     const QByteArray bytes = fromHex("0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD "
                                      "16 00 00 00 00 07 00 00 00 01 00 00 00 00 00 00 F0 3F 4B F1 16 8F");

@@ -95,6 +95,9 @@ TEST(Keystore, LoadingAFileGivesWhatInsertingItsFramesOneByOneGives) {
         for (qsizetype i = 0; i < oneByOne.length(); ++i) {
             EXPECT_EQ(loaded.frameAt(i), oneByOne.frameAt(i));  // the very frames
         }
+        for (const Key& key : keys) {
+            EXPECT_EQ(loaded.get(key), oneByOne.get(key));  // found by search too
+        }
         EXPECT_EQ(loaded.deletedEntries(), oneByOne.deletedEntries());
         EXPECT_EQ(loaded.autoIncrementValue(), oneByOne.autoIncrementValue());
         EXPECT_EQ(topped.length(), oneByOne.length() + 1);
@@ -300,6 +303,43 @@ TEST(Transactions, SameKeyTwiceInOneTransaction) {
     ks.cancelTransaction();
     EXPECT_EQ(keysOf(ks), (std::vector<Key>{"k"}));
     EXPECT_EQ(ks.get("k")->value(), Value(0));
+}
+
+// Batches of a few keys and of more than are scanned: a key repeated in the
+// batch displaces the batch's own frame, and the keys a pending write added
+// are found when a rollback asks for them.
+TEST(Transactions, ManyKeysInOneTransaction) {
+    for (const int n : {3, 40}) {
+        Keystore ks;
+        ks.insert(Frame::value(0, Value(-1)), false, false);
+        std::vector<FramePtr> first;
+        std::vector<FramePtr> second;
+        for (int i = 0; i < n; ++i) {
+            first.push_back(Frame::value(i, Value(i)));
+            second.push_back(Frame::value(i, Value(1000 + i)));
+        }
+        first.push_back(Frame::value(0, Value(100)));
+        ASSERT_TRUE(ks.beginTransaction(first));
+        const KeyTransaction& t = ks.transactions().front();
+        EXPECT_EQ(t.added.size(), std::size_t(n)) << n;
+        EXPECT_EQ(t.deleted.size(), 1u) << n;
+        EXPECT_EQ(t.deleted.at(0)->value(), Value(-1)) << n;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(t.hasAdded(i)) << n << ": " << i;
+        }
+        EXPECT_FALSE(t.hasAdded(n)) << n;
+        EXPECT_FALSE(t.hasAdded("0")) << n;
+        // The second write of the keys stays when the first fails ...
+        ASSERT_TRUE(ks.beginTransaction(second));
+        ks.cancelTransaction();
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(ks.get(i)->value(), Value(1000 + i)) << n << ": " << i;
+        }
+        // ... and when it fails too, only what was there before either is left.
+        ks.cancelTransaction();
+        EXPECT_EQ(keysOf(ks), (std::vector<Key>{0})) << n;
+        EXPECT_EQ(ks.get(0)->value(), Value(-1)) << n;
+    }
 }
 
 TEST(Transactions, RefusedKeysChangeNothing) {

@@ -17,7 +17,8 @@ struct IntCompare {
 using IntList = IndexableSkipList<int, int, IntCompare>;
 using KeyList = IndexableSkipList<Key, int, KeyCompare>;
 
-void expectSame(const IntList& list, const std::map<int, int>& model) {
+template <typename List, typename Model>
+void expectSame(const List& list, const Model& model) {
     ASSERT_EQ(list.length(), model.size());
     auto it = model.begin();
     for (const auto& node : list) {
@@ -29,111 +30,151 @@ void expectSame(const IntList& list, const std::map<int, int>& model) {
     ASSERT_FALSE(fault) << *fault;
 }
 
+// Random inserts, removals, lookups and positional reads against std::map,
+// with keys drawn by `draw(rng)` and values by rng().
+template <typename List, typename Model, typename Draw>
+void randomOperations(std::uint64_t seed, Draw draw) {
+    std::mt19937 rng(std::uint32_t(seed * 7919));
+    List list({}, seed);
+    Model model;
+    for (int step = 0; step < 20000; ++step) {
+        const auto key = draw(rng);
+        const int op = int(rng() % 10);
+        const int previousHeight = list.height();
+        if (op < 5) {
+            const int value = int(rng());
+            auto displaced = list.insert(key, value);
+            auto found = model.find(key);
+            if (found == model.end()) {
+                ASSERT_FALSE(displaced);
+                ASSERT_LE(list.height(), previousHeight + 1);
+            } else {
+                ASSERT_TRUE(displaced);
+                ASSERT_EQ(*displaced, found->second);
+                ASSERT_EQ(list.height(), previousHeight);
+            }
+            model[key] = value;
+        } else if (op < 8) {
+            auto removed = list.remove(key);
+            auto found = model.find(key);
+            if (found == model.end()) {
+                ASSERT_FALSE(removed);
+            } else {
+                ASSERT_TRUE(removed);
+                ASSERT_EQ(*removed, found->second);
+                model.erase(found);
+            }
+            ASSERT_GE(list.height(), previousHeight - 1);
+        } else {
+            const int* got = list.get(key);
+            auto found = model.find(key);
+            ASSERT_EQ(got != nullptr, found != model.end());
+            if (got) {
+                ASSERT_EQ(*got, found->second);
+            }
+        }
+        ASSERT_LE(list.height(), List::kMaxHeight);
+        ASSERT_GE(list.height(), 1);
+        ASSERT_EQ(list.length(), model.size());
+        if (!model.empty() && step % 7 == 0) {
+            // Positional access through the widths.
+            const std::size_t index = rng() % model.size();
+            auto it = std::next(model.begin(), std::ptrdiff_t(index));
+            ASSERT_EQ(list.keyAt(index), it->first);
+            ASSERT_EQ(list.valueAt(index), it->second);
+            ASSERT_EQ(list.indexOf(it->first), index);
+        }
+        if (step % 997 == 0) {
+            expectSame(list, model);
+        }
+    }
+    expectSame(list, model);
+    // Every position, once at the end.
+    std::size_t index = 0;
+    for (const auto& [k, v] : model) {
+        ASSERT_EQ(list.keyAt(index), k);
+        ASSERT_EQ(list.indexOf(k), index);
+        ++index;
+    }
+    EXPECT_THROW(list.keyAt(model.size()), ProgramError);
+    list.clear();
+    EXPECT_EQ(list.length(), 0u);
+    EXPECT_EQ(list.height(), 1);
+    EXPECT_EQ(list.begin(), list.end());
+}
+
 TEST(SkipList, RandomOperationsAgainstStdMap) {
     for (std::uint64_t seed : {1u, 2u, 3u, 42u}) {
-        std::mt19937 rng(std::uint32_t(seed * 7919));
-        IntList list(IntCompare{}, seed);
-        std::map<int, int> model;
         const int range = seed == 42 ? 20000 : 300;
-        for (int step = 0; step < 20000; ++step) {
-            const int key = int(rng() % std::uint32_t(range));
-            const int op = int(rng() % 10);
-            const int previousHeight = list.height();
-            if (op < 5) {
-                const int value = int(rng());
-                auto displaced = list.insert(key, value);
-                auto found = model.find(key);
-                if (found == model.end()) {
-                    ASSERT_FALSE(displaced);
-                    ASSERT_LE(list.height(), previousHeight + 1);
-                } else {
-                    ASSERT_TRUE(displaced);
-                    ASSERT_EQ(*displaced, found->second);
-                    ASSERT_EQ(list.height(), previousHeight);
-                }
-                model[key] = value;
-            } else if (op < 8) {
-                auto removed = list.remove(key);
-                auto found = model.find(key);
-                if (found == model.end()) {
-                    ASSERT_FALSE(removed);
-                } else {
-                    ASSERT_TRUE(removed);
-                    ASSERT_EQ(*removed, found->second);
-                    model.erase(found);
-                }
-                ASSERT_GE(list.height(), previousHeight - 1);
-            } else {
-                const int* got = list.get(key);
-                auto found = model.find(key);
-                ASSERT_EQ(got != nullptr, found != model.end());
-                if (got) {
-                    ASSERT_EQ(*got, found->second);
-                }
-            }
-            ASSERT_LE(list.height(), IntList::kMaxHeight);
-            ASSERT_GE(list.height(), 1);
-            ASSERT_EQ(list.length(), model.size());
-            if (!model.empty() && step % 7 == 0) {
-                // Positional access through the widths.
-                const std::size_t index = rng() % model.size();
-                auto it = std::next(model.begin(), std::ptrdiff_t(index));
-                ASSERT_EQ(list.keyAt(index), it->first);
-                ASSERT_EQ(list.valueAt(index), it->second);
-                ASSERT_EQ(list.indexOf(it->first), index);
-            }
-            if (step % 997 == 0) {
-                expectSame(list, model);
-            }
-        }
-        expectSame(list, model);
-        // Every position, once at the end.
-        std::size_t index = 0;
-        for (const auto& [k, v] : model) {
-            ASSERT_EQ(list.keyAt(index), k);
-            ASSERT_EQ(list.indexOf(k), index);
-            ++index;
-        }
-        EXPECT_THROW(list.keyAt(model.size()), ProgramError);
+        randomOperations<IntList, std::map<int, int>>(seed, [range](std::mt19937& rng) {
+            return int(rng() % std::uint32_t(range));
+        });
+        IntList list(IntCompare{}, seed);
         EXPECT_FALSE(list.indexOf(range + 1));
-        list.clear();
-        EXPECT_EQ(list.length(), 0u);
-        EXPECT_EQ(list.height(), 1);
-        EXPECT_EQ(list.begin(), list.end());
         list.insert(5, 5);
-        expectSame(list, {{5, 5}});
+        expectSame(list, std::map<int, int>{{5, 5}});
     }
+}
+
+// Box keys, whose compare decides most steps on the nodes' hints: texts of
+// up to seven units from a small alphabet (shared prefixes, U+0000, units
+// above any ASCII, surrogates) and a few integers.
+TEST(SkipList, RandomBoxKeysAgainstStdMap) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        randomOperations<KeyList, std::map<Key, int, KeyLess>>(seed, [](std::mt19937& rng) {
+            if (rng() % 8 == 0) {
+                return Key(int(rng() % 5));
+            }
+            static constexpr char16_t units[] = {u'a', u'b', 0, 0xFFFF, 0xD800, 0xDC00};
+            QString text;
+            for (int n = int(rng() % 8); n > 0; --n) {
+                text.append(QChar(units[rng() % 6]));
+            }
+            return Key(text);
+        });
+    }
+}
+
+// Fills a list from sorted entries, then checks it and goes on changing it
+// at random; keyOf(i) gives the i-th key in key order.
+template <typename List, typename Model, typename KeyOf>
+void fillFromSortedThenChange(int size, KeyOf keyOf) {
+    List list({}, std::uint64_t(size));
+    Model model;
+    std::vector<std::pair<typename Model::key_type, int>> entries;
+    for (int i = 0; i < size; ++i) {
+        entries.emplace_back(keyOf(i * 3), i);
+        model[keyOf(i * 3)] = i;
+    }
+    list.assignSorted(entries);
+    expectSame(list, model);
+    for (int i = 0; i < size; ++i) {
+        ASSERT_EQ(list.indexOf(keyOf(i * 3)), std::size_t(i));  // found by search
+        ASSERT_FALSE(list.contains(keyOf(i * 3 + 1)));
+    }
+    // And it goes on as any other list.
+    std::mt19937 rng{std::uint32_t(size)};
+    for (int step = 0; step < 2000; ++step) {
+        const auto key = keyOf(int(rng() % std::uint32_t(size * 3 + 10)));
+        if (rng() % 2) {
+            list.insert(key, step);
+            model[key] = step;
+        } else {
+            list.remove(key);
+            model.erase(key);
+        }
+    }
+    expectSame(list, model);
+    EXPECT_THROW(list.assignSorted({{keyOf(1), 1}}), ProgramError);
 }
 
 TEST(SkipList, FilledFromSortedEntriesItBehavesAsIfInsertedOneByOne) {
     for (int size : {0, 1, 2, 100, 5000}) {
-        IntList list(IntCompare{}, std::uint64_t(size));
-        std::map<int, int> model;
-        std::vector<std::pair<int, int>> entries;
-        for (int i = 0; i < size; ++i) {
-            entries.emplace_back(i * 3, i);
-            model[i * 3] = i;
-        }
-        list.assignSorted(entries);
-        expectSame(list, model);
-        if (size > 0) {
-            EXPECT_EQ(list.keyAt(std::size_t(size) - 1), (size - 1) * 3);
-            EXPECT_EQ(list.indexOf((size / 2) * 3), std::size_t(size / 2));
-        }
-        // And it goes on as any other list.
-        std::mt19937 rng{std::uint32_t(size)};
-        for (int step = 0; step < 2000; ++step) {
-            const int key = int(rng() % std::uint32_t(size * 3 + 10));
-            if (rng() % 2) {
-                list.insert(key, step);
-                model[key] = step;
-            } else {
-                list.remove(key);
-                model.erase(key);
-            }
-        }
-        expectSame(list, model);
-        EXPECT_THROW(list.assignSorted({{1, 1}}), ProgramError);
+        fillFromSortedThenChange<IntList, std::map<int, int>>(size, [](int i) { return i; });
+        // Box keys, whose links carry hints: integers, then texts in order.
+        fillFromSortedThenChange<KeyList, std::map<Key, int, KeyLess>>(size, [size](int i) {
+            return i < size ? Key(i) : Key(QStringLiteral("key %1").arg(i, 6, 10, QLatin1Char('0')));
+        });
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QProcess>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tunora {
@@ -36,6 +38,26 @@ TEST(RandomAccessFile, PositionedWritesReadsAndTruncation) {
     // Opening again without truncation keeps the content; with it, empties it.
     EXPECT_EQ(RandomAccessFile(path, RandomAccessFile::Mode::ReadWrite).length(), 9);
     EXPECT_EQ(RandomAccessFile(path, RandomAccessFile::Mode::ReadWriteTruncate).length(), 0);
+}
+
+// Pieces go out one after another, empty ones included, also more of them
+// than one gathering write takes.
+TEST(RandomAccessFile, GatheringWritesLayThePiecesEndToEnd) {
+    test::TempDir dir;
+    RandomAccessFile f(dir.file(QStringLiteral("pieces.bin")), RandomAccessFile::Mode::ReadWrite);
+    f.writeAt(0, "0123456789");
+    const std::vector<QByteArrayView> few = {"ab", "", "cde", "f"};
+    f.writeAt(3, few);
+    EXPECT_EQ(f.readAt(0, 100), QByteArray("012abcdef9"));
+    std::vector<QByteArray> bytes;
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        bytes.push_back(QByteArray::number(i) + ',');
+        expected += bytes.back();
+    }
+    const std::vector<QByteArrayView> many(bytes.begin(), bytes.end());
+    f.writeAt(10, many);
+    EXPECT_EQ(f.readAt(10, expected.size() + 1), expected);
 }
 
 TEST(RandomAccessFile, ExclusiveLockKeepsOutOthersUntilClosed) {

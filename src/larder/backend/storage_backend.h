@@ -22,8 +22,8 @@ class BinaryWriterImpl;
 class Keystore;
 class TypeRegistry;
 
-// A batch of frames and their bytes: each frame encoded, in order, into one
-// buffer, with its length set.
+// A batch of frames and their bytes: each frame encoded, in order, into the
+// writer's blocks, with its length set.
 struct EncodedFrames {
     std::vector<FramePtr> frames;
     std::shared_ptr<const BinaryWriterImpl> bytes;

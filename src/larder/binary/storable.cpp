@@ -75,6 +75,38 @@ void check(const Value& value, const TypeRegistry& registry, int depth) {
 
 }  // namespace
 
+int builtInTypeOf(const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Null: return kTypeNull;
+        case ValueKind::Integer: return kTypeInt;
+        case ValueKind::Double: return kTypeDouble;
+        case ValueKind::Bool: return kTypeBool;
+        case ValueKind::Text: return kTypeString;
+        case ValueKind::Bytes: return kTypeByteList;
+        case ValueKind::List: {
+            const List list = value.toList();
+            for (const Value& e : list) {
+                if (e.isNull()) {
+                    return kTypeList;
+                }
+            }
+            switch (list.elementKind()) {
+                case ElementKind::Integer: return kTypeIntList;
+                case ElementKind::Double: return kTypeDoubleList;
+                case ElementKind::Bool: return kTypeBoolList;
+                case ElementKind::Text: return kTypeStringList;
+                case ElementKind::Any: return kTypeList;
+            }
+            return kTypeList;
+        }
+        case ValueKind::Map: return kTypeMap;
+        case ValueKind::Object: return asLarderList(value) ? kTypeLarderList : -1;
+        case ValueKind::DateTime:
+        case ValueKind::BigInt: return -1;
+    }
+    return -1;
+}
+
 void checkStorableValue(const Value& value, const TypeRegistry& registry) { check(value, registry, 0); }
 
 void checkStorableFrame(const Frame& frame, const TypeRegistry& registry) {

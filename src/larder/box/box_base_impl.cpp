@@ -22,8 +22,8 @@ bool BoxBaseImpl::defaultCompactionStrategy(qsizetype entries, std::int64_t dele
 
 BoxBaseImpl::BoxBaseImpl(LarderImpl& larder, QString name, std::unique_ptr<StorageBackend> backend,
                          CompactionStrategy compactionStrategy)
-    // The keystore checks keys only: writeFrames encodes every frame, which
-    // checks its value, before the keystore sees it.
+    // The keystore checks nothing: writeFrames encodes every frame, which
+    // checks its key and value, before the keystore sees it.
     : keystore_(BoxEventNotifier{}, nullptr),
       larder_(&larder),
       name_(std::move(name)),
@@ -64,7 +64,9 @@ BroadcastStream<BoxEvent> BoxBaseImpl::watch() {
 Task<> BoxBaseImpl::initialize() { return backend_->initialize(*larder_, keystore_); }
 
 Task<> BoxBaseImpl::put(Key key, Value value) {
-    return writeFrames({Frame::value(std::move(key), std::move(value))});
+    std::vector<FramePtr> frames;
+    frames.push_back(Frame::value(std::move(key), std::move(value)));
+    return writeFrames(std::move(frames));
 }
 
 std::vector<FramePtr> BoxBaseImpl::deletionFrames(const std::vector<Key>& keys) const {
@@ -130,7 +132,7 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
     // Encoding checks that the box file can hold every frame, so a frame it
     // refuses fails the write before anything has changed.
     EncodedFrames batch = encode(std::move(frames));
-    if (!keystore_.beginTransaction(batch.frames)) {
+    if (!keystore_.beginTransaction(batch.frames, true)) {
         co_return;
     }
     const std::shared_ptr<Completion> previous = std::exchange(lastWrite_, std::make_shared<Completion>());

@@ -2,6 +2,7 @@
 
 #include "larder/binary/frame.h"
 #include "larder/box/box_event_notifier.h"
+#include "larder/util/next_turn.h"
 #include "larder/util/value_util.h"
 
 #include <typeinfo>
@@ -27,6 +28,11 @@ void BoxEventNotifier::notify(const Frame& frame) {
 void BoxEventNotifier::notify(Key key, Value value) {
     if (stream_.isClosed()) {
         return;
+    }
+    if (stream_.hasListener()) {
+        // The listeners see a write's change before the writes awaited after
+        // it end, as they would were every append a pass of its own.
+        ChainedTurn::holdBack();
     }
     stream_.add(BoxEvent{std::move(key), std::move(value)});
 }

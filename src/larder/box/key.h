@@ -91,6 +91,28 @@ struct KeyLess {
 
 struct KeyCompare {
     int operator()(const Key& a, const Key& b) const noexcept { return defaultKeyComparator(a, b); }
+
+    // A hint that orders as the key does wherever two hints differ, so that
+    // most compares in the key index decide on hints alone (IndexableSkipList). An integer's
+    // hint is its value shifted into 0 .. 2^63-1 in order; a text's is 2^63
+    // plus its first four UTF-16 units packed, the first in the high bits and
+    // missing ones as 0, less the last bit: up to the first unit in which two
+    // such packings differ the texts agree, and a missing unit (0) stands
+    // where the shorter text, a prefix of the other, ends.
+    using Hint = std::uint64_t;
+    static Hint hint(const Key& key) noexcept {
+        if (const std::int64_t* i = key.intIf()) {
+            return (std::uint64_t(*i) ^ (std::uint64_t(1) << 63)) >> 1;
+        }
+        const QString& text = *key.textIf();
+        const char16_t* p = QStringView(text).utf16();
+        const qsizetype n = std::min<qsizetype>(text.size(), 4);
+        Hint h = 0;
+        for (qsizetype i = 0; i < 4; ++i) {
+            h = (h << 16) | (i < n ? p[i] : 0);
+        }
+        return (std::uint64_t(1) << 63) | (h >> 1);
+    }
 };
 
 struct KeyHash {

@@ -12,8 +12,11 @@ Keystore::Keystore(BoxEventNotifier notifier, const TypeRegistry* registry, std:
 
 FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     FramePtr displaced;
-    const Key& key = frame->key();
-    if (frame->deleted()) {
+    // The frame itself, alive in the index or in the caller's hands after
+    // `frame` has been moved into the index.
+    const Frame& written = *frame;
+    const Key& key = written.key();
+    if (written.deleted()) {
         if (auto removed = store_.remove(key)) {
             displaced = std::move(*removed);
         }
@@ -21,7 +24,7 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
         if (key.isInt() && key.toInt() > autoIncrementValue_) {
             autoIncrementValue_ = key.toInt();
         }
-        FramePtr stored = lazy ? Frame::toLazy(frame) : frame;
+        FramePtr stored = lazy ? Frame::toLazy(frame) : std::move(frame);
         if (auto old = store_.insert(key, std::move(stored))) {
             displaced = std::move(*old);
         }
@@ -29,8 +32,8 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     if (displaced) {
         ++deletedEntries_;
     }
-    if (notify && (!frame->deleted() || displaced)) {
-        notifier_.notify(*frame);
+    if (notify && (!written.deleted() || displaced)) {
+        notifier_.notify(written);
     }
     return displaced;
 }
@@ -103,7 +106,7 @@ void Keystore::load(std::vector<FramePtr> frames) {
     store_.assignSorted(std::move(entries));
 }
 
-bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+bool Keystore::beginTransaction(const std::vector<FramePtr>& frames, bool encoded) {
     // Refuse what the box file cannot hold before anything changes.
     for (const FramePtr& frame : frames) {
         if (!frame) {
@@ -111,6 +114,9 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
         }
         if (frame->lazy()) {
             throw ProgramError(QStringLiteral("beginTransaction: a lazy frame cannot be written"));
+        }
+        if (encoded) {
+            continue;
         }
         if (registry_) {
             checkStorableFrame(*frame, *registry_);
@@ -121,24 +127,30 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     KeyTransaction transaction;
     // Keys that an earlier frame of this transaction already touched: the
     // frame displaced by a later frame of the same key is this transaction's
-    // own, not what the key held before it. A single frame needs no set.
-    std::unordered_set<Key, KeyHash> touched;
+    // own, not what the key held before it. A single frame needs no table.
+    // `firstOf` gives the position of the key's first frame, `inAdded` says
+    // whether the key is in `added` already, by that position.
     const bool several = frames.size() > 1;
-    const bool indexAdded = frames.size() > KeyTransaction::kScannedKeys;
-    if (indexAdded) {
-        touched.reserve(frames.size());
-        transaction.addedSet.reserve(frames.size());
+    KeyPositions firstOf;
+    if (several) {
+        firstOf.reset(frames.size());
     }
-    for (const FramePtr& frame : frames) {
+    std::vector<bool> inAdded(several ? frames.size() : 0);
+    const auto keyAt = [&frames](std::size_t i) -> const Key& { return frames[i]->key(); };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FramePtr& frame = frames[i];
         const Key& key = frame->key();
-        const bool first = !several || touched.insert(key).second;
-        if (!frame->deleted() &&
-            (indexAdded ? transaction.addedSet.insert(key).second : !transaction.hasAdded(key))) {
+        const std::size_t first = several ? firstOf.findOrAdd(key, i, keyAt) : i;
+        if (!frame->deleted() && (!several || !inAdded[first])) {
             transaction.added.push_back(key);
+            if (several) {
+                inAdded[first] = true;
+            }
         }
-        const bool pendingBefore = first && frame->deleted() && touchedByPending(key);
+        const bool isFirst = first == i;
+        const bool pendingBefore = isFirst && frame->deleted() && touchedByPending(key);
         FramePtr displaced = insert(frame, false, true);
-        if (first && (displaced || pendingBefore)) {
+        if (isFirst && (displaced || pendingBefore)) {
             transaction.deleted.emplace(key, std::move(displaced));
         }
     }
@@ -147,6 +159,17 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
     }
     transactions_.push_back(std::move(transaction));
     return true;
+}
+
+bool KeyTransaction::indexedHasAdded(const Key& key) const {
+    const auto keyAt = [this](std::size_t i) -> const Key& { return added[i]; };
+    if (addedIndex_.isEmpty()) {
+        addedIndex_.reset(added.size());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            addedIndex_.findOrAdd(added[i], i, keyAt);
+        }
+    }
+    return addedIndex_.contains(key, keyAt);
 }
 
 bool Keystore::touchedByPending(const Key& key) const {

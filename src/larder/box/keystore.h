@@ -14,11 +14,13 @@
 // beginTransaction refuses, before anything changes, frames whose key the
 // box file cannot hold, and — when the keystore was given the store's type
 // registry — frames whose value the byte writer could not encode faithfully
-// (checkStorableFrame), all with LarderError.
+// (checkStorableFrame), all with LarderError; frames the byte writer has
+// encoded already it takes unchecked.
 
 #include "larder/binary/frame.h"
 #include "larder/box/box_event_notifier.h"
 #include "larder/box/key.h"
+#include "larder/box/key_positions.h"
 #include "larder/util/indexable_skip_list.h"
 
 #include <algorithm>
@@ -33,7 +35,8 @@ class TypeRegistry;
 
 // One pending write.
 struct KeyTransaction {
-    // The keys its non-deletion frames wrote, in frame order (each once).
+    // The keys its non-deletion frames wrote, in frame order (each once);
+    // not changed once the transaction is pending.
     std::vector<Key> added;
     // For each key, the frame it displaced from the index: what its rollback
     // puts back. Null for a key it deleted that was absent only because an
@@ -43,14 +46,18 @@ struct KeyTransaction {
 
     bool hasAdded(const Key& key) const {
         return added.size() <= kScannedKeys ? std::find(added.begin(), added.end(), key) != added.end()
-                                            : addedSet.contains(key);
+                                            : indexedHasAdded(key);
     }
     bool hasDeleted(const Key& key) const { return deleted.contains(key); }
 
     // Up to this many added keys are looked up by a scan of `added`; past it
-    // addedSet holds them all.
+    // through an index of them, made by the first such lookup (most
+    // transactions end without one).
     static constexpr std::size_t kScannedKeys = 8;
-    std::unordered_set<Key, KeyHash> addedSet;
+
+private:
+    bool indexedHasAdded(const Key& key) const;
+    mutable KeyPositions addedIndex_;
 };
 
 class Keystore {
@@ -139,7 +146,9 @@ public:
     std::int64_t autoIncrement() { return ++autoIncrementValue_; }
     std::int64_t autoIncrementValue() const { return autoIncrementValue_; }
 
-    bool beginTransaction(const std::vector<FramePtr>& frames);
+    // `encoded`: the byte writer has encoded the frames, refusing what a box
+    // file cannot hold, so they are not checked again.
+    bool beginTransaction(const std::vector<FramePtr>& frames, bool encoded = false);
     // Whether a deletion of the key must be written: the index holds it, or
     // a pending write touched it (its absence is not settled yet: if that
     // write fails, the key comes back unless this deletion stands).

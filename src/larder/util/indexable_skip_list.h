@@ -11,6 +11,14 @@
 // iterator is alive are kept (unlinked) until the last iterator ends, so an
 // iterator standing on a removed node goes on from that node's old successor,
 // as in a garbage-collected language.
+//
+// A compare may give each key a hint (Compare::Hint, Compare::hint(key)):
+// a value that orders as the key does wherever two hints differ. Every link
+// then carries the hint of the node it leads to, so that a step of a search
+// mostly decides on the link it stands on and reads the next node only to
+// move onto it. A search compares a node once: the node that ends one
+// level's walk ends the next level's walk too when it comes again, without a
+// compare.
 
 #include "platform/core/error.h"
 
@@ -23,20 +31,40 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tunora::larder {
 
+namespace detail {
+struct NoHint {
+    friend bool operator==(NoHint, NoHint) { return true; }
+};
+template <typename Compare, typename K>
+struct HintOf {
+    using type = NoHint;
+};
+template <typename Compare, typename K>
+    requires requires(const K& k) { Compare::hint(k); }
+struct HintOf<Compare, K> {
+    using type = typename Compare::Hint;
+};
+}  // namespace detail
+
 template <typename K, typename V, typename Compare>
 class IndexableSkipList {
 public:
     static constexpr int kMaxHeight = 12;
+    using Hint = typename detail::HintOf<Compare, K>::type;
 
     struct Node;
+    // `width` belongs to the node that holds the link (the steps from its
+    // predecessor on that level to it); `nextHint` is the hint of `next`.
     struct Link {
         Node* next = nullptr;
         std::size_t width = 0;
+        [[no_unique_address]] Hint nextHint{};
     };
     struct Node {
         K key;
@@ -62,14 +90,18 @@ public:
 
     // The node of the key, or nullptr. Allocates nothing.
     const Node* getNode(const K& key) const {
+        const Hint hint = hintOf(key);
         const Link* links = head_.data();
+        const Node* bound = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
-            while (links[level].next && compare_(key, links[level].next->key) > 0) {
-                links = links[level].next->links();
+            const Node* next;
+            while ((next = links[level].next) != bound && next && compareNext(key, hint, links[level]) > 0) {
+                links = next->links();
             }
+            bound = next;
         }
         const Node* next = links[0].next;
-        return next && compare_(key, next->key) == 0 ? next : nullptr;
+        return next && compareNext(key, hint, links[0]) == 0 ? next : nullptr;
     }
     Node* getNode(const K& key) { return const_cast<Node*>(std::as_const(*this).getNode(key)); }
 
@@ -84,17 +116,21 @@ public:
     std::optional<V> insert(K key, V value) {
         std::array<Link*, kMaxHeight> update{};
         std::array<std::size_t, kMaxHeight> rank{};
+        const Hint hint = hintOf(key);
         Link* links = head_.data();
+        const Node* bound = nullptr;
         std::size_t position = 0;
         for (int i = height_ - 1; i >= 0; --i) {
-            while (links[i].next && compare_(key, links[i].next->key) > 0) {
-                position += links[i].next->links()[i].width;
-                links = links[i].next->links();
+            Node* next;
+            while ((next = links[i].next) != bound && next && compareNext(key, hint, links[i]) > 0) {
+                position += next->links()[i].width;
+                links = next->links();
             }
+            bound = next;
             update[std::size_t(i)] = links;
             rank[std::size_t(i)] = position;
         }
-        if (Node* existing = links[0].next; existing && compare_(key, existing->key) == 0) {
+        if (Node* existing = links[0].next; existing && compareNext(key, hint, links[0]) == 0) {
             std::optional<V> old(std::move(existing->value));
             existing->value = std::move(value);
             return old;
@@ -113,7 +149,9 @@ public:
             Link& before = update[std::size_t(i)][i];
             if (i <= level) {
                 own[i].next = before.next;
+                own[i].nextHint = before.nextHint;
                 before.next = node;
+                before.nextHint = hint;
                 own[i].width = newRank - rank[std::size_t(i)];
                 if (own[i].next) {
                     Link& after = own[i].next->links()[i];
@@ -145,11 +183,13 @@ public:
                 level = height_;
                 ++height_;
             }
+            const Hint hint = hintOf(key);
             Node* node = makeNode(std::move(key), std::move(value), level + 1);
             ++rank;
             Link* own = node->links();
             for (int i = 0; i <= level; ++i) {
                 last[std::size_t(i)][i].next = node;
+                last[std::size_t(i)][i].nextHint = hint;
                 own[i].width = rank - lastRank[std::size_t(i)];
                 last[std::size_t(i)] = own;
                 lastRank[std::size_t(i)] = rank;
@@ -161,15 +201,19 @@ public:
     // Removes the key; gives the value removed, or nothing.
     std::optional<V> remove(const K& key) {
         std::array<Link*, kMaxHeight> update{};
+        const Hint hint = hintOf(key);
         Link* links = head_.data();
+        const Node* bound = nullptr;
         for (int i = height_ - 1; i >= 0; --i) {
-            while (links[i].next && compare_(key, links[i].next->key) > 0) {
-                links = links[i].next->links();
+            Node* next;
+            while ((next = links[i].next) != bound && next && compareNext(key, hint, links[i]) > 0) {
+                links = next->links();
             }
+            bound = next;
             update[std::size_t(i)] = links;
         }
         Node* node = links[0].next;
-        if (!node || compare_(key, node->key) != 0) {
+        if (!node || compareNext(key, hint, links[0]) != 0) {
             return std::nullopt;
         }
         const Link* own = node->links();
@@ -177,6 +221,7 @@ public:
             Link& before = update[std::size_t(i)][i];
             if (i < node->levels) {
                 before.next = own[i].next;
+                before.nextHint = own[i].nextHint;
                 if (own[i].next) {
                     own[i].next->links()[i].width += own[i].width - 1;
                 }
@@ -237,16 +282,20 @@ public:
 
     // The 0-based position of the key, or nothing.
     std::optional<std::size_t> indexOf(const K& key) const {
+        const Hint hint = hintOf(key);
         const Link* links = head_.data();
+        const Node* bound = nullptr;
         std::size_t position = 0;
         for (int level = height_ - 1; level >= 0; --level) {
-            while (links[level].next && compare_(key, links[level].next->key) > 0) {
-                position += links[level].next->links()[level].width;
-                links = links[level].next->links();
+            const Node* next;
+            while ((next = links[level].next) != bound && next && compareNext(key, hint, links[level]) > 0) {
+                position += next->links()[level].width;
+                links = next->links();
             }
+            bound = next;
         }
         const Node* next = links[0].next;
-        if (next && compare_(key, next->key) == 0) {
+        if (next && compareNext(key, hint, links[0]) == 0) {
             return position;
         }
         return std::nullopt;
@@ -332,7 +381,11 @@ public:
             // The nodes of level i, in order, must be exactly those with more than i levels.
             std::size_t previousRank = 0;
             std::size_t expectIndex = 0;
-            for (const Node* n = head_[std::size_t(i)].next; n; n = n->links()[i].next) {
+            const Link* before = &head_[std::size_t(i)];
+            for (const Node* n = head_[std::size_t(i)].next; n; before = &n->links()[i], n = n->links()[i].next) {
+                if (!(before->nextHint == hintOf(n->key))) {
+                    return "wrong hint on level " + std::to_string(i);
+                }
                 while (expectIndex < nodes.size() && nodes[expectIndex]->levels <= i) {
                     ++expectIndex;
                 }
@@ -375,6 +428,25 @@ private:
             }
             ++level;
         }
+    }
+
+    static Hint hintOf(const K& key) {
+        if constexpr (std::is_same_v<Hint, detail::NoHint>) {
+            return {};
+        } else {
+            return Compare::hint(key);
+        }
+    }
+
+    // compare_(key, the key `link` leads to), on the link's hint of it where
+    // the hints differ.
+    int compareNext(const K& key, const Hint& hint, const Link& link) const {
+        if constexpr (!std::is_same_v<Hint, detail::NoHint>) {
+            if (hint != link.nextHint) {
+                return hint < link.nextHint ? -1 : 1;
+            }
+        }
+        return compare_(key, link.next->key);
     }
 
     Node* makeNode(K key, V value, int levels) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,13 +14,21 @@ namespace tunora::larder {
 
 namespace {
 
+struct Waiter {
+    std::coroutine_handle<> handle;
+    bool chains;
+};
+
 // The timer is a child of the application object, so it goes with it; a
 // later application object gets a new one.
 struct Turns {
     QPointer<QTimer> timer;
-    std::vector<std::coroutine_handle<>> waiting;
-    // The storage of an earlier turn, so that waiting seldom allocates.
-    std::vector<std::coroutine_handle<>> spare;
+    std::vector<Waiter> waiting;
+    // The storage of an earlier round, so that waiting seldom allocates.
+    std::vector<Waiter> spare;
+    std::chrono::microseconds budget = kChainBudget;
+    // Whether the pass under way may chain no further round.
+    bool heldBack = false;
 
     // The timer repeats while turns are taken back to back (a write awaited
     // after a write), so that it is not registered again for each; a pass
@@ -29,13 +38,48 @@ struct Turns {
             timer->stop();
             return;
         }
-        // Waiters added while these resume wait for the next turn.
-        std::vector<std::coroutine_handle<>> now = std::exchange(waiting, std::move(spare));
-        for (std::coroutine_handle<> waiter : now) {
-            waiter.resume();
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        heldBack = false;
+        // Waiters added while these resume wait for a later round.
+        resume(waiting.size());
+        // Rounds of the chaining waiters at the head of the queue.
+        while (!waiting.empty() && waiting.front().chains && !heldBack &&
+               std::chrono::steady_clock::now() < deadline) {
+            const auto end = std::find_if(waiting.begin(), waiting.end(), [](const Waiter& w) { return !w.chains; });
+            resume(std::size_t(end - waiting.begin()));
+        }
+    }
+
+    // Resumes the first `count` waiters, in order.
+    void resume(std::size_t count) {
+        std::vector<Waiter> now = std::exchange(waiting, std::move(spare));
+        waiting.clear();
+        if (count < now.size()) {
+            waiting.assign(now.begin() + std::ptrdiff_t(count), now.end());
+            now.resize(count);
+        }
+        for (const Waiter& waiter : now) {
+            waiter.handle.resume();
         }
         now.clear();
         spare = std::move(now);
+    }
+
+    void add(std::coroutine_handle<> handle, bool chains) {
+        if (!timer) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) {
+                throw ProgramError(QStringLiteral("No event loop: create the application object first"));
+            }
+            auto* t = new QTimer(app);
+            t->setInterval(0);
+            QObject::connect(t, &QTimer::timeout, t, [this] { resumeAll(); });
+            timer = t;
+        }
+        waiting.push_back({handle, chains});
+        if (!timer->isActive()) {
+            timer->start();
+        }
     }
 };
 
@@ -43,21 +87,14 @@ thread_local Turns turns;
 
 }  // namespace
 
-void NextTurn::await_suspend(std::coroutine_handle<> waiter) {
-    if (!turns.timer) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            throw ProgramError(QStringLiteral("No event loop: create the application object first"));
-        }
-        auto* timer = new QTimer(app);
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [] { turns.resumeAll(); });
-        turns.timer = timer;
-    }
-    turns.waiting.push_back(waiter);
-    if (!turns.timer->isActive()) {
-        turns.timer->start();
-    }
+void NextTurn::await_suspend(std::coroutine_handle<> waiter) { turns.add(waiter, false); }
+
+void ChainedTurn::await_suspend(std::coroutine_handle<> waiter) { turns.add(waiter, true); }
+
+void ChainedTurn::holdBack() noexcept { turns.heldBack = true; }
+
+std::chrono::microseconds ChainedTurn::setBudget(std::chrono::microseconds budget) {
+    return std::exchange(turns.budget, budget);
 }
 
 }  // namespace tunora::larder

@@ -20,6 +20,15 @@ inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Stores the bytes of four ASCII units; false (nothing stored) unless all
 // four are ASCII.
 inline bool packAscii4(const char16_t* units, std::uint8_t* out) {
+#if defined(__SSE2__)
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+    const __m128i high = _mm_and_si128(u, _mm_set1_epi16(std::int16_t(0xFF80)));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) & 0xFF) != 0xFF) {
+        return false;
+    }
+    const auto bytes = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(u, u)));
+    std::memcpy(out, &bytes, 4);
+#else
     std::uint64_t u;
     std::memcpy(&u, units, 8);
     if (u & 0xFF80FF80FF80FF80ULL) {
@@ -34,6 +43,7 @@ inline bool packAscii4(const char16_t* units, std::uint8_t* out) {
             out[k] = std::uint8_t(units[k]);
         }
     }
+#endif
     return true;
 }
 

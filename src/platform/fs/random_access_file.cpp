@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tunora {
@@ -114,6 +118,37 @@ void RandomAccessFile::writeAt(std::int64_t offset, QByteArrayView bytes) {
             throw FileSystemError(QStringLiteral("Cannot write to file"), path_, errno);
         }
         done += n;
+    }
+}
+
+void RandomAccessFile::writeAt(std::int64_t offset, std::span<const QByteArrayView> pieces) {
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (QByteArrayView piece : pieces) {
+        if (!piece.isEmpty()) {
+            vectors.push_back({const_cast<char*>(piece.data()), std::size_t(piece.size())});
+        }
+    }
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t n = retryOnInterrupt([&] { return ::pwritev(fd_, vectors.data() + first, count, off_t(offset)); });
+        if (n < 0) {
+            throw FileSystemError(QStringLiteral("Cannot write to file"), path_, errno);
+        }
+        offset += n;
+        // Past the pieces written whole; a piece written in part goes on
+        // from where the write stopped.
+        for (std::size_t done = std::size_t(n); done > 0;) {
+            iovec& v = vectors[first];
+            if (done < v.iov_len) {
+                v.iov_base = static_cast<char*>(v.iov_base) + done;
+                v.iov_len -= done;
+                break;
+            }
+            done -= v.iov_len;
+            ++first;
+        }
     }
 }
 

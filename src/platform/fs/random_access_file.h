@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 namespace tunora {
 
@@ -56,6 +57,9 @@ public:
     std::int64_t readAt(std::int64_t offset, char* buffer, std::int64_t count) const;
     // Writes all of `bytes` at `offset`, or throws.
     void writeAt(std::int64_t offset, QByteArrayView bytes);
+    // Writes the pieces one after another from `offset` with gathering
+    // writes (one for up to IOV_MAX pieces), or throws.
+    void writeAt(std::int64_t offset, std::span<const QByteArrayView> pieces);
     void truncate(std::int64_t length);
     // Flushes the file's data to stable storage.
     void sync();

@@ -44,7 +44,9 @@ public:
             }
         }
 
-        // co_await turn.wait(): resumes from the event loop, never inside.
+        // co_await turn.wait(): resumes from the event loop, never inside. A
+        // wait that begins while a pass of the loop resumes waiters (a write
+        // awaited right after a write) is taken in that pass (ChainedTurn).
         auto wait() const {
             struct Awaiter {
                 Completion& previous;
@@ -52,7 +54,7 @@ public:
                 void await_suspend(std::coroutine_handle<> waiter) {
                     // Waiting for an unfinished tail resumes from the loop already.
                     if (previous.isCompleted()) {
-                        NextTurn{}.await_suspend(waiter);
+                        ChainedTurn{}.await_suspend(waiter);
                     } else {
                         previous.operator co_await().await_suspend(waiter);
                     }

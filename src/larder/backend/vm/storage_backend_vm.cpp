@@ -136,7 +136,11 @@ void StorageBackendVm::appendFrames(const EncodedFrames& batch) {
     const std::vector<FramePtr>& frames = batch.frames;
     cutPendingTail();
     try {
-        writeRaf_.writeAt(writeOffset_, batch.bytes->toBytes());
+        if (const std::optional<QByteArrayView> bytes = batch.bytes->oneBlock()) {
+            writeRaf_.writeAt(writeOffset_, *bytes);
+        } else {
+            writeRaf_.writeAt(writeOffset_, batch.bytes->pieces());
+        }
     } catch (...) {
         cutBackAfterFailure();
         throw;

@@ -3,7 +3,8 @@
 // StorageBackendVm: the file back end of one open box. It holds the lock on
 // the box's lock file, reads the box file whole into the keystore once (a
 // torn or damaged tail is kept aside, then cut off), appends each batch of
-// frames with one positioned write at writeOffset, empties the file on clear,
+// frames with one positioned, gathering write at writeOffset (the batch's
+// blocks in order), empties the file on clear,
 // rewrites it on compaction and releases everything on close. The bytes of
 // the box file are drawn in binary/box_format.h.
 //
