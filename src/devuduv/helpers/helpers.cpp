@@ -1,5 +1,9 @@
 #include "devuduv/helpers/helpers.h"
 
+#include "platform/core/lasting_text.h"
+
+#include <optional>
+
 namespace tunora::devuduv {
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,37 +49,46 @@ void removeWhere(Map& map, Pred drop) {
     }
     // Rebuilt rather than removed key by key: each removal would drop and
     // rebuild the lookup hash of a larger map.
-    Map kept;
-    kept.reserve(map.size());
+    Map kept = Map::withCapacity(map.size());
     for (const Map::Entry& e : map) {
         if (!drop(e.second)) {
-            kept.insert(e.first, e.second);
+            Value value = e.second;
+            kept.appendRead(e.first, std::move(value));
         }
     }
     map = std::move(kept);
 }
 
-bool isEmptyText(const Value& v) { return v.isText() && v.toText().isEmpty(); }
-
 }  // namespace
 
-const Value& nav(const Value& root, std::span<const Step> path) {
-    const Value* current = &root;
-    std::size_t i = 0;
-    for (const Step& step : path) {
+namespace detail {
+
+QString lookupKey(std::string_view ascii) {
+    std::optional<QString> lasting = lastingText(ascii);
+    return lasting ? std::move(*lasting) : QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+}
+
+}  // namespace detail
+
+const Value& nav(const Value& root, std::span<const Step> path) { return navFrom(root, path, 0); }
+
+const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t from) {
+    const Value* current = &at;
+    for (std::size_t i = from; i < path.size(); ++i) {
         if (current->isNull()) {
             return Value::null();
         }
+        const Step& step = path[i];
         if (step.isKey()) {
             if (!current->isMap()) {
                 cannotStep(*current, path, i);
             }
-            current = &(*current)[step.key()];
+            current = &current->asMap().value(step.key());
         } else {
             if (!current->isList()) {
                 cannotStep(*current, path, i);
             }
-            const List& list = current->toList();
+            const List& list = current->asList();
             if (step.index() < 0 || step.index() >= list.size()) {
                 throw NavError(QStringLiteral("Cannot walk %1: the list has %2 entries")
                                    .arg(pathText(path, i))
@@ -83,7 +96,6 @@ const Value& nav(const Value& root, std::span<const Step> path) {
             }
             current = &list.at(step.index());
         }
-        ++i;
     }
     return *current;
 }
@@ -97,16 +109,16 @@ Value continuationOf(const Value& token) {
 }
 
 const Value& continuationItemToken(const Value& entry) {
-    const Value& endpoint = nav(entry, {u"continuationItemRenderer"_s, u"continuationEndpoint"_s});
-    if (const Value& token = nav(endpoint, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+    const Value& endpoint = nav(entry, {"continuationItemRenderer"_key, "continuationEndpoint"_key});
+    if (const Value& token = nav(endpoint, {"continuationCommand"_key, "token"_key}); !token.isNull()) {
         return token;
     }
-    const Value& commands = nav(endpoint, {u"commandExecutorCommand"_s, u"commands"_s});
+    const Value& commands = nav(endpoint, {"commandExecutorCommand"_key, "commands"_key});
     if (commands.isNull()) {
         return Value::null();
     }
-    for (const Value& command : commands.toList()) {
-        if (const Value& token = nav(command, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+    for (const Value& command : commands.asList()) {
+        if (const Value& token = nav(command, {"continuationCommand"_key, "token"_key}); !token.isNull()) {
             return token;
         }
     }
@@ -116,37 +128,37 @@ const Value& continuationItemToken(const Value& entry) {
 namespace {
 
 bool isContinuationItem(const Value& entry) {
-    return entry.isMap() && entry.toMap().contains(u"continuationItemRenderer"_s);
+    return entry.isMap() && entry.asMap().contains("continuationItemRenderer"_key);
 }
 
 }  // namespace
 
 const Value& nextToken(const Value& holder) {
-    if (const Value& token = nav(holder, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
+    if (const Value& token = nav(holder, {"continuations"_key, 0, "nextContinuationData"_key, "continuation"_key});
         !token.isNull()) {
         return token;
     }
-    const Value& contents = nav(holder, {u"contents"_s});
-    if (!contents.isList() || contents.toList().isEmpty()) {
+    const Value& contents = field(holder, "contents"_key);
+    if (!contents.isList() || contents.asList().isEmpty()) {
         return Value::null();
     }
-    const List& entries = contents.toList();
+    const List& entries = contents.asList();
     return continuationItemToken(entries.at(entries.size() - 1));
 }
 
 AppendedItems appendedContinuationItems(const Value& answer) {
     AppendedItems appended;
-    const Value& actions = nav(answer, {u"onResponseReceivedActions"_s});
+    const Value& actions = field(answer, "onResponseReceivedActions"_key);
     if (actions.isNull()) {
         return appended;
     }
-    for (const Value& action : actions.toList()) {
-        const Value& items = nav(action, {u"appendContinuationItemsAction"_s, u"continuationItems"_s});
+    for (const Value& action : actions.asList()) {
+        const Value& items = nav(action, {"appendContinuationItemsAction"_key, "continuationItems"_key});
         if (items.isNull()) {
             continue;
         }
         appended.present = true;
-        for (const Value& entry : items.toList()) {
+        for (const Value& entry : items.asList()) {
             if (isContinuationItem(entry)) {
                 appended.token = continuationItemToken(entry);
             } else {
@@ -161,10 +173,26 @@ Value joinedRuns(const Value& runs) {
     if (runs.isNull()) {
         return {};
     }
+    // Read (and checked) once to size the text, which most subtitles then
+    // fill with a single allocation; a single text is shared as it is.
+    const List& list = runs.asList();
+    const QString* single = nullptr;
+    qsizetype units = 0;
+    int texts = 0;
+    for (const Value& run : list) {
+        if (const Value& text = field(run, "text"_key); !text.isNull()) {
+            single = &text.toText();
+            units += single->size();
+            ++texts;
+        }
+    }
+    if (texts <= 1) {
+        return single ? *single : QString();
+    }
     QString joined;
-    for (const Value& run : runs.toList()) {
-        const Value& text = nav(run, {QStringLiteral("text")});
-        if (!text.isNull()) {
+    joined.reserve(units);
+    for (const Value& run : list) {
+        if (const Value& text = field(run, "text"_key); !text.isNull()) {
             joined += text.toText();
         }
     }
@@ -182,19 +210,18 @@ Value withoutRdampl(const Value& playlistId) {
     return QString(id).remove(QStringLiteral("RDAMPL"));
 }
 
-const Value& kindText(const Value& value) {
-    if (!value.isNull() && !value.isText()) {
-        throw ProgramError(QStringLiteral("A type value of kind '%1' where text was expected").arg(value.typeName()));
-    }
-    return value;
+namespace detail {
+
+void notKindText(const Value& value) {
+    throw ProgramError(QStringLiteral("A type value of kind '%1' where text was expected").arg(value.typeName()));
 }
 
-void requireMap(const Value& entry, const char* list) {
-    if (!entry.isMap()) {
-        throw ProgramError(
-            QStringLiteral("An entry of %1 is of type '%2', not a map").arg(QLatin1String(list), entry.typeName()));
-    }
+void notMap(const Value& entry, const char* list) {
+    throw ProgramError(
+        QStringLiteral("An entry of %1 is of type '%2', not a map").arg(QLatin1String(list), entry.typeName()));
 }
+
+}  // namespace detail
 
 void mergeInto(Map& target, const Map& source) {
     for (const Map::Entry& e : source) {
@@ -203,14 +230,11 @@ void mergeInto(Map& target, const Map& source) {
 }
 
 void removeNothing(Map& map) {
-    removeWhere(map, [](const Value& v) { return v.isNull() || isEmptyText(v); });
+    removeWhere(map, holdsNothing);
 }
 
 void removeEmpty(Map& map) {
-    removeWhere(map, [](const Value& v) {
-        return v.isNull() || isEmptyText(v) || (v.isList() && v.toList().isEmpty()) ||
-               (v.isMap() && v.toMap().isEmpty());
-    });
+    removeWhere(map, holdsNothingOrEmpty);
 }
 
 void removeNulls(Map& map) {

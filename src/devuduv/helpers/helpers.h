@@ -12,10 +12,12 @@
 #include "platform/core/error.h"
 #include "platform/value/value.h"
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <initializer_list>
 #include <span>
-#include <variant>
+#include <string_view>
 
 namespace tunora::devuduv {
 
@@ -25,20 +27,46 @@ public:
     using ProgramError::ProgramError;
 };
 
+namespace detail {
+template <std::size_t N>
+struct KeyChars {
+    char chars[N]{};
+    constexpr KeyChars(const char (&text)[N]) { std::copy_n(text, N, chars); }
+};
+// The lasting text of an ASCII key, or a text of its own once the lasting
+// texts are full.
+QString lookupKey(std::string_view ascii);
+}  // namespace detail
+
+// A key of the service's answers, written "videoId"_key: made once, as the
+// lasting text that the JSON reader gives the same key in every answer, so
+// that the key a lookup finds is the very same characters, which the map's
+// comparison can tell by their address; copies of it count nothing. Any key
+// works; only keys the reader keeps lasting (short ones) gain.
+template <detail::KeyChars K>
+[[gnu::always_inline]] inline const QString& operator""_key() {
+    static const QString key = detail::lookupKey(std::string_view(K.chars, sizeof K.chars - 1));
+    return key;
+}
+
 // One step of a path: a map key or a list position. Keys are usually written
-// as u"…"_s literals, which cost no allocation.
+// as "…"_key or u"…"_s literals, which cost no allocation.
 class Step {
 public:
-    Step(QString key) : step_(std::move(key)) {}
-    Step(qsizetype index) : step_(index) {}
-    Step(int index) : step_(qsizetype(index)) {}
+    Step(QString key) : key_(std::move(key)), isKey_(true) {}
+    Step(qsizetype index) : index_(index) {}
+    Step(int index) : index_(qsizetype(index)) {}
 
-    bool isKey() const { return step_.index() == 0; }
-    const QString& key() const { return std::get<QString>(step_); }
-    qsizetype index() const { return std::get<qsizetype>(step_); }
+    bool isKey() const { return isKey_; }
+    // Empty for a position.
+    const QString& key() const { return key_; }
+    // 0 for a key.
+    qsizetype index() const { return index_; }
 
 private:
-    std::variant<QString, qsizetype> step_;
+    QString key_;
+    qsizetype index_ = 0;
+    bool isKey_ = false;
 };
 
 // Walks `root` along `path`. Null stays null through every later step; a map
@@ -49,6 +77,16 @@ private:
 const Value& nav(const Value& root, std::span<const Step> path);
 inline const Value& nav(const Value& root, std::initializer_list<Step> path) {
     return nav(root, std::span<const Step>(path.begin(), path.size()));
+}
+// The rest of a walk: `at` is what path[0, from) led to, and the steps from
+// `from` on are taken as nav() takes them, its messages naming the whole
+// path. Parsers that walk several paths through one value look that value
+// up once and go on from there.
+const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t from);
+
+// The entry of a map, null for null: nav(value, {key}) in one lookup.
+inline const Value& field(const Value& value, const QString& key) {
+    return value.isMap() ? value.asMap().value(key) : nav(value, {key});
 }
 
 // "&ctoken=" + token + "&continuation=" + token: the suffix that asks the
@@ -99,15 +137,25 @@ Value joinedRuns(const Value& runs);
 // A playlist id with every "RDAMPL" removed (null stays null).
 Value withoutRdampl(const Value& playlistId);
 
+namespace detail {
+[[noreturn]] void notKindText(const Value& value);
+[[noreturn]] void notMap(const Value& entry, const char* list);
+}  // namespace detail
+
 // A value that classifies an entry (a page, video or icon type): null or text.
 // Throws ProgramError for any other kind.
-const Value& kindText(const Value& value);
+inline const Value& kindText(const Value& value) {
+    if (!value.isNull() && !value.isText()) {
+        detail::notKindText(value);
+    }
+    return value;
+}
 
 // A list that holds nothing reads as absent (null): the service sends some
 // lists ("buttons", "badges") empty rather than leaving them out, and a
 // reader that takes their first entry must not fail on that.
 inline const Value& absentWhenEmpty(const Value& list) {
-    return list.isList() && list.toList().isEmpty() ? Value::null() : list;
+    return list.isList() && list.asList().isEmpty() ? Value::null() : list;
 }
 
 // "first, else second": `second` is called only when `first` is null, so a
@@ -120,10 +168,19 @@ inline const Value& orElse(const Value& first, const Value& second) { return fir
 
 // Throws ProgramError unless `entry` is a map; `list` names the list it is
 // an entry of, for the message.
-void requireMap(const Value& entry, const char* list);
+inline void requireMap(const Value& entry, const char* list) {
+    if (!entry.isMap()) {
+        detail::notMap(entry, list);
+    }
+}
 
-// True when `value` is the text `text`.
-inline bool isText(const Value& value, QStringView text) { return value.isText() && value.toText() == text; }
+// True when `value` is the text `text`, a literal: its length is known
+// rather than counted on every call, so most mismatches cost a comparison of
+// lengths.
+template <std::size_t N>
+bool isText(const Value& value, const char16_t (&text)[N]) {
+    return value.isText() && value.toText() == QStringView(text, qsizetype(N - 1));
+}
 
 // True when the key is absent or holds null.
 inline bool isUnset(const Map& map, const QString& key) { return map.value(key).isNull(); }
@@ -131,10 +188,17 @@ inline bool isUnset(const Map& map, const QString& key) { return map.value(key).
 // Puts every entry of `source` into `target`; a present key keeps its place.
 void mergeInto(Map& target, const Map& source);
 
-// Removes the entries that hold null or an empty text (the item and header
-// clean-up rule: false, numbers, "[]" and "{}" stay).
+// The clean-up rules, one value at a time: null or an empty text holds
+// nothing; an empty list or map is empty besides.
+inline bool holdsNothing(const Value& v) { return v.isNull() || (v.isText() && v.toText().isEmpty()); }
+inline bool holdsNothingOrEmpty(const Value& v) {
+    return holdsNothing(v) || (v.isList() && v.asList().isEmpty()) || (v.isMap() && v.asMap().isEmpty());
+}
+
+// Removes the entries that hold nothing (the item and header clean-up rule:
+// false, numbers, "[]" and "{}" stay).
 void removeNothing(Map& map);
-// Removes the entries that hold null, an empty text, list or map.
+// Removes the entries that hold nothing or are empty.
 void removeEmpty(Map& map);
 // Removes the entries that hold null.
 void removeNulls(Map& map);
