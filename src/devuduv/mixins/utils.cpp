@@ -3,8 +3,9 @@
 #include "devuduv/helpers/helpers.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
-#include <optional>
+#include <cstdint>
 
 namespace tunora::devuduv {
 
@@ -15,31 +16,38 @@ namespace {
 // X.navigationEndpoint.browseEndpoint…pageType and X.navigationEndpoint
 // .watchEndpoint…musicVideoType: what a run or a renderer opens or plays.
 const Value& pageType(const Value& x) {
-    return nav(x, {u"navigationEndpoint"_s, u"browseEndpoint"_s, u"browseEndpointContextSupportedConfigs"_s,
-                   u"browseEndpointContextMusicConfig"_s, u"pageType"_s});
+    return nav(x, {"navigationEndpoint"_key, "browseEndpoint"_key, "browseEndpointContextSupportedConfigs"_key,
+                   "browseEndpointContextMusicConfig"_key, "pageType"_key});
 }
 
 const Value& videoType(const Value& x) {
-    return nav(x, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"watchEndpointMusicSupportedConfigs"_s,
-                   u"watchEndpointMusicConfig"_s, u"musicVideoType"_s});
+    return nav(x, {"navigationEndpoint"_key, "watchEndpoint"_key, "watchEndpointMusicSupportedConfigs"_key,
+                   "watchEndpointMusicConfig"_key, "musicVideoType"_key});
 }
 
-const Value& browseEndpointOf(const Value& x) { return nav(x, {u"navigationEndpoint"_s, u"browseEndpoint"_s}); }
+const Value& browseEndpointOf(const Value& x) { return nav(x, {"navigationEndpoint"_key, "browseEndpoint"_key}); }
 
 bool explicitFrom(const Value& badges) {
-    return isText(nav(absentWhenEmpty(badges), {0, u"musicInlineBadgeRenderer"_s, u"icon"_s, u"iconType"_s}),
+    return isText(nav(absentWhenEmpty(badges), {0, "musicInlineBadgeRenderer"_key, "icon"_key, "iconType"_key}),
                   u"MUSIC_EXPLICIT_BADGE");
 }
 
 double aspectRatioOf(const Value& renderer) {
-    return isText(renderer[u"aspectRatio"_s], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9")
+    return isText(renderer["aspectRatio"_key], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9")
                ? 16.0 / 9.0
                : 1.0;
 }
 
-const Value& menuItems(const Value& renderer) { return nav(renderer, {u"menu"_s, u"menuRenderer"_s, u"items"_s}); }
+const Value& menuItems(const Value& renderer) {
+    return nav(renderer, {"menu"_key, "menuRenderer"_key, "items"_key});
+}
 
-const Value& titleRun(const Value& renderer) { return nav(renderer, {u"title"_s, u"runs"_s, 0}); }
+const Value& titleRun(const Value& renderer) { return nav(renderer, {"title"_key, "runs"_key, 0}); }
+
+// The page a row or card opens: its title run's, else its own.
+const Value& endpointOf(const Value& title, const Value& renderer) {
+    return orElse(browseEndpointOf(title), [&]() -> const Value& { return browseEndpointOf(renderer); });
+}
 
 // The type of a card or queue row: the first present of the title run's
 // video and page type, then the renderer's page and video type.
@@ -51,22 +59,353 @@ const Value& cardType(const Value& renderer, const Value& title) {
     return itemCategory(*source);
 }
 
-// Merges what the runs and then the menu items say over the parser's own
-// keys, then applies the item clean-up rule.
-void finishItem(ItemMap& item, const Value& runs, const Value* menu) {
-    mergeInto(item, checkRuns(runs));
-    if (menu) {
-        mergeInto(item, checkRuns(*menu));
-    }
-    removeNothing(item);
-}
-
 Map nameAndEndpoint(const Value& name, const Value& endpoint) {
-    return Map{{u"name"_s, name}, {u"endpoint"_s, endpoint}};
+    Map map = Map::withCapacity(2);
+    Value n = name;
+    Value e = endpoint;
+    map.appendRead("name"_key, std::move(n));
+    map.appendRead("endpoint"_key, std::move(e));
+    return map;
 }
 
 List optionalContents(const Value& contents, const Value& thumbnails = {}) {
     return contents.isNull() ? List() : handleContents(contents, thumbnails);
+}
+
+// --- Items ---------------------------------------------------------------
+
+// The keys of an ItemMap.
+enum ItemKey : std::uint8_t {
+    kTitle,
+    kSubtitle,
+    kThumbnails,
+    kExplicit,
+    kAspectRatio,
+    kEndpoint,
+    kVideoId,
+    kPlaylistId,
+    kPlaylistRadioId,
+    kType,
+    kDescription,
+    kArtists,
+    kAlbum,
+    kFeedbackToken,
+    kItemKeys,
+};
+
+const QString& itemKeyName(ItemKey key) {
+    static const QString names[kItemKeys] = {
+        "title"_key,      "subtitle"_key,        "thumbnails"_key, "explicit"_key,    "aspectRatio"_key,
+        "endpoint"_key,   "videoId"_key,         "playlistId"_key, "playlistRadioId"_key, "type"_key,
+        "description"_key, "artists"_key,        "album"_key,      "feedbackToken"_key,
+    };
+    return names[key];
+}
+
+// An ItemMap (or the keys a run list gives one) being built: the entries
+// keep the order in which their keys were first put, as Map::insert keeps
+// them, and the map is made once, at its final size, without a lookup per
+// key.
+class ItemSlots {
+public:
+    void put(ItemKey key, Value value) {
+        if (!placed_[key]) {
+            placed_[key] = true;
+            order_[count_++] = key;
+        }
+        values_[key] = std::move(value);
+    }
+    // Null for a key not put.
+    const Value& value(ItemKey key) const { return values_[key]; }
+    bool isUnset(ItemKey key) const { return values_[key].isNull(); }
+
+    // Puts the keys of `other` that hold something and are not empty, in
+    // its order: mergeInto() after removeEmpty().
+    void mergeFilled(ItemSlots&& other) {
+        for (std::uint8_t i = 0; i < other.count_; ++i) {
+            const ItemKey key = other.order_[i];
+            if (!holdsNothingOrEmpty(other.values_[key])) {
+                put(key, std::move(other.values_[key]));
+            }
+        }
+    }
+
+    // The map of the entries `drop` keeps.
+    template <typename Drop>
+    Map take(Drop drop) && {
+        qsizetype kept = 0;
+        for (std::uint8_t i = 0; i < count_; ++i) {
+            kept += drop(values_[order_[i]]) ? 0 : 1;
+        }
+        Map map = Map::withCapacity(kept);
+        for (std::uint8_t i = 0; i < count_; ++i) {
+            const ItemKey key = order_[i];
+            if (!drop(values_[key])) {
+                map.appendRead(itemKeyName(key), std::move(values_[key]));
+            }
+        }
+        return map;
+    }
+
+private:
+    Value values_[kItemKeys];
+    ItemKey order_[kItemKeys]{};
+    bool placed_[kItemKeys]{};
+    std::uint8_t count_ = 0;
+};
+
+// The paths readRunEntry() walks through an entry of a run or menu list,
+// each from the value of its first step, which it looks up once.
+struct EntryPaths {
+    const Step pageType[5] = {"navigationEndpoint"_key, "browseEndpoint"_key,
+                              "browseEndpointContextSupportedConfigs"_key, "browseEndpointContextMusicConfig"_key,
+                              "pageType"_key};
+    const Step videoType[5] = {"navigationEndpoint"_key, "watchEndpoint"_key,
+                               "watchEndpointMusicSupportedConfigs"_key, "watchEndpointMusicConfig"_key,
+                               "musicVideoType"_key};
+    const Step browseEndpoint[2] = {"navigationEndpoint"_key, "browseEndpoint"_key};
+    const Step videoId[3] = {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key};
+    const Step serviceIcon[3] = {"menuServiceItemRenderer"_key, "icon"_key, "iconType"_key};
+    const Step queuedVideoId[5] = {"menuServiceItemRenderer"_key, "serviceEndpoint"_key, "queueAddEndpoint"_key,
+                                   "queueTarget"_key, "videoId"_key};
+    const Step feedbackToken[4] = {"menuServiceItemRenderer"_key, "serviceEndpoint"_key, "feedbackEndpoint"_key,
+                                   "feedbackToken"_key};
+    const Step navigationIcon[3] = {"menuNavigationItemRenderer"_key, "icon"_key, "iconType"_key};
+    const Step navigationPlaylistId[4] = {"menuNavigationItemRenderer"_key, "navigationEndpoint"_key,
+                                          "watchPlaylistEndpoint"_key, "playlistId"_key};
+    const Step likedPlaylistId[5] = {"toggleMenuServiceItemRenderer"_key, "toggledServiceEndpoint"_key,
+                                     "likeEndpoint"_key, "target"_key, "playlistId"_key};
+
+    static const EntryPaths& get() {
+        static const EntryPaths paths;
+        return paths;
+    }
+};
+
+// What the entries of a run or menu list say: checkRuns() before its
+// clean-up, read one entry at a time so that a row's columns need not be
+// joined into one list first.
+class RunReader {
+public:
+    RunReader() { found_.put(kArtists, artists_); }
+
+    void read(const Value& e) {
+        requireMap(e, "a run or menu list");
+        const Map& entry = e.asMap();
+        const EntryPaths& paths = EntryPaths::get();
+        const Value& endpoint = entry.value("navigationEndpoint"_key);
+        const Value& service = entry.value("menuServiceItemRenderer"_key);
+        // The service item's icon type is asked for twice at the most.
+        const Value* serviceIcon = nullptr;
+        const auto serviceIconType = [&]() -> const Value& {
+            if (!serviceIcon) {
+                serviceIcon = &kindText(navFrom(service, paths.serviceIcon, 1));
+            }
+            return *serviceIcon;
+        };
+
+        const Value* kind = &kindText(navFrom(endpoint, paths.pageType, 1));
+        if (kind->isNull()) kind = &kindText(navFrom(endpoint, paths.videoType, 1));
+        if (kind->isNull()) kind = &serviceIconType();
+
+        if (isText(*kind, u"MUSIC_PAGE_TYPE_ARTIST")) {
+            artists_.append(nameAndEndpoint(entry.value("text"_key), navFrom(endpoint, paths.browseEndpoint, 1)));
+        } else if (isText(*kind, u"MUSIC_PAGE_TYPE_ALBUM")) {
+            found_.put(kAlbum, nameAndEndpoint(entry.value("text"_key), navFrom(endpoint, paths.browseEndpoint, 1)));
+        } else if (isText(*kind, u"MUSIC_VIDEO_TYPE_OMV") || isText(*kind, u"MUSIC_VIDEO_TYPE_ATV")) {
+            if (found_.isUnset(kTitle)) {
+                found_.put(kTitle, entry.value("text"_key));
+            }
+            if (found_.isUnset(kVideoId)) {
+                found_.put(kVideoId, navFrom(endpoint, paths.videoId, 1));
+            }
+        } else if (isText(*kind, u"QUEUE_PLAY_NEXT")) {
+            if (found_.isUnset(kVideoId)) {
+                found_.put(kVideoId, navFrom(service, paths.queuedVideoId, 1));
+            }
+        }
+
+        const Value& navigation = entry.value("menuNavigationItemRenderer"_key);
+        const Value& navIcon = kindText(navFrom(navigation, paths.navigationIcon, 1));
+        const bool shuffle = isText(navIcon, u"MUSIC_SHUFFLE");
+        if (shuffle || isText(navIcon, u"MIX")) {
+            const ItemKey key = shuffle ? kPlaylistId : kPlaylistRadioId;
+            if (found_.isUnset(key)) {
+                const Value& id = navFrom(navigation, paths.navigationPlaylistId, 1);
+                found_.put(key, shuffle ? id : withoutRdampl(id));
+            }
+        } else {
+            const Value& liked =
+                navFrom(entry.value("toggleMenuServiceItemRenderer"_key), paths.likedPlaylistId, 1);
+            if (!liked.isNull() && found_.isUnset(kPlaylistId)) {
+                found_.put(kPlaylistId, withoutRdampl(liked));
+            }
+        }
+
+        if (isText(serviceIconType(), u"REMOVE_FROM_HISTORY")) {
+            found_.put(kFeedbackToken, navFrom(service, paths.feedbackToken, 1));
+        }
+    }
+
+    ItemSlots&& found() && { return std::move(found_); }
+
+private:
+    ItemSlots found_;
+    List artists_;  // shared with found_, so appends show there
+};
+
+// What a run or menu list says; nothing for null.
+ItemSlots runFacts(const Value& entries) {
+    if (entries.isNull()) {
+        return {};
+    }
+    const List& list = entries.asList();
+    RunReader reader;
+    for (const Value& e : list) {
+        reader.read(e);
+    }
+    return std::move(reader).found();
+}
+
+// Merges what the runs and then the menu items say over the parser's own
+// keys (the item clean-up rule comes when the map is taken).
+void finishItem(ItemSlots& item, const Value& runs, const Value* menu) {
+    item.mergeFilled(runFacts(runs));
+    if (menu) {
+        item.mergeFilled(runFacts(*menu));
+    }
+}
+
+void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
+    const Value& flexColumns = renderer["flexColumns"_key];
+    if (!flexColumns.isList()) {
+        throw ProgramError(QStringLiteral("A list row without flexColumns"));
+    }
+    const List& columns = flexColumns.asList();
+    // The runs of all columns, in order: the first names the row, all of them
+    // are searched for artists, album and ids.
+    QVarLengthArray<const Value*, 8> columnRuns;
+    const Value* first = nullptr;
+    for (const Value& column : columns) {
+        requireMap(column, "a list row's flexColumns");
+        const Value& runs = nav(column, {"musicResponsiveListItemFlexColumnRenderer"_key, "text"_key, "runs"_key});
+        if (!runs.isNull()) {
+            const List& list = runs.asList();
+            if (!first && !list.isEmpty()) {
+                first = &list.at(0);
+            }
+        }
+        columnRuns.append(&runs);
+    }
+    if (!first) {
+        throw ProgramError(QStringLiteral("A list row whose columns hold no run"));
+    }
+
+    item.put(kThumbnails, orElse(nav(renderer, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key,
+                                                "thumbnails"_key}),
+                                 thumbnails));
+    item.put(kExplicit, explicitFrom(renderer["badges"_key]));
+    item.put(kTitle, field(*first, "text"_key));
+    item.put(kSubtitle, joinedRuns(*columnRuns.back()));
+    item.put(kEndpoint, endpointOf(*first, renderer));
+    item.put(kVideoId, orElse(nav(*first, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key}),
+                              [&]() -> const Value& { return nav(renderer, {"playlistItemData"_key, "videoId"_key}); }));
+    const Value* type = &videoType(*first);
+    if (type->isNull()) type = &pageType(*first);
+    if (type->isNull()) type = &pageType(renderer);
+    item.put(kType, itemCategory(*type));
+
+    const Value& menu = menuItems(renderer);
+    RunReader reader;
+    for (const Value* runs : columnRuns) {
+        if (!runs->isNull()) {
+            for (const Value& run : runs->asList()) {
+                reader.read(run);
+            }
+        }
+    }
+    item.mergeFilled(std::move(reader).found());
+    item.mergeFilled(runFacts(menu));
+}
+
+void readTwoRowItem(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
+    const Value& title = titleRun(renderer);
+    item.put(kTitle, field(title, "text"_key));
+    item.put(kThumbnails, orElse(nav(renderer, {"thumbnailRenderer"_key, "musicThumbnailRenderer"_key,
+                                                "thumbnail"_key, "thumbnails"_key}),
+                                 thumbnails));
+    item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
+    const Value& subtitleRuns = nav(renderer, {"subtitle"_key, "runs"_key});
+    item.put(kSubtitle, joinedRuns(subtitleRuns));
+    item.put(kAspectRatio, aspectRatioOf(renderer));
+    item.put(kEndpoint, endpointOf(title, renderer));
+    item.put(kVideoId, nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key}));
+    item.put(kType, cardType(renderer, title));
+    item.put(kDescription, nav(renderer, {"runs"_key, 0, "text"_key}));
+    finishItem(item, subtitleRuns, &menuItems(renderer));
+}
+
+void readMultiRowItem(const Value& renderer, ItemSlots& item) {
+    const Value& title = titleRun(renderer);
+    item.put(kTitle, field(title, "text"_key));
+    item.put(kType, itemCategory(orElse(pageType(title), [&]() -> const Value& { return pageType(renderer); })));
+    item.put(kDescription, nav(renderer, {"description"_key, "runs"_key, 0, "text"_key}));
+    item.put(kThumbnails,
+             nav(renderer, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key}));
+    const Value& subtitleRuns = nav(renderer, {"subtitle"_key, "runs"_key});
+    item.put(kSubtitle, joinedRuns(subtitleRuns));
+    item.put(kVideoId, nav(renderer, {"onTap"_key, "watchEndpoint"_key, "videoId"_key}));
+    item.put(kPlaylistId, nav(renderer, {"onTap"_key, "watchEndpoint"_key, "playlistId"_key}));
+    item.put(kEndpoint, endpointOf(title, renderer));
+    item.put(kAspectRatio, 16.0 / 9.0);
+    finishItem(item, subtitleRuns, nullptr);
+}
+
+void readPanelVideo(const Value& renderer, ItemSlots& item) {
+    const Value& title = titleRun(renderer);
+    item.put(kTitle, field(title, "text"_key));
+    item.put(kThumbnails, nav(renderer, {"thumbnail"_key, "thumbnails"_key}));
+    item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
+    const Value& bylineRuns = nav(renderer, {"longBylineText"_key, "runs"_key});
+    item.put(kSubtitle, joinedRuns(bylineRuns));
+    item.put(kAspectRatio, aspectRatioOf(renderer));
+    item.put(kEndpoint, endpointOf(title, renderer));
+    item.put(kVideoId, orElse(renderer["videoId"_key], [&]() -> const Value& {
+                 return nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key});
+             }));
+    item.put(kPlaylistId, nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "playlistId"_key}));
+    item.put(kType, cardType(renderer, title));
+    item.put(kDescription, nav(renderer, {"runs"_key, 0, "text"_key}));
+    finishItem(item, bylineRuns, &menuItems(renderer));
+}
+
+// The item of one entry of a contents list; false for an unknown kind.
+bool readContentsItem(const Value& entry, const Value& thumbnails, ItemSlots& item) {
+    requireMap(entry, "a contents list");
+    const Map& map = entry.asMap();
+    if (const Value& r = map.value("musicResponsiveListItemRenderer"_key); !r.isNull()) {
+        readResponsiveRow(r, thumbnails, item);
+        return true;
+    }
+    if (const Value& r = map.value("musicTwoRowItemRenderer"_key); !r.isNull()) {
+        readTwoRowItem(r, thumbnails, item);
+        return true;
+    }
+    if (const Value& r = map.value("musicMultiRowListItemRenderer"_key); !r.isNull()) {
+        readMultiRowItem(r, item);
+        return true;
+    }
+    if (const Value& r = map.value("playlistPanelVideoRenderer"_key); !r.isNull()) {
+        readPanelVideo(r, item);
+        return true;
+    }
+    // A queue row the service wraps with an alternative version of itself
+    // (the song beside its video): the row is the wrapper's primary entry.
+    if (const Value& primary = nav(entry, {"playlistPanelVideoWrapperRenderer"_key, "primaryRenderer"_key});
+        primary.isMap()) {
+        return readContentsItem(primary, thumbnails, item);
+    }
+    return false;
 }
 
 }  // namespace
@@ -94,295 +433,123 @@ const Value& itemCategory(const Value& serviceValue) {
     return it == table.constEnd() ? Value::null() : *it;
 }
 
-Map checkRuns(const Value& entries) {
-    Map found;
-    if (entries.isNull()) {
-        return found;
-    }
-    const List list = entries.toList();
-    List artists;  // shared with `found`, so appends show there
-    found.insert(u"artists"_s, artists);
-    for (const Value& e : list) {
-        requireMap(e, "a run or menu list");
-        const Value* kind = &kindText(pageType(e));
-        if (kind->isNull()) kind = &kindText(videoType(e));
-        if (kind->isNull()) kind = &kindText(nav(e, {u"menuServiceItemRenderer"_s, u"icon"_s, u"iconType"_s}));
-
-        if (isText(*kind, u"MUSIC_PAGE_TYPE_ARTIST")) {
-            artists.append(nameAndEndpoint(e[u"text"_s], browseEndpointOf(e)));
-        } else if (isText(*kind, u"MUSIC_PAGE_TYPE_ALBUM")) {
-            found.insert(u"album"_s, nameAndEndpoint(e[u"text"_s], browseEndpointOf(e)));
-        } else if (isText(*kind, u"MUSIC_VIDEO_TYPE_OMV") || isText(*kind, u"MUSIC_VIDEO_TYPE_ATV")) {
-            if (isUnset(found, u"title"_s)) {
-                found.insert(u"title"_s, e[u"text"_s]);
-            }
-            if (isUnset(found, u"videoId"_s)) {
-                found.insert(u"videoId"_s, nav(e, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"videoId"_s}));
-            }
-        } else if (isText(*kind, u"QUEUE_PLAY_NEXT")) {
-            if (isUnset(found, u"videoId"_s)) {
-                found.insert(u"videoId"_s, nav(e, {u"menuServiceItemRenderer"_s, u"serviceEndpoint"_s,
-                                                   u"queueAddEndpoint"_s, u"queueTarget"_s, u"videoId"_s}));
-            }
-        }
-
-        const Value& navIcon = kindText(nav(e, {u"menuNavigationItemRenderer"_s, u"icon"_s, u"iconType"_s}));
-        const bool shuffle = isText(navIcon, u"MUSIC_SHUFFLE");
-        if (shuffle || isText(navIcon, u"MIX")) {
-            const QString key = shuffle ? u"playlistId"_s : u"playlistRadioId"_s;
-            if (isUnset(found, key)) {
-                const Value& id = nav(e, {u"menuNavigationItemRenderer"_s, u"navigationEndpoint"_s,
-                                          u"watchPlaylistEndpoint"_s, u"playlistId"_s});
-                found.insert(key, shuffle ? id : withoutRdampl(id));
-            }
-        } else {
-            const Value& liked = nav(e, {u"toggleMenuServiceItemRenderer"_s, u"toggledServiceEndpoint"_s,
-                                         u"likeEndpoint"_s, u"target"_s, u"playlistId"_s});
-            if (!liked.isNull() && isUnset(found, u"playlistId"_s)) {
-                found.insert(u"playlistId"_s, withoutRdampl(liked));
-            }
-        }
-
-        if (isText(kindText(nav(e, {u"menuServiceItemRenderer"_s, u"icon"_s, u"iconType"_s})),
-                   u"REMOVE_FROM_HISTORY")) {
-            found.insert(u"feedbackToken"_s, nav(e, {u"menuServiceItemRenderer"_s, u"serviceEndpoint"_s,
-                                                     u"feedbackEndpoint"_s, u"feedbackToken"_s}));
-        }
-    }
-    removeEmpty(found);
-    return found;
-}
-
-namespace {
-
-// The item of one entry of a contents list; nothing for an unknown kind.
-std::optional<ItemMap> contentsItem(const Value& entry, const Value& thumbnails) {
-    requireMap(entry, "a contents list");
-    if (const Value& r = entry[u"musicResponsiveListItemRenderer"_s]; !r.isNull()) {
-        return handleMusicResponsiveListItemRenderer(r, thumbnails);
-    }
-    if (const Value& r = entry[u"musicTwoRowItemRenderer"_s]; !r.isNull()) {
-        return handleMusicTwoRowItemRenderer(r, thumbnails);
-    }
-    if (const Value& r = entry[u"musicMultiRowListItemRenderer"_s]; !r.isNull()) {
-        return handleMusicMultiRowListItemRenderer(r);
-    }
-    if (const Value& r = entry[u"playlistPanelVideoRenderer"_s]; !r.isNull()) {
-        return handlePlaylistPanelVideoRenderer(r);
-    }
-    // A queue row the service wraps with an alternative version of itself
-    // (the song beside its video): the row is the wrapper's primary entry.
-    if (const Value& primary = nav(entry, {u"playlistPanelVideoWrapperRenderer"_s, u"primaryRenderer"_s});
-        primary.isMap()) {
-        return contentsItem(primary, thumbnails);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
+Map checkRuns(const Value& entries) { return runFacts(entries).take(holdsNothingOrEmpty); }
 
 List handleContents(const Value& contents, const Value& thumbnails) {
-    const List entries = contents.toList();
-    List items;
-    items.reserve(entries.size());
+    const List& entries = contents.asList();
+    List items = List::withCapacity(entries.size());
     for (const Value& entry : entries) {
-        std::optional<ItemMap> item = contentsItem(entry, thumbnails);
-        if (item && item->contains(u"thumbnails"_s)) {
-            items.append(std::move(*item));
+        ItemSlots item;
+        if (readContentsItem(entry, thumbnails, item) && !holdsNothing(item.value(kThumbnails))) {
+            items.append(std::move(item).take(holdsNothing));
         }
     }
     return items;
 }
 
 ItemMap handleMusicResponsiveListItemRenderer(const Value& renderer, const Value& thumbnails) {
-    const Value& flexColumns = renderer[u"flexColumns"_s];
-    if (!flexColumns.isList()) {
-        throw ProgramError(QStringLiteral("A list row without flexColumns"));
-    }
-    const List columns = flexColumns.toList();
-    // The runs of all columns, in order: the first names the row, all of them
-    // are searched for artists, album and ids.
-    List runs;
-    for (const Value& column : columns) {
-        requireMap(column, "a list row's flexColumns");
-        const Value& columnRuns = nav(column, {u"musicResponsiveListItemFlexColumnRenderer"_s, u"text"_s, u"runs"_s});
-        if (!columnRuns.isNull()) {
-            for (const Value& run : columnRuns.toList()) {
-                runs.append(run);
-            }
-        }
-    }
-    if (runs.isEmpty()) {
-        throw ProgramError(QStringLiteral("A list row whose columns hold no run"));
-    }
-    const Value& first = runs.at(0);
-
-    ItemMap item;
-    item.reserve(14);
-    item.insert(u"thumbnails"_s,
-                orElse(nav(renderer, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s}),
-                       thumbnails));
-    item.insert(u"explicit"_s, explicitFrom(renderer[u"badges"_s]));
-    item.insert(u"title"_s, nav(first, {u"text"_s}));
-    item.insert(u"subtitle"_s,
-                joinedRuns(nav(columns.at(columns.size() - 1),
-                               {u"musicResponsiveListItemFlexColumnRenderer"_s, u"text"_s, u"runs"_s})));
-    item.insert(u"endpoint"_s,
-                orElse(browseEndpointOf(first), [&]() -> const Value& { return browseEndpointOf(renderer); }));
-    item.insert(u"videoId"_s,
-                orElse(nav(first, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"videoId"_s}),
-                       [&]() -> const Value& { return nav(renderer, {u"playlistItemData"_s, u"videoId"_s}); }));
-    const Value* type = &videoType(first);
-    if (type->isNull()) type = &pageType(first);
-    if (type->isNull()) type = &pageType(renderer);
-    item.insert(u"type"_s, itemCategory(*type));
-    finishItem(item, Value(runs), &menuItems(renderer));
-    return item;
+    ItemSlots item;
+    readResponsiveRow(renderer, thumbnails, item);
+    return std::move(item).take(holdsNothing);
 }
 
 ItemMap handleMusicTwoRowItemRenderer(const Value& renderer, const Value& thumbnails) {
-    const Value& title = titleRun(renderer);
-    ItemMap item;
-    item.reserve(14);
-    item.insert(u"title"_s, nav(title, {u"text"_s}));
-    item.insert(u"thumbnails"_s, orElse(nav(renderer, {u"thumbnailRenderer"_s, u"musicThumbnailRenderer"_s,
-                                                       u"thumbnail"_s, u"thumbnails"_s}),
-                                        thumbnails));
-    item.insert(u"explicit"_s, explicitFrom(renderer[u"subtitleBadges"_s]));
-    const Value& subtitleRuns = nav(renderer, {u"subtitle"_s, u"runs"_s});
-    item.insert(u"subtitle"_s, joinedRuns(subtitleRuns));
-    item.insert(u"aspectRatio"_s, aspectRatioOf(renderer));
-    item.insert(u"endpoint"_s,
-                orElse(browseEndpointOf(title), [&]() -> const Value& { return browseEndpointOf(renderer); }));
-    item.insert(u"videoId"_s, nav(renderer, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"videoId"_s}));
-    item.insert(u"type"_s, cardType(renderer, title));
-    item.insert(u"description"_s, nav(renderer, {u"runs"_s, 0, u"text"_s}));
-    finishItem(item, subtitleRuns, &menuItems(renderer));
-    return item;
+    ItemSlots item;
+    readTwoRowItem(renderer, thumbnails, item);
+    return std::move(item).take(holdsNothing);
 }
 
 ItemMap handleMusicMultiRowListItemRenderer(const Value& renderer) {
-    const Value& title = titleRun(renderer);
-    ItemMap item;
-    item.reserve(14);
-    item.insert(u"title"_s, nav(title, {u"text"_s}));
-    item.insert(u"type"_s,
-                itemCategory(orElse(pageType(title), [&]() -> const Value& { return pageType(renderer); })));
-    item.insert(u"description"_s, nav(renderer, {u"description"_s, u"runs"_s, 0, u"text"_s}));
-    item.insert(u"thumbnails"_s,
-                nav(renderer, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s}));
-    const Value& subtitleRuns = nav(renderer, {u"subtitle"_s, u"runs"_s});
-    item.insert(u"subtitle"_s, joinedRuns(subtitleRuns));
-    item.insert(u"videoId"_s, nav(renderer, {u"onTap"_s, u"watchEndpoint"_s, u"videoId"_s}));
-    item.insert(u"playlistId"_s, nav(renderer, {u"onTap"_s, u"watchEndpoint"_s, u"playlistId"_s}));
-    item.insert(u"endpoint"_s,
-                orElse(browseEndpointOf(title), [&]() -> const Value& { return browseEndpointOf(renderer); }));
-    item.insert(u"aspectRatio"_s, 16.0 / 9.0);
-    finishItem(item, subtitleRuns, nullptr);
-    return item;
+    ItemSlots item;
+    readMultiRowItem(renderer, item);
+    return std::move(item).take(holdsNothing);
 }
 
 ItemMap handlePlaylistPanelVideoRenderer(const Value& renderer) {
-    const Value& title = titleRun(renderer);
-    ItemMap item;
-    item.reserve(14);
-    item.insert(u"title"_s, nav(title, {u"text"_s}));
-    item.insert(u"thumbnails"_s, nav(renderer, {u"thumbnail"_s, u"thumbnails"_s}));
-    item.insert(u"explicit"_s, explicitFrom(renderer[u"subtitleBadges"_s]));
-    const Value& bylineRuns = nav(renderer, {u"longBylineText"_s, u"runs"_s});
-    item.insert(u"subtitle"_s, joinedRuns(bylineRuns));
-    item.insert(u"aspectRatio"_s, aspectRatioOf(renderer));
-    item.insert(u"endpoint"_s,
-                orElse(browseEndpointOf(title), [&]() -> const Value& { return browseEndpointOf(renderer); }));
-    item.insert(u"videoId"_s, orElse(renderer[u"videoId"_s], [&]() -> const Value& {
-                    return nav(renderer, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"videoId"_s});
-                }));
-    item.insert(u"playlistId"_s, nav(renderer, {u"navigationEndpoint"_s, u"watchEndpoint"_s, u"playlistId"_s}));
-    item.insert(u"type"_s, cardType(renderer, title));
-    item.insert(u"description"_s, nav(renderer, {u"runs"_s, 0, u"text"_s}));
-    finishItem(item, bylineRuns, &menuItems(renderer));
-    return item;
+    ItemSlots item;
+    readPanelVideo(renderer, item);
+    return std::move(item).take(holdsNothing);
 }
 
 SectionMap handleMusicShelfRenderer(const Value& renderer, const Value& thumbnails) {
     SectionMap section;
-    section.insert(u"title"_s, nav(renderer, {u"title"_s, u"runs"_s, 0, u"text"_s}));
-    section.insert(u"contents"_s, List());
-    const Value& search = nav(renderer, {u"bottomEndpoint"_s, u"searchEndpoint"_s});
+    section.insert("title"_key, nav(renderer, {"title"_key, "runs"_key, 0, "text"_key}));
+    section.insert("contents"_key, List());
+    const Value& search = nav(renderer, {"bottomEndpoint"_key, "searchEndpoint"_key});
     if (!search.isNull()) {
-        section.insert(u"trailing"_s, Map{{u"text"_s, nav(renderer, {u"bottomText"_s, u"runs"_s, 0, u"text"_s})},
-                                          {u"endpoint"_s, search}});
+        section.insert("trailing"_key, Map{{"text"_key, nav(renderer, {"bottomText"_key, "runs"_key, 0, "text"_key})},
+                                          {"endpoint"_key, search}});
     }
-    section.insert(u"contents"_s, optionalContents(renderer[u"contents"_s], thumbnails));
+    section.insert("contents"_key, optionalContents(renderer["contents"_key], thumbnails));
     return section;
 }
 
 SectionMap handleGridRenderer(const Value& renderer) {
-    return SectionMap{{u"title"_s, nav(renderer, {u"title"_s, u"runs"_s, 0, u"text"_s})},
-                      {u"contents"_s, optionalContents(renderer[u"items"_s])},
-                      {u"viewType"_s, u"SINGLE_COLUMN"_s}};
+    return SectionMap{{"title"_key, nav(renderer, {"title"_key, "runs"_key, 0, "text"_key})},
+                      {"contents"_key, optionalContents(renderer["items"_key])},
+                      {"viewType"_key, u"SINGLE_COLUMN"_s}};
 }
 
 SectionMap handleMusicPlaylistShelfRenderer(const Value& renderer) {
     SectionMap section;
-    section.insert(u"contents"_s, List());
-    if (const Value& id = renderer[u"playlistId"_s]; !id.isNull()) {
-        section.insert(u"playlistId"_s, id);
-        section.insert(u"viewType"_s, u"COLUMN"_s);
+    section.insert("contents"_key, List());
+    if (const Value& id = renderer["playlistId"_key]; !id.isNull()) {
+        section.insert("playlistId"_key, id);
+        section.insert("viewType"_key, u"COLUMN"_s);
     }
-    section.insert(u"continuation"_s, continuationOf(nextToken(renderer)));
-    section.insert(u"contents"_s, optionalContents(renderer[u"contents"_s]));
+    section.insert("continuation"_key, continuationOf(nextToken(renderer)));
+    section.insert("contents"_key, optionalContents(renderer["contents"_key]));
     return section;
 }
 
 SectionMap handleContinuationContents(const Value& continuation) {
-    return SectionMap{{u"title"_s, Value()},
-                      {u"contents"_s, optionalContents(continuation[u"contents"_s])},
-                      {u"viewType"_s, u"COLUMN"_s}};
+    return SectionMap{{"title"_key, Value()},
+                      {"contents"_key, optionalContents(continuation["contents"_key])},
+                      {"viewType"_key, u"COLUMN"_s}};
 }
 
 HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
-    const Value& ownSubtitleRuns = nav(header, {u"subtitle"_s, u"runs"_s});
-    const Value& straplineRuns = nav(header, {u"straplineTextOne"_s, u"runs"_s});
+    const Value& ownSubtitleRuns = nav(header, {"subtitle"_key, "runs"_key});
+    const Value& straplineRuns = nav(header, {"straplineTextOne"_key, "runs"_key});
     const Value& subtitleRuns = orElse(ownSubtitleRuns, straplineRuns);
-    const Value& subscription = header[u"subscriptionButton"_s];
+    const Value& subscription = header["subscriptionButton"_key];
     const Value& radioEndpoint =
-        nav(header, {u"startRadioButton"_s, u"buttonRenderer"_s, u"navigationEndpoint"_s, u"watchEndpoint"_s});
+        nav(header, {"startRadioButton"_key, "buttonRenderer"_key, "navigationEndpoint"_key, "watchEndpoint"_key});
 
     HeaderMap h;
     h.reserve(14);
-    h.insert(u"title"_s, nav(header, {u"title"_s, u"runs"_s, 0, u"text"_s}));
-    h.insert(u"subtitle"_s, subtitleRuns.isNull()
-                                ? nav(subscription, {u"subscribeButtonRenderer"_s, u"longSubscriberCountText"_s,
-                                                     u"runs"_s, 0, u"text"_s})
+    h.insert("title"_key, nav(header, {"title"_key, "runs"_key, 0, "text"_key}));
+    h.insert("subtitle"_key, subtitleRuns.isNull()
+                                ? nav(subscription, {"subscribeButtonRenderer"_key, "longSubscriberCountText"_key,
+                                                     "runs"_key, 0, "text"_key})
                                 : joinedRuns(subtitleRuns));
-    h.insert(u"secondSubtitle"_s, joinedRuns(nav(header, {u"secondSubtitle"_s, u"runs"_s})));
-    h.insert(u"type"_s, subscription.isNull() ? Value() : Value(u"ARTIST"_s));
+    h.insert("secondSubtitle"_key, joinedRuns(nav(header, {"secondSubtitle"_key, "runs"_key})));
+    h.insert("type"_key, subscription.isNull() ? Value() : Value(u"ARTIST"_s));
     const Value* thumbnails =
-        &nav(header, {u"thumbnail"_s, u"croppedSquareThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s});
+        &nav(header, {"thumbnail"_key, "croppedSquareThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key});
     if (thumbnails->isNull())
-        thumbnails = &nav(header, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s});
+        thumbnails = &nav(header, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key});
     if (thumbnails->isNull())
-        thumbnails = &nav(header, {u"foregroundThumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s,
-                                   u"thumbnails"_s});
-    h.insert(u"thumbnails"_s, *thumbnails);
-    h.insert(u"description"_s,
-             orElse(nav(header, {u"description"_s, u"runs"_s, 0, u"text"_s}), [&]() -> const Value& {
-                 return nav(header, {u"description"_s, u"musicDescriptionShelfRenderer"_s, u"description"_s,
-                                     u"runs"_s, 0, u"text"_s});
+        thumbnails = &nav(header, {"foregroundThumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key,
+                                   "thumbnails"_key});
+    h.insert("thumbnails"_key, *thumbnails);
+    h.insert("description"_key,
+             orElse(nav(header, {"description"_key, "runs"_key, 0, "text"_key}), [&]() -> const Value& {
+                 return nav(header, {"description"_key, "musicDescriptionShelfRenderer"_key, "description"_key,
+                                     "runs"_key, 0, "text"_key});
              }));
-    h.insert(u"playlistId"_s, withoutRdampl(nav(header, {u"playButton"_s, u"buttonRenderer"_s,
-                                                          u"navigationEndpoint"_s, u"watchEndpoint"_s,
-                                                          u"playlistId"_s})));
-    h.insert(u"playlistRadioId"_s, withoutRdampl(radioEndpoint[u"playlistId"_s]));
-    const Value& buttons = absentWhenEmpty(header[u"buttons"_s]);
-    h.insert(u"videoId"_s, nav(buttons, {0, u"musicPlayButtonRenderer"_s, u"playNavigationEndpoint"_s,
-                                         u"watchEndpoint"_s, u"videoId"_s}));
-    h.insert(u"params"_s, radioEndpoint[u"params"_s]);
-    h.insert(u"channelId"_s, nav(subscription, {u"subscribeButtonRenderer"_s, u"channelId"_s}));
+    h.insert("playlistId"_key, withoutRdampl(nav(header, {"playButton"_key, "buttonRenderer"_key,
+                                                          "navigationEndpoint"_key, "watchEndpoint"_key,
+                                                          "playlistId"_key})));
+    h.insert("playlistRadioId"_key, withoutRdampl(radioEndpoint["playlistId"_key]));
+    const Value& buttons = absentWhenEmpty(header["buttons"_key]);
+    h.insert("videoId"_key, nav(buttons, {0, "musicPlayButtonRenderer"_key, "playNavigationEndpoint"_key,
+                                         "watchEndpoint"_key, "videoId"_key}));
+    h.insert("params"_key, radioEndpoint["params"_key]);
+    h.insert("channelId"_key, nav(subscription, {"subscribeButtonRenderer"_key, "channelId"_key}));
 
     List artists;
-    h.insert(u"artists"_s, artists);
+    h.insert("artists"_key, artists);
     const auto readRuns = [&](const Value& runs, bool artistsOnly) {
         if (runs.isNull()) {
             return;
@@ -390,12 +557,12 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
         for (const Value& run : runs.toList()) {
             requireMap(run, "a run list");
             const Value& endpoint = browseEndpointOf(run);
-            const Value& type = kindText(nav(endpoint, {u"browseEndpointContextSupportedConfigs"_s,
-                                                        u"browseEndpointContextMusicConfig"_s, u"pageType"_s}));
+            const Value& type = kindText(nav(endpoint, {"browseEndpointContextSupportedConfigs"_key,
+                                                        "browseEndpointContextMusicConfig"_key, "pageType"_key}));
             if (isText(type, u"MUSIC_PAGE_TYPE_ARTIST")) {
-                artists.append(nameAndEndpoint(run[u"text"_s], endpoint));
+                artists.append(nameAndEndpoint(run["text"_key], endpoint));
             } else if (!artistsOnly && isText(type, u"MUSIC_PAGE_TYPE_ALBUM")) {
-                h.insert(u"album"_s, nameAndEndpoint(run[u"text"_s], endpoint));
+                h.insert("album"_key, nameAndEndpoint(run["text"_key], endpoint));
             }
         }
     };
@@ -407,13 +574,13 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     }
 
     // The menu: the header's own, else that of the first button holding one.
-    const Value* menu = &nav(header, {u"menu"_s, u"menuRenderer"_s, u"items"_s});
+    const Value* menu = &nav(header, {"menu"_key, "menuRenderer"_key, "items"_key});
     if (menu->isNull()) {
         if (!buttons.isNull()) {
             for (const Value& button : buttons.toList()) {
                 requireMap(button, "the header's buttons");
-                if (const Value& m = button[u"menuRenderer"_s]; !m.isNull()) {
-                    menu = &m[u"items"_s];
+                if (const Value& m = button["menuRenderer"_key]; !m.isNull()) {
+                    menu = &m["items"_key];
                     break;
                 }
             }
@@ -422,36 +589,36 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     if (!menu->isNull()) {
         for (const Value& item : menu->toList()) {
             requireMap(item, "a menu list");
-            const Value* icon = &kindText(nav(item, {u"menuNavigationItemRenderer"_s, u"icon"_s, u"iconType"_s}));
+            const Value* icon = &kindText(nav(item, {"menuNavigationItemRenderer"_key, "icon"_key, "iconType"_key}));
             if (icon->isNull())
-                icon = &kindText(nav(item, {u"menuServiceItemRenderer"_s, u"icon"_s, u"iconType"_s}));
+                icon = &kindText(nav(item, {"menuServiceItemRenderer"_key, "icon"_key, "iconType"_key}));
             if (icon->isNull())
-                icon = &kindText(nav(item, {u"toggleMenuServiceItemRenderer"_s, u"defaultIcon"_s, u"iconType"_s}));
+                icon = &kindText(nav(item, {"toggleMenuServiceItemRenderer"_key, "defaultIcon"_key, "iconType"_key}));
             if (isText(*icon, u"MUSIC_SHUFFLE") || isText(*icon, u"MIX")) {
                 const bool shuffle = isText(*icon, u"MUSIC_SHUFFLE");
-                const QString key = shuffle ? u"playlistId"_s : u"playlistRadioId"_s;
+                const QString key = shuffle ? "playlistId"_key : "playlistRadioId"_key;
                 if (isUnset(h, key)) {
-                    const Value& id = nav(item, {u"menuNavigationItemRenderer"_s, u"navigationEndpoint"_s,
-                                                 u"watchPlaylistEndpoint"_s, u"playlistId"_s});
+                    const Value& id = nav(item, {"menuNavigationItemRenderer"_key, "navigationEndpoint"_key,
+                                                 "watchPlaylistEndpoint"_key, "playlistId"_key});
                     h.insert(key, shuffle ? id : withoutRdampl(id));
                 }
             } else if (isText(*icon, u"QUEUE_PLAY_NEXT")) {
-                if (isUnset(h, u"playlistId"_s)) {
-                    h.insert(u"playlistId"_s, nav(item, {u"menuServiceItemRenderer"_s, u"serviceEndpoint"_s,
-                                                         u"queueAddEndpoint"_s, u"queueTarget"_s, u"playlistId"_s}));
+                if (isUnset(h, "playlistId"_key)) {
+                    h.insert("playlistId"_key, nav(item, {"menuServiceItemRenderer"_key, "serviceEndpoint"_key,
+                                                         "queueAddEndpoint"_key, "queueTarget"_key, "playlistId"_key}));
                 }
             } else if (isText(*icon, u"LIBRARY_ADD")) {
-                if (isUnset(h, u"playlistId"_s)) {
-                    h.insert(u"playlistId"_s,
-                             nav(item, {u"toggleMenuServiceItemRenderer"_s, u"toggledServiceEndpoint"_s,
-                                        u"likeEndpoint"_s, u"target"_s, u"playlistId"_s}));
+                if (isUnset(h, "playlistId"_key)) {
+                    h.insert("playlistId"_key,
+                             nav(item, {"toggleMenuServiceItemRenderer"_key, "toggledServiceEndpoint"_key,
+                                        "likeEndpoint"_key, "target"_key, "playlistId"_key}));
                 }
             }
         }
     }
 
     if (!editHeader.isNull()) {
-        h.insert(u"privacy"_s, editHeader[u"privacy"_s]);
+        h.insert("privacy"_key, editHeader["privacy"_key]);
     }
     removeNothing(h);
     return h;
