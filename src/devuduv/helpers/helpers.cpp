@@ -2,6 +2,9 @@
 
 #include "platform/core/lasting_text.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <optional>
 
 namespace tunora::devuduv {
@@ -72,11 +75,13 @@ QString lookupKey(std::string_view ascii) {
 
 const Value& nav(const Value& root, std::span<const Step> path) { return navFrom(root, path, 0); }
 
-const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t from) {
+namespace detail {
+
+const Value& walk(const Value& at, std::span<const Step> path, std::size_t from) {
     const Value* current = &at;
     for (std::size_t i = from; i < path.size(); ++i) {
         if (current->isNull()) {
-            return Value::null();
+            return *current;
         }
         const Step& step = path[i];
         if (step.isKey()) {
@@ -99,6 +104,8 @@ const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t fr
     }
     return *current;
 }
+
+}  // namespace detail
 
 QString getContinuationString(const QString& token) {
     return QStringLiteral("&ctoken=") + token + QStringLiteral("&continuation=") + token;
@@ -173,28 +180,23 @@ Value joinedRuns(const Value& runs) {
     if (runs.isNull()) {
         return {};
     }
-    // Read (and checked) once to size the text, which most subtitles then
-    // fill with a single allocation; a single text is shared as it is.
-    const List& list = runs.asList();
-    const QString* single = nullptr;
+    // The texts first, to size the joined text, which is then filled in
+    // place; a single text is shared as it is.
+    QVarLengthArray<const QString*, 16> texts;
     qsizetype units = 0;
-    int texts = 0;
-    for (const Value& run : list) {
+    for (const Value& run : runs.asList()) {
         if (const Value& text = field(run, "text"_key); !text.isNull()) {
-            single = &text.toText();
-            units += single->size();
-            ++texts;
+            texts.append(&text.toText());
+            units += texts.back()->size();
         }
     }
-    if (texts <= 1) {
-        return single ? *single : QString();
+    if (texts.size() <= 1) {
+        return texts.isEmpty() ? QString() : *texts.front();
     }
-    QString joined;
-    joined.reserve(units);
-    for (const Value& run : list) {
-        if (const Value& text = field(run, "text"_key); !text.isNull()) {
-            joined += text.toText();
-        }
+    QString joined(units, Qt::Uninitialized);
+    QChar* out = joined.data();
+    for (const QString* text : texts) {
+        out = std::copy_n(text->constData(), text->size(), out);
     }
     return joined;
 }

@@ -13,6 +13,7 @@
 #include "platform/value/value.h"
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
@@ -78,15 +79,48 @@ const Value& nav(const Value& root, std::span<const Step> path);
 inline const Value& nav(const Value& root, std::initializer_list<Step> path) {
     return nav(root, std::span<const Step>(path.begin(), path.size()));
 }
+namespace detail {
+const Value& walk(const Value& at, std::span<const Step> path, std::size_t from);
+}  // namespace detail
 // The rest of a walk: `at` is what path[0, from) led to, and the steps from
 // `from` on are taken as nav() takes them, its messages naming the whole
 // path. Parsers that walk several paths through one value look that value
-// up once and go on from there.
-const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t from);
+// up once and go on from there. The result refers into `at` (it is `at`
+// when that is null).
+inline const Value& navFrom(const Value& at, std::span<const Step> path, std::size_t from) {
+    return at.isNull() ? at : detail::walk(at, path, from);
+}
 
 // The entry of a map, null for null: nav(value, {key}) in one lookup.
 inline const Value& field(const Value& value, const QString& key) {
     return value.isMap() ? value.asMap().value(key) : nav(value, {key});
+}
+
+// The values of several keys of a map (null for an absent one), found in
+// one pass over a small map's entries rather than a lookup each: the
+// service's runs and menu entries hold one or two keys. A map that keeps a
+// lookup table (past Map's few linear entries) is asked key by key.
+template <std::size_t N>
+std::array<const Value*, N> valuesOf(const Map& map, const std::array<const QString*, N>& keys) {
+    constexpr qsizetype kScanned = 8;
+    std::array<const Value*, N> values;
+    values.fill(&Value::null());
+    if (map.size() > kScanned) {
+        for (std::size_t i = 0; i < N; ++i) {
+            values[i] = &map.value(*keys[i]);
+        }
+        return values;
+    }
+    for (const Map::Entry& entry : map) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const QString& key = *keys[i];
+            if (entry.first.size() == key.size() && (entry.first.constData() == key.constData() || entry.first == key)) {
+                values[i] = &entry.second;
+                break;
+            }
+        }
+    }
+    return values;
 }
 
 // "&ctoken=" + token + "&continuation=" + token: the suffix that asks the

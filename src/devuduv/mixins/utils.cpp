@@ -154,16 +154,17 @@ private:
     std::uint8_t count_ = 0;
 };
 
-// The paths readRunEntry() walks through an entry of a run or menu list,
-// each from the value of its first step, which it looks up once.
+// The paths RunReader walks through an entry of a run or menu list, each
+// from a value on its way that the reader has reached already.
 struct EntryPaths {
+    const Step browseEndpoint[2] = {"navigationEndpoint"_key, "browseEndpoint"_key};
     const Step pageType[5] = {"navigationEndpoint"_key, "browseEndpoint"_key,
                               "browseEndpointContextSupportedConfigs"_key, "browseEndpointContextMusicConfig"_key,
                               "pageType"_key};
+    const Step watchEndpoint[2] = {"navigationEndpoint"_key, "watchEndpoint"_key};
     const Step videoType[5] = {"navigationEndpoint"_key, "watchEndpoint"_key,
                                "watchEndpointMusicSupportedConfigs"_key, "watchEndpointMusicConfig"_key,
                                "musicVideoType"_key};
-    const Step browseEndpoint[2] = {"navigationEndpoint"_key, "browseEndpoint"_key};
     const Step videoId[3] = {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key};
     const Step serviceIcon[3] = {"menuServiceItemRenderer"_key, "icon"_key, "iconType"_key};
     const Step queuedVideoId[5] = {"menuServiceItemRenderer"_key, "serviceEndpoint"_key, "queueAddEndpoint"_key,
@@ -184,74 +185,93 @@ struct EntryPaths {
 
 // What the entries of a run or menu list say: checkRuns() before its
 // clean-up, read one entry at a time so that a row's columns need not be
-// joined into one list first.
+// joined into one list first. Each entry's paths are walked in the order
+// checkRuns() states its rules, so that a malformed entry fails where that
+// order meets it first.
 class RunReader {
 public:
-    RunReader() { found_.put(kArtists, artists_); }
+    // "artists" comes first; it holds null until an artist is read, which
+    // the clean-up treats as it treats an empty list.
+    RunReader() { found_.put(kArtists, Value()); }
 
     void read(const Value& e) {
         requireMap(e, "a run or menu list");
-        const Map& entry = e.asMap();
         const EntryPaths& paths = EntryPaths::get();
-        const Value& endpoint = entry.value("navigationEndpoint"_key);
-        const Value& service = entry.value("menuServiceItemRenderer"_key);
+        const auto [text, endpoint, service, navigation, toggle] =
+            valuesOf(e.asMap(), std::array{&"text"_key, &"navigationEndpoint"_key, &"menuServiceItemRenderer"_key,
+                                           &"menuNavigationItemRenderer"_key, &"toggleMenuServiceItemRenderer"_key});
         // The service item's icon type is asked for twice at the most.
         const Value* serviceIcon = nullptr;
         const auto serviceIconType = [&]() -> const Value& {
             if (!serviceIcon) {
-                serviceIcon = &kindText(navFrom(service, paths.serviceIcon, 1));
+                serviceIcon = &kindText(navFrom(*service, paths.serviceIcon, 1));
             }
             return *serviceIcon;
         };
 
-        const Value* kind = &kindText(navFrom(endpoint, paths.pageType, 1));
-        if (kind->isNull()) kind = &kindText(navFrom(endpoint, paths.videoType, 1));
+        // Once the browse endpoint is walked to, the endpoint is a map or
+        // null, so the watch endpoint's step cannot fail.
+        const Value& browse = navFrom(*endpoint, paths.browseEndpoint, 1);
+        const Value* kind = &kindText(navFrom(browse, paths.pageType, 2));
+        const Value* watch = nullptr;
+        const auto watchEndpoint = [&]() -> const Value& {
+            if (!watch) {
+                watch = &navFrom(*endpoint, paths.watchEndpoint, 1);
+            }
+            return *watch;
+        };
+        if (kind->isNull()) kind = &kindText(navFrom(watchEndpoint(), paths.videoType, 2));
         if (kind->isNull()) kind = &serviceIconType();
 
         if (isText(*kind, u"MUSIC_PAGE_TYPE_ARTIST")) {
-            artists_.append(nameAndEndpoint(entry.value("text"_key), navFrom(endpoint, paths.browseEndpoint, 1)));
+            addArtist(nameAndEndpoint(*text, browse));
         } else if (isText(*kind, u"MUSIC_PAGE_TYPE_ALBUM")) {
-            found_.put(kAlbum, nameAndEndpoint(entry.value("text"_key), navFrom(endpoint, paths.browseEndpoint, 1)));
+            found_.put(kAlbum, nameAndEndpoint(*text, browse));
         } else if (isText(*kind, u"MUSIC_VIDEO_TYPE_OMV") || isText(*kind, u"MUSIC_VIDEO_TYPE_ATV")) {
             if (found_.isUnset(kTitle)) {
-                found_.put(kTitle, entry.value("text"_key));
+                found_.put(kTitle, *text);
             }
             if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(endpoint, paths.videoId, 1));
+                found_.put(kVideoId, navFrom(watchEndpoint(), paths.videoId, 2));
             }
         } else if (isText(*kind, u"QUEUE_PLAY_NEXT")) {
             if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(service, paths.queuedVideoId, 1));
+                found_.put(kVideoId, navFrom(*service, paths.queuedVideoId, 1));
             }
         }
 
-        const Value& navigation = entry.value("menuNavigationItemRenderer"_key);
-        const Value& navIcon = kindText(navFrom(navigation, paths.navigationIcon, 1));
+        const Value& navIcon = kindText(navFrom(*navigation, paths.navigationIcon, 1));
         const bool shuffle = isText(navIcon, u"MUSIC_SHUFFLE");
         if (shuffle || isText(navIcon, u"MIX")) {
             const ItemKey key = shuffle ? kPlaylistId : kPlaylistRadioId;
             if (found_.isUnset(key)) {
-                const Value& id = navFrom(navigation, paths.navigationPlaylistId, 1);
+                const Value& id = navFrom(*navigation, paths.navigationPlaylistId, 1);
                 found_.put(key, shuffle ? id : withoutRdampl(id));
             }
         } else {
-            const Value& liked =
-                navFrom(entry.value("toggleMenuServiceItemRenderer"_key), paths.likedPlaylistId, 1);
+            const Value& liked = navFrom(*toggle, paths.likedPlaylistId, 1);
             if (!liked.isNull() && found_.isUnset(kPlaylistId)) {
                 found_.put(kPlaylistId, withoutRdampl(liked));
             }
         }
 
         if (isText(serviceIconType(), u"REMOVE_FROM_HISTORY")) {
-            found_.put(kFeedbackToken, navFrom(service, paths.feedbackToken, 1));
+            found_.put(kFeedbackToken, navFrom(*service, paths.feedbackToken, 1));
         }
     }
 
     ItemSlots&& found() && { return std::move(found_); }
 
 private:
+    void addArtist(Map artist) {
+        if (found_.isUnset(kArtists)) {
+            found_.put(kArtists, List());
+        }
+        List artists = found_.value(kArtists).toList();  // shares the slot's list
+        artists.append(std::move(artist));
+    }
+
     ItemSlots found_;
-    List artists_;  // shared with found_, so appends show there
 };
 
 // What a run or menu list says; nothing for null.
