@@ -116,16 +116,16 @@ Value continuationOf(const Value& token) {
 }
 
 const Value& continuationItemToken(const Value& entry) {
-    const Value& endpoint = nav(entry, {"continuationItemRenderer"_key, "continuationEndpoint"_key});
-    if (const Value& token = nav(endpoint, {"continuationCommand"_key, "token"_key}); !token.isNull()) {
+    const Value& endpoint = nav(entry, path<"continuationItemRenderer", "continuationEndpoint">());
+    if (const Value& token = nav(endpoint, path<"continuationCommand", "token">()); !token.isNull()) {
         return token;
     }
-    const Value& commands = nav(endpoint, {"commandExecutorCommand"_key, "commands"_key});
+    const Value& commands = nav(endpoint, path<"commandExecutorCommand", "commands">());
     if (commands.isNull()) {
         return Value::null();
     }
     for (const Value& command : commands.asList()) {
-        if (const Value& token = nav(command, {"continuationCommand"_key, "token"_key}); !token.isNull()) {
+        if (const Value& token = nav(command, path<"continuationCommand", "token">()); !token.isNull()) {
             return token;
         }
     }
@@ -141,7 +141,7 @@ bool isContinuationItem(const Value& entry) {
 }  // namespace
 
 const Value& nextToken(const Value& holder) {
-    if (const Value& token = nav(holder, {"continuations"_key, 0, "nextContinuationData"_key, "continuation"_key});
+    if (const Value& token = nav(holder, path<"continuations", 0, "nextContinuationData", "continuation">());
         !token.isNull()) {
         return token;
     }
@@ -160,7 +160,7 @@ AppendedItems appendedContinuationItems(const Value& answer) {
         return appended;
     }
     for (const Value& action : actions.asList()) {
-        const Value& items = nav(action, {"appendContinuationItemsAction"_key, "continuationItems"_key});
+        const Value& items = nav(action, path<"appendContinuationItemsAction", "continuationItems">());
         if (items.isNull()) {
             continue;
         }
@@ -231,13 +231,9 @@ void mergeInto(Map& target, const Map& source) {
     }
 }
 
-void removeNothing(Map& map) {
-    removeWhere(map, holdsNothing);
-}
+void removeNothing(Map& map) { removeWhere(map, holdsNothing); }
 
-void removeEmpty(Map& map) {
-    removeWhere(map, holdsNothingOrEmpty);
-}
+void removeEmpty(Map& map) { removeWhere(map, holdsNothingOrEmpty); }
 
 void removeNulls(Map& map) {
     removeWhere(map, [](const Value& v) { return v.isNull(); });

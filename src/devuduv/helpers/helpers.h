@@ -70,6 +70,39 @@ private:
     bool isKey_ = false;
 };
 
+namespace detail {
+// A step of a path written as a template argument: a key's characters or a
+// position.
+struct PathStep {
+    static constexpr std::size_t kMaxKey = 48;
+    char key[kMaxKey]{};
+    std::size_t keySize = 0;
+    int index = 0;
+    bool isKey = false;
+
+    template <std::size_t N>
+    consteval PathStep(const char (&text)[N]) : keySize(N - 1), isKey(true) {
+        static_assert(N <= kMaxKey, "a longer key than a path step holds");
+        std::copy_n(text, N, key);
+    }
+    consteval PathStep(int position) : index(position) {}
+};
+
+inline Step toStep(const PathStep& step) {
+    return step.isKey ? Step(lookupKey(std::string_view(step.key, step.keySize))) : Step(step.index);
+}
+}  // namespace detail
+
+// A path written once, in a template's arguments, and made once, its keys as
+// "…"_key makes them: path<"title", "runs", 0>(). For the paths parsers walk
+// for every entry, where building the steps on each walk would cost more
+// than the walk.
+template <detail::PathStep... S>
+[[gnu::always_inline]] inline const std::array<Step, sizeof...(S)>& path() {
+    static const std::array<Step, sizeof...(S)> steps{detail::toStep(S)...};
+    return steps;
+}
+
 // Walks `root` along `path`. Null stays null through every later step; a map
 // takes a key (a missing key gives null); a list takes a position. Any other
 // step - a position out of range, a key on a list, a position on a map, any
@@ -114,7 +147,8 @@ std::array<const Value*, N> valuesOf(const Map& map, const std::array<const QStr
     for (const Map::Entry& entry : map) {
         for (std::size_t i = 0; i < N; ++i) {
             const QString& key = *keys[i];
-            if (entry.first.size() == key.size() && (entry.first.constData() == key.constData() || entry.first == key)) {
+            if (entry.first.size() == key.size() &&
+                (entry.first.constData() == key.constData() || entry.first == key)) {
                 values[i] = &entry.second;
                 break;
             }

@@ -13,36 +13,46 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// X.navigationEndpoint.browseEndpoint…pageType and X.navigationEndpoint
-// .watchEndpoint…musicVideoType: what a run or a renderer opens or plays.
-const Value& pageType(const Value& x) {
-    return nav(x, {"navigationEndpoint"_key, "browseEndpoint"_key, "browseEndpointContextSupportedConfigs"_key,
-                   "browseEndpointContextMusicConfig"_key, "pageType"_key});
-}
+// What a run, a card or a row opens or plays: X.navigationEndpoint
+// .browseEndpoint…pageType and X.navigationEndpoint.watchEndpoint…musicVideoType,
+// and the endpoints on the way; besides, the paths through a menu entry.
+// Named once, as the library's statics are made, so that a walk along one
+// of them costs no check that it is made.
+const auto& kBrowseEndpointPath = path<"navigationEndpoint", "browseEndpoint">();
+const auto& kPageTypePath = path<"navigationEndpoint", "browseEndpoint", "browseEndpointContextSupportedConfigs",
+                                 "browseEndpointContextMusicConfig", "pageType">();
+const auto& kWatchEndpointPath = path<"navigationEndpoint", "watchEndpoint">();
+const auto& kVideoTypePath = path<"navigationEndpoint", "watchEndpoint", "watchEndpointMusicSupportedConfigs",
+                                  "watchEndpointMusicConfig", "musicVideoType">();
+const auto& kVideoIdPath = path<"navigationEndpoint", "watchEndpoint", "videoId">();
+const auto& kServiceIconPath = path<"menuServiceItemRenderer", "icon", "iconType">();
+const auto& kQueuedVideoIdPath =
+    path<"menuServiceItemRenderer", "serviceEndpoint", "queueAddEndpoint", "queueTarget", "videoId">();
+const auto& kFeedbackTokenPath =
+    path<"menuServiceItemRenderer", "serviceEndpoint", "feedbackEndpoint", "feedbackToken">();
+const auto& kNavigationIconPath = path<"menuNavigationItemRenderer", "icon", "iconType">();
+const auto& kNavigationPlaylistIdPath =
+    path<"menuNavigationItemRenderer", "navigationEndpoint", "watchPlaylistEndpoint", "playlistId">();
+const auto& kLikedPlaylistIdPath =
+    path<"toggleMenuServiceItemRenderer", "toggledServiceEndpoint", "likeEndpoint", "target", "playlistId">();
 
-const Value& videoType(const Value& x) {
-    return nav(x, {"navigationEndpoint"_key, "watchEndpoint"_key, "watchEndpointMusicSupportedConfigs"_key,
-                   "watchEndpointMusicConfig"_key, "musicVideoType"_key});
-}
-
-const Value& browseEndpointOf(const Value& x) { return nav(x, {"navigationEndpoint"_key, "browseEndpoint"_key}); }
+const Value& pageType(const Value& x) { return nav(x, kPageTypePath); }
+const Value& videoType(const Value& x) { return nav(x, kVideoTypePath); }
+const Value& browseEndpointOf(const Value& x) { return nav(x, kBrowseEndpointPath); }
 
 bool explicitFrom(const Value& badges) {
-    return isText(nav(absentWhenEmpty(badges), {0, "musicInlineBadgeRenderer"_key, "icon"_key, "iconType"_key}),
+    return isText(nav(absentWhenEmpty(badges), path<0, "musicInlineBadgeRenderer", "icon", "iconType">()),
                   u"MUSIC_EXPLICIT_BADGE");
 }
 
 double aspectRatioOf(const Value& renderer) {
-    return isText(renderer["aspectRatio"_key], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9")
-               ? 16.0 / 9.0
-               : 1.0;
+    return isText(renderer["aspectRatio"_key], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9") ? 16.0 / 9.0
+                                                                                                            : 1.0;
 }
 
-const Value& menuItems(const Value& renderer) {
-    return nav(renderer, {"menu"_key, "menuRenderer"_key, "items"_key});
-}
+const Value& menuItems(const Value& renderer) { return nav(renderer, path<"menu", "menuRenderer", "items">()); }
 
-const Value& titleRun(const Value& renderer) { return nav(renderer, {"title"_key, "runs"_key, 0}); }
+const Value& titleRun(const Value& renderer) { return nav(renderer, path<"title", "runs", 0>()); }
 
 // The page a row or card opens: its title run's, else its own.
 const Value& endpointOf(const Value& title, const Value& renderer) {
@@ -95,9 +105,9 @@ enum ItemKey : std::uint8_t {
 
 const QString& itemKeyName(ItemKey key) {
     static const QString names[kItemKeys] = {
-        "title"_key,      "subtitle"_key,        "thumbnails"_key, "explicit"_key,    "aspectRatio"_key,
-        "endpoint"_key,   "videoId"_key,         "playlistId"_key, "playlistRadioId"_key, "type"_key,
-        "description"_key, "artists"_key,        "album"_key,      "feedbackToken"_key,
+        "title"_key,       "subtitle"_key, "thumbnails"_key, "explicit"_key,        "aspectRatio"_key,
+        "endpoint"_key,    "videoId"_key,  "playlistId"_key, "playlistRadioId"_key, "type"_key,
+        "description"_key, "artists"_key,  "album"_key,      "feedbackToken"_key,
     };
     return names[key];
 }
@@ -154,35 +164,6 @@ private:
     std::uint8_t count_ = 0;
 };
 
-// The paths RunReader walks through an entry of a run or menu list, each
-// from a value on its way that the reader has reached already.
-struct EntryPaths {
-    const Step browseEndpoint[2] = {"navigationEndpoint"_key, "browseEndpoint"_key};
-    const Step pageType[5] = {"navigationEndpoint"_key, "browseEndpoint"_key,
-                              "browseEndpointContextSupportedConfigs"_key, "browseEndpointContextMusicConfig"_key,
-                              "pageType"_key};
-    const Step watchEndpoint[2] = {"navigationEndpoint"_key, "watchEndpoint"_key};
-    const Step videoType[5] = {"navigationEndpoint"_key, "watchEndpoint"_key,
-                               "watchEndpointMusicSupportedConfigs"_key, "watchEndpointMusicConfig"_key,
-                               "musicVideoType"_key};
-    const Step videoId[3] = {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key};
-    const Step serviceIcon[3] = {"menuServiceItemRenderer"_key, "icon"_key, "iconType"_key};
-    const Step queuedVideoId[5] = {"menuServiceItemRenderer"_key, "serviceEndpoint"_key, "queueAddEndpoint"_key,
-                                   "queueTarget"_key, "videoId"_key};
-    const Step feedbackToken[4] = {"menuServiceItemRenderer"_key, "serviceEndpoint"_key, "feedbackEndpoint"_key,
-                                   "feedbackToken"_key};
-    const Step navigationIcon[3] = {"menuNavigationItemRenderer"_key, "icon"_key, "iconType"_key};
-    const Step navigationPlaylistId[4] = {"menuNavigationItemRenderer"_key, "navigationEndpoint"_key,
-                                          "watchPlaylistEndpoint"_key, "playlistId"_key};
-    const Step likedPlaylistId[5] = {"toggleMenuServiceItemRenderer"_key, "toggledServiceEndpoint"_key,
-                                     "likeEndpoint"_key, "target"_key, "playlistId"_key};
-
-    static const EntryPaths& get() {
-        static const EntryPaths paths;
-        return paths;
-    }
-};
-
 // What the entries of a run or menu list say: checkRuns() before its
 // clean-up, read one entry at a time so that a row's columns need not be
 // joined into one list first. Each entry's paths are walked in the order
@@ -196,7 +177,8 @@ public:
 
     void read(const Value& e) {
         requireMap(e, "a run or menu list");
-        const EntryPaths& paths = EntryPaths::get();
+        // Each path below is walked from a value on its way that was
+        // reached already.
         const auto [text, endpoint, service, navigation, toggle] =
             valuesOf(e.asMap(), std::array{&"text"_key, &"navigationEndpoint"_key, &"menuServiceItemRenderer"_key,
                                            &"menuNavigationItemRenderer"_key, &"toggleMenuServiceItemRenderer"_key});
@@ -204,23 +186,23 @@ public:
         const Value* serviceIcon = nullptr;
         const auto serviceIconType = [&]() -> const Value& {
             if (!serviceIcon) {
-                serviceIcon = &kindText(navFrom(*service, paths.serviceIcon, 1));
+                serviceIcon = &kindText(navFrom(*service, kServiceIconPath, 1));
             }
             return *serviceIcon;
         };
 
         // Once the browse endpoint is walked to, the endpoint is a map or
         // null, so the watch endpoint's step cannot fail.
-        const Value& browse = navFrom(*endpoint, paths.browseEndpoint, 1);
-        const Value* kind = &kindText(navFrom(browse, paths.pageType, 2));
+        const Value& browse = navFrom(*endpoint, kBrowseEndpointPath, 1);
+        const Value* kind = &kindText(navFrom(browse, kPageTypePath, 2));
         const Value* watch = nullptr;
         const auto watchEndpoint = [&]() -> const Value& {
             if (!watch) {
-                watch = &navFrom(*endpoint, paths.watchEndpoint, 1);
+                watch = &navFrom(*endpoint, kWatchEndpointPath, 1);
             }
             return *watch;
         };
-        if (kind->isNull()) kind = &kindText(navFrom(watchEndpoint(), paths.videoType, 2));
+        if (kind->isNull()) kind = &kindText(navFrom(watchEndpoint(), kVideoTypePath, 2));
         if (kind->isNull()) kind = &serviceIconType();
 
         if (isText(*kind, u"MUSIC_PAGE_TYPE_ARTIST")) {
@@ -232,31 +214,31 @@ public:
                 found_.put(kTitle, *text);
             }
             if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(watchEndpoint(), paths.videoId, 2));
+                found_.put(kVideoId, navFrom(watchEndpoint(), kVideoIdPath, 2));
             }
         } else if (isText(*kind, u"QUEUE_PLAY_NEXT")) {
             if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(*service, paths.queuedVideoId, 1));
+                found_.put(kVideoId, navFrom(*service, kQueuedVideoIdPath, 1));
             }
         }
 
-        const Value& navIcon = kindText(navFrom(*navigation, paths.navigationIcon, 1));
+        const Value& navIcon = kindText(navFrom(*navigation, kNavigationIconPath, 1));
         const bool shuffle = isText(navIcon, u"MUSIC_SHUFFLE");
         if (shuffle || isText(navIcon, u"MIX")) {
             const ItemKey key = shuffle ? kPlaylistId : kPlaylistRadioId;
             if (found_.isUnset(key)) {
-                const Value& id = navFrom(*navigation, paths.navigationPlaylistId, 1);
+                const Value& id = navFrom(*navigation, kNavigationPlaylistIdPath, 1);
                 found_.put(key, shuffle ? id : withoutRdampl(id));
             }
         } else {
-            const Value& liked = navFrom(*toggle, paths.likedPlaylistId, 1);
+            const Value& liked = navFrom(*toggle, kLikedPlaylistIdPath, 1);
             if (!liked.isNull() && found_.isUnset(kPlaylistId)) {
                 found_.put(kPlaylistId, withoutRdampl(liked));
             }
         }
 
         if (isText(serviceIconType(), u"REMOVE_FROM_HISTORY")) {
-            found_.put(kFeedbackToken, navFrom(*service, paths.feedbackToken, 1));
+            found_.put(kFeedbackToken, navFrom(*service, kFeedbackTokenPath, 1));
         }
     }
 
@@ -308,7 +290,7 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
     const Value* first = nullptr;
     for (const Value& column : columns) {
         requireMap(column, "a list row's flexColumns");
-        const Value& runs = nav(column, {"musicResponsiveListItemFlexColumnRenderer"_key, "text"_key, "runs"_key});
+        const Value& runs = nav(column, path<"musicResponsiveListItemFlexColumnRenderer", "text", "runs">());
         if (!runs.isNull()) {
             const List& list = runs.asList();
             if (!first && !list.isEmpty()) {
@@ -321,15 +303,15 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
         throw ProgramError(QStringLiteral("A list row whose columns hold no run"));
     }
 
-    item.put(kThumbnails, orElse(nav(renderer, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key,
-                                                "thumbnails"_key}),
-                                 thumbnails));
+    item.put(
+        kThumbnails,
+        orElse(nav(renderer, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()), thumbnails));
     item.put(kExplicit, explicitFrom(renderer["badges"_key]));
     item.put(kTitle, field(*first, "text"_key));
     item.put(kSubtitle, joinedRuns(*columnRuns.back()));
     item.put(kEndpoint, endpointOf(*first, renderer));
-    item.put(kVideoId, orElse(nav(*first, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key}),
-                              [&]() -> const Value& { return nav(renderer, {"playlistItemData"_key, "videoId"_key}); }));
+    item.put(kVideoId, orElse(nav(*first, kVideoIdPath),
+                              [&]() -> const Value& { return nav(renderer, path<"playlistItemData", "videoId">()); }));
     const Value* type = &videoType(*first);
     if (type->isNull()) type = &pageType(*first);
     if (type->isNull()) type = &pageType(renderer);
@@ -351,17 +333,17 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
 void readTwoRowItem(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
     const Value& title = titleRun(renderer);
     item.put(kTitle, field(title, "text"_key));
-    item.put(kThumbnails, orElse(nav(renderer, {"thumbnailRenderer"_key, "musicThumbnailRenderer"_key,
-                                                "thumbnail"_key, "thumbnails"_key}),
-                                 thumbnails));
+    item.put(kThumbnails,
+             orElse(nav(renderer, path<"thumbnailRenderer", "musicThumbnailRenderer", "thumbnail", "thumbnails">()),
+                    thumbnails));
     item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
-    const Value& subtitleRuns = nav(renderer, {"subtitle"_key, "runs"_key});
+    const Value& subtitleRuns = nav(renderer, path<"subtitle", "runs">());
     item.put(kSubtitle, joinedRuns(subtitleRuns));
     item.put(kAspectRatio, aspectRatioOf(renderer));
     item.put(kEndpoint, endpointOf(title, renderer));
-    item.put(kVideoId, nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key}));
+    item.put(kVideoId, nav(renderer, kVideoIdPath));
     item.put(kType, cardType(renderer, title));
-    item.put(kDescription, nav(renderer, {"runs"_key, 0, "text"_key}));
+    item.put(kDescription, nav(renderer, path<"runs", 0, "text">()));
     finishItem(item, subtitleRuns, &menuItems(renderer));
 }
 
@@ -369,13 +351,12 @@ void readMultiRowItem(const Value& renderer, ItemSlots& item) {
     const Value& title = titleRun(renderer);
     item.put(kTitle, field(title, "text"_key));
     item.put(kType, itemCategory(orElse(pageType(title), [&]() -> const Value& { return pageType(renderer); })));
-    item.put(kDescription, nav(renderer, {"description"_key, "runs"_key, 0, "text"_key}));
-    item.put(kThumbnails,
-             nav(renderer, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key}));
-    const Value& subtitleRuns = nav(renderer, {"subtitle"_key, "runs"_key});
+    item.put(kDescription, nav(renderer, path<"description", "runs", 0, "text">()));
+    item.put(kThumbnails, nav(renderer, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()));
+    const Value& subtitleRuns = nav(renderer, path<"subtitle", "runs">());
     item.put(kSubtitle, joinedRuns(subtitleRuns));
-    item.put(kVideoId, nav(renderer, {"onTap"_key, "watchEndpoint"_key, "videoId"_key}));
-    item.put(kPlaylistId, nav(renderer, {"onTap"_key, "watchEndpoint"_key, "playlistId"_key}));
+    item.put(kVideoId, nav(renderer, path<"onTap", "watchEndpoint", "videoId">()));
+    item.put(kPlaylistId, nav(renderer, path<"onTap", "watchEndpoint", "playlistId">()));
     item.put(kEndpoint, endpointOf(title, renderer));
     item.put(kAspectRatio, 16.0 / 9.0);
     finishItem(item, subtitleRuns, nullptr);
@@ -384,18 +365,16 @@ void readMultiRowItem(const Value& renderer, ItemSlots& item) {
 void readPanelVideo(const Value& renderer, ItemSlots& item) {
     const Value& title = titleRun(renderer);
     item.put(kTitle, field(title, "text"_key));
-    item.put(kThumbnails, nav(renderer, {"thumbnail"_key, "thumbnails"_key}));
+    item.put(kThumbnails, nav(renderer, path<"thumbnail", "thumbnails">()));
     item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
-    const Value& bylineRuns = nav(renderer, {"longBylineText"_key, "runs"_key});
+    const Value& bylineRuns = nav(renderer, path<"longBylineText", "runs">());
     item.put(kSubtitle, joinedRuns(bylineRuns));
     item.put(kAspectRatio, aspectRatioOf(renderer));
     item.put(kEndpoint, endpointOf(title, renderer));
-    item.put(kVideoId, orElse(renderer["videoId"_key], [&]() -> const Value& {
-                 return nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "videoId"_key});
-             }));
-    item.put(kPlaylistId, nav(renderer, {"navigationEndpoint"_key, "watchEndpoint"_key, "playlistId"_key}));
+    item.put(kVideoId, orElse(renderer["videoId"_key], [&]() -> const Value& { return nav(renderer, kVideoIdPath); }));
+    item.put(kPlaylistId, nav(renderer, path<"navigationEndpoint", "watchEndpoint", "playlistId">()));
     item.put(kType, cardType(renderer, title));
-    item.put(kDescription, nav(renderer, {"runs"_key, 0, "text"_key}));
+    item.put(kDescription, nav(renderer, path<"runs", 0, "text">()));
     finishItem(item, bylineRuns, &menuItems(renderer));
 }
 
@@ -421,7 +400,7 @@ bool readContentsItem(const Value& entry, const Value& thumbnails, ItemSlots& it
     }
     // A queue row the service wraps with an alternative version of itself
     // (the song beside its video): the row is the wrapper's primary entry.
-    if (const Value& primary = nav(entry, {"playlistPanelVideoWrapperRenderer"_key, "primaryRenderer"_key});
+    if (const Value& primary = nav(entry, path<"playlistPanelVideoWrapperRenderer", "primaryRenderer">());
         primary.isMap()) {
         return readContentsItem(primary, thumbnails, item);
     }
@@ -493,19 +472,19 @@ ItemMap handlePlaylistPanelVideoRenderer(const Value& renderer) {
 
 SectionMap handleMusicShelfRenderer(const Value& renderer, const Value& thumbnails) {
     SectionMap section;
-    section.insert("title"_key, nav(renderer, {"title"_key, "runs"_key, 0, "text"_key}));
+    section.insert("title"_key, nav(renderer, path<"title", "runs", 0, "text">()));
     section.insert("contents"_key, List());
-    const Value& search = nav(renderer, {"bottomEndpoint"_key, "searchEndpoint"_key});
+    const Value& search = nav(renderer, path<"bottomEndpoint", "searchEndpoint">());
     if (!search.isNull()) {
-        section.insert("trailing"_key, Map{{"text"_key, nav(renderer, {"bottomText"_key, "runs"_key, 0, "text"_key})},
-                                          {"endpoint"_key, search}});
+        section.insert("trailing"_key, Map{{"text"_key, nav(renderer, path<"bottomText", "runs", 0, "text">())},
+                                           {"endpoint"_key, search}});
     }
     section.insert("contents"_key, optionalContents(renderer["contents"_key], thumbnails));
     return section;
 }
 
 SectionMap handleGridRenderer(const Value& renderer) {
-    return SectionMap{{"title"_key, nav(renderer, {"title"_key, "runs"_key, 0, "text"_key})},
+    return SectionMap{{"title"_key, nav(renderer, path<"title", "runs", 0, "text">())},
                       {"contents"_key, optionalContents(renderer["items"_key])},
                       {"viewType"_key, u"SINGLE_COLUMN"_s}};
 }
@@ -529,44 +508,42 @@ SectionMap handleContinuationContents(const Value& continuation) {
 }
 
 HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
-    const Value& ownSubtitleRuns = nav(header, {"subtitle"_key, "runs"_key});
-    const Value& straplineRuns = nav(header, {"straplineTextOne"_key, "runs"_key});
+    const Value& ownSubtitleRuns = nav(header, path<"subtitle", "runs">());
+    const Value& straplineRuns = nav(header, path<"straplineTextOne", "runs">());
     const Value& subtitleRuns = orElse(ownSubtitleRuns, straplineRuns);
     const Value& subscription = header["subscriptionButton"_key];
     const Value& radioEndpoint =
-        nav(header, {"startRadioButton"_key, "buttonRenderer"_key, "navigationEndpoint"_key, "watchEndpoint"_key});
+        nav(header, path<"startRadioButton", "buttonRenderer", "navigationEndpoint", "watchEndpoint">());
 
     HeaderMap h;
     h.reserve(14);
-    h.insert("title"_key, nav(header, {"title"_key, "runs"_key, 0, "text"_key}));
-    h.insert("subtitle"_key, subtitleRuns.isNull()
-                                ? nav(subscription, {"subscribeButtonRenderer"_key, "longSubscriberCountText"_key,
-                                                     "runs"_key, 0, "text"_key})
-                                : joinedRuns(subtitleRuns));
-    h.insert("secondSubtitle"_key, joinedRuns(nav(header, {"secondSubtitle"_key, "runs"_key})));
+    h.insert("title"_key, nav(header, path<"title", "runs", 0, "text">()));
+    h.insert("subtitle"_key,
+             subtitleRuns.isNull()
+                 ? nav(subscription, path<"subscribeButtonRenderer", "longSubscriberCountText", "runs", 0, "text">())
+                 : joinedRuns(subtitleRuns));
+    h.insert("secondSubtitle"_key, joinedRuns(nav(header, path<"secondSubtitle", "runs">())));
     h.insert("type"_key, subscription.isNull() ? Value() : Value(u"ARTIST"_s));
     const Value* thumbnails =
-        &nav(header, {"thumbnail"_key, "croppedSquareThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key});
+        &nav(header, path<"thumbnail", "croppedSquareThumbnailRenderer", "thumbnail", "thumbnails">());
     if (thumbnails->isNull())
-        thumbnails = &nav(header, {"thumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key, "thumbnails"_key});
+        thumbnails = &nav(header, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">());
     if (thumbnails->isNull())
-        thumbnails = &nav(header, {"foregroundThumbnail"_key, "musicThumbnailRenderer"_key, "thumbnail"_key,
-                                   "thumbnails"_key});
+        thumbnails = &nav(header, path<"foregroundThumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">());
     h.insert("thumbnails"_key, *thumbnails);
-    h.insert("description"_key,
-             orElse(nav(header, {"description"_key, "runs"_key, 0, "text"_key}), [&]() -> const Value& {
-                 return nav(header, {"description"_key, "musicDescriptionShelfRenderer"_key, "description"_key,
-                                     "runs"_key, 0, "text"_key});
+    h.insert("description"_key, orElse(nav(header, path<"description", "runs", 0, "text">()), [&]() -> const Value& {
+                 return nav(header,
+                            path<"description", "musicDescriptionShelfRenderer", "description", "runs", 0, "text">());
              }));
-    h.insert("playlistId"_key, withoutRdampl(nav(header, {"playButton"_key, "buttonRenderer"_key,
-                                                          "navigationEndpoint"_key, "watchEndpoint"_key,
-                                                          "playlistId"_key})));
+    h.insert("playlistId"_key,
+             withoutRdampl(nav(
+                 header, path<"playButton", "buttonRenderer", "navigationEndpoint", "watchEndpoint", "playlistId">())));
     h.insert("playlistRadioId"_key, withoutRdampl(radioEndpoint["playlistId"_key]));
     const Value& buttons = absentWhenEmpty(header["buttons"_key]);
-    h.insert("videoId"_key, nav(buttons, {0, "musicPlayButtonRenderer"_key, "playNavigationEndpoint"_key,
-                                         "watchEndpoint"_key, "videoId"_key}));
+    h.insert("videoId"_key,
+             nav(buttons, path<0, "musicPlayButtonRenderer", "playNavigationEndpoint", "watchEndpoint", "videoId">()));
     h.insert("params"_key, radioEndpoint["params"_key]);
-    h.insert("channelId"_key, nav(subscription, {"subscribeButtonRenderer"_key, "channelId"_key}));
+    h.insert("channelId"_key, nav(subscription, path<"subscribeButtonRenderer", "channelId">()));
 
     List artists;
     h.insert("artists"_key, artists);
@@ -577,8 +554,9 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
         for (const Value& run : runs.toList()) {
             requireMap(run, "a run list");
             const Value& endpoint = browseEndpointOf(run);
-            const Value& type = kindText(nav(endpoint, {"browseEndpointContextSupportedConfigs"_key,
-                                                        "browseEndpointContextMusicConfig"_key, "pageType"_key}));
+            const Value& type = kindText(
+                nav(endpoint,
+                    path<"browseEndpointContextSupportedConfigs", "browseEndpointContextMusicConfig", "pageType">()));
             if (isText(type, u"MUSIC_PAGE_TYPE_ARTIST")) {
                 artists.append(nameAndEndpoint(run["text"_key], endpoint));
             } else if (!artistsOnly && isText(type, u"MUSIC_PAGE_TYPE_ALBUM")) {
@@ -594,7 +572,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     }
 
     // The menu: the header's own, else that of the first button holding one.
-    const Value* menu = &nav(header, {"menu"_key, "menuRenderer"_key, "items"_key});
+    const Value* menu = &nav(header, path<"menu", "menuRenderer", "items">());
     if (menu->isNull()) {
         if (!buttons.isNull()) {
             for (const Value& button : buttons.toList()) {
@@ -609,29 +587,27 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     if (!menu->isNull()) {
         for (const Value& item : menu->toList()) {
             requireMap(item, "a menu list");
-            const Value* icon = &kindText(nav(item, {"menuNavigationItemRenderer"_key, "icon"_key, "iconType"_key}));
+            const Value* icon = &kindText(nav(item, kNavigationIconPath));
+            if (icon->isNull()) icon = &kindText(nav(item, kServiceIconPath));
             if (icon->isNull())
-                icon = &kindText(nav(item, {"menuServiceItemRenderer"_key, "icon"_key, "iconType"_key}));
-            if (icon->isNull())
-                icon = &kindText(nav(item, {"toggleMenuServiceItemRenderer"_key, "defaultIcon"_key, "iconType"_key}));
+                icon = &kindText(nav(item, path<"toggleMenuServiceItemRenderer", "defaultIcon", "iconType">()));
             if (isText(*icon, u"MUSIC_SHUFFLE") || isText(*icon, u"MIX")) {
                 const bool shuffle = isText(*icon, u"MUSIC_SHUFFLE");
                 const QString key = shuffle ? "playlistId"_key : "playlistRadioId"_key;
                 if (isUnset(h, key)) {
-                    const Value& id = nav(item, {"menuNavigationItemRenderer"_key, "navigationEndpoint"_key,
-                                                 "watchPlaylistEndpoint"_key, "playlistId"_key});
+                    const Value& id = nav(item, path<"menuNavigationItemRenderer", "navigationEndpoint",
+                                                     "watchPlaylistEndpoint", "playlistId">());
                     h.insert(key, shuffle ? id : withoutRdampl(id));
                 }
             } else if (isText(*icon, u"QUEUE_PLAY_NEXT")) {
                 if (isUnset(h, "playlistId"_key)) {
-                    h.insert("playlistId"_key, nav(item, {"menuServiceItemRenderer"_key, "serviceEndpoint"_key,
-                                                         "queueAddEndpoint"_key, "queueTarget"_key, "playlistId"_key}));
+                    h.insert("playlistId"_key, nav(item, path<"menuServiceItemRenderer", "serviceEndpoint",
+                                                              "queueAddEndpoint", "queueTarget", "playlistId">()));
                 }
             } else if (isText(*icon, u"LIBRARY_ADD")) {
                 if (isUnset(h, "playlistId"_key)) {
-                    h.insert("playlistId"_key,
-                             nav(item, {"toggleMenuServiceItemRenderer"_key, "toggledServiceEndpoint"_key,
-                                        "likeEndpoint"_key, "target"_key, "playlistId"_key}));
+                    h.insert("playlistId"_key, nav(item, path<"toggleMenuServiceItemRenderer", "toggledServiceEndpoint",
+                                                              "likeEndpoint", "target", "playlistId">()));
                 }
             }
         }
