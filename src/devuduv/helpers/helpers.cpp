@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace tunora::devuduv {
 
@@ -205,11 +206,24 @@ Value withoutRdampl(const Value& playlistId) {
     if (playlistId.isNull()) {
         return {};
     }
+    // As QString::remove() removes: every occurrence, left to right, none
+    // looked for again in what the removals join.
+    constexpr std::u16string_view kMarker = u"RDAMPL";
     const QString& id = playlistId.toText();
-    if (!id.contains(u"RDAMPL")) {
+    const std::u16string_view chars(reinterpret_cast<const char16_t*>(id.constData()), std::size_t(id.size()));
+    std::size_t at = chars.find(kMarker);
+    if (at == std::u16string_view::npos) {
         return playlistId;
     }
-    return QString(id).remove(QStringLiteral("RDAMPL"));
+    QString kept;
+    kept.reserve(id.size() - qsizetype(kMarker.size()));
+    std::size_t from = 0;
+    for (; at != std::u16string_view::npos; at = chars.find(kMarker, from)) {
+        kept.append(QStringView(chars.substr(from, at - from)));
+        from = at + kMarker.size();
+    }
+    kept.append(QStringView(chars.substr(from)));
+    return kept;
 }
 
 namespace detail {

@@ -130,20 +130,21 @@ inline const Value& field(const Value& value, const QString& key) {
 }
 
 // The values of several keys of a map (null for an absent one), found in
-// one pass over a small map's entries rather than a lookup each: the
-// service's runs and menu entries hold one or two keys. A map that keeps a
-// lookup table (past Map's few linear entries) is asked key by key.
+// one pass over the entries of a map of up to a few times as many entries
+// rather than by a lookup each, which compares the key's characters or
+// hashes it: the service's runs and menu entries hold one or two keys, its
+// renderers ten or so. A larger map is asked key by key.
 template <std::size_t N>
 std::array<const Value*, N> valuesOf(const Map& map, const std::array<const QString*, N>& keys) {
-    constexpr qsizetype kScanned = 8;
+    constexpr qsizetype kScanned = std::max<qsizetype>(8, 3 * qsizetype(N));
     std::array<const Value*, N> values;
-    values.fill(&Value::null());
     if (map.size() > kScanned) {
         for (std::size_t i = 0; i < N; ++i) {
             values[i] = &map.value(*keys[i]);
         }
         return values;
     }
+    values.fill(nullptr);
     for (const Map::Entry& entry : map) {
         for (std::size_t i = 0; i < N; ++i) {
             const QString& key = *keys[i];
@@ -152,6 +153,12 @@ std::array<const Value*, N> valuesOf(const Map& map, const std::array<const QStr
                 values[i] = &entry.second;
                 break;
             }
+        }
+    }
+    const Value* null = nullptr;
+    for (const Value*& value : values) {
+        if (!value) {
+            value = null ? null : (null = &Value::null());
         }
     }
     return values;
@@ -249,6 +256,21 @@ template <std::size_t N>
 bool isText(const Value& value, const char16_t (&text)[N]) {
     return value.isText() && value.toText() == QStringView(text, qsizetype(N - 1));
 }
+
+// A type value (see kindText()) read once to be compared with several
+// literals, as isText() compares.
+class TypeText {
+public:
+    explicit TypeText(const Value& value) : text_(value.isText() ? &value.toText() : nullptr) {}
+
+    template <std::size_t N>
+    bool is(const char16_t (&text)[N]) const {
+        return text_ && *text_ == QStringView(text, qsizetype(N - 1));
+    }
+
+private:
+    const QString* text_;
+};
 
 // True when the key is absent or holds null.
 inline bool isUnset(const Map& map, const QString& key) { return map.value(key).isNull(); }

@@ -205,26 +205,26 @@ public:
         if (kind->isNull()) kind = &kindText(navFrom(watchEndpoint(), kVideoTypePath, 2));
         if (kind->isNull()) kind = &serviceIconType();
 
-        if (isText(*kind, u"MUSIC_PAGE_TYPE_ARTIST")) {
+        if (const TypeText type(*kind); type.is(u"MUSIC_PAGE_TYPE_ARTIST")) {
             addArtist(nameAndEndpoint(*text, browse));
-        } else if (isText(*kind, u"MUSIC_PAGE_TYPE_ALBUM")) {
+        } else if (type.is(u"MUSIC_PAGE_TYPE_ALBUM")) {
             found_.put(kAlbum, nameAndEndpoint(*text, browse));
-        } else if (isText(*kind, u"MUSIC_VIDEO_TYPE_OMV") || isText(*kind, u"MUSIC_VIDEO_TYPE_ATV")) {
+        } else if (type.is(u"MUSIC_VIDEO_TYPE_OMV") || type.is(u"MUSIC_VIDEO_TYPE_ATV")) {
             if (found_.isUnset(kTitle)) {
                 found_.put(kTitle, *text);
             }
             if (found_.isUnset(kVideoId)) {
                 found_.put(kVideoId, navFrom(watchEndpoint(), kVideoIdPath, 2));
             }
-        } else if (isText(*kind, u"QUEUE_PLAY_NEXT")) {
+        } else if (type.is(u"QUEUE_PLAY_NEXT")) {
             if (found_.isUnset(kVideoId)) {
                 found_.put(kVideoId, navFrom(*service, kQueuedVideoIdPath, 1));
             }
         }
 
-        const Value& navIcon = kindText(navFrom(*navigation, kNavigationIconPath, 1));
-        const bool shuffle = isText(navIcon, u"MUSIC_SHUFFLE");
-        if (shuffle || isText(navIcon, u"MIX")) {
+        const TypeText navIcon(kindText(navFrom(*navigation, kNavigationIconPath, 1)));
+        const bool shuffle = navIcon.is(u"MUSIC_SHUFFLE");
+        if (shuffle || navIcon.is(u"MIX")) {
             const ItemKey key = shuffle ? kPlaylistId : kPlaylistRadioId;
             if (found_.isUnset(key)) {
                 const Value& id = navFrom(*navigation, kNavigationPlaylistIdPath, 1);
@@ -247,7 +247,7 @@ public:
 private:
     void addArtist(Map artist) {
         if (found_.isUnset(kArtists)) {
-            found_.put(kArtists, List());
+            found_.put(kArtists, List::withCapacity(2));
         }
         List artists = found_.value(kArtists).toList();  // shares the slot's list
         artists.append(std::move(artist));
@@ -303,21 +303,28 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
         throw ProgramError(QStringLiteral("A list row whose columns hold no run"));
     }
 
-    item.put(
-        kThumbnails,
-        orElse(nav(renderer, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()), thumbnails));
-    item.put(kExplicit, explicitFrom(renderer["badges"_key]));
+    // The renderer is a map now; the paths through it are walked from its
+    // entries, found in one pass over its keys.
+    const auto [thumbnail, badges, endpoint, itemData, menuEntry] = valuesOf(
+        renderer.asMap(),
+        std::array{&"thumbnail"_key, &"badges"_key, &"navigationEndpoint"_key, &"playlistItemData"_key, &"menu"_key});
+    item.put(kThumbnails,
+             orElse(navFrom(*thumbnail, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">(), 1),
+                    thumbnails));
+    item.put(kExplicit, explicitFrom(*badges));
     item.put(kTitle, field(*first, "text"_key));
     item.put(kSubtitle, joinedRuns(*columnRuns.back()));
-    item.put(kEndpoint, endpointOf(*first, renderer));
-    item.put(kVideoId, orElse(nav(*first, kVideoIdPath),
-                              [&]() -> const Value& { return nav(renderer, path<"playlistItemData", "videoId">()); }));
+    item.put(kEndpoint, orElse(browseEndpointOf(*first),
+                               [&]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
+    item.put(kVideoId, orElse(nav(*first, kVideoIdPath), [&]() -> const Value& {
+                 return navFrom(*itemData, path<"playlistItemData", "videoId">(), 1);
+             }));
     const Value* type = &videoType(*first);
     if (type->isNull()) type = &pageType(*first);
-    if (type->isNull()) type = &pageType(renderer);
+    if (type->isNull()) type = &navFrom(*endpoint, kPageTypePath, 1);
     item.put(kType, itemCategory(*type));
 
-    const Value& menu = menuItems(renderer);
+    const Value& menu = navFrom(*menuEntry, path<"menu", "menuRenderer", "items">(), 1);
     RunReader reader;
     for (const Value* runs : columnRuns) {
         if (!runs->isNull()) {
