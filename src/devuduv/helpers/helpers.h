@@ -134,31 +134,34 @@ inline const Value& field(const Value& value, const QString& key) {
 // rather than by a lookup each, which compares the key's characters or
 // hashes it: the service's runs and menu entries hold one or two keys, its
 // renderers ten or so. A larger map is asked key by key.
+namespace detail {
+// What valuesOf() gives for an absent key: a null of this library, reached
+// without a call.
+inline const Value kAbsent;
+}  // namespace detail
+
 template <std::size_t N>
-std::array<const Value*, N> valuesOf(const Map& map, const std::array<const QString*, N>& keys) {
-    constexpr qsizetype kScanned = std::max<qsizetype>(8, 3 * qsizetype(N));
+[[gnu::always_inline]] inline std::array<const Value*, N> valuesOf(const Map& map,
+                                                                   const std::array<const QString*, N>& keys) {
+    constexpr std::ptrdiff_t kScanned = std::max<std::ptrdiff_t>(8, 3 * std::ptrdiff_t(N));
+    const Map::Entry* const begin = map.begin();
+    const Map::Entry* const end = map.end();
     std::array<const Value*, N> values;
-    if (map.size() > kScanned) {
+    if (end - begin > kScanned) {
         for (std::size_t i = 0; i < N; ++i) {
             values[i] = &map.value(*keys[i]);
         }
         return values;
     }
-    values.fill(nullptr);
-    for (const Map::Entry& entry : map) {
+    values.fill(&detail::kAbsent);
+    for (const Map::Entry* entry = begin; entry != end; ++entry) {
+        const QString& name = entry->first;
         for (std::size_t i = 0; i < N; ++i) {
             const QString& key = *keys[i];
-            if (entry.first.size() == key.size() &&
-                (entry.first.constData() == key.constData() || entry.first == key)) {
-                values[i] = &entry.second;
+            if (name.size() == key.size() && (name.constData() == key.constData() || name == key)) {
+                values[i] = &entry->second;
                 break;
             }
-        }
-    }
-    const Value* null = nullptr;
-    for (const Value*& value : values) {
-        if (!value) {
-            value = null ? null : (null = &Value::null());
         }
     }
     return values;

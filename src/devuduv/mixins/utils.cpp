@@ -179,9 +179,9 @@ public:
         requireMap(e, "a run or menu list");
         // Each path below is walked from a value on its way that was
         // reached already.
-        const auto [text, endpoint, service, navigation, toggle] =
-            valuesOf(e.asMap(), std::array{&"text"_key, &"navigationEndpoint"_key, &"menuServiceItemRenderer"_key,
-                                           &"menuNavigationItemRenderer"_key, &"toggleMenuServiceItemRenderer"_key});
+        static const std::array kKeys{&"text"_key, &"navigationEndpoint"_key, &"menuServiceItemRenderer"_key,
+                                      &"menuNavigationItemRenderer"_key, &"toggleMenuServiceItemRenderer"_key};
+        const auto [text, endpoint, service, navigation, toggle] = valuesOf(e.asMap(), kKeys);
         // The service item's icon type is asked for twice at the most.
         const Value* serviceIcon = nullptr;
         const auto serviceIconType = [&]() -> const Value& {
@@ -305,9 +305,9 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
 
     // The renderer is a map now; the paths through it are walked from its
     // entries, found in one pass over its keys.
-    const auto [thumbnail, badges, endpoint, itemData, menuEntry] = valuesOf(
-        renderer.asMap(),
-        std::array{&"thumbnail"_key, &"badges"_key, &"navigationEndpoint"_key, &"playlistItemData"_key, &"menu"_key});
+    static const std::array kKeys{&"thumbnail"_key, &"badges"_key, &"navigationEndpoint"_key, &"playlistItemData"_key,
+                                  &"menu"_key};
+    const auto [thumbnail, badges, endpoint, itemData, menuEntry] = valuesOf(renderer.asMap(), kKeys);
     item.put(kThumbnails,
              orElse(navFrom(*thumbnail, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">(), 1),
                     thumbnails));
