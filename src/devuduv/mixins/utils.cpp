@@ -115,50 +115,79 @@ const QString& itemKeyName(ItemKey key) {
 // An ItemMap (or the keys a run list gives one) being built: the entries
 // keep the order in which their keys were first put, as Map::insert keeps
 // them, and the map is made once, at its final size, without a lookup per
-// key.
+// key. A value is made in its slot when its key is first put.
 class ItemSlots {
 public:
-    void put(ItemKey key, Value value) {
-        if (!placed_[key]) {
-            placed_[key] = true;
-            order_[count_++] = key;
+    ItemSlots() = default;
+    ItemSlots(const ItemSlots&) = delete;
+    ItemSlots& operator=(const ItemSlots&) = delete;
+    ~ItemSlots() {
+        for (std::uint8_t i = 0; i < count_; ++i) {
+            slots_[order_[i]].value.~Value();
         }
-        values_[key] = std::move(value);
+    }
+
+    void put(ItemKey key, const Value& value) {
+        if (placed_[key]) {
+            slots_[key].value = value;
+        } else {
+            new (&slots_[key].value) Value(value);
+            place(key);
+        }
+    }
+    void put(ItemKey key, Value&& value) {
+        if (placed_[key]) {
+            slots_[key].value = std::move(value);
+        } else {
+            new (&slots_[key].value) Value(std::move(value));
+            place(key);
+        }
     }
     // Null for a key not put.
-    const Value& value(ItemKey key) const { return values_[key]; }
-    bool isUnset(ItemKey key) const { return values_[key].isNull(); }
+    const Value& value(ItemKey key) const { return placed_[key] ? slots_[key].value : detail::kAbsent; }
+    bool isUnset(ItemKey key) const { return value(key).isNull(); }
 
     // Puts the keys of `other` that hold something and are not empty, in
     // its order: mergeInto() after removeEmpty().
-    void mergeFilled(ItemSlots&& other) {
+    void mergeFilled(ItemSlots& other) {
         for (std::uint8_t i = 0; i < other.count_; ++i) {
             const ItemKey key = other.order_[i];
-            if (!holdsNothingOrEmpty(other.values_[key])) {
-                put(key, std::move(other.values_[key]));
+            if (Value& v = other.slots_[key].value; !holdsNothingOrEmpty(v)) {
+                put(key, std::move(v));
             }
         }
     }
 
-    // The map of the entries `drop` keeps.
+    // The map of the entries `drop` keeps; the slots are left empty.
     template <typename Drop>
-    Map take(Drop drop) && {
+    Map take(Drop drop) {
         qsizetype kept = 0;
         for (std::uint8_t i = 0; i < count_; ++i) {
-            kept += drop(values_[order_[i]]) ? 0 : 1;
+            kept += drop(slots_[order_[i]].value) ? 0 : 1;
         }
         Map map = Map::withCapacity(kept);
         for (std::uint8_t i = 0; i < count_; ++i) {
             const ItemKey key = order_[i];
-            if (!drop(values_[key])) {
-                map.appendRead(itemKeyName(key), std::move(values_[key]));
+            if (Value& v = slots_[key].value; !drop(v)) {
+                map.appendRead(itemKeyName(key), std::move(v));
             }
         }
         return map;
     }
 
 private:
-    Value values_[kItemKeys];
+    void place(ItemKey key) {
+        placed_[key] = true;
+        order_[count_++] = key;
+    }
+
+    // Made when its key is first put, destroyed with the slots.
+    union Slot {
+        Slot() {}
+        ~Slot() {}
+        Value value;
+    };
+    Slot slots_[kItemKeys];
     ItemKey order_[kItemKeys]{};
     bool placed_[kItemKeys]{};
     std::uint8_t count_ = 0;
@@ -242,7 +271,7 @@ public:
         }
     }
 
-    ItemSlots&& found() && { return std::move(found_); }
+    ItemSlots& found() { return found_; }
 
 private:
     void addArtist(Map artist) {
@@ -256,25 +285,24 @@ private:
     ItemSlots found_;
 };
 
-// What a run or menu list says; nothing for null.
-ItemSlots runFacts(const Value& entries) {
+// Merges what a run or menu list says into `item` (nothing for null).
+void mergeRunFacts(ItemSlots& item, const Value& entries) {
     if (entries.isNull()) {
-        return {};
+        return;
     }
-    const List& list = entries.asList();
     RunReader reader;
-    for (const Value& e : list) {
+    for (const Value& e : entries.asList()) {
         reader.read(e);
     }
-    return std::move(reader).found();
+    item.mergeFilled(reader.found());
 }
 
 // Merges what the runs and then the menu items say over the parser's own
 // keys (the item clean-up rule comes when the map is taken).
 void finishItem(ItemSlots& item, const Value& runs, const Value* menu) {
-    item.mergeFilled(runFacts(runs));
+    mergeRunFacts(item, runs);
     if (menu) {
-        item.mergeFilled(runFacts(*menu));
+        mergeRunFacts(item, *menu);
     }
 }
 
@@ -333,8 +361,8 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
             }
         }
     }
-    item.mergeFilled(std::move(reader).found());
-    item.mergeFilled(runFacts(menu));
+    item.mergeFilled(reader.found());
+    mergeRunFacts(item, menu);
 }
 
 void readTwoRowItem(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
@@ -439,7 +467,11 @@ const Value& itemCategory(const Value& serviceValue) {
     return it == table.constEnd() ? Value::null() : *it;
 }
 
-Map checkRuns(const Value& entries) { return runFacts(entries).take(holdsNothingOrEmpty); }
+Map checkRuns(const Value& entries) {
+    ItemSlots found;
+    mergeRunFacts(found, entries);
+    return found.take(holdsNothingOrEmpty);
+}
 
 List handleContents(const Value& contents, const Value& thumbnails) {
     const List& entries = contents.asList();
@@ -447,7 +479,7 @@ List handleContents(const Value& contents, const Value& thumbnails) {
     for (const Value& entry : entries) {
         ItemSlots item;
         if (readContentsItem(entry, thumbnails, item) && !holdsNothing(item.value(kThumbnails))) {
-            items.append(std::move(item).take(holdsNothing));
+            items.append(item.take(holdsNothing));
         }
     }
     return items;
@@ -456,25 +488,25 @@ List handleContents(const Value& contents, const Value& thumbnails) {
 ItemMap handleMusicResponsiveListItemRenderer(const Value& renderer, const Value& thumbnails) {
     ItemSlots item;
     readResponsiveRow(renderer, thumbnails, item);
-    return std::move(item).take(holdsNothing);
+    return item.take(holdsNothing);
 }
 
 ItemMap handleMusicTwoRowItemRenderer(const Value& renderer, const Value& thumbnails) {
     ItemSlots item;
     readTwoRowItem(renderer, thumbnails, item);
-    return std::move(item).take(holdsNothing);
+    return item.take(holdsNothing);
 }
 
 ItemMap handleMusicMultiRowListItemRenderer(const Value& renderer) {
     ItemSlots item;
     readMultiRowItem(renderer, item);
-    return std::move(item).take(holdsNothing);
+    return item.take(holdsNothing);
 }
 
 ItemMap handlePlaylistPanelVideoRenderer(const Value& renderer) {
     ItemSlots item;
     readPanelVideo(renderer, item);
-    return std::move(item).take(holdsNothing);
+    return item.take(holdsNothing);
 }
 
 SectionMap handleMusicShelfRenderer(const Value& renderer, const Value& thumbnails) {
