@@ -89,7 +89,7 @@ const Value& walk(const Value& at, std::span<const Step> path, std::size_t from)
             if (!current->isMap()) {
                 cannotStep(*current, path, i);
             }
-            current = &current->asMap().value(step.key());
+            current = valuesOf(current->asMap(), std::array{&step.key()})[0];
         } else {
             if (!current->isList()) {
                 cannotStep(*current, path, i);

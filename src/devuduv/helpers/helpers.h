@@ -124,16 +124,13 @@ inline const Value& navFrom(const Value& at, std::span<const Step> path, std::si
     return at.isNull() ? at : detail::walk(at, path, from);
 }
 
-// The entry of a map, null for null: nav(value, {key}) in one lookup.
-inline const Value& field(const Value& value, const QString& key) {
-    return value.isMap() ? value.asMap().value(key) : nav(value, {key});
-}
-
 // The values of several keys of a map (null for an absent one), found in
 // one pass over the entries of a map of up to a few times as many entries
-// rather than by a lookup each, which compares the key's characters or
-// hashes it: the service's runs and menu entries hold one or two keys, its
-// renderers ten or so. A larger map is asked key by key.
+// (and of up to 8, Map's own linear reach, for one key) rather than by a
+// lookup each, which calls out for the map, for the search and for each
+// key compared, and hashes the key past 8 entries: the service's runs and
+// menu entries hold one or two keys, its renderers ten or so. A larger map
+// is asked key by key. The walks use it for their steps too.
 namespace detail {
 // What valuesOf() gives for an absent key: a null of this library, reached
 // without a call.
@@ -165,6 +162,11 @@ template <std::size_t N>
         }
     }
     return values;
+}
+
+// The entry of a map, null for null: nav(value, {key}) in one lookup.
+inline const Value& field(const Value& value, const QString& key) {
+    return value.isMap() ? *valuesOf(value.asMap(), std::array{&key})[0] : nav(value, {key});
 }
 
 // "&ctoken=" + token + "&continuation=" + token: the suffix that asks the
