@@ -112,47 +112,77 @@ const QString& itemKeyName(ItemKey key) {
     return names[key];
 }
 
-// An ItemMap (or the keys a run list gives one) being built: the entries
-// keep the order in which their keys were first put, as Map::insert keeps
-// them, and the map is made once, at its final size, without a lookup per
-// key. A value is made in its slot when its key is first put.
-class ItemSlots {
+// The keys of a HeaderMap.
+enum class HeaderKey : std::uint8_t {
+    Title,
+    Subtitle,
+    SecondSubtitle,
+    Type,
+    Thumbnails,
+    Description,
+    PlaylistId,
+    PlaylistRadioId,
+    VideoId,
+    Params,
+    ChannelId,
+    Artists,
+    Album,
+    Privacy,
+    Count,
+};
+
+const QString& headerKeyName(HeaderKey key) {
+    static const QString names[std::size_t(HeaderKey::Count)] = {
+        "title"_key,       "subtitle"_key,   "secondSubtitle"_key,  "type"_key,    "thumbnails"_key,
+        "description"_key, "playlistId"_key, "playlistRadioId"_key, "videoId"_key, "params"_key,
+        "channelId"_key,   "artists"_key,    "album"_key,           "privacy"_key,
+    };
+    return names[std::size_t(key)];
+}
+
+// A map over a fixed set of keys being built (an ItemMap, the keys a run
+// list gives one, a HeaderMap): the entries keep the order in which their
+// keys were first put, as Map::insert keeps them, and the map is made once,
+// at its final size, without a lookup per key. A value is made in its slot
+// when its key is first put.
+template <typename Key, std::size_t kCount, const QString& (*kName)(Key)>
+class Slots {
 public:
-    ItemSlots() = default;
-    ItemSlots(const ItemSlots&) = delete;
-    ItemSlots& operator=(const ItemSlots&) = delete;
-    ~ItemSlots() {
+    Slots() = default;
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() {
         for (std::uint8_t i = 0; i < count_; ++i) {
-            slots_[order_[i]].value.~Value();
+            slot(order_[i]).~Value();
         }
     }
 
-    void put(ItemKey key, const Value& value) {
-        if (placed_[key]) {
-            slots_[key].value = value;
+    void put(Key key, const Value& value) {
+        if (placed(key)) {
+            slot(key) = value;
         } else {
-            new (&slots_[key].value) Value(value);
+            new (&slot(key)) Value(value);
             place(key);
         }
     }
-    void put(ItemKey key, Value&& value) {
-        if (placed_[key]) {
-            slots_[key].value = std::move(value);
+    void put(Key key, Value&& value) {
+        if (placed(key)) {
+            slot(key) = std::move(value);
         } else {
-            new (&slots_[key].value) Value(std::move(value));
+            new (&slot(key)) Value(std::move(value));
             place(key);
         }
     }
     // Null for a key not put.
-    const Value& value(ItemKey key) const { return placed_[key] ? slots_[key].value : detail::kAbsent; }
-    bool isUnset(ItemKey key) const { return value(key).isNull(); }
+    const Value& value(Key key) const { return placed(key) ? slots_[std::size_t(key)].value : detail::kAbsent; }
+    bool isUnset(Key key) const { return value(key).isNull(); }
 
     // Puts the keys of `other` that hold something and are not empty, in
     // its order: mergeInto() after removeEmpty().
-    void mergeFilled(ItemSlots& other) {
+    void mergeFilled(Slots& other) {
         for (std::uint8_t i = 0; i < other.count_; ++i) {
-            const ItemKey key = other.order_[i];
-            if (Value& v = other.slots_[key].value; !holdsNothingOrEmpty(v)) {
+            const Key key = other.order_[i];
+            if (Value& v = other.slot(key); !holdsNothingOrEmpty(v)) {
                 put(key, std::move(v));
             }
         }
@@ -163,21 +193,22 @@ public:
     Map take(Drop drop) {
         qsizetype kept = 0;
         for (std::uint8_t i = 0; i < count_; ++i) {
-            kept += drop(slots_[order_[i]].value) ? 0 : 1;
+            kept += drop(slot(order_[i])) ? 0 : 1;
         }
         Map map = Map::withCapacity(kept);
         for (std::uint8_t i = 0; i < count_; ++i) {
-            const ItemKey key = order_[i];
-            if (Value& v = slots_[key].value; !drop(v)) {
-                map.appendRead(itemKeyName(key), std::move(v));
+            if (Value& v = slot(order_[i]); !drop(v)) {
+                map.appendRead(kName(order_[i]), std::move(v));
             }
         }
         return map;
     }
 
 private:
-    void place(ItemKey key) {
-        placed_[key] = true;
+    bool placed(Key key) const { return placed_[std::size_t(key)]; }
+    Value& slot(Key key) { return slots_[std::size_t(key)].value; }
+    void place(Key key) {
+        placed_[std::size_t(key)] = true;
         order_[count_++] = key;
     }
 
@@ -187,11 +218,14 @@ private:
         ~Slot() {}
         Value value;
     };
-    Slot slots_[kItemKeys];
-    ItemKey order_[kItemKeys]{};
-    bool placed_[kItemKeys]{};
+    Slot slots_[kCount];
+    Key order_[kCount]{};
+    bool placed_[kCount]{};
     std::uint8_t count_ = 0;
 };
+
+using ItemSlots = Slots<ItemKey, kItemKeys, itemKeyName>;
+using HeaderSlots = Slots<HeaderKey, std::size_t(HeaderKey::Count), headerKeyName>;
 
 // What the entries of a run or menu list say: checkRuns() before its
 // clean-up, read one entry at a time so that a row's columns need not be
@@ -554,43 +588,42 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     const Value& radioEndpoint =
         nav(header, path<"startRadioButton", "buttonRenderer", "navigationEndpoint", "watchEndpoint">());
 
-    HeaderMap h;
-    h.reserve(14);
-    h.insert("title"_key, nav(header, path<"title", "runs", 0, "text">()));
-    h.insert("subtitle"_key,
-             subtitleRuns.isNull()
-                 ? nav(subscription, path<"subscribeButtonRenderer", "longSubscriberCountText", "runs", 0, "text">())
-                 : joinedRuns(subtitleRuns));
-    h.insert("secondSubtitle"_key, joinedRuns(nav(header, path<"secondSubtitle", "runs">())));
-    h.insert("type"_key, subscription.isNull() ? Value() : Value(u"ARTIST"_s));
+    HeaderSlots h;
+    h.put(HeaderKey::Title, nav(header, path<"title", "runs", 0, "text">()));
+    h.put(HeaderKey::Subtitle,
+          subtitleRuns.isNull()
+              ? nav(subscription, path<"subscribeButtonRenderer", "longSubscriberCountText", "runs", 0, "text">())
+              : joinedRuns(subtitleRuns));
+    h.put(HeaderKey::SecondSubtitle, joinedRuns(nav(header, path<"secondSubtitle", "runs">())));
+    h.put(HeaderKey::Type, subscription.isNull() ? Value() : Value(u"ARTIST"_s));
     const Value* thumbnails =
         &nav(header, path<"thumbnail", "croppedSquareThumbnailRenderer", "thumbnail", "thumbnails">());
     if (thumbnails->isNull())
         thumbnails = &nav(header, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">());
     if (thumbnails->isNull())
         thumbnails = &nav(header, path<"foregroundThumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">());
-    h.insert("thumbnails"_key, *thumbnails);
-    h.insert("description"_key, orElse(nav(header, path<"description", "runs", 0, "text">()), [&]() -> const Value& {
-                 return nav(header,
-                            path<"description", "musicDescriptionShelfRenderer", "description", "runs", 0, "text">());
-             }));
-    h.insert("playlistId"_key,
-             withoutRdampl(nav(
-                 header, path<"playButton", "buttonRenderer", "navigationEndpoint", "watchEndpoint", "playlistId">())));
-    h.insert("playlistRadioId"_key, withoutRdampl(radioEndpoint["playlistId"_key]));
+    h.put(HeaderKey::Thumbnails, *thumbnails);
+    h.put(HeaderKey::Description, orElse(nav(header, path<"description", "runs", 0, "text">()), [&]() -> const Value& {
+              return nav(header,
+                         path<"description", "musicDescriptionShelfRenderer", "description", "runs", 0, "text">());
+          }));
+    h.put(HeaderKey::PlaylistId,
+          withoutRdampl(nav(
+              header, path<"playButton", "buttonRenderer", "navigationEndpoint", "watchEndpoint", "playlistId">())));
+    h.put(HeaderKey::PlaylistRadioId, withoutRdampl(radioEndpoint["playlistId"_key]));
     const Value& buttons = absentWhenEmpty(header["buttons"_key]);
-    h.insert("videoId"_key,
-             nav(buttons, path<0, "musicPlayButtonRenderer", "playNavigationEndpoint", "watchEndpoint", "videoId">()));
-    h.insert("params"_key, radioEndpoint["params"_key]);
-    h.insert("channelId"_key, nav(subscription, path<"subscribeButtonRenderer", "channelId">()));
+    h.put(HeaderKey::VideoId,
+          nav(buttons, path<0, "musicPlayButtonRenderer", "playNavigationEndpoint", "watchEndpoint", "videoId">()));
+    h.put(HeaderKey::Params, radioEndpoint["params"_key]);
+    h.put(HeaderKey::ChannelId, nav(subscription, path<"subscribeButtonRenderer", "channelId">()));
 
     List artists;
-    h.insert("artists"_key, artists);
+    h.put(HeaderKey::Artists, artists);
     const auto readRuns = [&](const Value& runs, bool artistsOnly) {
         if (runs.isNull()) {
             return;
         }
-        for (const Value& run : runs.toList()) {
+        for (const Value& run : runs.asList()) {
             requireMap(run, "a run list");
             const Value& endpoint = browseEndpointOf(run);
             const Value& type = kindText(
@@ -599,7 +632,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
             if (isText(type, u"MUSIC_PAGE_TYPE_ARTIST")) {
                 artists.append(nameAndEndpoint(run["text"_key], endpoint));
             } else if (!artistsOnly && isText(type, u"MUSIC_PAGE_TYPE_ALBUM")) {
-                h.insert("album"_key, nameAndEndpoint(run["text"_key], endpoint));
+                h.put(HeaderKey::Album, nameAndEndpoint(run["text"_key], endpoint));
             }
         }
     };
@@ -614,7 +647,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     const Value* menu = &nav(header, path<"menu", "menuRenderer", "items">());
     if (menu->isNull()) {
         if (!buttons.isNull()) {
-            for (const Value& button : buttons.toList()) {
+            for (const Value& button : buttons.asList()) {
                 requireMap(button, "the header's buttons");
                 if (const Value& m = button["menuRenderer"_key]; !m.isNull()) {
                     menu = &m["items"_key];
@@ -624,7 +657,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
         }
     }
     if (!menu->isNull()) {
-        for (const Value& item : menu->toList()) {
+        for (const Value& item : menu->asList()) {
             requireMap(item, "a menu list");
             const Value* icon = &kindText(nav(item, kNavigationIconPath));
             if (icon->isNull()) icon = &kindText(nav(item, kServiceIconPath));
@@ -632,31 +665,31 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
                 icon = &kindText(nav(item, path<"toggleMenuServiceItemRenderer", "defaultIcon", "iconType">()));
             if (isText(*icon, u"MUSIC_SHUFFLE") || isText(*icon, u"MIX")) {
                 const bool shuffle = isText(*icon, u"MUSIC_SHUFFLE");
-                const QString key = shuffle ? "playlistId"_key : "playlistRadioId"_key;
-                if (isUnset(h, key)) {
+                const HeaderKey key = shuffle ? HeaderKey::PlaylistId : HeaderKey::PlaylistRadioId;
+                if (h.isUnset(key)) {
                     const Value& id = nav(item, path<"menuNavigationItemRenderer", "navigationEndpoint",
                                                      "watchPlaylistEndpoint", "playlistId">());
-                    h.insert(key, shuffle ? id : withoutRdampl(id));
+                    h.put(key, shuffle ? id : withoutRdampl(id));
                 }
             } else if (isText(*icon, u"QUEUE_PLAY_NEXT")) {
-                if (isUnset(h, "playlistId"_key)) {
-                    h.insert("playlistId"_key, nav(item, path<"menuServiceItemRenderer", "serviceEndpoint",
-                                                              "queueAddEndpoint", "queueTarget", "playlistId">()));
+                if (h.isUnset(HeaderKey::PlaylistId)) {
+                    h.put(HeaderKey::PlaylistId, nav(item, path<"menuServiceItemRenderer", "serviceEndpoint",
+                                                                "queueAddEndpoint", "queueTarget", "playlistId">()));
                 }
             } else if (isText(*icon, u"LIBRARY_ADD")) {
-                if (isUnset(h, "playlistId"_key)) {
-                    h.insert("playlistId"_key, nav(item, path<"toggleMenuServiceItemRenderer", "toggledServiceEndpoint",
-                                                              "likeEndpoint", "target", "playlistId">()));
+                if (h.isUnset(HeaderKey::PlaylistId)) {
+                    h.put(HeaderKey::PlaylistId,
+                          nav(item, path<"toggleMenuServiceItemRenderer", "toggledServiceEndpoint", "likeEndpoint",
+                                         "target", "playlistId">()));
                 }
             }
         }
     }
 
     if (!editHeader.isNull()) {
-        h.insert("privacy"_key, editHeader["privacy"_key]);
+        h.put(HeaderKey::Privacy, editHeader["privacy"_key]);
     }
-    removeNothing(h);
-    return h;
+    return h.take(holdsNothing);
 }
 
 }  // namespace tunora::devuduv
