@@ -376,13 +376,19 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
     item.put(kExplicit, explicitFrom(*badges));
     item.put(kTitle, field(*first, "text"_key));
     item.put(kSubtitle, joinedRuns(*columnRuns.back()));
-    item.put(kEndpoint, orElse(browseEndpointOf(*first),
-                               [&]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
-    item.put(kVideoId, orElse(nav(*first, kVideoIdPath), [&]() -> const Value& {
+    // The first run is a map or null now, and so is its endpoint once the
+    // walk to its browse endpoint has passed it: each of the endpoint's two
+    // branches is walked to once.
+    const Value& firstEndpoint = field(*first, "navigationEndpoint"_key);
+    const Value& firstBrowse = navFrom(firstEndpoint, kBrowseEndpointPath, 1);
+    item.put(kEndpoint,
+             orElse(firstBrowse, [&]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
+    const Value& firstWatch = navFrom(firstEndpoint, kWatchEndpointPath, 1);
+    item.put(kVideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [&]() -> const Value& {
                  return navFrom(*itemData, path<"playlistItemData", "videoId">(), 1);
              }));
-    const Value* type = &videoType(*first);
-    if (type->isNull()) type = &pageType(*first);
+    const Value* type = &navFrom(firstWatch, kVideoTypePath, 2);
+    if (type->isNull()) type = &navFrom(firstBrowse, kPageTypePath, 2);
     if (type->isNull()) type = &navFrom(*endpoint, kPageTypePath, 1);
     item.put(kType, itemCategory(*type));
 
