@@ -16,6 +16,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -124,6 +125,12 @@ inline const Value& navFrom(const Value& at, std::span<const Step> path, std::si
     return at.isNull() ? at : detail::walk(at, path, from);
 }
 
+namespace detail {
+// What valuesOf() gives for an absent key: a null of this library, reached
+// without a call.
+inline const Value kAbsent;
+}  // namespace detail
+
 // The values of several keys of a map (null for an absent one), found in
 // one pass over the entries of a map of up to a few times as many entries
 // (and of up to 8, Map's own linear reach, for one key) rather than by a
@@ -131,11 +138,8 @@ inline const Value& navFrom(const Value& at, std::span<const Step> path, std::si
 // key compared, and hashes the key past 8 entries: the service's runs and
 // menu entries hold one or two keys, its renderers ten or so. A larger map
 // is asked key by key. The walks use it for their steps too.
-namespace detail {
-// What valuesOf() gives for an absent key: a null of this library, reached
-// without a call.
-inline const Value kAbsent;
-}  // namespace detail
+// Keys of equal length are compared by address (see _key), then byte for
+// byte: keys too long to be lasting texts are other characters.
 
 template <std::size_t N>
 [[gnu::always_inline]] inline std::array<const Value*, N> valuesOf(const Map& map,
@@ -155,7 +159,9 @@ template <std::size_t N>
         const QString& name = entry->first;
         for (std::size_t i = 0; i < N; ++i) {
             const QString& key = *keys[i];
-            if (name.size() == key.size() && (name.constData() == key.constData() || name == key)) {
+            if (name.size() == key.size() &&
+                (name.constData() == key.constData() ||
+                 std::memcmp(name.constData(), key.constData(), std::size_t(key.size()) * sizeof(QChar)) == 0)) {
                 values[i] = &entry->second;
                 break;
             }
