@@ -69,13 +69,13 @@ BrowseResult parseBrowsePage(const Value& answer) {
     }
     // An empty section list is a page without items, not a malformed one.
     const Value& token = orElse(nextToken(sectionList), [&]() -> const Value& {
-        return shelves.toList().isEmpty() ? Value::null() : nextToken(nav(shelves, {0, u"musicShelfRenderer"_s}));
+        return shelves.asList().isEmpty() ? Value::null() : nextToken(nav(shelves, {0, u"musicShelfRenderer"_s}));
     });
     result.insert(u"continuation"_s, continuationOf(token));
 
     List sections;
     for (const Value& section : handleOuterContents(shelves, result.value(u"header"_s)[u"thumbnails"_s])) {
-        if (!section[u"contents"_s].toList().isEmpty()) {
+        if (!section[u"contents"_s].asList().isEmpty()) {
             sections.append(section);
         }
     }
@@ -86,7 +86,7 @@ BrowseResult parseBrowsePage(const Value& answer) {
 // True when an entry of a next page is a shelf rather than a row of one.
 bool isShelf(const Value& entry) {
     requireMap(entry, "a continuation's items");
-    const Map map = entry.toMap();
+    const Map& map = entry.asMap();
     return map.contains(u"musicCarouselShelfRenderer"_s) || map.contains(u"musicPlaylistShelfRenderer"_s) ||
            map.contains(u"musicShelfRenderer"_s) || map.contains(u"gridRenderer"_s);
 }
