@@ -42,9 +42,10 @@ QString lookupKey(std::string_view ascii);
 
 // A key of the service's answers, written "videoId"_key: made once, as the
 // lasting text that the JSON reader gives the same key in every answer, so
-// that the key a lookup finds is the very same characters, which the map's
-// comparison can tell by their address; copies of it count nothing. Any key
-// works; only keys the reader keeps lasting (short ones) gain.
+// that the key a lookup finds is the very same characters, which valuesOf()
+// and Map's hashed lookups tell by their address; copies of it count
+// nothing. Any key works; only keys the reader keeps lasting (short ones)
+// gain.
 template <detail::KeyChars K>
 [[gnu::always_inline]] inline const QString& operator""_key() {
     static const QString key = detail::lookupKey(std::string_view(K.chars, sizeof K.chars - 1));
@@ -139,8 +140,8 @@ inline const Value kAbsent;
 // menu entries hold one or two keys, its renderers ten or so. A larger map
 // is asked key by key. The walks use it for their steps too.
 // Keys of equal length are compared by address (see _key), then byte for
-// byte: keys too long to be lasting texts are other characters.
-
+// byte: a key too long for the lasting texts has characters of its own in
+// each answer.
 template <std::size_t N>
 [[gnu::always_inline]] inline std::array<const Value*, N> valuesOf(const Map& map,
                                                                    const std::array<const QString*, N>& keys) {

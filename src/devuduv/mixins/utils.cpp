@@ -46,8 +46,8 @@ bool explicitFrom(const Value& badges) {
 }
 
 double aspectRatioOf(const Value& renderer) {
-    return isText(renderer["aspectRatio"_key], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9") ? 16.0 / 9.0
-                                                                                                            : 1.0;
+    const bool wide = isText(renderer["aspectRatio"_key], u"MUSIC_TWO_ROW_ITEM_THUMBNAIL_ASPECT_RATIO_RECTANGLE_16_9");
+    return wide ? 16.0 / 9.0 : 1.0;
 }
 
 const Value& menuItems(const Value& renderer) { return nav(renderer, path<"menu", "menuRenderer", "items">()); }
@@ -85,31 +85,31 @@ List optionalContents(const Value& contents, const Value& thumbnails = {}) {
 // --- Items ---------------------------------------------------------------
 
 // The keys of an ItemMap.
-enum ItemKey : std::uint8_t {
-    kTitle,
-    kSubtitle,
-    kThumbnails,
-    kExplicit,
-    kAspectRatio,
-    kEndpoint,
-    kVideoId,
-    kPlaylistId,
-    kPlaylistRadioId,
-    kType,
-    kDescription,
-    kArtists,
-    kAlbum,
-    kFeedbackToken,
-    kItemKeys,
+enum class ItemKey : std::uint8_t {
+    Title,
+    Subtitle,
+    Thumbnails,
+    Explicit,
+    AspectRatio,
+    Endpoint,
+    VideoId,
+    PlaylistId,
+    PlaylistRadioId,
+    Type,
+    Description,
+    Artists,
+    Album,
+    FeedbackToken,
+    Count,
 };
 
 const QString& itemKeyName(ItemKey key) {
-    static const QString names[kItemKeys] = {
+    static const QString names[std::size_t(ItemKey::Count)] = {
         "title"_key,       "subtitle"_key, "thumbnails"_key, "explicit"_key,        "aspectRatio"_key,
         "endpoint"_key,    "videoId"_key,  "playlistId"_key, "playlistRadioId"_key, "type"_key,
         "description"_key, "artists"_key,  "album"_key,      "feedbackToken"_key,
     };
-    return names[key];
+    return names[std::size_t(key)];
 }
 
 // The keys of a HeaderMap.
@@ -224,7 +224,7 @@ private:
     std::uint8_t count_ = 0;
 };
 
-using ItemSlots = Slots<ItemKey, kItemKeys, itemKeyName>;
+using ItemSlots = Slots<ItemKey, std::size_t(ItemKey::Count), itemKeyName>;
 using HeaderSlots = Slots<HeaderKey, std::size_t(HeaderKey::Count), headerKeyName>;
 
 // What the entries of a run or menu list say: checkRuns() before its
@@ -236,7 +236,7 @@ class RunReader {
 public:
     // "artists" comes first; it holds null until an artist is read, which
     // the clean-up treats as it treats an empty list.
-    RunReader() { found_.put(kArtists, Value()); }
+    RunReader() { found_.put(ItemKey::Artists, Value()); }
 
     void read(const Value& e) {
         requireMap(e, "a run or menu list");
@@ -271,37 +271,37 @@ public:
         if (const TypeText type(*kind); type.is(u"MUSIC_PAGE_TYPE_ARTIST")) {
             addArtist(nameAndEndpoint(*text, browse));
         } else if (type.is(u"MUSIC_PAGE_TYPE_ALBUM")) {
-            found_.put(kAlbum, nameAndEndpoint(*text, browse));
+            found_.put(ItemKey::Album, nameAndEndpoint(*text, browse));
         } else if (type.is(u"MUSIC_VIDEO_TYPE_OMV") || type.is(u"MUSIC_VIDEO_TYPE_ATV")) {
-            if (found_.isUnset(kTitle)) {
-                found_.put(kTitle, *text);
+            if (found_.isUnset(ItemKey::Title)) {
+                found_.put(ItemKey::Title, *text);
             }
-            if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(watchEndpoint(), kVideoIdPath, 2));
+            if (found_.isUnset(ItemKey::VideoId)) {
+                found_.put(ItemKey::VideoId, navFrom(watchEndpoint(), kVideoIdPath, 2));
             }
         } else if (type.is(u"QUEUE_PLAY_NEXT")) {
-            if (found_.isUnset(kVideoId)) {
-                found_.put(kVideoId, navFrom(*service, kQueuedVideoIdPath, 1));
+            if (found_.isUnset(ItemKey::VideoId)) {
+                found_.put(ItemKey::VideoId, navFrom(*service, kQueuedVideoIdPath, 1));
             }
         }
 
         const TypeText navIcon(kindText(navFrom(*navigation, kNavigationIconPath, 1)));
         const bool shuffle = navIcon.is(u"MUSIC_SHUFFLE");
         if (shuffle || navIcon.is(u"MIX")) {
-            const ItemKey key = shuffle ? kPlaylistId : kPlaylistRadioId;
+            const ItemKey key = shuffle ? ItemKey::PlaylistId : ItemKey::PlaylistRadioId;
             if (found_.isUnset(key)) {
                 const Value& id = navFrom(*navigation, kNavigationPlaylistIdPath, 1);
                 found_.put(key, shuffle ? id : withoutRdampl(id));
             }
         } else {
             const Value& liked = navFrom(*toggle, kLikedPlaylistIdPath, 1);
-            if (!liked.isNull() && found_.isUnset(kPlaylistId)) {
-                found_.put(kPlaylistId, withoutRdampl(liked));
+            if (!liked.isNull() && found_.isUnset(ItemKey::PlaylistId)) {
+                found_.put(ItemKey::PlaylistId, withoutRdampl(liked));
             }
         }
 
         if (isText(serviceIconType(), u"REMOVE_FROM_HISTORY")) {
-            found_.put(kFeedbackToken, navFrom(*service, kFeedbackTokenPath, 1));
+            found_.put(ItemKey::FeedbackToken, navFrom(*service, kFeedbackTokenPath, 1));
         }
     }
 
@@ -309,10 +309,10 @@ public:
 
 private:
     void addArtist(Map artist) {
-        if (found_.isUnset(kArtists)) {
-            found_.put(kArtists, List::withCapacity(2));
+        if (found_.isUnset(ItemKey::Artists)) {
+            found_.put(ItemKey::Artists, List::withCapacity(2));
         }
-        List artists = found_.value(kArtists).toList();  // shares the slot's list
+        List artists = found_.value(ItemKey::Artists).toList();  // shares the slot's list
         artists.append(std::move(artist));
     }
 
@@ -370,27 +370,27 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
     static const std::array kKeys{&"thumbnail"_key, &"badges"_key, &"navigationEndpoint"_key, &"playlistItemData"_key,
                                   &"menu"_key};
     const auto [thumbnail, badges, endpoint, itemData, menuEntry] = valuesOf(renderer.asMap(), kKeys);
-    item.put(kThumbnails,
+    item.put(ItemKey::Thumbnails,
              orElse(navFrom(*thumbnail, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">(), 1),
                     thumbnails));
-    item.put(kExplicit, explicitFrom(*badges));
-    item.put(kTitle, field(*first, "text"_key));
-    item.put(kSubtitle, joinedRuns(*columnRuns.back()));
+    item.put(ItemKey::Explicit, explicitFrom(*badges));
+    item.put(ItemKey::Title, field(*first, "text"_key));
+    item.put(ItemKey::Subtitle, joinedRuns(*columnRuns.back()));
     // The first run is a map or null now, and so is its endpoint once the
     // walk to its browse endpoint has passed it: each of the endpoint's two
     // branches is walked to once.
     const Value& firstEndpoint = field(*first, "navigationEndpoint"_key);
     const Value& firstBrowse = navFrom(firstEndpoint, kBrowseEndpointPath, 1);
-    item.put(kEndpoint,
+    item.put(ItemKey::Endpoint,
              orElse(firstBrowse, [&]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
     const Value& firstWatch = navFrom(firstEndpoint, kWatchEndpointPath, 1);
-    item.put(kVideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [&]() -> const Value& {
+    item.put(ItemKey::VideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [&]() -> const Value& {
                  return navFrom(*itemData, path<"playlistItemData", "videoId">(), 1);
              }));
     const Value* type = &navFrom(firstWatch, kVideoTypePath, 2);
     if (type->isNull()) type = &navFrom(firstBrowse, kPageTypePath, 2);
     if (type->isNull()) type = &navFrom(*endpoint, kPageTypePath, 1);
-    item.put(kType, itemCategory(*type));
+    item.put(ItemKey::Type, itemCategory(*type));
 
     const Value& menu = navFrom(*menuEntry, path<"menu", "menuRenderer", "items">(), 1);
     RunReader reader;
@@ -407,49 +407,52 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
 
 void readTwoRowItem(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
     const Value& title = titleRun(renderer);
-    item.put(kTitle, field(title, "text"_key));
-    item.put(kThumbnails,
+    item.put(ItemKey::Title, field(title, "text"_key));
+    item.put(ItemKey::Thumbnails,
              orElse(nav(renderer, path<"thumbnailRenderer", "musicThumbnailRenderer", "thumbnail", "thumbnails">()),
                     thumbnails));
-    item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
+    item.put(ItemKey::Explicit, explicitFrom(renderer["subtitleBadges"_key]));
     const Value& subtitleRuns = nav(renderer, path<"subtitle", "runs">());
-    item.put(kSubtitle, joinedRuns(subtitleRuns));
-    item.put(kAspectRatio, aspectRatioOf(renderer));
-    item.put(kEndpoint, endpointOf(title, renderer));
-    item.put(kVideoId, nav(renderer, kVideoIdPath));
-    item.put(kType, cardType(renderer, title));
-    item.put(kDescription, nav(renderer, path<"runs", 0, "text">()));
+    item.put(ItemKey::Subtitle, joinedRuns(subtitleRuns));
+    item.put(ItemKey::AspectRatio, aspectRatioOf(renderer));
+    item.put(ItemKey::Endpoint, endpointOf(title, renderer));
+    item.put(ItemKey::VideoId, nav(renderer, kVideoIdPath));
+    item.put(ItemKey::Type, cardType(renderer, title));
+    item.put(ItemKey::Description, nav(renderer, path<"runs", 0, "text">()));
     finishItem(item, subtitleRuns, &menuItems(renderer));
 }
 
 void readMultiRowItem(const Value& renderer, ItemSlots& item) {
     const Value& title = titleRun(renderer);
-    item.put(kTitle, field(title, "text"_key));
-    item.put(kType, itemCategory(orElse(pageType(title), [&]() -> const Value& { return pageType(renderer); })));
-    item.put(kDescription, nav(renderer, path<"description", "runs", 0, "text">()));
-    item.put(kThumbnails, nav(renderer, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()));
+    item.put(ItemKey::Title, field(title, "text"_key));
+    item.put(ItemKey::Type,
+             itemCategory(orElse(pageType(title), [&]() -> const Value& { return pageType(renderer); })));
+    item.put(ItemKey::Description, nav(renderer, path<"description", "runs", 0, "text">()));
+    item.put(ItemKey::Thumbnails,
+             nav(renderer, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()));
     const Value& subtitleRuns = nav(renderer, path<"subtitle", "runs">());
-    item.put(kSubtitle, joinedRuns(subtitleRuns));
-    item.put(kVideoId, nav(renderer, path<"onTap", "watchEndpoint", "videoId">()));
-    item.put(kPlaylistId, nav(renderer, path<"onTap", "watchEndpoint", "playlistId">()));
-    item.put(kEndpoint, endpointOf(title, renderer));
-    item.put(kAspectRatio, 16.0 / 9.0);
+    item.put(ItemKey::Subtitle, joinedRuns(subtitleRuns));
+    item.put(ItemKey::VideoId, nav(renderer, path<"onTap", "watchEndpoint", "videoId">()));
+    item.put(ItemKey::PlaylistId, nav(renderer, path<"onTap", "watchEndpoint", "playlistId">()));
+    item.put(ItemKey::Endpoint, endpointOf(title, renderer));
+    item.put(ItemKey::AspectRatio, 16.0 / 9.0);
     finishItem(item, subtitleRuns, nullptr);
 }
 
 void readPanelVideo(const Value& renderer, ItemSlots& item) {
     const Value& title = titleRun(renderer);
-    item.put(kTitle, field(title, "text"_key));
-    item.put(kThumbnails, nav(renderer, path<"thumbnail", "thumbnails">()));
-    item.put(kExplicit, explicitFrom(renderer["subtitleBadges"_key]));
+    item.put(ItemKey::Title, field(title, "text"_key));
+    item.put(ItemKey::Thumbnails, nav(renderer, path<"thumbnail", "thumbnails">()));
+    item.put(ItemKey::Explicit, explicitFrom(renderer["subtitleBadges"_key]));
     const Value& bylineRuns = nav(renderer, path<"longBylineText", "runs">());
-    item.put(kSubtitle, joinedRuns(bylineRuns));
-    item.put(kAspectRatio, aspectRatioOf(renderer));
-    item.put(kEndpoint, endpointOf(title, renderer));
-    item.put(kVideoId, orElse(renderer["videoId"_key], [&]() -> const Value& { return nav(renderer, kVideoIdPath); }));
-    item.put(kPlaylistId, nav(renderer, path<"navigationEndpoint", "watchEndpoint", "playlistId">()));
-    item.put(kType, cardType(renderer, title));
-    item.put(kDescription, nav(renderer, path<"runs", 0, "text">()));
+    item.put(ItemKey::Subtitle, joinedRuns(bylineRuns));
+    item.put(ItemKey::AspectRatio, aspectRatioOf(renderer));
+    item.put(ItemKey::Endpoint, endpointOf(title, renderer));
+    item.put(ItemKey::VideoId,
+             orElse(renderer["videoId"_key], [&]() -> const Value& { return nav(renderer, kVideoIdPath); }));
+    item.put(ItemKey::PlaylistId, nav(renderer, path<"navigationEndpoint", "watchEndpoint", "playlistId">()));
+    item.put(ItemKey::Type, cardType(renderer, title));
+    item.put(ItemKey::Description, nav(renderer, path<"runs", 0, "text">()));
     finishItem(item, bylineRuns, &menuItems(renderer));
 }
 
@@ -518,7 +521,7 @@ List handleContents(const Value& contents, const Value& thumbnails) {
     List items = List::withCapacity(entries.size());
     for (const Value& entry : entries) {
         ItemSlots item;
-        if (readContentsItem(entry, thumbnails, item) && !holdsNothing(item.value(kThumbnails))) {
+        if (readContentsItem(entry, thumbnails, item) && !holdsNothing(item.value(ItemKey::Thumbnails))) {
             items.append(item.take(holdsNothing));
         }
     }
