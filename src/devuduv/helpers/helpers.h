@@ -146,24 +146,23 @@ template <std::size_t N>
 [[gnu::always_inline]] inline std::array<const Value*, N> valuesOf(const Map& map,
                                                                    const std::array<const QString*, N>& keys) {
     constexpr std::ptrdiff_t kScanned = std::max<std::ptrdiff_t>(8, 3 * std::ptrdiff_t(N));
-    const Map::Entry* const begin = map.begin();
-    const Map::Entry* const end = map.end();
+    const std::span<const Map::Entry> entries = map.items();
     std::array<const Value*, N> values;
-    if (end - begin > kScanned) {
+    if (std::ptrdiff_t(entries.size()) > kScanned) {
         for (std::size_t i = 0; i < N; ++i) {
             values[i] = &map.value(*keys[i]);
         }
         return values;
     }
     values.fill(&detail::kAbsent);
-    for (const Map::Entry* entry = begin; entry != end; ++entry) {
-        const QString& name = entry->first;
+    for (const Map::Entry& entry : entries) {
+        const QString& name = entry.first;
         for (std::size_t i = 0; i < N; ++i) {
             const QString& key = *keys[i];
             if (name.size() == key.size() &&
                 (name.constData() == key.constData() ||
                  std::memcmp(name.constData(), key.constData(), std::size_t(key.size()) * sizeof(QChar)) == 0)) {
-                values[i] = &entry->second;
+                values[i] = &entry.second;
                 break;
             }
         }
