@@ -85,7 +85,14 @@ TEST(Value, MapKeepsInsertionOrderAndFindsKeysAtAnySize) {
         m.insert(QStringLiteral("new"), 1);
         EXPECT_EQ(m.keys().last(), QStringLiteral("new"));
         EXPECT_EQ(m[QStringLiteral("new")], Value(1));
+
+        // The span of items is the entries in insertion order, as iteration gives them.
+        const auto items = m.items();
+        ASSERT_EQ(qsizetype(items.size()), m.size());
+        EXPECT_EQ(items.data(), m.begin());
+        EXPECT_EQ(items.back().first, QStringLiteral("new"));
     }
+    EXPECT_TRUE(Map().items().empty());
 }
 
 TEST(Value, EveryKindCopiesMovesAndAssignsWithItsContent) {

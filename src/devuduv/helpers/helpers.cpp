@@ -1,5 +1,13 @@
 #include "devuduv/helpers/helpers.h"
 
+#include "platform/core/lasting_text.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace tunora::devuduv {
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,37 +53,48 @@ void removeWhere(Map& map, Pred drop) {
     }
     // Rebuilt rather than removed key by key: each removal would drop and
     // rebuild the lookup hash of a larger map.
-    Map kept;
-    kept.reserve(map.size());
+    Map kept = Map::withCapacity(map.size());
     for (const Map::Entry& e : map) {
         if (!drop(e.second)) {
-            kept.insert(e.first, e.second);
+            Value value = e.second;
+            kept.appendRead(e.first, std::move(value));
         }
     }
     map = std::move(kept);
 }
 
-bool isEmptyText(const Value& v) { return v.isText() && v.toText().isEmpty(); }
-
 }  // namespace
 
-const Value& nav(const Value& root, std::span<const Step> path) {
-    const Value* current = &root;
-    std::size_t i = 0;
-    for (const Step& step : path) {
+namespace detail {
+
+QString lookupKey(std::string_view ascii) {
+    std::optional<QString> lasting = lastingText(ascii);
+    return lasting ? std::move(*lasting) : QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+}
+
+}  // namespace detail
+
+const Value& nav(const Value& root, std::span<const Step> path) { return navFrom(root, path, 0); }
+
+namespace detail {
+
+const Value& walk(const Value& at, std::span<const Step> path, std::size_t from) {
+    const Value* current = &at;
+    for (std::size_t i = from; i < path.size(); ++i) {
         if (current->isNull()) {
-            return Value::null();
+            return *current;
         }
+        const Step& step = path[i];
         if (step.isKey()) {
             if (!current->isMap()) {
                 cannotStep(*current, path, i);
             }
-            current = &(*current)[step.key()];
+            current = valuesOf(current->asMap(), std::array{&step.key()})[0];
         } else {
             if (!current->isList()) {
                 cannotStep(*current, path, i);
             }
-            const List& list = current->toList();
+            const List& list = current->asList();
             if (step.index() < 0 || step.index() >= list.size()) {
                 throw NavError(QStringLiteral("Cannot walk %1: the list has %2 entries")
                                    .arg(pathText(path, i))
@@ -83,10 +102,11 @@ const Value& nav(const Value& root, std::span<const Step> path) {
             }
             current = &list.at(step.index());
         }
-        ++i;
     }
     return *current;
 }
+
+}  // namespace detail
 
 QString getContinuationString(const QString& token) {
     return QStringLiteral("&ctoken=") + token + QStringLiteral("&continuation=") + token;
@@ -97,16 +117,16 @@ Value continuationOf(const Value& token) {
 }
 
 const Value& continuationItemToken(const Value& entry) {
-    const Value& endpoint = nav(entry, {u"continuationItemRenderer"_s, u"continuationEndpoint"_s});
-    if (const Value& token = nav(endpoint, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+    const Value& endpoint = nav(entry, path<"continuationItemRenderer", "continuationEndpoint">());
+    if (const Value& token = nav(endpoint, path<"continuationCommand", "token">()); !token.isNull()) {
         return token;
     }
-    const Value& commands = nav(endpoint, {u"commandExecutorCommand"_s, u"commands"_s});
+    const Value& commands = nav(endpoint, path<"commandExecutorCommand", "commands">());
     if (commands.isNull()) {
         return Value::null();
     }
-    for (const Value& command : commands.toList()) {
-        if (const Value& token = nav(command, {u"continuationCommand"_s, u"token"_s}); !token.isNull()) {
+    for (const Value& command : commands.asList()) {
+        if (const Value& token = nav(command, path<"continuationCommand", "token">()); !token.isNull()) {
             return token;
         }
     }
@@ -116,37 +136,37 @@ const Value& continuationItemToken(const Value& entry) {
 namespace {
 
 bool isContinuationItem(const Value& entry) {
-    return entry.isMap() && entry.toMap().contains(u"continuationItemRenderer"_s);
+    return entry.isMap() && entry.asMap().contains("continuationItemRenderer"_key);
 }
 
 }  // namespace
 
 const Value& nextToken(const Value& holder) {
-    if (const Value& token = nav(holder, {u"continuations"_s, 0, u"nextContinuationData"_s, u"continuation"_s});
+    if (const Value& token = nav(holder, path<"continuations", 0, "nextContinuationData", "continuation">());
         !token.isNull()) {
         return token;
     }
-    const Value& contents = nav(holder, {u"contents"_s});
-    if (!contents.isList() || contents.toList().isEmpty()) {
+    const Value& contents = field(holder, "contents"_key);
+    if (!contents.isList() || contents.asList().isEmpty()) {
         return Value::null();
     }
-    const List& entries = contents.toList();
+    const List& entries = contents.asList();
     return continuationItemToken(entries.at(entries.size() - 1));
 }
 
 AppendedItems appendedContinuationItems(const Value& answer) {
     AppendedItems appended;
-    const Value& actions = nav(answer, {u"onResponseReceivedActions"_s});
+    const Value& actions = field(answer, "onResponseReceivedActions"_key);
     if (actions.isNull()) {
         return appended;
     }
-    for (const Value& action : actions.toList()) {
-        const Value& items = nav(action, {u"appendContinuationItemsAction"_s, u"continuationItems"_s});
+    for (const Value& action : actions.asList()) {
+        const Value& items = nav(action, path<"appendContinuationItemsAction", "continuationItems">());
         if (items.isNull()) {
             continue;
         }
         appended.present = true;
-        for (const Value& entry : items.toList()) {
+        for (const Value& entry : items.asList()) {
             if (isContinuationItem(entry)) {
                 appended.token = continuationItemToken(entry);
             } else {
@@ -161,12 +181,23 @@ Value joinedRuns(const Value& runs) {
     if (runs.isNull()) {
         return {};
     }
-    QString joined;
-    for (const Value& run : runs.toList()) {
-        const Value& text = nav(run, {QStringLiteral("text")});
-        if (!text.isNull()) {
-            joined += text.toText();
+    // The texts first, to size the joined text, which is then filled in
+    // place; a single text is shared as it is.
+    QVarLengthArray<const QString*, 16> texts;
+    qsizetype units = 0;
+    for (const Value& run : runs.asList()) {
+        if (const Value& text = field(run, "text"_key); !text.isNull()) {
+            texts.append(&text.toText());
+            units += texts.back()->size();
         }
+    }
+    if (texts.size() <= 1) {
+        return texts.isEmpty() ? QString() : *texts.front();
+    }
+    QString joined(units, Qt::Uninitialized);
+    QChar* out = joined.data();
+    for (const QString* text : texts) {
+        out = std::copy_n(text->constData(), text->size(), out);
     }
     return joined;
 }
@@ -175,26 +206,38 @@ Value withoutRdampl(const Value& playlistId) {
     if (playlistId.isNull()) {
         return {};
     }
+    // As QString::remove() removes: every occurrence, left to right, none
+    // looked for again in what the removals join.
+    constexpr std::u16string_view kMarker = u"RDAMPL";
     const QString& id = playlistId.toText();
-    if (!id.contains(u"RDAMPL")) {
+    const std::u16string_view chars(reinterpret_cast<const char16_t*>(id.constData()), std::size_t(id.size()));
+    std::size_t at = chars.find(kMarker);
+    if (at == std::u16string_view::npos) {
         return playlistId;
     }
-    return QString(id).remove(QStringLiteral("RDAMPL"));
+    QString kept;
+    kept.reserve(id.size() - qsizetype(kMarker.size()));
+    std::size_t from = 0;
+    for (; at != std::u16string_view::npos; at = chars.find(kMarker, from)) {
+        kept.append(QStringView(chars.substr(from, at - from)));
+        from = at + kMarker.size();
+    }
+    kept.append(QStringView(chars.substr(from)));
+    return kept;
 }
 
-const Value& kindText(const Value& value) {
-    if (!value.isNull() && !value.isText()) {
-        throw ProgramError(QStringLiteral("A type value of kind '%1' where text was expected").arg(value.typeName()));
-    }
-    return value;
+namespace detail {
+
+void notKindText(const Value& value) {
+    throw ProgramError(QStringLiteral("A type value of kind '%1' where text was expected").arg(value.typeName()));
 }
 
-void requireMap(const Value& entry, const char* list) {
-    if (!entry.isMap()) {
-        throw ProgramError(
-            QStringLiteral("An entry of %1 is of type '%2', not a map").arg(QLatin1String(list), entry.typeName()));
-    }
+void notMap(const Value& entry, const char* list) {
+    throw ProgramError(
+        QStringLiteral("An entry of %1 is of type '%2', not a map").arg(QLatin1String(list), entry.typeName()));
 }
+
+}  // namespace detail
 
 void mergeInto(Map& target, const Map& source) {
     for (const Map::Entry& e : source) {
@@ -202,16 +245,9 @@ void mergeInto(Map& target, const Map& source) {
     }
 }
 
-void removeNothing(Map& map) {
-    removeWhere(map, [](const Value& v) { return v.isNull() || isEmptyText(v); });
-}
+void removeNothing(Map& map) { removeWhere(map, holdsNothing); }
 
-void removeEmpty(Map& map) {
-    removeWhere(map, [](const Value& v) {
-        return v.isNull() || isEmptyText(v) || (v.isList() && v.toList().isEmpty()) ||
-               (v.isMap() && v.toMap().isEmpty());
-    });
-}
+void removeEmpty(Map& map) { removeWhere(map, holdsNothingOrEmpty); }
 
 void removeNulls(Map& map) {
     removeWhere(map, [](const Value& v) { return v.isNull(); });

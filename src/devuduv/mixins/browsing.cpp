@@ -69,13 +69,13 @@ BrowseResult parseBrowsePage(const Value& answer) {
     }
     // An empty section list is a page without items, not a malformed one.
     const Value& token = orElse(nextToken(sectionList), [&]() -> const Value& {
-        return shelves.toList().isEmpty() ? Value::null() : nextToken(nav(shelves, {0, u"musicShelfRenderer"_s}));
+        return shelves.asList().isEmpty() ? Value::null() : nextToken(nav(shelves, {0, u"musicShelfRenderer"_s}));
     });
     result.insert(u"continuation"_s, continuationOf(token));
 
     List sections;
     for (const Value& section : handleOuterContents(shelves, result.value(u"header"_s)[u"thumbnails"_s])) {
-        if (!section[u"contents"_s].toList().isEmpty()) {
+        if (!section[u"contents"_s].asList().isEmpty()) {
             sections.append(section);
         }
     }
@@ -86,7 +86,7 @@ BrowseResult parseBrowsePage(const Value& answer) {
 // True when an entry of a next page is a shelf rather than a row of one.
 bool isShelf(const Value& entry) {
     requireMap(entry, "a continuation's items");
-    const Map map = entry.toMap();
+    const Map& map = entry.asMap();
     return map.contains(u"musicCarouselShelfRenderer"_s) || map.contains(u"musicPlaylistShelfRenderer"_s) ||
            map.contains(u"musicShelfRenderer"_s) || map.contains(u"gridRenderer"_s);
 }
@@ -344,35 +344,35 @@ std::int64_t BrowsingMixin<Client>::getDatestamp() const {
 template class BrowsingMixin<DEVuduv>;
 
 List handleOuterContents(const Value& contents, const Value& thumbnails) {
-    const List entries = contents.toList();
+    const List& entries = contents.asList();
     List sections;
     sections.reserve(entries.size());
     for (const Value& entry : entries) {
         requireMap(entry, "a section list");
-        if (const Value& carousel = entry[u"musicCarouselShelfRenderer"_s]; !carousel.isNull()) {
+        if (const Value& carousel = entry["musicCarouselShelfRenderer"_key]; !carousel.isNull()) {
             sections.append(handleMusicCarouselShelfRenderer(carousel));
-        } else if (const Value& playlist = entry[u"musicPlaylistShelfRenderer"_s]; !playlist.isNull()) {
+        } else if (const Value& playlist = entry["musicPlaylistShelfRenderer"_key]; !playlist.isNull()) {
             sections.append(handleMusicPlaylistShelfRenderer(playlist));
-        } else if (const Value& shelf = entry[u"musicShelfRenderer"_s]; !shelf.isNull()) {
+        } else if (const Value& shelf = entry["musicShelfRenderer"_key]; !shelf.isNull()) {
             sections.append(handleMusicShelfRenderer(shelf, thumbnails));
-        } else if (const Value& grid = entry[u"gridRenderer"_s]; !grid.isNull()) {
+        } else if (const Value& grid = entry["gridRenderer"_key]; !grid.isNull()) {
             sections.append(handleGridRenderer(grid));
         } else {
-            sections.append(SectionMap{{u"contents"_s, List()}});
+            sections.append(SectionMap{{"contents"_key, List()}});
         }
     }
     return sections;
 }
 
 SectionMap handleMusicCarouselShelfRenderer(const Value& renderer) {
-    const Value& header = nav(renderer, {u"header"_s, u"musicCarouselShelfBasicHeaderRenderer"_s});
+    const Value& header = nav(renderer, path<"header", "musicCarouselShelfBasicHeaderRenderer">());
     if (header.isNull()) {
         throw ProgramError(QStringLiteral("A carousel without musicCarouselShelfBasicHeaderRenderer"));
     }
     SectionMap section = handleHeader(header);
 
     QString viewType = u"ROW"_s;
-    if (const Value& perColumn = renderer[u"numItemsPerColumn"_s]; !perColumn.isNull()) {
+    if (const Value& perColumn = renderer["numItemsPerColumn"_key]; !perColumn.isNull()) {
         bool ok = false;
         const qlonglong n = perColumn.isText() ? perColumn.toText().toLongLong(&ok) : 0;
         if (!ok) {
@@ -383,46 +383,45 @@ SectionMap handleMusicCarouselShelfRenderer(const Value& renderer) {
             viewType = u"COLUMN"_s;
         }
     }
-    section.insert(u"viewType"_s, viewType);
-    section.insert(u"thumbnails"_s,
-                   nav(header, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s}));
-    const Value& contents = renderer[u"contents"_s];
-    section.insert(u"contents"_s, contents.isNull() ? List() : handleContents(contents));
+    section.insert("viewType"_key, viewType);
+    section.insert("thumbnails"_key,
+                   nav(header, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">()));
+    const Value& contents = renderer["contents"_key];
+    section.insert("contents"_key, contents.isNull() ? List() : handleContents(contents));
     return section;
 }
 
 Map handleHeader(const Value& header) {
     Value trailing;
-    if (const Value& more = header[u"moreContentButton"_s]; !more.isNull()) {
-        const Value& button = more[u"buttonRenderer"_s];
-        const Value& playlist = nav(button, {u"navigationEndpoint"_s, u"watchPlaylistEndpoint"_s});
-        trailing = Map{{u"text"_s, nav(button, {u"text"_s, u"runs"_s, 0, u"text"_s})},
-                       {u"playable"_s, !playlist.isNull()},
-                       {u"endpoint"_s, playlist.isNull()
-                                           ? nav(button, {u"navigationEndpoint"_s, u"browseEndpoint"_s})
-                                           : playlist}};
+    if (const Value& more = header["moreContentButton"_key]; !more.isNull()) {
+        const Value& button = more["buttonRenderer"_key];
+        const Value& playlist = nav(button, path<"navigationEndpoint", "watchPlaylistEndpoint">());
+        trailing = Map{{"text"_key, nav(button, path<"text", "runs", 0, "text">())},
+                       {"playable"_key, !playlist.isNull()},
+                       {"endpoint"_key,
+                        playlist.isNull() ? nav(button, path<"navigationEndpoint", "browseEndpoint">()) : playlist}};
     }
-    Map part{{u"title"_s, nav(header, {u"title"_s, u"runs"_s, 0, u"text"_s})},
-             {u"strapline"_s, nav(header, {u"strapline"_s, u"runs"_s, 0, u"text"_s})},
-             {u"trailing"_s, trailing}};
+    Map part{{"title"_key, nav(header, path<"title", "runs", 0, "text">())},
+             {"strapline"_key, nav(header, path<"strapline", "runs", 0, "text">())},
+             {"trailing"_key, trailing}};
     removeNulls(part);
     return part;
 }
 
 List handleChips(const Value& chips) {
-    const List entries = chips.toList();
+    const List& entries = chips.asList();
     List out;
     out.reserve(entries.size());
     for (const Value& entry : entries) {
         requireMap(entry, "a chip cloud");
-        const Value& chip = entry[u"chipCloudChipRenderer"_s];
+        const Value& chip = entry["chipCloudChipRenderer"_key];
         if (chip.isNull()) {
             throw ProgramError(QStringLiteral("A chip without chipCloudChipRenderer"));
         }
-        const Value& selected = chip[u"isSelected"_s];
-        out.append(ChipMap{{u"title"_s, nav(chip, {u"text"_s, u"runs"_s, 0, u"text"_s})},
-                           {u"selected"_s, selected.isNull() ? Value(false) : selected},
-                           {u"endpoint"_s, nav(chip, {u"navigationEndpoint"_s, u"browseEndpoint"_s})}});
+        const Value& selected = chip["isSelected"_key];
+        out.append(ChipMap{{"title"_key, nav(chip, path<"text", "runs", 0, "text">())},
+                           {"selected"_key, selected.isNull() ? Value(false) : selected},
+                           {"endpoint"_key, nav(chip, path<"navigationEndpoint", "browseEndpoint">())}});
     }
     return out;
 }

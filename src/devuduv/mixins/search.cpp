@@ -28,43 +28,42 @@ QString letterPair(const QString& filter) {
 // The top result: the card's own title, artwork, endpoint and subtitle, what
 // its subtitle runs say, and the playlists of its shuffle and radio buttons.
 ItemMap handleTopResult(const Value& card) {
-    const Value& titleRun = nav(card, {u"title"_s, u"runs"_s, 0});
-    const Value& browse = nav(titleRun, {u"navigationEndpoint"_s, u"browseEndpoint"_s});
-    const Value& watch = nav(titleRun, {u"navigationEndpoint"_s, u"watchEndpoint"_s});
-    const Value& subtitleRuns = nav(card, {u"subtitle"_s, u"runs"_s});
+    const Value& titleRun = nav(card, path<"title", "runs", 0>());
+    const Value& browse = nav(titleRun, path<"navigationEndpoint", "browseEndpoint">());
+    const Value& watch = nav(titleRun, path<"navigationEndpoint", "watchEndpoint">());
+    const Value& subtitleRuns = nav(card, path<"subtitle", "runs">());
 
     const Value& type = orElse(
-        nav(browse, {u"browseEndpointContextSupportedConfigs"_s, u"browseEndpointContextMusicConfig"_s, u"pageType"_s}),
+        nav(browse, path<"browseEndpointContextSupportedConfigs", "browseEndpointContextMusicConfig", "pageType">()),
         [&]() -> const Value& {
-            return nav(watch, {u"watchEndpointMusicSupportedConfigs"_s, u"watchEndpointMusicConfig"_s,
-                               u"musicVideoType"_s});
+            return nav(watch,
+                       path<"watchEndpointMusicSupportedConfigs", "watchEndpointMusicConfig", "musicVideoType">());
         });
     ItemMap item{
-        {u"thumbnails"_s, nav(card, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s})},
-        {u"title"_s, nav(titleRun, {u"text"_s})},
-        {u"videoId"_s, watch[u"videoId"_s]},
-        {u"type"_s, itemCategory(type)},
-        {u"endpoint"_s, browse},
-        {u"subtitle"_s, joinedRuns(subtitleRuns)},
+        {"thumbnails"_key, nav(card, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">())},
+        {"title"_key, nav(titleRun, path<"text">())},
+        {"videoId"_key, watch["videoId"_key]},
+        {"type"_key, itemCategory(type)},
+        {"endpoint"_key, browse},
+        {"subtitle"_key, joinedRuns(subtitleRuns)},
     };
     if (!subtitleRuns.isNull()) {
         mergeInto(item, checkRuns(subtitleRuns));
     }
-    if (const Value& buttons = card[u"buttons"_s]; !buttons.isNull()) {
-        for (const Value& button : buttons.toList()) {
+    if (const Value& buttons = card["buttons"_key]; !buttons.isNull()) {
+        for (const Value& button : buttons.asList()) {
             requireMap(button, "the card's buttons");
             // A button whose icon is named by something other than text is
             // one this card cannot tell: it gives nothing.
-            const Value& icon = nav(button, {u"buttonRenderer"_s, u"icon"_s, u"iconType"_s});
+            const Value& icon = nav(button, path<"buttonRenderer", "icon", "iconType">());
             if (!icon.isText()) {
                 continue;
             }
-            const Value& id = nav(button, {u"buttonRenderer"_s, u"command"_s, u"watchPlaylistEndpoint"_s,
-                                           u"playlistId"_s});
-            if (isText(icon, u"MUSIC_SHUFFLE") && isUnset(item, u"playlistId"_s)) {
-                item.insert(u"playlistId"_s, id);
-            } else if (isText(icon, u"MIX") && isUnset(item, u"playlistRadioId"_s)) {
-                item.insert(u"playlistRadioId"_s, withoutRdampl(id));
+            const Value& id = nav(button, path<"buttonRenderer", "command", "watchPlaylistEndpoint", "playlistId">());
+            if (isText(icon, u"MUSIC_SHUFFLE") && isUnset(item, "playlistId"_key)) {
+                item.insert("playlistId"_key, id);
+            } else if (isText(icon, u"MIX") && isUnset(item, "playlistRadioId"_key)) {
+                item.insert("playlistRadioId"_key, withoutRdampl(id));
             }
         }
     }
@@ -76,12 +75,12 @@ ItemMap handleTopResult(const Value& card) {
 // card's other items. It has no title and no layout.
 SectionMap handleMusicCardShelfRenderer(const Value& card) {
     List contents{handleTopResult(card)};
-    if (const Value& more = card[u"contents"_s]; !more.isNull()) {
+    if (const Value& more = card["contents"_key]; !more.isNull()) {
         for (const Value& item : handleContents(more)) {
             contents.append(item);
         }
     }
-    return SectionMap{{u"contents"_s, contents}};
+    return SectionMap{{"contents"_key, contents}};
 }
 
 }  // namespace
@@ -127,50 +126,49 @@ Map searchRequestBody(const Map& context, const QString& query, const Value& end
 }
 
 SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
-    if (answer.isNull() || answer.toMap().isEmpty()) {
+    if (answer.isNull() || answer.asMap().isEmpty()) {
         return {};
     }
-    const Value& continued = answer[u"continuationContents"_s];
-    const Value& results = nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0,
-                                        u"tabRenderer"_s, u"content"_s, u"sectionListRenderer"_s, u"contents"_s});
+    const Value& continued = answer["continuationContents"_key];
+    const Value& results = nav(answer, path<"contents", "tabbedSearchResultsRenderer", "tabs", 0, "tabRenderer",
+                                            "content", "sectionListRenderer", "contents">());
     // A shelf's next page in the newer form: its rows, and the token after.
     const AppendedItems appended =
         results.isNull() && continued.isNull() ? appendedContinuationItems(answer) : AppendedItems();
     const Value appendedItems = appended.present ? Value(appended.items) : Value();
     const Value& entries = orElse(results, [&]() -> const Value& {
-        return orElse(nav(continued, {u"musicShelfContinuation"_s, u"contents"_s}), appendedItems);
+        return orElse(nav(continued, path<"musicShelfContinuation", "contents">()), appendedItems);
     });
     if (!entries.isList()) {
         throw ProgramError(QStringLiteral("A search answer without a result list"));
     }
-    const List list = entries.toList();
+    const List& list = entries.asList();
     // An empty result list names no next page (and is no failure).
-    const Value& token = orElse(
-        list.isEmpty() ? Value::null() : nextToken(nav(list.at(0), {u"musicShelfRenderer"_s})),
-        [&]() -> const Value& {
-            return orElse(nextToken(nav(continued, {u"musicShelfContinuation"_s})), appended.token);
-        });
+    const Value& token =
+        orElse(list.isEmpty() ? Value::null() : nextToken(nav(list.at(0), path<"musicShelfRenderer">())),
+               [&]() -> const Value& {
+                   return orElse(nextToken(nav(continued, path<"musicShelfContinuation">())), appended.token);
+               });
 
     List sections;
     for (const Value& entry : list) {
         requireMap(entry, "the search results");
-        if (const Value& card = entry[u"musicCardShelfRenderer"_s]; !card.isNull()) {
+        if (const Value& card = entry["musicCardShelfRenderer"_key]; !card.isNull()) {
             sections.append(handleMusicCardShelfRenderer(card));
-        } else if (const Value& shelf = entry[u"musicShelfRenderer"_s]; !shelf.isNull()) {
+        } else if (const Value& shelf = entry["musicShelfRenderer"_key]; !shelf.isNull()) {
             sections.append(handleMusicShelfRenderer(shelf));
         }
     }
     if (!continued.isNull()) {
-        const Value& shelf = continued[u"musicShelfContinuation"_s];
+        const Value& shelf = continued["musicShelfContinuation"_key];
         if (shelf.isNull()) {
             throw ProgramError(QStringLiteral("Continuation contents without musicShelfContinuation"));
         }
         sections.append(handleContinuationContents(shelf));
     } else if (appended.present) {
-        sections.append(handleContinuationContents(Map{{u"contents"_s, appended.items}}));
+        sections.append(handleContinuationContents(Map{{"contents"_key, appended.items}}));
     }
-    return SearchResult{{u"continuation"_s, byEndpoint ? continuationOf(token) : Value()},
-                        {u"sections"_s, sections}};
+    return SearchResult{{"continuation"_key, byEndpoint ? continuationOf(token) : Value()}, {"sections"_key, sections}};
 }
 
 List mergeSearchSuggestions(const QStringList& history, const QString& text, const Value& answer) {

@@ -909,6 +909,9 @@ QStringList Map::keys() const {
 
 Map::const_iterator Map::begin() const { return d_ ? d_->entries : nullptr; }
 Map::const_iterator Map::end() const { return d_ ? d_->entries + d_->size : nullptr; }
+std::span<const Map::Entry> Map::items() const {
+    return d_ ? std::span<const Entry>(d_->entries, d_->size) : std::span<const Entry>();
+}
 
 Map Map::deepCopy() const {
     Map copy = withCapacity(size());

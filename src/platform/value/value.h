@@ -282,6 +282,8 @@ public:
     QStringList keys() const;
     const_iterator begin() const;
     const_iterator end() const;
+    // The entries, for bulk reads: one call where begin() and end() are two.
+    std::span<const Entry> items() const;
 
     bool identical(const Map& other) const { return d_ ? d_ == other.d_ : this == &other; }
     Map deepCopy() const;
