@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ TEST(RandomAccessFile, GatheringWritesLayThePiecesEndToEnd) {
     const std::vector<QByteArrayView> many(bytes.begin(), bytes.end());
     f.writeAt(10, many);
     EXPECT_EQ(f.readAt(10, expected.size() + 1), expected);
+
+    // Pieces and texts of more than one call's worth, some cut between calls.
+    QByteArray big(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) {
+        big[i] = char('a' + i % 23);
+    }
+    const std::vector<QByteArrayView> large = {QByteArrayView(big).first(1024 * 1024 - 3),
+                                               QByteArrayView(big).sliced(1024 * 1024 - 3, 5),
+                                               QByteArrayView(big).sliced(1024 * 1024 + 2)};
+    f.writeAt(1, large);
+    EXPECT_EQ(f.readAt(0, big.size() + 2), '0' + big);
+    std::reverse(big.begin(), big.end());
+    f.writeAt(1, QByteArrayView(big));
+    EXPECT_EQ(f.readAt(0, big.size() + 2), '0' + big);
 }
 
 TEST(RandomAccessFile, ExclusiveLockKeepsOutOthersUntilClosed) {

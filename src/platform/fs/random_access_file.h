@@ -58,7 +58,7 @@ public:
     // Writes all of `bytes` at `offset`, or throws.
     void writeAt(std::int64_t offset, QByteArrayView bytes);
     // Writes the pieces one after another from `offset` with gathering
-    // writes (one for up to IOV_MAX pieces), or throws.
+    // writes (each of up to IOV_MAX pieces and a megabyte), or throws.
     void writeAt(std::int64_t offset, std::span<const QByteArrayView> pieces);
     void truncate(std::int64_t length);
     // Flushes the file's data to stable storage.
