@@ -407,12 +407,12 @@ void BinaryWriterImpl::write(const Value& value, bool withTypeId) {
             }
             writeByteList(value.toBytes());
             return;
-        case ValueKind::List: writeAnyList(value.toList(), withTypeId); return;
+        case ValueKind::List: writeAnyList(value.asList(), withTypeId); return;
         case ValueKind::Map:
             if (withTypeId) {
                 writeByte(kTypeMap);
             }
-            writeMap(value.toMap());
+            writeMap(value.asMap());
             return;
         case ValueKind::Object:
             if (const LarderList* list = asLarderList(value)) {

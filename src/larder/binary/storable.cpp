@@ -22,7 +22,7 @@ void check(const Value& value, const TypeRegistry& registry, int depth) {
     switch (type) {
         case kTypeString: checkText(value.toText()); return;
         case kTypeStringList:
-            for (const Value& e : value.toList()) {
+            for (const Value& e : value.asList()) {
                 checkText(e.toText());
             }
             return;
@@ -33,11 +33,11 @@ void check(const Value& value, const TypeRegistry& registry, int depth) {
                                       .arg(kMaxNestingDepth));
             }
             if (type == kTypeList) {
-                for (const Value& e : value.toList()) {
+                for (const Value& e : value.asList()) {
                     check(e, registry, depth + 1);
                 }
             } else {
-                for (const auto& [key, v] : value.toMap()) {
+                for (const auto& [key, v] : value.asMap()) {
                     checkText(key);
                     check(v, registry, depth + 1);
                 }
@@ -84,7 +84,7 @@ int builtInTypeOf(const Value& value) {
         case ValueKind::Text: return kTypeString;
         case ValueKind::Bytes: return kTypeByteList;
         case ValueKind::List: {
-            const List list = value.toList();
+            const List& list = value.asList();
             for (const Value& e : list) {
                 if (e.isNull()) {
                     return kTypeList;
