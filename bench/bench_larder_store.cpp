@@ -8,6 +8,8 @@
 //     per transaction; LevelDB: one Put);
 //   - putAll throughput: one batch of 10k records (SQLite: one transaction;
 //     LevelDB: one WriteBatch);
+//   open, put and putAll give the medians of runs taken in turns, each put
+//   and putAll run into an empty box, table or database of its own;
 //   - compaction of a 50 MB box file of which 80% are superseded frames
 //     (SQLite: VACUUM of a 50 MB database of which 80% was deleted), with the
 //     peak memory it adds, measured in a fresh process for each.
@@ -232,18 +234,18 @@ void churnHeap() {
     halves[1].clear();
 }
 
-// The medians of 11 runs of each, in milliseconds, taken in turns after one
+// The medians of `runs` runs of each, in seconds, taken in turns after one
 // run of each that warms the allocator and the page cache: no store meets a
 // heap shaped by many runs of another. `before` runs untimed before each run.
 template <typename A, typename B, typename C, typename Before>
-Row medianMs(A&& larder, B&& sqlite, C&& leveldb, Before&& before) {
+Row medianSeconds(int runs, A&& larder, B&& sqlite, C&& leveldb, Before&& before) {
     larder();
     sqlite();
     leveldb();
     std::vector<double> a;
     std::vector<double> b;
     std::vector<double> c;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < runs; ++i) {
         before();
         a.push_back(larder());
         before();
@@ -253,9 +255,15 @@ Row medianMs(A&& larder, B&& sqlite, C&& leveldb, Before&& before) {
     }
     const auto median = [](std::vector<double>& v) {
         std::sort(v.begin(), v.end());
-        return v[v.size() / 2] * 1e3;
+        return v[v.size() / 2];
     };
     return {median(a), median(b), median(c)};
+}
+
+template <typename A, typename B, typename C, typename Before>
+Row medianMs(A&& larder, B&& sqlite, C&& leveldb, Before&& before) {
+    const Row s = medianSeconds(11, larder, sqlite, leveldb, before);
+    return {s.larder * 1e3, s.sqlite * 1e3, s.leveldb * 1e3};
 }
 
 struct OpenRows {
@@ -349,65 +357,82 @@ Task<> putEach(std::shared_ptr<Box> box, const Records* records) {
     }
 }
 
+// A name not given before in this run, so that every put and putAll run
+// writes into a box, table or database of its own and starts from empty.
+QString fresh(const char* stem) {
+    static int run = 0;
+    return QStringLiteral("%1-%2").arg(QLatin1String(stem)).arg(run++);
+}
+
 Row putLatency(const QString& folder, const Records& records, const TypeRegistry& registry) {
-    LarderImpl larder;
-    larder.init(folder);
-    auto box = wait(larder.openBox(QStringLiteral("put")));
-    auto start = Clock::now();
-    waitVoid(putEach(box, &records));
-    const double larderSeconds = secondsSince(start);
-    waitVoid(box->close());
-
-    Sqlite db(folder + QStringLiteral("/put.sqlite"));
-    sqlite3_stmt* insert = db.prepare(kInsert);
-    start = Clock::now();
-    for (std::size_t i = 0; i < records.keys.size(); ++i) {
-        db.put(insert, records.keys[i], encode(registry, records.values[i]));
-    }
-    const double sqliteSeconds = secondsSince(start);
-
-    LevelDb level(folder + QStringLiteral("/put.leveldb"));
-    start = Clock::now();
-    for (std::size_t i = 0; i < records.keys.size(); ++i) {
-        level.put(records.keys[i], encode(registry, records.values[i]));
-    }
-    const double levelSeconds = secondsSince(start);
-    const double n = double(records.keys.size());
-    return {larderSeconds / n * 1e6, sqliteSeconds / n * 1e6, levelSeconds / n * 1e6};
+    const auto putLarder = [&] {
+        LarderImpl larder;
+        larder.init(folder);
+        auto box = wait(larder.openBox(fresh("put")));
+        const auto start = Clock::now();
+        waitVoid(putEach(box, &records));
+        const double seconds = secondsSince(start);
+        waitVoid(box->close());
+        return seconds;
+    };
+    const auto putSqlite = [&] {
+        Sqlite db(folder + QLatin1Char('/') + fresh("put") + QStringLiteral(".sqlite"));
+        sqlite3_stmt* insert = db.prepare(kInsert);
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            db.put(insert, records.keys[i], encode(registry, records.values[i]));
+        }
+        return secondsSince(start);
+    };
+    const auto putLevelDb = [&] {
+        LevelDb level(folder + QLatin1Char('/') + fresh("put") + QStringLiteral(".leveldb"));
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            level.put(records.keys[i], encode(registry, records.values[i]));
+        }
+        return secondsSince(start);
+    };
+    const Row s = medianSeconds(5, putLarder, putSqlite, putLevelDb, [] {});
+    const double perPut = 1e6 / double(records.keys.size());
+    return {s.larder * perPut, s.sqlite * perPut, s.leveldb * perPut};
 }
 
 Row putAllThroughput(const QString& folder, const Records& records, const TypeRegistry& registry) {
-    LarderImpl larder;
-    larder.init(folder);
-    auto box = wait(larder.openBox(QStringLiteral("batch")));
-    BoxEntries entries = records.entries();
-    auto start = Clock::now();
-    waitVoid(box->putAll(std::move(entries)));
-    const double larderSeconds = secondsSince(start);
-    waitVoid(box->close());
-
-    Sqlite db(folder + QStringLiteral("/batch.sqlite"));
-    sqlite3_stmt* insert = db.prepare(kInsert);
-    start = Clock::now();
-    db.exec("BEGIN");
-    for (std::size_t i = 0; i < records.keys.size(); ++i) {
-        db.put(insert, records.keys[i], encode(registry, records.values[i]));
-    }
-    db.exec("COMMIT");
-    const double sqliteSeconds = secondsSince(start);
-
-    LevelDb level(folder + QStringLiteral("/batch.leveldb"));
-    start = Clock::now();
-    {
+    const auto putAllLarder = [&] {
+        LarderImpl larder;
+        larder.init(folder);
+        auto box = wait(larder.openBox(fresh("batch")));
+        BoxEntries entries = records.entries();
+        const auto start = Clock::now();
+        waitVoid(box->putAll(std::move(entries)));
+        const double seconds = secondsSince(start);
+        waitVoid(box->close());
+        return seconds;
+    };
+    const auto putAllSqlite = [&] {
+        Sqlite db(folder + QLatin1Char('/') + fresh("batch") + QStringLiteral(".sqlite"));
+        sqlite3_stmt* insert = db.prepare(kInsert);
+        const auto start = Clock::now();
+        db.exec("BEGIN");
+        for (std::size_t i = 0; i < records.keys.size(); ++i) {
+            db.put(insert, records.keys[i], encode(registry, records.values[i]));
+        }
+        db.exec("COMMIT");
+        return secondsSince(start);
+    };
+    const auto putAllLevelDb = [&] {
+        LevelDb level(folder + QLatin1Char('/') + fresh("batch") + QStringLiteral(".leveldb"));
+        const auto start = Clock::now();
         leveldb::WriteBatch batch;
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
             batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(registry, records.values[i])));
         }
         level.write(batch);
-    }
-    const double levelSeconds = secondsSince(start);
+        return secondsSince(start);
+    };
+    const Row s = medianSeconds(5, putAllLarder, putAllSqlite, putAllLevelDb, [] {});
     const double n = double(records.keys.size());
-    return {n / larderSeconds, n / sqliteSeconds, n / levelSeconds};
+    return {n / s.larder, n / s.sqlite, n / s.leveldb};
 }
 
 // ---- compaction, one fresh process per store ------------------------------
