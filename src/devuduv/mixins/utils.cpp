@@ -245,9 +245,11 @@ public:
         static const std::array kKeys{&"text"_key, &"navigationEndpoint"_key, &"menuServiceItemRenderer"_key,
                                       &"menuNavigationItemRenderer"_key, &"toggleMenuServiceItemRenderer"_key};
         const auto [text, endpoint, service, navigation, toggle] = valuesOf(e.asMap(), kKeys);
-        // The service item's icon type is asked for twice at the most.
+        // The service item's icon type is asked for twice at the most. (The
+        // lambdas copy the bindings they use: clang before 16 cannot
+        // capture a structured binding.)
         const Value* serviceIcon = nullptr;
-        const auto serviceIconType = [&]() -> const Value& {
+        const auto serviceIconType = [&, service = service]() -> const Value& {
             if (!serviceIcon) {
                 serviceIcon = &kindText(navFrom(*service, kServiceIconPath, 1));
             }
@@ -259,7 +261,7 @@ public:
         const Value& browse = navFrom(*endpoint, kBrowseEndpointPath, 1);
         const Value* kind = &kindText(navFrom(browse, kPageTypePath, 2));
         const Value* watch = nullptr;
-        const auto watchEndpoint = [&]() -> const Value& {
+        const auto watchEndpoint = [&, endpoint = endpoint]() -> const Value& {
             if (!watch) {
                 watch = &navFrom(*endpoint, kWatchEndpointPath, 1);
             }
@@ -382,9 +384,9 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
     const Value& firstEndpoint = field(*first, "navigationEndpoint"_key);
     const Value& firstBrowse = navFrom(firstEndpoint, kBrowseEndpointPath, 1);
     item.put(ItemKey::Endpoint,
-             orElse(firstBrowse, [&]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
+             orElse(firstBrowse, [endpoint = endpoint]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
     const Value& firstWatch = navFrom(firstEndpoint, kWatchEndpointPath, 1);
-    item.put(ItemKey::VideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [&]() -> const Value& {
+    item.put(ItemKey::VideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [itemData = itemData]() -> const Value& {
                  return navFrom(*itemData, path<"playlistItemData", "videoId">(), 1);
              }));
     const Value* type = &navFrom(firstWatch, kVideoTypePath, 2);
