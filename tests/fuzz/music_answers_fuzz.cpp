@@ -107,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool byEndpoint : {false, true}) {
         attempt([&] {
             const SearchResult result = parseSearchResponse(answer, byEndpoint);
+            // An empty answer gives an empty result, any other a list of sections.
+            if (answer.isNull() || (answer.isMap() && answer.asMap().isEmpty())) {
+                FUZZ_CHECK(result.isEmpty());
+                return;
+            }
             FUZZ_CHECK(result.value(QStringLiteral("sections")).isList());
             for (const Value& section : result.value(QStringLiteral("sections")).toList()) {
                 checkSection(section);
