@@ -1,10 +1,12 @@
 // The program's entry point: everything else is start-up's.
 #include "app/startup/scene_graph.h"
 #include "app/startup/startup.h"
+#include "platform/core/heap.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    tunora::keepFreedMemoryForReuse();
     // The desktop's file dialogs are widgets, so the application is one.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tunora"));
