@@ -9,6 +9,7 @@
 #include "devuduv/mixins/browsing.h"
 #include "devuduv/mixins/search.h"
 #include "platform/json/json.h"
+#include "platform/core/heap.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,7 +26,6 @@ namespace {
 
 using namespace tunora;
 using namespace tunora::devuduv;
-using tunora::bench::secondsPerRun;
 using namespace Qt::Literals::StringLiterals;
 
 // The best of five rounds of at least 100 ms each, after a warm-up: the
@@ -56,6 +56,7 @@ struct Answer {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     const Answer answers[] = {
         {"search_basic_top_result_20231228.json", parseSearch},
@@ -74,12 +75,14 @@ int main(int argc, char** argv) {
         const QByteArray bytes = f.readAll();
         const double mb = double(bytes.size()) / 1e6;
 
-        const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
-        const double jsonSec = secondsPerRun([&] { (void)parseJson(QByteArrayView(bytes)); });
         std::size_t sections = 0;
-        const double wholeSec = secondsPerRun([&] { sections = a.parse(parseJson(QByteArrayView(bytes))); });
         const Value decoded = parseJson(QByteArrayView(bytes));
-        const double parsersSec = secondsPerRun([&] { (void)a.parse(decoded); });
+        const auto [bareSec, jsonSec, wholeSec, parsersSec] = tunora::bench::secondsPerRunInTurns<4>({
+            tunora::bench::bareJsonParse(bytes),
+            [&] { (void)parseJson(QByteArrayView(bytes)); },
+            [&] { sections = a.parse(parseJson(QByteArrayView(bytes))); },
+            [&] { (void)a.parse(decoded); },
+        });
         if (sections == 0) {
             std::fprintf(stderr, "%s gave no sections\n", a.file);
             return 1;

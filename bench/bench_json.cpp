@@ -1,12 +1,13 @@
 // Throughput of JSON → Value beside the bare simdjson parse of the same bytes
-// and rapidjson's Document built from them, in one run; and of Value → JSON.
-// Every document is measured as recorded and minified (the service sends
-// minified JSON). Prints MB/s per document and the ratios.
+// and rapidjson's Document built from them, measured in turns in one run; and
+// of Value → JSON. Every document is measured as recorded and minified (the
+// service sends minified JSON). Prints MB/s per document and the ratios.
 //
 //   bench_json [file.json ...]   (default: the recorded music-service answers)
 
 #include "bench_util.h"
 #include "platform/json/json.h"
+#include "platform/core/heap.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -33,15 +34,17 @@ QByteArray minified(const QByteArray& bytes) {
 
 void measure(const QString& name, const QByteArray& bytes) {
     const double mb = double(bytes.size()) / 1e6;
-    const double bareSec = tunora::bench::bareJsonParseSeconds(bytes);
-    const double rapidSec = tunora::bench::secondsPerRun([&] {
-        rapidjson::Document document;
-        document.Parse(bytes.constData(), std::size_t(bytes.size()));
-        if (document.HasParseError()) {
-            std::abort();
-        }
+    const auto [bareSec, rapidSec, valueSec] = tunora::bench::secondsPerRunInTurns<3>({
+        tunora::bench::bareJsonParse(bytes),
+        [&] {
+            rapidjson::Document document;
+            document.Parse(bytes.constData(), std::size_t(bytes.size()));
+            if (document.HasParseError()) {
+                std::abort();
+            }
+        },
+        [&] { (void)tunora::parseJson(QByteArrayView(bytes)); },
     });
-    const double valueSec = tunora::bench::secondsPerRun([&] { (void)tunora::parseJson(QByteArrayView(bytes)); });
     const tunora::Value value = tunora::parseJson(QByteArrayView(bytes));
     const double writeSec = tunora::bench::secondsPerRun([&] { (void)tunora::writeJson(value); });
     std::printf("%-48s %9lld %10.1f %10.1f %10.1f %8.2f %9.2f %10.1f\n", qPrintable(name), qlonglong(bytes.size()),
@@ -51,6 +54,7 @@ void measure(const QString& name, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tunora::keepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     QStringList files;
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 #include "larder/binary/frame_helper.h"
 #include "larder/box/keystore.h"
 #include "larder/registry/type_registry_impl.h"
+#include "platform/core/heap.h"
 
 #include <QCoreApplication>
 
@@ -156,6 +157,7 @@ void indexBench() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     const TypeRegistryImpl registry;
     codecBench(registry);

@@ -22,6 +22,7 @@
 #include "larder/binary/binary_writer_impl.h"
 #include "larder/larder.h"
 #include "platform/fs/random_access_file.h"
+#include "platform/core/heap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -554,6 +555,7 @@ CompactionFigures runCompactionChild(const char* store, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();  // as the program does at start-up
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--compaction")) {
