@@ -157,19 +157,12 @@ public:
         }
     }
 
-    void put(Key key, const Value& value) {
+    template <typename V>
+    void put(Key key, V&& value) {
         if (placed(key)) {
-            slot(key) = value;
+            slot(key) = std::forward<V>(value);
         } else {
-            new (&slot(key)) Value(value);
-            place(key);
-        }
-    }
-    void put(Key key, Value&& value) {
-        if (placed(key)) {
-            slot(key) = std::move(value);
-        } else {
-            new (&slot(key)) Value(std::move(value));
+            new (&slot(key)) Value(std::forward<V>(value));
             place(key);
         }
     }
@@ -383,8 +376,9 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
     // branches is walked to once.
     const Value& firstEndpoint = field(*first, "navigationEndpoint"_key);
     const Value& firstBrowse = navFrom(firstEndpoint, kBrowseEndpointPath, 1);
-    item.put(ItemKey::Endpoint,
-             orElse(firstBrowse, [endpoint = endpoint]() -> const Value& { return navFrom(*endpoint, kBrowseEndpointPath, 1); }));
+    item.put(ItemKey::Endpoint, orElse(firstBrowse, [endpoint = endpoint]() -> const Value& {
+                 return navFrom(*endpoint, kBrowseEndpointPath, 1);
+             }));
     const Value& firstWatch = navFrom(firstEndpoint, kWatchEndpointPath, 1);
     item.put(ItemKey::VideoId, orElse(navFrom(firstWatch, kVideoIdPath, 2), [itemData = itemData]() -> const Value& {
                  return navFrom(*itemData, path<"playlistItemData", "videoId">(), 1);
@@ -655,7 +649,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
     }
 
     // The menu: the header's own, else that of the first button holding one.
-    const Value* menu = &nav(header, path<"menu", "menuRenderer", "items">());
+    const Value* menu = &menuItems(header);
     if (menu->isNull()) {
         if (!buttons.isNull()) {
             for (const Value& button : buttons.asList()) {
@@ -678,8 +672,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
                 const bool shuffle = isText(*icon, u"MUSIC_SHUFFLE");
                 const HeaderKey key = shuffle ? HeaderKey::PlaylistId : HeaderKey::PlaylistRadioId;
                 if (h.isUnset(key)) {
-                    const Value& id = nav(item, path<"menuNavigationItemRenderer", "navigationEndpoint",
-                                                     "watchPlaylistEndpoint", "playlistId">());
+                    const Value& id = nav(item, kNavigationPlaylistIdPath);
                     h.put(key, shuffle ? id : withoutRdampl(id));
                 }
             } else if (isText(*icon, u"QUEUE_PLAY_NEXT")) {
@@ -689,9 +682,7 @@ HeaderMap handlePageHeader(const Value& header, const Value& editHeader) {
                 }
             } else if (isText(*icon, u"LIBRARY_ADD")) {
                 if (h.isUnset(HeaderKey::PlaylistId)) {
-                    h.put(HeaderKey::PlaylistId,
-                          nav(item, path<"toggleMenuServiceItemRenderer", "toggledServiceEndpoint", "likeEndpoint",
-                                         "target", "playlistId">()));
+                    h.put(HeaderKey::PlaylistId, nav(item, kLikedPlaylistIdPath));
                 }
             }
         }

@@ -46,10 +46,10 @@ void Keystore::load(std::vector<FramePtr> frames) {
         return;
     }
     // Sorted by key, and by position in the file among frames of one key.
-    // The first four UTF-16 units of a text key, read as one number, order
-    // most pairs of video ids without a look at the texts.
+    // The index's hints order most pairs of keys (video ids among them)
+    // without a look at the texts.
     struct Item {
-        std::uint64_t prefix;
+        KeyCompare::Hint hint;
         const Key* key;
         std::uint32_t position;
     };
@@ -57,22 +57,11 @@ void Keystore::load(std::vector<FramePtr> frames) {
     items.reserve(frames.size());
     for (std::uint32_t i = 0; i < frames.size(); ++i) {
         const Key& key = frames[i]->key();
-        std::uint64_t prefix = 0;
-        if (const QString* text = key.textIf()) {
-            const char16_t* units = QStringView(*text).utf16();
-            for (qsizetype k = 0; k < 4; ++k) {
-                prefix = prefix << 16 | (k < text->size() ? units[k] : 0);
-            }
-        }
-        items.push_back({prefix, &key, i});
+        items.push_back({KeyCompare::hint(key), &key, i});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        const bool aText = a.key->isText();
-        if (aText != b.key->isText()) {
-            return !aText;  // integers first
-        }
-        if (aText && a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
+        if (a.hint != b.hint) {
+            return a.hint < b.hint;
         }
         const int order = defaultKeyComparator(*a.key, *b.key);
         return order != 0 ? order < 0 : a.position < b.position;

@@ -223,34 +223,12 @@ bool isValid(const std::uint8_t* s, std::size_t n) noexcept {
 }
 
 std::optional<QString> decode(const std::uint8_t* data, std::size_t length) {
-    bool ascii = true;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        if (word & 0x8080808080808080ULL) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        for (; i < length; ++i) {
-            if (data[i] & 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-    }
-    const char* chars = reinterpret_cast<const char*>(data);
-    if (ascii) {
-        return QString::fromLatin1(chars, qsizetype(length));
-    }
     if (!isValid(data, length)) {
         return std::nullopt;
     }
     // Well-formed input; a leading U+FEFF is kept, or a key or value would
     // change on reading.
-    return textFromValidUtf8(QByteArrayView(chars, qsizetype(length)));
+    return textFromValidUtf8(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(length)));
 }
 
 }  // namespace tunora::larder::utf8

@@ -1084,19 +1084,9 @@ const QByteArray& Value::toBytes() const {
     return p_.bytes;
 }
 
-List Value::toList() const {
-    if (!isList()) {
-        wrongKind(ValueKind::List);
-    }
-    return p_.list;
-}
+List Value::toList() const { return asList(); }
 
-Map Value::toMap() const {
-    if (!isMap()) {
-        wrongKind(ValueKind::Map);
-    }
-    return p_.map;
-}
+Map Value::toMap() const { return asMap(); }
 
 const List& Value::asList() const {
     if (!isList()) {
