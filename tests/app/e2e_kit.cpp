@@ -1,0 +1,238 @@
+#include "e2e_kit.h"
+
+#include "tunora/build_config.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::e2e {
+
+FakeMusicService::FakeMusicService() {
+    server.on("GET", u"/"_s,
+              {.body = "<html><script>ytcfg.set({\"VISITOR_DATA\": \"RTJFVmlzaXRvcg\"});</script></html>"});
+    server.onPrefix("POST", u"/youtubei/"_s, json("{}"));
+    QByteArray search = test::readFile(QStringLiteral(TUNORA_E2E_DATA "/search.json"));
+    search.replace("@ORIGIN@", server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
+    search.replace("@TITLE@", kTitle.toUtf8());
+    search.replace("@VIDEO_ID@", kVideoId.toUtf8());
+    server.on("POST", u"/youtubei/v1/search"_s, json(search));
+    server.onPrefix("GET", u"/art/"_s, artwork());
+}
+
+test::FakeRoute FakeMusicService::artwork() {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(QColor(0x2e, 0x7d, 0x6b));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    test::FakeRoute route;
+    route.headers.add("Content-Type", "image/png");
+    route.body = bytes;
+    return route;
+}
+
+test::FakeRoute FakeMusicService::json(QByteArray body) {
+    test::FakeRoute route;
+    route.headers.add("Content-Type", "application/json");
+    route.body = std::move(body);
+    return route;
+}
+
+// The song's bytes from [start, end), in pieces at the pace above.
+ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond) {
+    auto offset = std::make_shared<qsizetype>(0);
+    return [bytes = std::move(bytes), offset, bytesPerSecond]() -> Task<std::optional<QByteArray>> {
+        constexpr qsizetype kPiece = 8192;
+        if (*offset >= bytes.size()) {
+            co_return std::nullopt;
+        }
+        const QByteArray piece = bytes.mid(*offset, kPiece);
+        *offset += piece.size();
+        co_await delay(std::chrono::milliseconds(1000 * piece.size() / bytesPerSecond));
+        co_return piece;
+    };
+}
+
+void servePaced(test::FakeHttpServer& server, const QString& path, const QString& file) {
+    const QByteArray song = test::readFile(file);
+    const auto rate = static_cast<qint64>(kPace * static_cast<double>(song.size()) / kToneSeconds);
+    test::FakeRoute route;
+    route.handler = [song, rate](const HttpServerRequest&, HttpResponder& responder) -> Task<> {
+        HttpHeaders headers;
+        headers.add("Content-Type", "audio/webm");
+        return serveByteRanges(responder, song.size(), std::move(headers),
+                               [song, rate](qint64 start, qint64 end) -> Task<ByteSource> {
+                                   co_return pacedSource(song.mid(start, end - start), rate);
+                               });
+    };
+    server.on("", path, std::move(route));
+}
+
+// What libmpv's PCM output wrote: the WAV header's layout and the first
+// channel's samples (16- or 32-bit integers, or 32-bit floats, scaled to
+// the 16-bit range).
+struct Pcm {
+    int channels = 0;
+    int rate = 0;
+    std::vector<double> samples;
+};
+
+Pcm readPcm(const QString& path) {
+    Pcm pcm;
+    const QByteArray bytes = test::readFile(path);
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
+        return pcm;
+    }
+    int format = 0;
+    int bits = 0;
+    // Chunks: a four-byte name, a little-endian 32-bit size, the body. The
+    // data chunk's size is written only at the end: it runs to the file's end.
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray name = bytes.mid(at, 4);
+        const auto size = static_cast<qsizetype>(qFromLittleEndian<quint32>(bytes.constData() + at + 4));
+        const char* body = bytes.constData() + at + 8;
+        if (name == "fmt " && at + 8 + 16 <= bytes.size()) {
+            format = qFromLittleEndian<quint16>(body);
+            pcm.channels = qFromLittleEndian<quint16>(body + 2);
+            pcm.rate = static_cast<int>(qFromLittleEndian<quint32>(body + 4));
+            bits = qFromLittleEndian<quint16>(body + 14);
+            if (format == 0xFFFE && size >= 26) {  // extensible: the sub-format's tag
+                format = qFromLittleEndian<quint16>(body + 24);
+            }
+        } else if (name == "data" && pcm.channels > 0 && (bits == 16 || bits == 32)) {
+            const qsizetype frame = bits / 8 * pcm.channels;
+            for (qsizetype i = at + 8; i + frame <= bytes.size(); i += frame) {
+                const char* sample = bytes.constData() + i;
+                if (bits == 16) {
+                    pcm.samples.push_back(qFromLittleEndian<qint16>(sample));
+                } else if (format == 3) {
+                    pcm.samples.push_back(32767.0 * qFromLittleEndian<float>(sample));
+                } else {
+                    pcm.samples.push_back(qFromLittleEndian<qint32>(sample) / 65536.0);
+                }
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return pcm;
+}
+
+// The frequency of the loudest stretch by its zero crossings, and its level.
+struct Tone {
+    double hz = 0;
+    double rms = 0;
+};
+
+Tone toneOf(const Pcm& pcm) {
+    // Skip the first tenth of a second: the decoder's start.
+    const std::size_t from = static_cast<std::size_t>(pcm.rate / 10);
+    if (pcm.rate <= 0 || pcm.samples.size() < from + static_cast<std::size_t>(pcm.rate / 2)) {
+        return {};
+    }
+    int crossings = 0;
+    double sum = 0;
+    for (std::size_t i = from + 1; i < pcm.samples.size(); ++i) {
+        crossings += (pcm.samples[i - 1] < 0) != (pcm.samples[i] < 0) ? 1 : 0;
+        sum += pcm.samples[i] * pcm.samples[i];
+    }
+    const double count = static_cast<double>(pcm.samples.size() - from - 1);
+    return {.hz = crossings / 2.0 / (count / pcm.rate), .rms = std::sqrt(sum / count)};
+}
+
+// The first visible item of that objectName under `root` whose accept()
+// holds, searching the visual tree.
+QQuickItem* findItem(QQuickItem* root, const QString& name, const std::function<bool(QQuickItem*)>& accept) {
+    if (root == nullptr || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->objectName() == name && accept(root)) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name, accept)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Runs the loop until a visible item of that objectName shows `text`.
+bool waitForText(QQuickItem* root, const QString& name, const QString& text) {
+    return test::runUntil([&] {
+        const QQuickItem* item = findItem(root, name);
+        return item != nullptr && item->property("text").toString() == text;
+    });
+}
+
+QPoint centreOf(QQuickItem* item, double xFraction) {
+    return item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2)).toPoint();
+}
+
+// Clicks the item once it has come to rest inside the window (pages turn
+// and slide in).
+void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
+    QPoint last(-1, -1);
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            const QPoint now = centreOf(item, xFraction);
+            const bool still = now == last && QRect(QPoint(0, 0), window->size()).contains(now);
+            last = now;
+            if (!still) {
+                QTest::qWait(50);
+            }
+            return still;
+        },
+        5s))
+        << "the item did not come to rest in the window";
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item, xFraction));
+}
+
+void screenshot(QQuickWindow* window, const QString& name) {
+    const QString folder = QString::fromUtf8(TUNORA_E2E_SCREENSHOTS);
+    QDir().mkpath(folder);
+    test::runUntil([] { return false; }, 400ms);  // let the page settle
+    const QImage image = window->grabWindow();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
+}
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+void EndToEnd::SetUp() {
+    song_ = home_.file(u"tone.webm"_s);
+    test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});
+    const unspool::test::FakeAudioStream stream{
+        .tag = 251, .bitrate = 64000, .size = QFileInfo(song_).size(), .path = u"/media/tone.webm"_s};
+    video_.streams({stream});
+    servePaced(video_.server, stream.path, song_);
+    pcm_ = home_.file(u"played.pcm"_s);
+}
+
+app::StartupOptions EndToEnd::options() const {
+    app::StartupOptions options;
+    options.dataFolder = home_.file(u"data"_s);
+    options.downloadsFolder = home_.file(u"downloads"_s);
+    options.musicOrigin = music_.server.baseUrl().toString(QUrl::StripTrailingSlash);
+    options.videoOrigin = video_.server.baseUrl().toString(QUrl::StripTrailingSlash);
+    options.audioOutput = u"pcm"_s;
+    options.audioFile = pcm_;
+    options.fontFolder = QString::fromUtf8(build::kFontFolder);
+    return options;
+}
+
+}  // namespace tunora::e2e
