@@ -1,5 +1,6 @@
 #include "e2e_kit.h"
 
+#include "platform/http/request_log.h"
 #include "tunora/build_config.h"
 
 #include <QBuffer>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -14,6 +16,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -52,7 +55,6 @@ test::FakeRoute FakeMusicService::json(QByteArray body) {
     return route;
 }
 
-// The song's bytes from [start, end), in pieces at the pace above.
 ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond) {
     auto offset = std::make_shared<qsizetype>(0);
     return [bytes = std::move(bytes), offset, bytesPerSecond]() -> Task<std::optional<QByteArray>> {
@@ -81,15 +83,6 @@ void servePaced(test::FakeHttpServer& server, const QString& path, const QString
     };
     server.on("", path, std::move(route));
 }
-
-// What libmpv's PCM output wrote: the WAV header's layout and the first
-// channel's samples (16- or 32-bit integers, or 32-bit floats, scaled to
-// the 16-bit range).
-struct Pcm {
-    int channels = 0;
-    int rate = 0;
-    std::vector<double> samples;
-};
 
 Pcm readPcm(const QString& path) {
     Pcm pcm;
@@ -132,12 +125,6 @@ Pcm readPcm(const QString& path) {
     return pcm;
 }
 
-// The frequency of the loudest stretch by its zero crossings, and its level.
-struct Tone {
-    double hz = 0;
-    double rms = 0;
-};
-
 Tone toneOf(const Pcm& pcm) {
     // Skip the first tenth of a second: the decoder's start.
     const std::size_t from = static_cast<std::size_t>(pcm.rate / 10);
@@ -154,8 +141,6 @@ Tone toneOf(const Pcm& pcm) {
     return {.hz = crossings / 2.0 / (count / pcm.rate), .rms = std::sqrt(sum / count)};
 }
 
-// The first visible item of that objectName under `root` whose accept()
-// holds, searching the visual tree.
 QQuickItem* findItem(QQuickItem* root, const QString& name, const std::function<bool(QQuickItem*)>& accept) {
     if (root == nullptr || !root->isVisible()) {
         return nullptr;
@@ -171,7 +156,6 @@ QQuickItem* findItem(QQuickItem* root, const QString& name, const std::function<
     return nullptr;
 }
 
-// Runs the loop until a visible item of that objectName shows `text`.
 bool waitForText(QQuickItem* root, const QString& name, const QString& text) {
     return test::runUntil([&] {
         const QQuickItem* item = findItem(root, name);
@@ -183,8 +167,6 @@ QPoint centreOf(QQuickItem* item, double xFraction) {
     return item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2)).toPoint();
 }
 
-// Clicks the item once it has come to rest inside the window (pages turn
-// and slide in).
 void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
     QPoint last(-1, -1);
     EXPECT_TRUE(test::runUntil(
@@ -213,6 +195,34 @@ void screenshot(QQuickWindow* window, const QString& name) {
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
+struct RequestRecord::State {
+    mutable std::mutex lock;
+    std::vector<QUrl> urls;
+};
+
+RequestRecord::RequestRecord() : state_(std::make_shared<State>()) {
+    setRequestObserver([state = state_](const QByteArray&, const QUrl& url) {
+        const std::lock_guard guard(state->lock);
+        state->urls.push_back(url);
+    });
+}
+
+RequestRecord::~RequestRecord() { setRequestObserver({}); }
+
+std::vector<QUrl> RequestRecord::urls() const {
+    const std::lock_guard guard(state_->lock);
+    return state_->urls;
+}
+
+bool isLoopback(const QUrl& url) {
+    const QString host = url.host();
+    if (host == u"localhost"_s) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 void EndToEnd::SetUp() {
     song_ = home_.file(u"tone.webm"_s);
     test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});
@@ -223,12 +233,21 @@ void EndToEnd::SetUp() {
     pcm_ = home_.file(u"played.pcm"_s);
 }
 
+void EndToEnd::TearDown() {
+    for (const QUrl& url : requests_.urls()) {
+        EXPECT_TRUE(isLoopback(url)) << "a request left the loopback: "
+                                     << url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString();
+    }
+}
+
 app::StartupOptions EndToEnd::options() const {
     app::StartupOptions options;
     options.dataFolder = home_.file(u"data"_s);
     options.downloadsFolder = home_.file(u"downloads"_s);
     options.musicOrigin = music_.server.baseUrl().toString(QUrl::StripTrailingSlash);
     options.videoOrigin = video_.server.baseUrl().toString(QUrl::StripTrailingSlash);
+    // Nothing answers here: a lookup fails at once, never reaching a real host.
+    options.lyricsBase = u"http://127.0.0.1:9/"_s;
     options.audioOutput = u"pcm"_s;
     options.audioFile = pcm_;
     options.fontFolder = QString::fromUtf8(build::kFontFolder);

@@ -20,10 +20,12 @@
 
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QQuickItem;
@@ -85,10 +87,30 @@ void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
 qint64 fileSize(const QString& path);
 
+// Every request the process sent during a case, as "METHOD address". The
+// fixture fails a case in which any of them left the loopback.
+class RequestRecord {
+  public:
+    RequestRecord();
+    ~RequestRecord();
+    RequestRecord(const RequestRecord&) = delete;
+    RequestRecord& operator=(const RequestRecord&) = delete;
+    std::vector<QUrl> urls() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+bool isLoopback(const QUrl& url);
+
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override;
+    void TearDown() override;
     app::StartupOptions options() const;
+
+    RequestRecord requests_;
 
     test::TempDir home_;
     QString song_;

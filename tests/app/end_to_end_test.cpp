@@ -17,6 +17,7 @@
 #include "platform/json/json.h"
 #include "services/media_player/media_player.h"
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -34,6 +35,8 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     window->resize(1280, 800);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QQuickItem* root = window->contentItem();
+    // The program states one version, the build's.
+    EXPECT_EQ(QCoreApplication::applicationVersion(), u"1.0.0"_s);
 
     // To the search branch as a user goes there, then type and press Enter.
     QQuickItem* searchDestination = findItem(root, u"rail1"_s);

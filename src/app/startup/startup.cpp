@@ -172,6 +172,7 @@ void startAudioAfterFirstFrame(QQuickWindow* window, AudioPlayer& audio) {
 }
 
 Task<> start(Program& program, StartupOptions options) {
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(build::kVersion));
     const QString dataFolder =
         options.dataFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     if (dataFolder.isEmpty()) {
@@ -252,7 +253,12 @@ Task<> start(Program& program, StartupOptions options) {
                                                                     *program.client, std::move(downloads));
     sl().registerSingleton(program.downloads, u"DownloadManager"_s);
 
-    program.lyrics = std::make_shared<services::LyricsService>();
+    services::LrclibConfig lyrics = services::LrclibConfig::fromBuild();
+    if (options.lyricsBase) {
+        QString base = *options.lyricsBase;
+        lyrics.base = QUrl(base.endsWith(u'/') ? base : base + u'/');
+    }
+    program.lyrics = std::make_shared<services::LyricsService>(std::move(lyrics));
     sl().registerSingleton(unowned(Router::instance()), u"navigator key"_s);
     sl().registerSingleton(program.client, u"DEVuduv"_s);
     sl().registerSingleton(program.storage, u"FileStorage"_s);
@@ -339,6 +345,7 @@ StartupOptions StartupOptions::fromEnvironment() {
     options.dataFolder = environment("TUNORA_DATA_DIR");
     options.musicOrigin = environment("TUNORA_MUSIC_ORIGIN");
     options.videoOrigin = environment("TUNORA_VIDEO_ORIGIN");
+    options.lyricsBase = environment("TUNORA_LYRICS_BASE");
     options.audioOutput = environment("TUNORA_AUDIO_OUTPUT");
     options.audioFile = environment("TUNORA_AUDIO_FILE");
     options.fontFolder = environment("TUNORA_FONT_DIR");

@@ -31,6 +31,9 @@ struct StartupOptions {
     // watch page and player endpoint, which name the media addresses).
     std::optional<QString> musicOrigin;
     std::optional<QString> videoOrigin;
+    // The lyrics service's base address (its "api/get" and "api/search"
+    // lie under it).
+    std::optional<QString> lyricsBase;
     // libmpv's audio output ("pcm", "null", ...) instead of the build's
     // (TUNORA_AUDIO_OUTPUT, empty: libmpv's own choice), and the file the
     // "pcm" output writes.
@@ -44,8 +47,8 @@ struct StartupOptions {
     std::optional<QString> downloadsFolder;
 
     // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_VIDEO_ORIGIN,
-    // TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE, TUNORA_FONT_DIR and
-    // TUNORA_DOWNLOADS_DIR.
+    // TUNORA_LYRICS_BASE, TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE,
+    // TUNORA_FONT_DIR and TUNORA_DOWNLOADS_DIR.
     static StartupOptions fromEnvironment();
 };
 

@@ -4,6 +4,7 @@
 #include "platform/http/content_decoder.h"
 #include "platform/http/http_connection.h"
 #include "platform/http/http_wire.h"
+#include "platform/http/request_log.h"
 
 #include <QSslSocket>
 
@@ -377,6 +378,7 @@ QCoro::Task<HttpStream> HttpClient::openStream(std::shared_ptr<Shared> shared, H
     const std::chrono::milliseconds timeout = request.timeout.value_or(shared->timeout);
     for (int hop = 0;; ++hop) {
         const Endpoint endpoint = endpointOf(request.url);
+        noteRequest(request.method, request.url);
         if (shared->closed) {
             throw HttpError(HttpError::Kind::Aborted, endpoint.host, cancelled(endpoint.peer()));
         }

@@ -7,4 +7,5 @@ list(APPEND TUNORA_PLATFORM_SOURCES
   http/http_connection.cpp
   http/http_client.cpp
   http/http_server.cpp
-  http/byte_range.cpp)
+  http/byte_range.cpp
+  http/request_log.cpp)
