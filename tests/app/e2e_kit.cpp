@@ -193,6 +193,50 @@ void screenshot(QQuickWindow* window, const QString& name) {
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
 }
 
+bool playFromSearch(QQuickWindow* window) {
+    QQuickItem* root = window->contentItem();
+    QQuickItem* destination = findItem(root, u"rail1"_s);
+    if (destination == nullptr) {
+        return false;
+    }
+    click(window, destination);
+    QQuickItem* field = nullptr;
+    if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; })) {
+        return false;
+    }
+    click(window, field);
+    if (!test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) {
+        return false;
+    }
+    for (const QChar c : kQuery) {
+        QTest::keyClick(window, c.toLatin1());
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* tile = nullptr;
+    if (!test::runUntil([&] { return (tile = findItem(root, u"songTile"_s)) != nullptr; })) {
+        return false;
+    }
+    click(window, tile, 0.3);
+    return test::runUntil([&] {
+        const QQuickItem* title = findItem(root, u"miniPlayerTitle"_s);
+        return title != nullptr && title->property("text").toString() == kTitle;
+    }, 30s);
+}
+
+bool openNowPlaying(QQuickWindow* window) {
+    QQuickItem* root = window->contentItem();
+    QQuickItem* title = findItem(root, u"miniPlayerTitle"_s);
+    if (title == nullptr) {
+        return false;
+    }
+    click(window, title);
+    if (!waitForText(root, u"nowPlayingTitle"_s, kTitle)) {
+        return false;
+    }
+    QQuickItem* layer = findItem(root, u"playerLayer"_s);
+    return layer != nullptr && test::runUntil([&] { return layer->y() == 0; }, 5s);
+}
+
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 struct RequestRecord::State {

@@ -85,6 +85,13 @@ QPoint centreOf(QQuickItem* item, double xFraction = 0.5);
 // and slide in).
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
+// Plays the search result's song as a user does: the search destination
+// (the rail's), the query typed and Enter, a click on the song row. True
+// once the mini player names the song.
+bool playFromSearch(QQuickWindow* window);
+// Opens the now-playing page by a click on the mini player's title; true
+// once the page has slid in and names the song.
+bool openNowPlaying(QQuickWindow* window);
 qint64 fileSize(const QString& path);
 
 // Every request the process sent during a case, as "METHOD address". The

@@ -77,7 +77,7 @@ TEST_F(PlayerProviderTest, FollowsTheCurrentSongAndTrack) {
     EXPECT_EQ(provider().currentIndex(), -1);
 }
 
-TEST_F(PlayerProviderTest, FollowsTheButtonStateProgressAndLoopMode) {
+TEST_F(PlayerProviderTest, FollowsTheButtonStateProgressLoopAndShuffleModes) {
     using Button = MediaPlayerProvider::ButtonState;
     rig.queue({u"a"_s});
     struct Case {
@@ -110,6 +110,15 @@ TEST_F(PlayerProviderTest, FollowsTheButtonStateProgressAndLoopMode) {
         provider().changeLoopMode();
         EXPECT_EQ(provider().loopMode(), expected);
     }
+
+    QSignalSpy shuffle(&provider(), &MediaPlayerProvider::shuffleChanged);
+    for (bool expected : {true, false}) {
+        provider().toggleShuffle();
+        drainEvents();
+        EXPECT_EQ(provider().shuffle(), expected);
+        EXPECT_EQ(rig.player().shuffleModeEnabled(), expected);
+    }
+    EXPECT_EQ(shuffle.count(), 2);
 }
 
 TEST_F(PlayerProviderTest, HandsTheControlsToTheAudioPlayer) {

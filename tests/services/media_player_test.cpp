@@ -453,6 +453,24 @@ TEST_F(MediaPlayerTest, TheLoopModeCyclesOffAllOne) {
     EXPECT_EQ(audio->calls, ids({"loop all", "loop one", "loop off"}));
 }
 
+TEST_F(MediaPlayerTest, ShuffleTogglesThePlayersModeAndNotifies) {
+    start();
+    queue(numbered(4));
+    audio->calls.clear();
+    int notified = 0;
+    const auto token = player().addListener([&] { ++notified; });
+    std::vector<bool> modes;
+    for (int i = 0; i < 2; ++i) {
+        player().toggleShuffleMode();
+        drainEvents();
+        modes.push_back(player().shuffleModeEnabled());
+    }
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(audio->calls, ids({"shuffle on", "shuffle off"}));
+    EXPECT_GE(notified, 2);
+    player().removeListener(token);
+}
+
 TEST_F(MediaPlayerTest, TheCurrentTrackFollowsTheQueueAndTheIndex) {
     start();
     ValueStream<CurrentTrack> tracks = player().currentTrackStream();

@@ -175,8 +175,9 @@ Rectangle {
             visible: page.wide
         }
 
-        // Narrow: the artwork fills what the controls leave, 24 from the
-        // sides, 20 under the controls.
+        // Narrow: the artwork takes the largest square that the space the
+        // controls leave holds, centred in it; 24 from the sides, 20 under
+        // the controls.
         ColumnLayout {
             anchors.fill: parent
             anchors.leftMargin: 24
@@ -184,11 +185,17 @@ Rectangle {
             anchors.bottomMargin: 20
             spacing: 0
             visible: !page.wide
-            Artwork {
-                active: !page.wide
+            Item {
+                id: narrowSlot
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.bottomMargin: 24
+                Artwork {
+                    active: !page.wide
+                    anchors.centerIn: parent
+                    width: Math.max(0, Math.min(narrowSlot.width, narrowSlot.height))
+                    height: width
+                }
             }
             TitleAndControls {
                 Layout.fillWidth: true
@@ -285,15 +292,22 @@ Rectangle {
             sliderName: area.active ? "seekBar" : ""
         }
         Item { width: 1; height: 20 }
+        // Time runs left to right in every language: the transport row keeps
+        // its order when the window is mirrored.
         RowLayout {
+            objectName: area.active ? "transportRow" : ""
             width: area.width
-            // Shuffle: no action yet.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            // Shuffle: dimmed while off, white while on, as the loop button.
             PlayerIconButton {
                 objectName: area.active ? "shuffleButton" : ""
                 Layout.alignment: Qt.AlignHCenter
                 iconName: AdaptiveIcons.shuffle
                 iconSize: 24
-                color: page.theme.subtitle
+                checked: MediaPlayer.shuffle
+                color: MediaPlayer.shuffle ? page.theme.text : page.theme.subtitle
+                onClicked: MediaPlayer.toggleShuffle()
             }
             Item { Layout.fillWidth: true }
             PlayerIconButton {

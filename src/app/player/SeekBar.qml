@@ -6,10 +6,14 @@ import Tunora.Views
 // The now-playing page's seek bar: the playback position over the buffered
 // part on a thin round-capped track, a small thumb and the time labels
 // under it. Values are milliseconds. While the user holds the thumb the
-// bar shows where it is dragged; on release the player seeks there.
+// bar shows where it is dragged; on release the player seeks there. Time
+// runs left to right in every language: the bar and its labels are never
+// mirrored.
 Column {
     id: root
     spacing: 4
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     readonly property alias slider: slider
     // The slider's object name; "" for a copy that is not shown.
     property string sliderName: "seekBar"

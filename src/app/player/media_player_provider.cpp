@@ -81,7 +81,10 @@ void MediaPlayerProvider::attach(services::MediaPlayer* player) {
     reset();
     if (player_ != nullptr) {
         tokens_ = {
-            player_->addListener([this] { Q_EMIT changed(); }),
+            player_->addListener([this] {
+                readShuffle();
+                Q_EMIT changed();
+            }),
             player_->currentSongNotifier.addListener([this] { readSong(); }),
             player_->currentIndexNotifier.addListener([this] { readIndex(); }),
             player_->buttonState.addListener([this] { readButton(); }),
@@ -92,6 +95,7 @@ void MediaPlayerProvider::attach(services::MediaPlayer* player) {
         readIndex();
         readButton();
         readLoop();
+        readShuffle();
         readProgress();
         trackStream_ = player_->currentTrackStream();
         trackSubscription_ = trackStream_->listen(
@@ -124,6 +128,10 @@ void MediaPlayerProvider::reset() {
     if (loopMode_ != LoopMode::Off) {
         loopMode_ = LoopMode::Off;
         Q_EMIT loopModeChanged();
+    }
+    if (shuffle_) {
+        shuffle_ = false;
+        Q_EMIT shuffleChanged();
     }
     if (position_ != 0 || buffered_ != 0 || total_ != 0) {
         position_ = buffered_ = total_ = 0;
@@ -182,6 +190,14 @@ void MediaPlayerProvider::readLoop() {
     if (mode != loopMode_) {
         loopMode_ = mode;
         Q_EMIT loopModeChanged();
+    }
+}
+
+void MediaPlayerProvider::readShuffle() {
+    const bool shuffle = player_->shuffleModeEnabled();
+    if (shuffle != shuffle_) {
+        shuffle_ = shuffle;
+        Q_EMIT shuffleChanged();
     }
 }
 
@@ -277,6 +293,12 @@ void MediaPlayerProvider::playOrPause() {
 void MediaPlayerProvider::changeLoopMode() {
     if (player_ != nullptr) {
         player_->changeLoopMode();
+    }
+}
+
+void MediaPlayerProvider::toggleShuffle() {
+    if (player_ != nullptr) {
+        player_->toggleShuffleMode();
     }
 }
 

@@ -60,6 +60,8 @@ class MediaPlayerProvider : public QObject {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(ButtonState buttonState READ buttonState NOTIFY buttonStateChanged)
     Q_PROPERTY(LoopMode loopMode READ loopMode NOTIFY loopModeChanged)
+    // The audio player's shuffle mode.
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY shuffleChanged)
     // Milliseconds; total is 0 while the player reports no duration.
     Q_PROPERTY(double position READ position NOTIFY progressChanged)
     Q_PROPERTY(double buffered READ buffered NOTIFY progressChanged)
@@ -102,6 +104,7 @@ class MediaPlayerProvider : public QObject {
     int currentIndex() const { return currentIndex_; }
     ButtonState buttonState() const { return buttonState_; }
     LoopMode loopMode() const { return loopMode_; }
+    bool shuffle() const { return shuffle_; }
     double position() const { return double(position_); }
     double buffered() const { return double(buffered_); }
     double total() const { return double(total_); }
@@ -119,6 +122,8 @@ class MediaPlayerProvider : public QObject {
     Q_INVOKABLE bool playing() const;
     // off → all → one → off.
     Q_INVOKABLE void changeLoopMode();
+    // Turns the shuffle mode over.
+    Q_INVOKABLE void toggleShuffle();
     // Plays a copy of the song map (a Value in the variant), not waited for.
     Q_INVOKABLE void playSong(const QVariant& song);
     // Asks the music service for the song of a video id and plays it (also
@@ -140,6 +145,7 @@ class MediaPlayerProvider : public QObject {
     void currentIndexChanged();
     void buttonStateChanged();
     void loopModeChanged();
+    void shuffleChanged();
     void progressChanged();
     void attachedChanged();
     void changed();
@@ -153,6 +159,7 @@ class MediaPlayerProvider : public QObject {
     void readIndex();
     void readButton();
     void readLoop();
+    void readShuffle();
     void readProgress();
     void readTrack(const std::optional<MediaItem>& item);
 
@@ -170,6 +177,7 @@ class MediaPlayerProvider : public QObject {
     int currentIndex_ = -1;
     ButtonState buttonState_ = ButtonState::Loading;
     LoopMode loopMode_ = LoopMode::Off;
+    bool shuffle_ = false;
     std::int64_t position_ = 0;
     std::int64_t buffered_ = 0;
     std::int64_t total_ = 0;

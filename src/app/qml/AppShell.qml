@@ -112,6 +112,11 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(AppTheme.miniPlayerMaxWidth, parent.width)
                 }
+                Binding {
+                    target: AppTheme
+                    property: "miniPlayerInset"
+                    value: miniPlayer.height
+                }
             }
         }
 

@@ -165,4 +165,8 @@ QtObject {
     // The mini player: its colour until the artwork's palette is known.
     readonly property color miniPlayerColor: "#202020"
     readonly property int miniPlayerMaxWidth: 500
+    // How much of the pages' bottom the mini player covers: its height while
+    // it shows, else 0 (the shell keeps it). A page's list takes it as its
+    // bottom margin, so that its last row scrolls clear of the bar.
+    property real miniPlayerInset: 0
 }

@@ -44,10 +44,15 @@ Item {
                 ctx.clip()
                 if (root.fillMode === Image.PreserveAspectCrop) {
                     // The middle of the picture at the item's proportions.
+                    // The source rectangle must lie inside the picture:
+                    // width / (width / w) may come out a hair above w,
+                    // which drawImage refuses.
                     const scale = Math.max(width / w, height / h)
-                    const sw = width / scale
-                    const sh = height / scale
-                    ctx.drawImage(image, (w - sw) / 2, (h - sh) / 2, sw, sh, 0, 0, width, height)
+                    const sw = Math.min(w, width / scale)
+                    const sh = Math.min(h, height / scale)
+                    const sx = Math.max(0, (w - sw) / 2)
+                    const sy = Math.max(0, (h - sh) / 2)
+                    ctx.drawImage(image, sx, sy, sw, sh, 0, 0, width, height)
                 } else if (root.fillMode === Image.PreserveAspectFit) {
                     const scale = Math.min(width / w, height / h)
                     const dw = w * scale

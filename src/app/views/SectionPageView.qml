@@ -13,6 +13,8 @@ ListView {
 
     model: sectionModel
     boundsBehavior: Flickable.StopAtBounds
+    // The last shelf scrolls clear of the mini player.
+    bottomMargin: AppTheme.miniPlayerInset
     delegate: SectionItem {
         sectionModel: page.sectionModel
     }

@@ -93,8 +93,11 @@ GlassWindow {
                             font.pixelSize: AppTheme.bodyLarge.pixelSize
                         }
                         Text {
+                            objectName: "playlistSongCount"
                             Layout.fillWidth: true
-                            text: row.songCount + " songs"
+                            // localeName is read so that the count follows
+                            // a change of language.
+                            text: (S.localeName, S.nSongs(row.songCount))
                             elide: Text.ElideRight
                             color: WindowTheme.glassSubtitle
                             font.family: AppTheme.fontFamily

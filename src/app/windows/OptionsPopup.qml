@@ -153,7 +153,7 @@ Popup {
         MenuRow {
             objectName: "popupShare"
             icon: AdaptiveIcons.share
-            label: "Share"
+            label: S.Share
             onActivated: popup.run(model.share)
         }
     }

@@ -102,7 +102,7 @@ GlassWindow {
                 Layout.fillWidth: true
                 visible: playlist.showShare
                 icon: AdaptiveIcons.share
-                label: "Share"
+                label: S.Share
                 onActivated: window.run(playlist.share)
             }
         }

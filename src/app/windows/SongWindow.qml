@@ -98,7 +98,7 @@ GlassWindow {
                 objectName: "shareRow"
                 Layout.fillWidth: true
                 icon: AdaptiveIcons.share
-                label: "Share"
+                label: S.Share
                 onActivated: window.run(song.share)
             }
         }

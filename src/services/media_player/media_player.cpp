@@ -400,6 +400,8 @@ void MediaPlayer::changeLoopMode() {
     player_->setLoopMode(loopMode.value());
 }
 
+void MediaPlayer::toggleShuffleMode() { player_->setShuffleModeEnabled(!player_->shuffleModeEnabled()); }
+
 ValueStream<CurrentTrack> MediaPlayer::currentTrackStream() const {
     return combineLatest(player_->queueStream(), player_->currentIndexStream(),
                          [](const AudioQueue& queue, const std::optional<int>& index) {

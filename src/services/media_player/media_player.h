@@ -139,6 +139,10 @@ class MediaPlayer : public ChangeNotifier {
     Task<> startRelated(devuduv::ItemMap item, bool isArtist = false);
     // off → all → one → off.
     void changeLoopMode();
+    // Turns the audio player's shuffle mode over; the service notifies its
+    // listeners once the player reports the new mode.
+    void toggleShuffleMode();
+    bool shuffleModeEnabled() const noexcept { return player_->shuffleModeEnabled(); }
     // A new stream of the current track, from the player's queue and index.
     ValueStream<CurrentTrack> currentTrackStream() const;
 

@@ -4,6 +4,7 @@
 #include "app/views/value_variant.h"
 #include "app/windows/import_progress.h"
 #include "app/windows/modals.h"
+#include "generated/l10n/accessor_base.h"
 #include "platform/json/json.h"
 #include "tunora/build_config.h"
 
@@ -45,6 +46,8 @@ QString TestKit::base() const {
     }
     return base;
 }
+
+void TestKit::setLanguage(const QString& code) { l10n::applyInterfaceLanguage(code); }
 
 QString TestKit::musicOrigin() const { return QString::fromUtf8(build::kMusicOrigin); }
 

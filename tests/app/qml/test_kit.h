@@ -41,6 +41,8 @@ class TestKit : public QObject {
     Q_INVOKABLE void setLibrary(const QString& json);
     // `path` answers a small PNG, or `status` with no body.
     Q_INVOKABLE void serveImage(const QString& path, int status = 200);
+    // The interface language, as the "LANGUAGE" setting sets it ("en", "it", ...).
+    Q_INVOKABLE void setLanguage(const QString& code);
 
     // What the views asked for.
     Q_INVOKABLE QStringList messages() const { return actions_.messages; }

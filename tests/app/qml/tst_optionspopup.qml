@@ -72,6 +72,16 @@ Item {
             compare(kit.shared(), [kit.musicOrigin() + "/watch?v=v1"])
         }
 
+        function test_shareFollowsTheLanguage() {
+            kit.setLanguage("it")
+            try {
+                const view = open(1000, 800, Qt.point(900, 60), Qt.size(40, 40))
+                compare(findChild(view.contentItem, "popupShare").label, "Condividi")
+            } finally {
+                kit.setLanguage("en")
+            }
+        }
+
         function test_downloadClosesThenTellsAndDownloads() {
             const view = open(1000, 800, Qt.point(900, 60), Qt.size(40, 40))
             mouseClick(findChild(view.contentItem, "popupDownload"))

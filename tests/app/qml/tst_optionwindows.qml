@@ -89,6 +89,43 @@ Item {
             compare(kit.messages().slice(-1), ["Added to Playlist"])
         }
 
+        // A playlist row counts its songs by the catalogue's plural rules.
+        function test_addToPlaylistCountsSongs() {
+            kit.setOwnPlaylists('{"CSTMPL1":{"title":"None"},"CSTMPL2":{"title":"One","songs":[{"videoId":"a"}]},'
+                                + '"CSTMPL3":{"title":"Two","songs":[{"videoId":"a"},{"videoId":"b"}]}}')
+            Modals.openAddToPlaylist(kit.value(song))
+            const list = findChild(topWindow().contentItem, "playlistList")
+            const counts = []
+            for (let i = 0; i < 3; ++i) {
+                tryVerify(() => list.itemAtIndex(i) !== null)
+                counts.push(findChild(list.itemAtIndex(i), "playlistSongCount").text)
+            }
+            compare(counts, ["No Songs", "1 Song", "2 Songs"])
+        }
+
+        // The rows' labels follow the interface language; the windows'
+        // titles are fixed English.
+        function test_labelsFollowTheLanguage_data() {
+            return [
+                { tag: "song", song: true, json: '{"videoId":"v1","title":"Morning Light"}', title: "Song Options" },
+                { tag: "artist", song: false, json: '{"type":"ARTIST","title":"Band","endpoint":{"browseId":"UC1"}}', title: "Playlist Options" },
+            ]
+        }
+        function test_labelsFollowTheLanguage(data) {
+            kit.setLanguage("it")
+            try {
+                if (data.song)
+                    Modals.songWindowRequested(kit.value(data.json))
+                else
+                    Modals.openPlaylistWindow(kit.value(data.json))
+                const window = topWindow()
+                compare(window.title, data.title)
+                compare(findChild(window.contentItem, "shareRow").label, "Condividi")
+            } finally {
+                kit.setLanguage("en")
+            }
+        }
+
         function test_createPlaylistFromTheAddWindow() {
             kit.setOwnPlaylists('{}')
             Modals.openAddToPlaylist(kit.value(song))

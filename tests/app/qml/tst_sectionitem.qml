@@ -123,6 +123,28 @@ Item {
             compare(spy.count, 1)
         }
 
+        // Scrolled to its end, the page's last row lies above the mini
+        // player that covers the page's bottom.
+        function test_lastRowScrollsClearOfTheMiniPlayer() {
+            const shelves = []
+            for (let i = 0; i < 6; ++i)
+                shelves.push({ title: "Shelf " + i, viewType: "SINGLE_COLUMN", contents: songs(3) })
+            AppTheme.miniPlayerInset = 90
+            try {
+                const view = page(shelves)
+                view.positionViewAtEnd()
+                view.forceLayout()
+                view.contentY = view.contentHeight + view.bottomMargin - view.height + view.originY
+                waitForRendering(view)
+                const last = view.itemAtIndex(view.count - 1)
+                verify(last)
+                const bottom = last.mapToItem(view, 0, last.height).y
+                verify(bottom <= view.height - 90, "the last row ends at " + bottom + " under the bar at " + (view.height - 90))
+            } finally {
+                AppTheme.miniPlayerInset = 0
+            }
+        }
+
         Component {
             id: spyComponent
             SignalSpy { signalName: "fetchNext" }
