@@ -82,15 +82,6 @@ void servePaced(test::FakeHttpServer& server, const QString& path, const QString
     server.on("", path, std::move(route));
 }
 
-// What libmpv's PCM output wrote: the WAV header's layout and the first
-// channel's samples (16- or 32-bit integers, or 32-bit floats, scaled to
-// the 16-bit range).
-struct Pcm {
-    int channels = 0;
-    int rate = 0;
-    std::vector<double> samples;
-};
-
 Pcm readPcm(const QString& path) {
     Pcm pcm;
     const QByteArray bytes = test::readFile(path);
@@ -131,12 +122,6 @@ Pcm readPcm(const QString& path) {
     }
     return pcm;
 }
-
-// The frequency of the loudest stretch by its zero crossings, and its level.
-struct Tone {
-    double hz = 0;
-    double rms = 0;
-};
 
 Tone toneOf(const Pcm& pcm) {
     // Skip the first tenth of a second: the decoder's start.
@@ -209,6 +194,31 @@ void screenshot(QQuickWindow* window, const QString& name) {
     const QImage image = window->grabWindow();
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
+}
+
+bool searchFromTheRail(QQuickWindow* window, const QString& query) {
+    QQuickItem* root = window->contentItem();
+    QQuickItem* destination = findItem(root, u"rail1"_s);
+    EXPECT_NE(destination, nullptr) << "the rail has no search destination";
+    if (destination == nullptr) {
+        return false;
+    }
+    click(window, destination);
+    QQuickItem* field = nullptr;
+    if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; })) {
+        ADD_FAILURE() << "the search page shows no search field";
+        return false;
+    }
+    click(window, field);
+    if (!test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) {
+        ADD_FAILURE() << "the field takes no focus";
+        return false;
+    }
+    for (const QChar c : query) {
+        QTest::keyClick(window, c.toLatin1());
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    return true;
 }
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
