@@ -193,25 +193,36 @@ void screenshot(QQuickWindow* window, const QString& name) {
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
 }
 
-bool playFromSearch(QQuickWindow* window) {
+bool searchFromTheRail(QQuickWindow* window, const QString& query) {
     QQuickItem* root = window->contentItem();
     QQuickItem* destination = findItem(root, u"rail1"_s);
+    EXPECT_NE(destination, nullptr) << "the rail has no search destination";
     if (destination == nullptr) {
         return false;
     }
     click(window, destination);
     QQuickItem* field = nullptr;
     if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; })) {
+        ADD_FAILURE() << "the search page shows no search field";
         return false;
     }
     click(window, field);
     if (!test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) {
+        ADD_FAILURE() << "the field takes no focus";
         return false;
     }
-    for (const QChar c : kQuery) {
+    for (const QChar c : query) {
         QTest::keyClick(window, c.toLatin1());
     }
     QTest::keyClick(window, Qt::Key_Return);
+    return true;
+}
+
+bool playFromSearch(QQuickWindow* window) {
+    if (!searchFromTheRail(window, kQuery)) {
+        return false;
+    }
+    QQuickItem* root = window->contentItem();
     QQuickItem* tile = nullptr;
     if (!test::runUntil([&] { return (tile = findItem(root, u"songTile"_s)) != nullptr; })) {
         return false;

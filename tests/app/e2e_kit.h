@@ -85,6 +85,10 @@ QPoint centreOf(QQuickItem* item, double xFraction = 0.5);
 // and slide in).
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
+// The user's road to search results: the rail's search destination, a click
+// in the search field, the query typed, Enter. False (with the test failed)
+// when a step finds nothing to act on.
+bool searchFromTheRail(QQuickWindow* window, const QString& query);
 // Plays the search result's song as a user does: the search destination
 // (the rail's), the query typed and Enter, a click on the song row. True
 // once the mini player names the song.

@@ -160,8 +160,7 @@ TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
         const Map answer = run(client->sendRequest(u"search"_s, Map()));
         EXPECT_EQ(told, 0);
         EXPECT_EQ(client->config().visitorData(), u""_s);
-        for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
-    EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+        EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
         const auto posts = service.requestsTo(u"/youtubei/v1/search"_s);
         if (c.posted) {
             EXPECT_EQ(Value(answer), json(R"({"ok": 1})"));
@@ -234,7 +233,7 @@ TEST_F(ClientTest, ARefusedConnectionFailsEveryRequestOutright) {
 
     ASSERT_EQ(log.messages().size(), 2);
     EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::sendRequest: "_s));
-    EXPECT_TRUE(log.messages()[1].startsWith(u"Exception in YTClient::sendGetReques: "_s));
+    EXPECT_TRUE(log.messages()[1].startsWith(u"Exception in YTClient::sendGetRequest: "_s));
     // The host, never the key in the query.
     EXPECT_FALSE(log.messages()[0].contains(u"test-key"_s));
 }

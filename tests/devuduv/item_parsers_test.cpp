@@ -143,6 +143,86 @@ TEST(ItemParsers, QueueRowEndsWithTheMenusVideoId) {
     EXPECT_EQ(item["playlistId"], Value(u"RDAMVMx"_s));
 }
 
+// A list row of these flex columns (after a title column) and fixed columns.
+// A column is its runs' texts; a text "@X" is a run that links to a page of
+// type X ("ARTIST", "ALBUM") and shows "X name", a text "*" a column without
+// runs.
+Value listRowOf(const QStringList& columns, const Value& fixedColumns = {}) {
+    List flex{json(R"({"musicResponsiveListItemFlexColumnRenderer": {"text": {"runs": [{"text": "Title",
+        "navigationEndpoint": {"watchEndpoint": {"videoId": "v1"}}}]}}})")};
+    for (const QString& column : columns) {
+        Map text;
+        if (column != u"*"_s) {
+            List runs;
+            for (const QString& part : column.split(u'|')) {
+                Map run{{u"text"_s, part.startsWith(u'@') ? part.mid(1).toLower() + u" name"_s : part}};
+                if (part.startsWith(u'@')) {
+                    run.insert(u"navigationEndpoint"_s,
+                               Map{{u"browseEndpoint"_s,
+                                    Map{{u"browseId"_s, part},
+                                        {u"browseEndpointContextSupportedConfigs"_s,
+                                         Map{{u"browseEndpointContextMusicConfig"_s,
+                                              Map{{u"pageType"_s, u"MUSIC_PAGE_TYPE_"_s + part.mid(1)}}}}}}}});
+                }
+                runs.append(std::move(run));
+            }
+            text.insert(u"runs"_s, std::move(runs));
+        }
+        flex.append(Map{{u"musicResponsiveListItemFlexColumnRenderer"_s, Map{{u"text"_s, std::move(text)}}}});
+    }
+    Map row{{u"flexColumns"_s, std::move(flex)}};
+    if (!fixedColumns.isNull()) {
+        row.insert(u"fixedColumns"_s, fixedColumns);
+    }
+    return row;
+}
+
+// A row's subtitle names what its columns hold of it, whichever columns the
+// answer spreads it over; a count of plays in a column of its own is left
+// out.
+TEST(ItemParsers, ListRowSubtitleJoinsTheFactsOfItsColumns) {
+    const Value length = json(R"([{"musicResponsiveListItemFixedColumnRenderer": {"text": {"runs": [{"text": "3:30"}]}}}])");
+    struct Case {
+        const char* name;
+        QStringList columns;
+        Value fixed;
+        Value subtitle;
+    };
+    const Case cases[] = {
+        {"a search result's song, its plays apart", {u"@ARTIST| • |@ALBUM| • |3:30"_s, u"55M plays"_s}, {},
+         u"artist name • album name • 3:30"_s},
+        {"a song that names its kind", {u"Song| • |@ARTIST| • |@ALBUM| • |3:30"_s}, {},
+         u"Song • artist name • album name • 3:30"_s},
+        {"an album track: artist, plays, length", {u"@ARTIST"_s, u"1.2M plays"_s}, length,
+         u"artist name • 3:30"_s},
+        {"an album track of the album's artist", {u"*"_s, u"1.2M plays"_s}, length, u"3:30"_s},
+        {"a playlist track: artist, album, length", {u"@ARTIST"_s, u"@ALBUM"_s}, length,
+         u"artist name • album name • 3:30"_s},
+        {"a playlist track without album", {u"@ARTIST"_s, u"*"_s}, length, u"artist name • 3:30"_s},
+        {"an artist's song: artist, plays, album", {u"@ARTIST"_s, u"900K plays"_s, u"@ALBUM"_s}, {},
+         u"artist name • album name"_s},
+        {"a length named twice", {u"@ARTIST| • |3:30"_s}, length, u"artist name • 3:30"_s},
+        {"a two-column row", {u"Video| • |@ARTIST| • |7.3M views"_s}, {}, u"Video • artist name • 7.3M views"_s},
+        {"fixed columns of a shape not known", {u"@ARTIST"_s},
+         json(R"([7, "x", {"musicResponsiveListItemFixedColumnRenderer": "3:30"},
+             {"musicResponsiveListItemFixedColumnRenderer": {"text": {"runs": [{"text": 3}, "3:30", {}]}}}])"),
+         u"artist name"_s},
+        {"fixed columns that are not a list", {u"@ARTIST"_s}, json(R"({"text": "3:30"})"), u"artist name"_s},
+        {"nothing but plays after the title", {u"*"_s, u"55M plays"_s}, {}, Value()},
+    };
+    for (const Case& c : cases) {
+        const ItemMap item = handleMusicResponsiveListItemRenderer(listRowOf(c.columns, c.fixed));
+        EXPECT_EQ(item["subtitle"], c.subtitle) << c.name;
+        // The other keys are the runs' as ever.
+        EXPECT_EQ(item["title"], Value(u"Title"_s)) << c.name;
+        EXPECT_EQ(item["videoId"], Value(u"v1"_s)) << c.name;
+        EXPECT_EQ(item["artists"][0]["name"], c.columns.join(u'|').contains(u"@ARTIST"_s)
+                                                  ? Value(u"artist name"_s) : Value()) << c.name;
+        EXPECT_EQ(item["album"]["name"], c.columns.join(u'|').contains(u"@ALBUM"_s)
+                                             ? Value(u"album name"_s) : Value()) << c.name;
+    }
+}
+
 TEST(ItemParsers, CardTypeAndAspectRatioFollowTheirSources) {
     struct Case {
         const char* name;

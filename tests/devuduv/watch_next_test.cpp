@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <functional>
 
 namespace tunora::devuduv {
 namespace {
@@ -279,19 +280,80 @@ TEST_F(WatchNextAndPingsTest, ThePlayingStatsPingWritesTheShortestSeconds) {
     run(client->addPlayingStats(u"v1&cmt=0"_s, 1s));
     EXPECT_EQ(service.requests()[0].query, "ns=yt&ver=2&c=WEB_REMIX&cmt=1.0&docid=v1%26cmt%3D0");
     EXPECT_EQ(errorStamp(), 0);
+}
 
-    ServiceConfig config = service.config();
-    {
-        tunora::test::FakeHttpServer gone;
-        config.origin = gone.baseUrl().toString();
+// The origin of a loopback port that nothing listens on.
+QString closedOrigin() {
+    tunora::test::FakeHttpServer gone;
+    return gone.baseUrl().toString(QUrl::StripTrailingSlash);
+}
+
+// Only the requests a page needs for its content take the page offline: a
+// ping that cannot be delivered (its host blocked, the service away) is
+// logged and nothing else.
+TEST_F(WatchNextAndPingsTest, OnlyContentRequestsThatFailStampTheConnectionError) {
+    const QString closed = closedOrigin();
+    using Request = std::function<void(DEVuduv&)>;
+    const Request history = [](DEVuduv& client) { run(client.addYoutubeHistory(u"v1"_s)); };
+    struct Case {
+        const char* name;
+        QString origin;         // the client's; the fake's when empty
+        QString visitorId;
+        QByteArray playerAnswer;
+        Request request;
+        bool stamps;
+        QStringList logged;     // the start of each line logged
+    };
+    const QByteArray trackedToClosedHost = QStringLiteral(R"({"playbackTracking": {
+        "videostatsPlaybackUrl": {"baseUrl": "%1/api/stats/playback?docid=v1"},
+        "videostatsWatchtimeUrl": {"baseUrl": "%1/api/stats/watchtime?docid=v1"}}})")
+                                               .arg(closed)
+                                               .toUtf8();
+    const Case cases[] = {
+        {"the history's host unreachable", {}, u"VISITOR"_s, trackedToClosedHost, history, false,
+         {u"Exception in YTClient::sendGetRequest: "_s}},
+        {"a player answer that is not JSON", {}, u"VISITOR"_s, "<html>busy</html>", history, false,
+         {u"Exception in YTClient::sendRequest: "_s}},
+        {"the history ping's service refused", closed, u"VISITOR"_s, {}, history, false,
+         {u"Exception in YTClient::sendRequest: "_s}},
+        {"the history ping's visitor id and service refused", closed, u""_s, {}, history, false,
+         {u"Exception in YTClient::sendGetRequest: "_s, u"Exception in YTClient::sendRequest: "_s}},
+        {"the watch-time ping refused", closed, u"VISITOR"_s, {},
+         [](DEVuduv& client) { EXPECT_EQ(run(client.addPlayingStats(u"v1"_s, 10s)).status, 503); }, false,
+         {u"Exception in YTClient::addPlayingStats: "_s}},
+        {"a page's request refused", closed, u"VISITOR"_s, {},
+         [](DEVuduv& client) { EXPECT_EQ(run(client.browse()), json(R"({"sections": []})")); }, true,
+         {u"Exception in YTClient::sendRequest: "_s}},
+        {"song details that are not JSON", {}, u"VISITOR"_s, "<html>busy</html>",
+         [](DEVuduv& client) { EXPECT_EQ(run(client.getSongDetails(u"v1"_s)), std::nullopt); }, true,
+         {u"Exception in YTClient::sendRequest: "_s}},
+        {"a GET refused", closed, u"VISITOR"_s, {},
+         [closed](DEVuduv& client) { run(client.sendGetRequest(closed + u"/x"_s, client.headers())); }, true,
+         {u"Exception in YTClient::sendGetRequest: "_s}},
+        {"a visitor id's page refused", closed, u""_s, {},
+         [](DEVuduv& client) { run(client.resetVisitorId()); }, true,
+         {u"Exception in YTClient::sendGetRequest: "_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        YTClient::lastConnectionErrorTime().setValue(0);
+        service.on("POST", u"/youtubei/v1/player"_s,
+                   FakeRoute{.headers = HttpHeaders{{"Content-Type", "application/json"}}, .body = c.playerAnswer});
+        ServiceConfig config = service.config();
+        if (!c.origin.isEmpty()) {
+            config.origin = c.origin;
+        }
+        const auto client = makeClient(config, c.visitorId);
+        test::LogCapture log("devuduv");
+
+        c.request(*client);
+
+        EXPECT_EQ(errorStamp(), c.stamps ? test::fixedNow().toMSecsSinceEpoch() : 0);
+        ASSERT_EQ(log.messages().size(), c.logged.size()) << log.messages().join(u'\n').toStdString();
+        for (qsizetype i = 0; i < c.logged.size(); ++i) {
+            EXPECT_TRUE(log.messages()[i].startsWith(c.logged[i])) << log.messages()[i].toStdString();
+        }
     }
-    test::LogCapture log("devuduv");
-    const HttpResponse failed = run(makeClient(config)->addPlayingStats(u"v1"_s, 1s));
-    EXPECT_EQ(failed.status, 503);
-    EXPECT_TRUE(failed.body.isEmpty());
-    EXPECT_EQ(errorStamp(), test::fixedNow().toMSecsSinceEpoch());
-    ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(log.messages()[0].startsWith(u"Exception in YTClient::addPlayingStats: "_s));
 }
 
 }  // namespace

@@ -156,12 +156,22 @@ Map YTClient::initializeContext() const {
 }
 
 Task<Map> YTClient::sendRequest(QString endpoint, Map body, QString additionalParams) {
+    return post(std::move(endpoint), std::move(body), std::move(additionalParams), Purpose::content);
+}
+
+Task<HttpResponse> YTClient::sendGetRequest(QString url, HttpHeaders headers) {
+    return get(std::move(url), std::move(headers), Purpose::content);
+}
+
+Task<> YTClient::resetVisitorId() { return fetchVisitorId(Purpose::content); }
+
+Task<Map> YTClient::post(QString endpoint, Map body, QString additionalParams, Purpose purpose) {
     Map request;
     mergeInto(request, body);
     mergeInto(request, context_);
     try {
         if (config_.visitorData().isEmpty()) {
-            co_await resetVisitorId();
+            co_await fetchVisitorId(purpose);
         }
         if (!headers_.contains(kVisitorIdHeader)) {
             headers_.set(kVisitorIdHeader, config_.visitorData().toUtf8());
@@ -179,26 +189,25 @@ Task<Map> YTClient::sendRequest(QString endpoint, Map body, QString additionalPa
         }
         co_return answer.toMap();
     } catch (...) {
-        noteConnectionFailure("sendRequest", std::current_exception());
+        noteConnectionFailure("sendRequest", std::current_exception(), purpose);
     }
     co_return Map();
 }
 
-Task<HttpResponse> YTClient::sendGetRequest(QString url, HttpHeaders headers) {
+Task<HttpResponse> YTClient::get(QString url, HttpHeaders headers, Purpose purpose) {
     try {
-        HttpRequest get = HttpRequest::get(QUrl(url), std::move(headers));
-        co_return co_await http_.send(std::move(get));
+        HttpRequest request = HttpRequest::get(QUrl(url), std::move(headers));
+        co_return co_await http_.send(std::move(request));
     } catch (...) {
-        // The established text of this line, spelling included.
-        noteConnectionFailure("sendGetReques", std::current_exception());
+        noteConnectionFailure("sendGetRequest", std::current_exception(), purpose);
     }
     co_return failedResponse();
 }
 
-Task<> YTClient::resetVisitorId() {
+Task<> YTClient::fetchVisitorId(Purpose purpose) {
     HttpHeaders withoutId = headers_;
     withoutId.remove(kVisitorIdHeader);
-    const HttpResponse page = co_await sendGetRequest(service_.origin, std::move(withoutId));
+    const HttpResponse page = co_await get(service_.origin, std::move(withoutId), purpose);
     const QRegularExpressionMatch match = ytcfgPattern().match(page.text());
     if (match.hasMatch()) {
         const Value ytcfg = parseJson(match.captured(1));
@@ -231,7 +240,7 @@ Task<HttpResponse> YTClient::addPlayingStats(QString videoId, std::chrono::micro
         HttpRequest get = HttpRequest::get(url, headers_);
         co_return co_await http_.send(std::move(get));
     } catch (...) {
-        noteConnectionFailure("addPlayingStats", std::current_exception());
+        noteConnectionFailure("addPlayingStats", std::current_exception(), Purpose::ping);
     }
     co_return failedResponse();
 }
@@ -245,12 +254,14 @@ void YTClient::logException(const char* operation, std::exception_ptr error) con
     clientLog().warning(u"Exception in YTClient::"_s + QLatin1String(operation) + u": "_s + describeException(error));
 }
 
-void YTClient::noteConnectionFailure(const char* operation, std::exception_ptr error) const {
+void YTClient::noteConnectionFailure(const char* operation, std::exception_ptr error, Purpose purpose) const {
     if (isProgramError(error)) {
         std::rethrow_exception(error);
     }
     logException(operation, error);
-    lastConnectionErrorTime().setValue(service_.clock().toMSecsSinceEpoch());
+    if (purpose == Purpose::content) {
+        lastConnectionErrorTime().setValue(service_.clock().toMSecsSinceEpoch());
+    }
 }
 
 void YTClient::tellIdUpdate(const QString& visitorId) const noexcept {

@@ -9,10 +9,17 @@
 // with a status other than 200 gives an empty map; a POST that fails outright
 // (no connection, a stalled transfer past the time-out, an answer that is not
 // a JSON object) gives an empty map, and a GET that fails outright a response
-// with status 503 and an empty body; both log "Exception in YTClient::…" and
-// stamp lastConnectionErrorTime(). Only resetVisitorId() fails outward, with
-// JsonError for a ytcfg block that is not JSON or a visitor id that is not
-// text fit for a header (sendRequest catches that too).
+// with status 503 and an empty body; both log "Exception in YTClient::…".
+// A request that a page needs for its content also stamps
+// lastConnectionErrorTime(), which takes the page offline; the listening
+// pings (addYoutubeHistory(), addPlayingStats()) do not: the addresses they
+// report to (the history's on a host the player answer names) are what a
+// blocker keeps unreachable while the content comes through, and nothing
+// the user sees depends on them.
+//
+// Only resetVisitorId() fails outward, with JsonError for a ytcfg block that
+// is not JSON or a visitor id that is not text fit for a header (sendRequest
+// catches that too).
 //
 // A program error - ProgramError or std::logic_error, a fault of the calling
 // code or of the client's own configuration rather than of the service - is
@@ -130,8 +137,8 @@ class YTClient {
     // failure of the settings the context stays as it was.
     void refreshContext();
     // The play-statistics ping: the position in seconds ("cmt") and the video
-    // id. The response whatever its status, or an empty 503: only a program
-    // error fails it.
+    // id. The response whatever its status, or an empty 503 that stamps no
+    // connection error: only a program error fails it.
     Task<HttpResponse> addPlayingStats(QString videoId, std::chrono::microseconds position);
 
     // The eight fixed headers, in the order sent.
@@ -139,20 +146,28 @@ class YTClient {
     // {"context": {"client": {"hl", "gl", "clientName", "clientVersion"}, "user": {}}}.
     Map initializeContext() const;
 
-    // Epoch milliseconds of the last request that failed outright; 0 until
-    // the first. One for the process; it notifies only on a change.
+    // Epoch milliseconds of the last content request that failed outright
+    // (the pings count for nothing); 0 until the first. One for the process;
+    // it notifies only on a change.
     static ValueNotifier<std::int64_t>& lastConnectionErrorTime();
 
   private:
     template <class>
     friend class BrowsingMixin;
 
+    // Whether a failed request stamps lastConnectionErrorTime(): those a page
+    // needs for its content do, the pings do not.
+    enum class Purpose : bool { content, ping };
+
     void init() noexcept;
+    Task<Map> post(QString endpoint, Map body, QString additionalParams, Purpose purpose);
+    Task<HttpResponse> get(QString url, HttpHeaders headers, Purpose purpose);
+    Task<> fetchVisitorId(Purpose purpose);
     // Logs "Exception in YTClient::<operation>: " and the error's text.
     void logException(const char* operation, std::exception_ptr error) const;
-    // logException, and stamps lastConnectionErrorTime(); a program error is
-    // rethrown instead.
-    void noteConnectionFailure(const char* operation, std::exception_ptr error) const;
+    // logException, and for content stamps lastConnectionErrorTime(); a
+    // program error is rethrown instead.
+    void noteConnectionFailure(const char* operation, std::exception_ptr error, Purpose purpose) const;
     void tellIdUpdate(const QString& visitorId) const noexcept;
 
     HttpHeaders headers_;

@@ -320,7 +320,7 @@ Task<> BrowsingMixin<Client>::addYoutubeHistory(QString videoId) {
               Map{{u"contentPlaybackContext"_s, Map{{u"signatureTimestamp"_s, *core.signatureTimestamp_}}}}},
              {u"video_id"_s, videoId}};
     QString endpoint = u"player"_s;
-    const Value answer = co_await core.sendRequest(std::move(endpoint), std::move(body));
+    const Value answer = co_await core.post(std::move(endpoint), std::move(body), {}, YTClient::Purpose::ping);
     if (answer.toMap().isEmpty()) {
         co_return;
     }
@@ -332,7 +332,7 @@ Task<> BrowsingMixin<Client>::addYoutubeHistory(QString videoId) {
     }
     QString url = tracking.toText() + u"&ver=2&c=WEB_REMIX&cpn="_s + playbackNonce();
     HttpHeaders headers = core.headers();
-    co_await core.sendGetRequest(std::move(url), std::move(headers));
+    co_await core.get(std::move(url), std::move(headers), YTClient::Purpose::ping);
 }
 
 template <class Client>

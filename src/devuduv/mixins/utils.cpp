@@ -335,6 +335,79 @@ void finishItem(ItemSlots& item, const Value& runs, const Value* menu) {
     }
 }
 
+// Whether a run list names something to open: an artist, an album.
+bool linksSomewhere(const Value& runs) {
+    for (const Value& run : runs.asList()) {
+        if (!field(run, "navigationEndpoint"_key).isNull()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The texts of a fixed column's runs; a shape this reader does not know
+// gives nothing rather than failing the row.
+QString fixedColumnText(const Value& column) {
+    const auto entry = [](const Value& map, const QString& key) -> const Value& {
+        return map.isMap() ? map[key] : detail::kAbsent;
+    };
+    const Value& runs = entry(entry(entry(column, "musicResponsiveListItemFixedColumnRenderer"_key), "text"_key),
+                              "runs"_key);
+    QString joined;
+    if (runs.isList()) {
+        for (const Value& run : runs.asList()) {
+            if (const Value& part = entry(run, "text"_key); part.isText()) {
+                joined += part.toText();
+            }
+        }
+    }
+    return joined;
+}
+
+// A list row's subtitle: the facts its columns after the title hold, joined
+// as the service joins them within a column. A two-column row (videos,
+// albums, artists, episodes, suggestions) holds them all in its second
+// column. Longer rows spread them: the second column (the artist, album and
+// length of a song in search results; an album track's artist), then each
+// later column that links somewhere (a playlist track's or an artist's song's
+// album); a later column of plain text is a count of plays and is left out.
+// A fixed column (an album or playlist track's length) ends the subtitle.
+// A row of one column keeps its only text.
+Value rowSubtitle(const QVarLengthArray<const Value*, 8>& columnRuns, const Value& fixedColumns) {
+    if (columnRuns.size() == 1) {
+        return joinedRuns(*columnRuns.front());
+    }
+    QVarLengthArray<QString, 4> facts;
+    for (qsizetype i = 1; i < columnRuns.size(); ++i) {
+        const Value& runs = *columnRuns[i];
+        if (runs.isNull() || (i > 1 && !linksSomewhere(runs))) {
+            continue;
+        }
+        if (const Value text = joinedRuns(runs); !holdsNothing(text)) {
+            facts.append(text.toText());
+        }
+    }
+    static const QString separator = u" • "_s;
+    if (fixedColumns.isList()) {
+        for (const Value& column : fixedColumns.asList()) {
+            QString text = fixedColumnText(column);
+            // A length that a flex column named already is not named twice.
+            const bool named = !facts.isEmpty() && (facts.back() == text || facts.back().endsWith(separator + text));
+            if (!text.isEmpty() && !named) {
+                facts.append(std::move(text));
+            }
+        }
+    }
+    if (facts.size() <= 1) {
+        return facts.isEmpty() ? Value() : Value(facts.front());
+    }
+    QString joined = facts.front();
+    for (qsizetype i = 1; i < facts.size(); ++i) {
+        joined += separator + facts[i];
+    }
+    return joined;
+}
+
 void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots& item) {
     const Value& flexColumns = renderer["flexColumns"_key];
     if (!flexColumns.isList()) {
@@ -362,15 +435,15 @@ void readResponsiveRow(const Value& renderer, const Value& thumbnails, ItemSlots
 
     // The renderer is a map now; the paths through it are walked from its
     // entries, found in one pass over its keys.
-    static const std::array kKeys{&"thumbnail"_key, &"badges"_key, &"navigationEndpoint"_key, &"playlistItemData"_key,
-                                  &"menu"_key};
-    const auto [thumbnail, badges, endpoint, itemData, menuEntry] = valuesOf(renderer.asMap(), kKeys);
+    static const std::array kKeys{&"thumbnail"_key,        &"badges"_key, &"navigationEndpoint"_key,
+                                  &"playlistItemData"_key, &"menu"_key,   &"fixedColumns"_key};
+    const auto [thumbnail, badges, endpoint, itemData, menuEntry, fixedColumns] = valuesOf(renderer.asMap(), kKeys);
     item.put(ItemKey::Thumbnails,
              orElse(navFrom(*thumbnail, path<"thumbnail", "musicThumbnailRenderer", "thumbnail", "thumbnails">(), 1),
                     thumbnails));
     item.put(ItemKey::Explicit, explicitFrom(*badges));
     item.put(ItemKey::Title, field(*first, "text"_key));
-    item.put(ItemKey::Subtitle, joinedRuns(*columnRuns.back()));
+    item.put(ItemKey::Subtitle, rowSubtitle(columnRuns, *fixedColumns));
     // The first run is a map or null now, and so is its endpoint once the
     // walk to its browse endpoint has passed it: each of the endpoint's two
     // branches is walked to once.
