@@ -7,13 +7,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
 
-ItemListModel::ItemListModel(List items, QObject* parent) : QAbstractListModel(parent), items_(std::move(items)) {}
+ItemListModel::ItemListModel(List items, QObject* parent)
+    : KeyedListModel(itemKey, parent), items_(std::move(items)) {}
 
-void ItemListModel::setItems(List items) {
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
-}
+void ItemListModel::setItems(List items) { replaceRows(items_, std::move(items)); }
 
 void ItemListModel::setRowRules(RowRules rules) {
     if (rowRules_ == rules) {

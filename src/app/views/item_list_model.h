@@ -9,6 +9,7 @@
 // action through itemActions().
 
 #include "app/views/item_rules.h"
+#include "app/views/keyed_list_model.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
@@ -17,7 +18,7 @@
 
 namespace tunora::app {
 
-class ItemListModel : public QAbstractListModel {
+class ItemListModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Item lists are made by their shelf or page")
@@ -47,6 +48,8 @@ class ItemListModel : public QAbstractListModel {
     void setRowRules(RowRules rules);
 
     const List& items() const { return items_; }
+    // Shows these items instead, keyed by itemKey(): rows kept stay, so the
+    // view keeps its place.
     void setItems(List items);
     // Rows [from, size) were appended to the shared list.
     void itemsAppended(qsizetype from);
