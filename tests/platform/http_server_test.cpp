@@ -243,6 +243,8 @@ TEST(HttpServer, GarbageIsAnsweredWith400AndTheServerCarriesOn) {
              QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",
                         11),  // a TLS hello, no blank line
              QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n"),
+             QByteArray("GET /ok HTTP/1.1\r\nRange: bytes=0-\x19\r\n\r\n"),  // a control character
+             QByteArray("GET /ok HTTP/1.1\r\nX-A: \x7f\r\n\r\n"),
          }) {
         RawClient raw(server.server().port());
         raw.send(garbage);
