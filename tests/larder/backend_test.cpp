@@ -156,6 +156,56 @@ TEST(BoxLock, AnOpenFailsWhileAnotherProcessHoldsTheLock) {
     test::run(box->close());
 }
 
+// The lock file lives as long as the box is open, held all along, and goes
+// when the box closes or the store object goes, even while something still
+// holds the box; the box file keeps what was written.
+TEST(BoxLock, TheLockFileGoesWhenTheBoxClosesOrTheStoreGoes) {
+    tunora::test::TempDir dir;
+    const QString closed = dir.file(QStringLiteral("closed.lock"));
+    const QString held = dir.file(QStringLiteral("held.lock"));
+    const QString idle = dir.file(QStringLiteral("idle.lock"));
+    std::shared_ptr<Box> outliving;
+    {
+        LarderImpl larder;
+        larder.init(dir.path());
+        auto first = test::run(larder.openBox(QStringLiteral("closed")));
+        outliving = test::run(larder.openBox(QStringLiteral("held")));
+        test::run(larder.openBox(QStringLiteral("idle")));
+        test::run(outliving->put("k", 1));
+        for (const QString& lock : {closed, held, idle}) {
+            EXPECT_TRUE(fileExists(lock));
+            EXPECT_FALSE(lockIsFree(lock));
+        }
+        test::run(first->close());
+        EXPECT_FALSE(fileExists(closed));
+        EXPECT_TRUE(fileExists(held));
+    }
+    EXPECT_FALSE(fileExists(held));
+    EXPECT_FALSE(fileExists(idle));
+    EXPECT_THROW(test::run(outliving->put("k", 2)), LarderError);
+    outliving.reset();
+
+    TempStore store;
+    writeFile(store.boxFile("held"), readFile(dir.file(QStringLiteral("held.larder"))));
+    auto box = store.open("held");
+    EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"k", 1}}));
+    test::run(box->close());
+}
+
+// A lock file a crash left behind is no obstacle: the next open empties it
+// and holds it, and the close removes it.
+TEST(BoxLock, ALockFileLeftBehindIsTakenOver) {
+    TempStore store;
+    const QString lockPath = store.file("stale.lock");
+    writeFile(lockPath, "left by a process that died");
+    auto box = store.open("stale");
+    EXPECT_EQ(sizeOf(lockPath), 0);
+    EXPECT_FALSE(lockIsFree(lockPath));
+    test::run(box->put("k", 1));
+    test::run(box->close());
+    EXPECT_FALSE(fileExists(lockPath));
+}
+
 // A writer killed with SIGKILL in the middle of its write loop leaves a box
 // that reopens to a prefix of its writes; its lock dies with it.
 TEST(BoxLock, AKilledWriterLeavesAPrefixAndItsBoxOpensAgain) {

@@ -57,7 +57,15 @@ private:
 StorageBackendVm::StorageBackendVm(QString boxPath, QString lockPath)
     : boxPath_(std::move(boxPath)), lockPath_(std::move(lockPath)), compactionPath_(compactionPathOf(boxPath_)) {}
 
-StorageBackendVm::~StorageBackendVm() {
+StorageBackendVm::~StorageBackendVm() { release(); }
+
+void StorageBackendVm::checkOpen() const {
+    if (released_) {
+        throw LarderError(QStringLiteral("Box has already been closed."));
+    }
+}
+
+void StorageBackendVm::release() noexcept {
     try {
         closeFiles();
     } catch (const std::exception& e) {
@@ -150,6 +158,7 @@ void StorageBackendVm::appendFrames(const EncodedFrames& batch) {
         throw ProgramError(QStringLiteral("StorageBackendVm: writeFrames before initialize"));
     }
     const std::vector<FramePtr>& frames = batch.frames;
+    checkOpen();
     cutPendingTail();
     try {
         if (const std::optional<QByteArrayView> bytes = batch.bytes->oneBlock()) {
@@ -288,6 +297,7 @@ Task<> StorageBackendVm::clear() {
 }
 
 Task<> StorageBackendVm::clearNow() {
+    checkOpen();
     cutPendingTail();
     writeRaf_.truncate(0);
     writeOffset_ = 0;
@@ -305,6 +315,7 @@ Task<> StorageBackendVm::closeNow() {
 }
 
 void StorageBackendVm::closeFiles() {
+    released_ = true;
     FirstFailure failure;
     // The tail of a failed append goes now, or it would load at the next
     // open. A damaged tail not yet kept aside stays: the next open finds it
@@ -339,6 +350,7 @@ Task<> StorageBackendVm::compact(const Keystore& keystore) {
 }
 
 Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
+    checkOpen();
     cutPendingTail();
     // Every frame the file must keep: the live frames already written, and
     // the written frames that a pending write would put back if its append

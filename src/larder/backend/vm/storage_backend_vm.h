@@ -56,7 +56,7 @@ namespace tunora::larder {
 class StorageBackendVm final : public StorageBackend {
 public:
     StorageBackendVm(QString boxPath, QString lockPath);
-    // Releases what close() would, without waiting for pending tasks.
+    // release().
     ~StorageBackendVm() override;
     StorageBackendVm(const StorageBackendVm&) = delete;
     StorageBackendVm& operator=(const StorageBackendVm&) = delete;
@@ -93,9 +93,13 @@ public:
     Task<> compact(const Keystore& keystore) override;
     Task<> clear() override;
     Task<> close() override;
+    void release() noexcept override;
 
 private:
     Task<> load(const TypeRegistry* registry, Keystore* keystore);
+    // LarderError "Box has already been closed." once the files are released:
+    // a task queued before a release() finds them so.
+    void checkOpen() const;
     // Appends the batch at writeOffset; runs in the append's turn.
     void appendFrames(const EncodedFrames& batch);
     Task<> compactNow(const Keystore* keystore);
@@ -130,6 +134,8 @@ private:
     const TypeRegistry* registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool holdsLock_ = false;
+    // close() or release() has run: no task may touch the files again.
+    bool released_ = false;
     // The file holds bytes after writeOffset that must be cut off.
     bool tailToCut_ = false;
     // Those bytes are a damaged tail still to be kept aside.
