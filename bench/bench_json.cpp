@@ -1,4 +1,5 @@
 // Throughput of JSON → Value beside the bare simdjson parse of the same bytes
+// (copied once into simdjson's padded buffer, outside the timing)
 // and rapidjson's Document built from them, measured in turns in one run; and
 // of Value → JSON. Every document is measured as recorded and minified (the
 // service sends minified JSON). Prints MB/s per document and the ratios.

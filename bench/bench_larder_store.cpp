@@ -7,7 +7,11 @@
 //   - put latency: one awaited put at a time (SQLite: one INSERT OR REPLACE
 //     per transaction; LevelDB: one Put);
 //   - putAll throughput: one batch of 10k records (SQLite: one transaction;
-//     LevelDB: one WriteBatch);
+//     LevelDB: one WriteBatch, kept from run to run as a program writing
+//     batches keeps it: grown anew each time, its 10 MB buffer would cost
+//     more in page faults than LevelDB spends writing it);
+//   the peers encode each value with one writer, reused, and store its bytes
+//   without a copy of their own;
 //   open, put and putAll give the medians of runs taken in turns, each put
 //   and putAll run into an empty box, table or database of its own;
 //   - compaction of a 50 MB box file of which 80% are superseded frames
@@ -116,6 +120,21 @@ QByteArray encode(const TypeRegistry& registry, const Value& value) {
     return QByteArray(writer.toBytes().data(), writer.toBytes().size());
 }
 
+// Encodes values one after the other into one writer, as the peers do in
+// their timed loops; each result is valid until the next call.
+class ValueEncoder {
+public:
+    explicit ValueEncoder(const TypeRegistry& registry) : writer_(registry) {}
+    QByteArrayView operator()(const Value& value) {
+        writer_.clear();
+        writer_.write(value);
+        return writer_.toBytes();
+    }
+
+private:
+    BinaryWriterImpl writer_;
+};
+
 // ---- SQLite -------------------------------------------------------------
 
 class Sqlite {
@@ -151,7 +170,7 @@ public:
         return s;
     }
     // Runs the statement with the key (and the blob, when given) bound.
-    void run(sqlite3_stmt* statement, const QString& key, const QByteArray* blob = nullptr) {
+    void run(sqlite3_stmt* statement, const QString& key, const QByteArrayView* blob = nullptr) {
         const QByteArray k = key.toUtf8();
         sqlite3_bind_text(statement, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
         if (blob) {
@@ -162,7 +181,7 @@ public:
         }
         sqlite3_reset(statement);
     }
-    void put(sqlite3_stmt* insert, const QString& key, const QByteArray& blob) { run(insert, key, &blob); }
+    void put(sqlite3_stmt* insert, const QString& key, QByteArrayView blob) { run(insert, key, &blob); }
 
 private:
     sqlite3* db_ = nullptr;
@@ -187,8 +206,8 @@ public:
             throw std::runtime_error(status.ToString());
         }
     }
-    static leveldb::Slice slice(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
-    void put(const QString& key, const QByteArray& blob) {
+    static leveldb::Slice slice(QByteArrayView bytes) { return {bytes.data(), std::size_t(bytes.size())}; }
+    void put(const QString& key, QByteArrayView blob) {
         check(db_->Put(leveldb::WriteOptions(), slice(key.toUtf8()), slice(blob)));
     }
     void write(leveldb::WriteBatch& batch) { check(db_->Write(leveldb::WriteOptions(), &batch)); }
@@ -376,12 +395,13 @@ Row putLatency(const QString& folder, const Records& records, const TypeRegistry
         waitVoid(box->close());
         return seconds;
     };
+    ValueEncoder encode(registry);
     const auto putSqlite = [&] {
         Sqlite db(folder + QLatin1Char('/') + fresh("put") + QStringLiteral(".sqlite"));
         sqlite3_stmt* insert = db.prepare(kInsert);
         const auto start = Clock::now();
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            db.put(insert, records.keys[i], encode(registry, records.values[i]));
+            db.put(insert, records.keys[i], encode(records.values[i]));
         }
         return secondsSince(start);
     };
@@ -389,7 +409,7 @@ Row putLatency(const QString& folder, const Records& records, const TypeRegistry
         LevelDb level(folder + QLatin1Char('/') + fresh("put") + QStringLiteral(".leveldb"));
         const auto start = Clock::now();
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            level.put(records.keys[i], encode(registry, records.values[i]));
+            level.put(records.keys[i], encode(records.values[i]));
         }
         return secondsSince(start);
     };
@@ -410,23 +430,25 @@ Row putAllThroughput(const QString& folder, const Records& records, const TypeRe
         waitVoid(box->close());
         return seconds;
     };
+    ValueEncoder encode(registry);
     const auto putAllSqlite = [&] {
         Sqlite db(folder + QLatin1Char('/') + fresh("batch") + QStringLiteral(".sqlite"));
         sqlite3_stmt* insert = db.prepare(kInsert);
         const auto start = Clock::now();
         db.exec("BEGIN");
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            db.put(insert, records.keys[i], encode(registry, records.values[i]));
+            db.put(insert, records.keys[i], encode(records.values[i]));
         }
         db.exec("COMMIT");
         return secondsSince(start);
     };
+    leveldb::WriteBatch batch;  // Clear() keeps its buffer
     const auto putAllLevelDb = [&] {
         LevelDb level(folder + QLatin1Char('/') + fresh("batch") + QStringLiteral(".leveldb"));
+        batch.Clear();
         const auto start = Clock::now();
-        leveldb::WriteBatch batch;
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(registry, records.values[i])));
+            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(records.values[i])));
         }
         level.write(batch);
         return secondsSince(start);

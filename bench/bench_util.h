@@ -66,12 +66,15 @@ std::array<double, N> secondsPerRunInTurns(const std::array<std::function<void()
 }
 
 // A bare simdjson parse of the bytes, the baseline JSON figures are measured
-// against; one parser serves every call. The bytes must outlive it.
+// against; one parser serves every call. The bytes are copied once, here,
+// into the padded buffer simdjson reads from: given unpadded bytes it would
+// copy them on every parse, and the baseline would be slower than simdjson.
 inline std::function<void()> bareJsonParse(const QByteArray& bytes) {
     auto parser = std::make_shared<simdjson::dom::parser>();
-    return [parser, &bytes] {
+    auto padded = std::make_shared<simdjson::padded_string>(bytes.constData(), std::size_t(bytes.size()));
+    return [parser, padded] {
         simdjson::dom::element e;
-        if (parser->parse(bytes.constData(), std::size_t(bytes.size())).get(e) != simdjson::SUCCESS) {
+        if (parser->parse(*padded).get(e) != simdjson::SUCCESS) {
             std::abort();
         }
     };

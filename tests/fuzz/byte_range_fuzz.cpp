@@ -4,13 +4,15 @@
 // is not empty; an unsatisfiable one is answered 416 with "bytes */total";
 // 206 carries the Content-Range of exactly its range; 200 covers the whole
 // body; the header value read again selects the same; and a range the
-// server writes as "bytes=first-last" selects itself.
+// server writes as "bytes=first-last" selects itself; a value the server
+// would refuse, holding a control character, never reaches answerRange.
 //
 // Input layout: bytes 0..7 the body length (little-endian, reduced to 2^40),
 // byte 8 the method; the rest is the Range value.
 #include "fuzz_kit.h"
 
 #include "platform/http/byte_range.h"
+#include "platform/http/http_wire.h"
 
 #include <cstring>
 
@@ -39,9 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::holds_alternative<WholeBody>(selection));
         }
 
-        // A server never reads CR, LF or NUL inside a field value, and
-        // HttpHeaders refuses them.
-        if (header.contains('\r') || header.contains('\n') || header.contains('\0')) {
+        // A field value with a control character reaches no handler: the
+        // server refuses the request by the rule HttpHeaders keeps. (CR and
+        // LF would end the field, or the head, instead.)
+        if (!isHttpFieldValue(header)) {
+            if (!header.contains('\r') && !header.contains('\n')) {
+                FUZZ_CHECK(!wire::parseRequestHead("GET / HTTP/1.1\r\nRange: " + header.toByteArray() +
+                                                   "\r\n\r\n"));
+            }
             return;
         }
         HttpServerRequest request;

@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -155,6 +156,56 @@ TEST(BoxLock, AnOpenFailsWhileAnotherProcessHoldsTheLock) {
     test::run(box->close());
 }
 
+// The lock file lives as long as the box is open, held all along, and goes
+// when the box closes or the store object goes, even while something still
+// holds the box; the box file keeps what was written.
+TEST(BoxLock, TheLockFileGoesWhenTheBoxClosesOrTheStoreGoes) {
+    tunora::test::TempDir dir;
+    const QString closed = dir.file(QStringLiteral("closed.lock"));
+    const QString held = dir.file(QStringLiteral("held.lock"));
+    const QString idle = dir.file(QStringLiteral("idle.lock"));
+    std::shared_ptr<Box> outliving;
+    {
+        LarderImpl larder;
+        larder.init(dir.path());
+        auto first = test::run(larder.openBox(QStringLiteral("closed")));
+        outliving = test::run(larder.openBox(QStringLiteral("held")));
+        test::run(larder.openBox(QStringLiteral("idle")));
+        test::run(outliving->put("k", 1));
+        for (const QString& lock : {closed, held, idle}) {
+            EXPECT_TRUE(fileExists(lock));
+            EXPECT_FALSE(lockIsFree(lock));
+        }
+        test::run(first->close());
+        EXPECT_FALSE(fileExists(closed));
+        EXPECT_TRUE(fileExists(held));
+    }
+    EXPECT_FALSE(fileExists(held));
+    EXPECT_FALSE(fileExists(idle));
+    EXPECT_THROW(test::run(outliving->put("k", 2)), LarderError);
+    outliving.reset();
+
+    TempStore store;
+    writeFile(store.boxFile("held"), readFile(dir.file(QStringLiteral("held.larder"))));
+    auto box = store.open("held");
+    EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"k", 1}}));
+    test::run(box->close());
+}
+
+// A lock file a crash left behind is no obstacle: the next open empties it
+// and holds it, and the close removes it.
+TEST(BoxLock, ALockFileLeftBehindIsTakenOver) {
+    TempStore store;
+    const QString lockPath = store.file("stale.lock");
+    writeFile(lockPath, "left by a process that died");
+    auto box = store.open("stale");
+    EXPECT_EQ(sizeOf(lockPath), 0);
+    EXPECT_FALSE(lockIsFree(lockPath));
+    test::run(box->put("k", 1));
+    test::run(box->close());
+    EXPECT_FALSE(fileExists(lockPath));
+}
+
 // A writer killed with SIGKILL in the middle of its write loop leaves a box
 // that reopens to a prefix of its writes; its lock dies with it.
 TEST(BoxLock, AKilledWriterLeavesAPrefixAndItsBoxOpensAgain) {
@@ -182,6 +233,8 @@ TEST(BoxLock, AKilledWriterLeavesAPrefixAndItsBoxOpensAgain) {
         ASSERT_EQ(value, test::crashRecord(expectedKey));
         ++expectedKey;
     }
+    // The kill can only cut the last frame short: nothing is kept aside.
+    EXPECT_TRUE(test::damagedTailsOf(boxFile).isEmpty());
     const std::int64_t end = sizeOf(boxFile);
     test::run(box->put(expectedKey, test::crashRecord(expectedKey)));
     EXPECT_EQ(test::implOf(box).keystore().getFrame(expectedKey)->offset(), end);
@@ -259,18 +312,17 @@ TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThe
         auto& box = r.box;
         ASSERT_EQ(test::entriesOf(*box), h.states[k]);
         EXPECT_EQ(r.out, "");
+        // A frame the end of the file cuts short is what an interrupted
+        // append leaves: it is cut and logged, and nothing is kept of it.
+        EXPECT_TRUE(r.kept.isEmpty());
         if (cut == boundary) {
             EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
-            EXPECT_TRUE(r.kept.isEmpty());
         } else {
-            const QString report = r.log.join(u'\n');
-            EXPECT_TRUE(report.contains(QStringLiteral("Recovering corrupted box.")))
-                << report.toStdString();
-            EXPECT_TRUE(report.contains(QStringLiteral("offset %1 ").arg(boundary)))
-                << report.toStdString();
-            EXPECT_TRUE(report.contains(QStringLiteral("the %1 bytes").arg(cut - boundary)))
-                << report.toStdString();
-            EXPECT_EQ(r.kept, QByteArrayList{h.bytes.mid(boundary, cut - boundary)});
+            EXPECT_EQ(r.log, QStringList{QStringLiteral("Cutting off the unfinished last frame of %1: "
+                                                        "the %2 bytes from offset %3 on.")
+                                             .arg(store.boxFile("sweep"))
+                                             .arg(cut - boundary)
+                                             .arg(boundary)});
         }
         EXPECT_EQ(sizeOf(store.boxFile("sweep")), boundary);
         test::run(box->put("next", std::int64_t(cut)));
@@ -286,6 +338,7 @@ TEST(CrashRecovery, EveryCutPointKeepsTheCompleteFramesAndTheNextWriteFollowsThe
 TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrameAndKeepsTheRestAside) {
     const History h = recordHistory();
     TempStore store;
+    int keptAside = 0;
     for (qsizetype at = 0; at < h.bytes.size(); ++at) {
         SCOPED_TRACE(at);
         QByteArray damaged = h.bytes;
@@ -296,9 +349,58 @@ TEST(CrashRecovery, ADamagedByteCutsTheFileAtItsFrameAndKeepsTheRestAside) {
         Recovery r = openRecovering(store, QStringLiteral("sweep"));
         ASSERT_EQ(test::entriesOf(*r.box), h.states[k]);
         EXPECT_EQ(sizeOf(store.boxFile("sweep")), boundary);
-        // Nothing is destroyed: the frames from the damaged one on are kept aside.
-        EXPECT_EQ(r.kept, QByteArrayList{damaged.mid(boundary)});
+        // Nothing is destroyed: the frames from the damaged one on are kept
+        // aside, unless the damage made a length that runs past the end of
+        // the file, which reads as an append cut short.
+        const std::uint32_t length = qFromLittleEndian<std::uint32_t>(damaged.constData() + boundary);
+        if (at - boundary < 4 && length >= 8 && length > damaged.size() - boundary) {
+            EXPECT_TRUE(r.kept.isEmpty());
+        } else {
+            EXPECT_EQ(r.kept, QByteArrayList{damaged.mid(boundary)});
+            EXPECT_TRUE(r.log.join(u'\n').contains(QStringLiteral("Recovering corrupted box.")))
+                << r.log.join(u'\n').toStdString();
+            ++keptAside;
+        }
         test::run(r.box->close());
+    }
+    EXPECT_GT(keptAside, h.bytes.size() * 9 / 10);
+}
+
+// A box keeps the newest few of its damaged tails; files that only look
+// like them, and other boxes' tails, stay.
+TEST(CrashRecovery, OnlyTheNewestDamagedTailsAreKept) {
+    TempStore store;
+    const QByteArray first = frameBytes("a", 1);
+    QByteArray bad = frameBytes("b", 2);
+    bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);  // the CRC fails
+    const QStringList older{store.file("odd.damaged-tail-20200101T000000.000Z"),
+                            store.file("odd.damaged-tail-20200102T000000.000Z"),
+                            store.file("odd.damaged-tail-20200102T000000.000Z-2"),
+                            store.file("odd.damaged-tail-20200102T000000.000Z-10")};
+    const QStringList foreign{store.file("odd.damaged-tail-notes.txt"),
+                              store.file("odd.damaged-tail-20200101T000000.000Z.bak"),
+                              store.file("oddity.damaged-tail-20200101T000000.000Z"),
+                              store.file("odd.x.damaged-tail-20200101T000000.000Z")};
+    for (const QString& path : older + foreign) {
+        writeFile(path, "old");
+    }
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        writeFile(store.boxFile("odd"), first + bad);
+        auto box = store.open("odd");
+        EXPECT_EQ(test::entriesOf(*box), (BoxMap{{"a", 1}}));
+        test::run(box->close());
+        const QStringList kept = StorageBackendVm::damagedTailsOf(store.boxFile("odd"));
+        ASSERT_EQ(kept.size(), StorageBackendVm::kKeptDamagedTails);
+        made << kept.back();
+        EXPECT_EQ(readFile(made.back()), bad);
+        EXPECT_EQ(kept, (older + made).mid(older.size() + made.size() - 3));
+        // Beside them, the two foreign files the plain pattern matches.
+        EXPECT_EQ(test::damagedTailsOf(store.boxFile("odd")).size(), 3 + 2);
+    }
+    for (const QString& path : foreign) {
+        EXPECT_TRUE(fileExists(path)) << path.toStdString();
     }
 }
 
@@ -349,7 +451,7 @@ TEST(CrashRecovery, ATailThatCannotBeKeptAsideIsNotCut) {
         SCOPED_TRACE(writeFirst ? "a write comes first" : "the box closes first");
         TempStore store;
         const QByteArray first = frameBytes("a", 1);
-        const QByteArray rest = test::fromHex("FF FF") + frameBytes("b", 2);
+        const QByteArray rest = test::fromHex("08 00 00 00 00 00 00 00") + frameBytes("b", 2);
         writeFile(store.boxFile("stuck"), first + rest);
         test::failNextFolderSync(EIO);  // the kept copy cannot be made durable
         Recovery r = openRecovering(store, QStringLiteral("stuck"));

@@ -29,8 +29,11 @@ class RawClient {
   public:
     explicit RawClient(quint16 port) {
         socket_.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(
-            test::runUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }));
+        // A server that answers at once and closes may be done before the
+        // connected state is ever seen here.
+        EXPECT_TRUE(test::runUntil([&] {
+            return socket_.state() == QAbstractSocket::ConnectedState || !read().isEmpty();
+        }));
     }
 
     void send(const QByteArray& bytes) { socket_.write(bytes); }
@@ -240,6 +243,8 @@ TEST(HttpServer, GarbageIsAnsweredWith400AndTheServerCarriesOn) {
              QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",
                         11),  // a TLS hello, no blank line
              QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n"),
+             QByteArray("GET /ok HTTP/1.1\r\nRange: bytes=0-\x19\r\n\r\n"),  // a control character
+             QByteArray("GET /ok HTTP/1.1\r\nX-A: \x7f\r\n\r\n"),
          }) {
         RawClient raw(server.server().port());
         raw.send(garbage);
@@ -336,6 +341,54 @@ TEST(HttpServer, AHeadThatTricklesInIsCutOffByItsDeadline) {
     HttpClient client;
     EXPECT_EQ(test::run(client.send(HttpRequest::get(server.url("/ok")))).body, "fine");
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Bodies that trickle in fill every connection the server allows: a client
+// past the cap is answered, and the bodies' deadline frees the connections.
+TEST(HttpServer, ABodyThatTricklesInIsCutOffAndAConnectionPastTheCapIsAnswered) {
+    using namespace std::chrono;
+    FakeHttpServer server(HttpServer::Options{
+        .idleTimeout = 60s, .headTimeout = 60s, .bodyTimeout = 300ms, .maxConnections = 2});
+    server.on("POST", "/upload", {.status = 204});
+    server.on("GET", "/ok", {.body = "fine"});
+    const QByteArray head = "POST /upload HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    RawClient lengthBody(server.server().port());
+    RawClient chunkedBody(server.server().port());
+    lengthBody.send(head);
+    chunkedBody.send("POST /upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n");
+    ASSERT_TRUE(test::runUntil([&] { return server.server().connectionCount() == 2; }));
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        lengthBody.send("a");
+        chunkedBody.send("b");
+    });
+    trickle.start(20ms);
+
+    for (const QByteArray& request :
+         {QByteArray("GET /ok HTTP/1.1\r\n\r\n"), QByteArray(), head + "abc"}) {
+        SCOPED_TRACE(request.toStdString());
+        RawClient late(server.server().port());
+        late.send(request);
+        EXPECT_EQ(late.next().head.status, 503);
+        EXPECT_TRUE(late.waitClosed());
+    }
+    EXPECT_EQ(server.server().connectionCount(), 2);
+
+    const auto started = steady_clock::now();
+    EXPECT_EQ(lengthBody.next().head.status, 408);
+    EXPECT_EQ(chunkedBody.next().head.status, 408);
+    EXPECT_TRUE(lengthBody.waitClosed());
+    EXPECT_TRUE(chunkedBody.waitClosed());
+    EXPECT_LT(steady_clock::now() - started, 30s);  // the trickle never lets the idle time pass
+    trickle.stop();
+    EXPECT_TRUE(test::runUntil([&] { return server.server().connectionCount() == 0; }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/upload")).empty());
+
+    HttpClient client;
+    EXPECT_EQ(test::run(client.send(HttpRequest::get(server.url("/ok")))).body, "fine");
+    EXPECT_EQ(test::run(client.send(HttpRequest::post(server.url("/upload"), QByteArray(1000, 'x'))))
+                  .status,
+              204);
 }
 
 TEST(HttpServer, RequestBodiesOfAllConnectionsTogetherAreBounded) {

@@ -207,11 +207,24 @@ TEST(HttpHeaders, RefuseControlCharactersAndNamesThatAreNotTokens) {
     EXPECT_EQ(headers.value("X-Fine"), "a\tb c \xe9");
 }
 
-TEST(HttpWire, ReceivedControlCharactersReadAsSpacesButCrAndNulRefuse) {
-    const auto head = wire::parseRequestHead("GET / HTTP/1.1\r\nA: x\x01y\x7f\r\nB: 1\r\n\r\n");
-    ASSERT_TRUE(head);
-    EXPECT_EQ(head->headers.value("A"), "x y");
-    EXPECT_EQ(head->headers.value("B"), "1");
+// A request is held to what HttpHeaders would hold; an answer's odd field
+// costs nothing of the rest of its head.
+TEST(HttpWire, ReceivedControlCharactersRefuseARequestAndReadAsSpacesInAResponse) {
+    for (const char control : {'\x01', '\x19', '\x1b', '\x7f'}) {
+        const QByteArray value = QByteArray("x") + control + 'y';
+        SCOPED_TRACE(int(control));
+        EXPECT_FALSE(wire::parseRequestHead("GET / HTTP/1.1\r\nA: " + value + "\r\nB: 1\r\n\r\n"));
+        EXPECT_FALSE(wire::parseRequestHead("GET / HTTP/1.1\r\nA: x\r\n " + value + "\r\n\r\n"));
+        EXPECT_THROW(HttpHeaders().add("A", value), ProgramError);
+        const auto response =
+            wire::parseResponseHead("HTTP/1.1 200 OK\r\nA: " + value + "\r\nB: 1\r\n\r\n");
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->headers.value("A"), "x y");
+        EXPECT_EQ(response->headers.value("B"), "1");
+    }
+    const auto tab = wire::parseRequestHead("GET / HTTP/1.1\r\nA: x\ty \xe9\r\n\r\n");
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->headers.value("A"), "x\ty \xe9");
     const auto response = wire::parseResponseHead("HTTP/1.1 200 OK\r\nA: \x1b[0m\r\n\r\n");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->headers.value("A"), "[0m");

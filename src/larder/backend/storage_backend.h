@@ -55,6 +55,9 @@ public:
     virtual Task<> clear() = 0;
     // Releases the storage after every earlier task.
     virtual Task<> close() = 0;
+    // Releases the storage now, without waiting for pending tasks, which
+    // fail if they ever run: the store object is going away. Never throws.
+    virtual void release() noexcept = 0;
 };
 
 }  // namespace tunora::larder

@@ -37,4 +37,16 @@ std::int64_t FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore& keysto
     return -1;
 }
 
+bool FrameHelper::cutShort(QByteArrayView start, std::int64_t remaining) {
+    if (remaining < 4) {
+        return true;
+    }
+    if (start.size() < 4) {
+        throw ProgramError(QStringLiteral("cutShort: the length of the frame is missing"));
+    }
+    const auto byte = [&](int i) { return std::uint32_t(std::uint8_t(start[i])); };
+    const std::uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    return length >= 8 && std::int64_t(length) > remaining;
+}
+
 }  // namespace tunora::larder

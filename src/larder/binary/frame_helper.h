@@ -27,6 +27,14 @@ public:
     static std::int64_t framesFromBytes(QByteArrayView bytes, Keystore& keystore,
                                         const TypeRegistry& registry,
                                         QString* undecodable = nullptr);
+
+    // Whether the frame a walk stopped at is one the end of the bytes cut
+    // short, as an append interrupted part-way leaves it: fewer than the 4
+    // bytes of its length remain, or its length (at least 8) says more bytes
+    // than remain. `start` holds the bytes from that frame on, or at least
+    // their first 4; `remaining` counts them all. A frame that is all there
+    // but fails its CRC or its decoding is not cut short but damaged.
+    static bool cutShort(QByteArrayView start, std::int64_t remaining);
 };
 
 }  // namespace tunora::larder

@@ -225,6 +225,7 @@ void BoxBaseImpl::abandon() {
     open_ = false;
     larder_ = nullptr;
     keystore_.close();
+    backend_->release();
 }
 
 Value BoxImpl::get(const Key& key, Value defaultValue) const {

@@ -74,8 +74,10 @@ public:
     const Keystore& keystore() const { return keystore_; }
     const StorageBackend& backend() const { return *backend_; }
 
-    // Closes the box at once without touching its files or the registry
-    // (the store object is going away).
+    // Closes the box at once, leaving the registry alone: the store object is
+    // going away. Its files are released now, the lock file deleted, even if
+    // something still holds the box (a write that will never run again, say):
+    // nothing can reach them through a closed box.
     void abandon();
 
 protected:

@@ -337,7 +337,32 @@ QCoro::Task<> HttpConnection::connectToHost(QString host, quint16 port, bool tls
 }
 
 QCoro::Task<bool> HttpConnection::readMore(qint64 max) {
-    co_return co_await fill(max, -1) == Fill::Data;
+    const Fill filled = co_await fill(max, -1);
+    if (filled == Fill::Late) {
+        throw lateError();
+    }
+    co_return filled == Fill::Data;
+}
+
+void HttpConnection::setReadDeadline(std::chrono::milliseconds limit) {
+    readDeadline_ = limit.count() > 0 ? clock_.elapsed() + limit.count() : -1;
+}
+
+HttpError HttpConnection::lateError() const {
+    return error(HttpError::Kind::TimedOut,
+                 QStringLiteral("%1 did not finish in time while %2").arg(peer_, QLatin1String(activity_)));
+}
+
+bool HttpConnection::wakeBy(qint64 deadline) {
+    if (deadline < 0) {
+        return true;
+    }
+    const qint64 left = deadline - clock_.elapsed();
+    if (left <= 0) {
+        return false;
+    }
+    wakeTimer_.start(int(left));
+    return true;
 }
 
 QCoro::Task<HttpConnection::Fill> HttpConnection::fill(qint64 max, qint64 deadline) {
@@ -356,12 +381,10 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(qint64 max, qint64 deadli
         if (!connected()) {
             co_return Fill::End;
         }
-        if (deadline >= 0) {
-            const qint64 left = deadline - clock_.elapsed();
-            if (left <= 0) {
-                co_return Fill::Late;
-            }
-            wakeTimer_.start(int(left));
+        const qint64 until =
+            deadline < 0 ? readDeadline_ : readDeadline_ < 0 ? deadline : qMin(deadline, readDeadline_);
+        if (!wakeBy(until)) {
+            co_return Fill::Late;
         }
         co_await Wait{*this};
         wakeTimer_.stop();
@@ -386,7 +409,11 @@ QCoro::Task<QByteArray> HttpConnection::readSome(qint64 max) {
         if (!connected()) {
             co_return QByteArray();
         }
+        if (!wakeBy(readDeadline_)) {
+            throw lateError();
+        }
         co_await Wait{*this};
+        wakeTimer_.stop();
     }
 }
 

@@ -14,7 +14,8 @@
 // HttpError(TimedOut) once no byte has moved for the time-out. Time spent
 // outside a wait (a consumer that does not pull, a handler that computes)
 // does not count: back-pressure is not a stall. A peer that keeps sending a
-// byte now and then never stalls; readHead() can bound a head as a whole.
+// byte now and then never stalls; readHead() can bound a head as a whole,
+// and setReadDeadline() every read until it is lifted (a body, say).
 //
 // Half-close: a peer may end its side of the stream and still wait for an
 // answer. QTcpSocket cannot do that: reading the end of the stream, it closes
@@ -79,6 +80,11 @@ class HttpConnection {
     QCoro::Task<bool> readMore(qint64 max);
     // Takes 1..max bytes, from input() first; empty when the stream has ended.
     QCoro::Task<QByteArray> readSome(qint64 max);
+    // From now on readMore() and readSome() throw HttpError(TimedOut) once
+    // they would wait past `limit` from now, however steadily bytes trickle
+    // in. The connection is not failed by that, so it can still answer. Zero
+    // or less lifts the deadline.
+    void setReadDeadline(std::chrono::milliseconds limit);
 
     // The next message head (start line to blank line), at most
     // wire::kMaxHeadBytes. Empty lines before it are skipped. `plausible`
@@ -144,8 +150,13 @@ class HttpConnection {
     void noteBuffered() noexcept;
     qint64 queued() const noexcept;
     // Appends 1..max bytes to input_ (Data), or tells that the stream has
-    // ended (End) or that `deadline` (on clock_, negative: none) has passed.
+    // ended (End) or that `deadline` or the read deadline (on clock_,
+    // negative: none) has passed.
     QCoro::Task<Fill> fill(qint64 max, qint64 deadline);
+    // Arms the wake timer for `deadline` (on clock_, negative: none) before
+    // a wait; false when it has passed.
+    bool wakeBy(qint64 deadline);
+    HttpError lateError() const;
 
     // Half-close: the copy of what Qt holds unsent, trimmed to bytesToWrite().
     void keepUnsent(const QByteArray& bytes);
@@ -182,6 +193,7 @@ class HttpConnection {
     // Wakes the waiter at a time of its choosing: sleep(), a head's deadline.
     QTimer wakeTimer_;
     qint64 lastActivity_ = 0;
+    qint64 readDeadline_ = -1;  // on clock_; negative: none
     qint64 waitStart_ = 0;
     bool transferWait_ = false;
 

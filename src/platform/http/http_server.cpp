@@ -7,9 +7,12 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace tunora {
 
@@ -50,6 +53,44 @@ bool splitTarget(const QByteArray& target, HttpServerRequest& request) {
         QUrl::fromPercentEncoding(question < 0 ? pathAndQuery : pathAndQuery.first(question));
     request.rawQuery = question < 0 ? QByteArray() : pathAndQuery.sliced(question + 1);
     return true;
+}
+
+// A whole response refusing a request with `status`, announcing the close.
+QByteArray refusal(int status) {
+    const QByteArray body =
+        QByteArray::number(status) + ' ' + wire::reasonPhrase(status).toByteArray() + '\n';
+    const HttpHeaders headers{{"Content-Type", "text/plain"},
+                              {"Content-Length", QByteArray::number(body.size())},
+                              {"Connection", "close"}};
+    return wire::serializeHead(statusLine(status), headers) + body;
+}
+
+// How long a connection turned away at the cap may take to close its side.
+constexpr int kTurnAwayGraceMs = 1000;
+
+// Answers a connection past the cap with 503 without serving it, and lets it
+// go. The answer is followed by the end of our side of the stream; what the
+// client sends meanwhile (its request, most likely) is read and dropped until
+// it closes, or the grace passes: closing with unread bytes would reset the
+// connection, and the reset can destroy the answer before the client reads
+// it. The socket belongs to `owner` until then, so it goes with the server
+// at the latest.
+void turnAway(std::unique_ptr<QAbstractSocket> owned, QObject* owner) {
+    QAbstractSocket* socket = owned.release();
+    socket->setParent(owner);
+    QObject::connect(socket, &QIODevice::readyRead, socket,
+                     [socket] { socket->skip(socket->bytesAvailable()); });
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0) {
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        }
+    });
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kTurnAwayGraceMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(refusal(503));
 }
 
 // The bytes of request bodies all connections hold, against their bound. A
@@ -293,6 +334,7 @@ HttpServer::HttpServer(Options options)
             if (int(shared_->connections.size()) >= shared_->options.maxConnections) {
                 httpLog().warning(QStringLiteral("Refusing a connection: %1 are open")
                                         .arg(shared_->connections.size()));
+                turnAway(std::move(socket), tcp_.get());
                 continue;
             }
             const QString peer = QStringLiteral("client %1:%2")
@@ -378,12 +420,7 @@ namespace {
 
 // Answers a request that cannot be served, then closes.
 QCoro::Task<> reject(HttpConnection& connection, int status) {
-    const QByteArray body =
-        QByteArray::number(status) + ' ' + wire::reasonPhrase(status).toByteArray() + '\n';
-    const HttpHeaders headers{{"Content-Type", "text/plain"},
-                              {"Content-Length", QByteArray::number(body.size())},
-                              {"Connection", "close"}};
-    co_await connection.write(wire::serializeHead(statusLine(status), headers) + body);
+    co_await connection.write(refusal(status));
     co_await connection.close();
 }
 
@@ -440,6 +477,11 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
     connection.setActivity("reading the request body");
     HttpBodyReader reader(*framing);
     BodyReservation reservation(std::move(bodies));
+    connection.setReadDeadline(options.bodyTimeout);
+    struct LiftDeadline {
+        HttpConnection& connection;
+        ~LiftDeadline() { connection.setReadDeadline({}); }
+    } lift{connection};
     try {
         while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunkBytes)) {
             if (request.body.size() + piece->size() > options.maxBodyBytes) {
@@ -455,10 +497,18 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
             request.body += *piece;
         }
     } catch (const HttpError& e) {
-        if (e.kind() != HttpError::Kind::Malformed) {
+        if (e.kind() == HttpError::Kind::Malformed) {
+            co_return Incoming{std::nullopt, 400};  // broken chunk framing
+        }
+        // Past the body's deadline the connection still stands; an idle one
+        // has failed and has nobody left to answer.
+        if (e.kind() != HttpError::Kind::TimedOut || connection.failed()) {
             throw;
         }
-        co_return Incoming{std::nullopt, 400};  // broken chunk framing
+        httpLog().debug(QStringLiteral("%1 sent no complete request body within %2 ms")
+                            .arg(connection.peer())
+                            .arg(options.bodyTimeout.count()));
+        co_return Incoming{std::nullopt, 408};
     }
     co_return Incoming{std::move(request), 0, std::move(reservation)};
 }

@@ -22,9 +22,12 @@
 // - Slow or greedy clients cannot hold the server: a connection idle for
 //   Options::idleTimeout (no request, or a client that stops reading) is
 //   closed; a request head not complete within Options::headTimeout of its
-//   first byte, however steadily it trickles, gets 408; a body that would
-//   take the request bodies buffered by all connections together past
-//   Options::maxBufferedBodyBytes gets 503. Each then closes.
+//   first byte, however steadily it trickles, gets 408, and so does a body
+//   not complete within Options::bodyTimeout of the end of its head; a body
+//   that would take the request bodies buffered by all connections together
+//   past Options::maxBufferedBodyBytes gets 503. Each then closes. A
+//   connection past Options::maxConnections is answered 503 at once and
+//   closed, never held.
 // - A client that ends its side of the connection after its request (a
 //   half-close) still gets its answer; then the connection closes.
 
@@ -117,6 +120,7 @@ class HttpServer {
         qint64 maxQueuedBytes = 1024 * 1024;
         std::chrono::milliseconds idleTimeout{60000};
         std::chrono::milliseconds headTimeout{10000};
+        std::chrono::milliseconds bodyTimeout{30000};
         qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
         int maxConnections = 256;
     };

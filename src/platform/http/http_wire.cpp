@@ -23,13 +23,25 @@ bool takeLine(QByteArrayView& rest, QByteArrayView& line) {
     return true;
 }
 
-// A received field value, trimmed, or nullopt for one holding CR or NUL, which could
-// cut it short in the hands of another reader. The other control characters
-// are invalid too but harmless here; each becomes a space (RFC 9110 §5.5), so
-// that an odd field costs nothing of the rest of the head.
-std::optional<QByteArray> fieldValue(QByteArrayView value) {
+// What a received field value may hold of the control characters other than
+// CR and NUL (which no reader may see, as they could cut it short in the
+// hands of another).
+enum class Controls {
+    Refuse,   // none: a request is held to what HttpHeaders accepts
+    AsSpace,  // each reads as a space (RFC 9110 §5.5), so that an odd field
+              // of an answer costs nothing of the rest of its head
+};
+
+// A received field value, trimmed, or nullopt for one that must be refused.
+std::optional<QByteArray> fieldValue(QByteArrayView value, Controls controls) {
     if (value.contains('\r') || value.contains('\0')) {
         return std::nullopt;
+    }
+    if (controls == Controls::Refuse) {
+        if (!isHttpFieldValue(value)) {
+            return std::nullopt;
+        }
+        return trimOws(value).toByteArray();
     }
     QByteArray out = value.toByteArray();
     for (char& c : out) {
@@ -41,7 +53,7 @@ std::optional<QByteArray> fieldValue(QByteArrayView value) {
 }
 
 // Reads "name: value" lines up to the blank line that ends the head.
-bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
+bool parseFields(QByteArrayView rest, Controls controls, HttpHeaders& headers) {
     QByteArray name;
     QByteArray value;
     QByteArrayView line;
@@ -50,7 +62,7 @@ bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
             if (name.isEmpty()) {
                 return false;  // a continuation with nothing to continue
             }
-            const std::optional<QByteArray> more = fieldValue(line);
+            const std::optional<QByteArray> more = fieldValue(line, controls);
             if (!more) {
                 return false;
             }
@@ -71,7 +83,7 @@ bool parseFields(QByteArrayView rest, HttpHeaders& headers) {
         if (colon <= 0 || !isHttpToken(line.first(colon))) {
             return false;  // also refuses white space before the colon
         }
-        std::optional<QByteArray> v = fieldValue(line.sliced(colon + 1));
+        std::optional<QByteArray> v = fieldValue(line.sliced(colon + 1), controls);
         if (!v) {
             return false;
         }
@@ -210,7 +222,7 @@ std::optional<RequestHead> parseRequestHead(QByteArrayView head) {
     request.method = method.toByteArray();
     request.target = target.toByteArray();
     request.minorVersion = *version;
-    if (!parseFields(head, request.headers)) {
+    if (!parseFields(head, Controls::Refuse, request.headers)) {
         return std::nullopt;
     }
     return request;
@@ -233,8 +245,9 @@ std::optional<ResponseHead> parseResponseHead(QByteArrayView head) {
     response.minorVersion = *version;
     response.status = int(*status);
     std::optional<QByteArray> reason =
-        line.size() > 13 ? fieldValue(line.sliced(13)) : std::optional<QByteArray>(QByteArray());
-    if (!reason || !parseFields(head, response.headers)) {
+        line.size() > 13 ? fieldValue(line.sliced(13), Controls::AsSpace)
+                         : std::optional<QByteArray>(QByteArray());
+    if (!reason || !parseFields(head, Controls::AsSpace, response.headers)) {
         return std::nullopt;
     }
     response.reason = std::move(*reason);

@@ -46,8 +46,9 @@ struct ResponseHead {
 
 // Parse a complete head as found by findHeadEnd(); nullopt when it is not
 // valid HTTP/1.x (a field value holding CR or NUL makes it invalid). Obsolete
-// line folding is joined with a space, and any other control character in a
-// field value reads as a space.
+// line folding is joined with a space. A request's field value may hold no
+// other control character either (isHttpFieldValue(), the rule HttpHeaders
+// keeps); in a response's each reads as a space.
 std::optional<RequestHead> parseRequestHead(QByteArrayView head);
 std::optional<ResponseHead> parseResponseHead(QByteArrayView head);
 

@@ -1,6 +1,7 @@
 #include "larder/backend/vm/storage_backend_vm.h"
 
 #include "larder/binary/binary_writer_impl.h"
+#include "larder/binary/frame_helper.h"
 #include "larder/box/keystore.h"
 #include "larder/io/buffered_file_reader.h"
 #include "larder/io/buffered_file_writer.h"
@@ -9,7 +10,9 @@
 #include "larder/util/larder_log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <unordered_set>
@@ -54,7 +57,15 @@ private:
 StorageBackendVm::StorageBackendVm(QString boxPath, QString lockPath)
     : boxPath_(std::move(boxPath)), lockPath_(std::move(lockPath)), compactionPath_(compactionPathOf(boxPath_)) {}
 
-StorageBackendVm::~StorageBackendVm() {
+StorageBackendVm::~StorageBackendVm() { release(); }
+
+void StorageBackendVm::checkOpen() const {
+    if (released_) {
+        throw LarderError(QStringLiteral("Box has already been closed."));
+    }
+}
+
+void StorageBackendVm::release() noexcept {
     try {
         closeFiles();
     } catch (const std::exception& e) {
@@ -92,29 +103,42 @@ Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) 
     QString undecodable;
     const std::int64_t stop =
         FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry, &undecodable);
-    if (stop != -1) {
-        const QString why = undecodable.isEmpty()
-                                ? QStringLiteral("incomplete or damaged")
-                                : QStringLiteral("undecodable (%1)").arg(undecodable);
+    if (stop == -1) {
+        co_return;
+    }
+    const std::int64_t cut = writeOffset_ - stop;
+    writeOffset_ = stop;
+    tailToCut_ = true;
+    if (undecodable.isEmpty() && FrameHelper::cutShort(readRaf_.readAt(stop, std::min<std::int64_t>(cut, 4)), cut)) {
+        // The ordinary end of an append the process did not live to finish:
+        // nothing in it was ever reported written.
+        larderLog().info(QStringLiteral("Cutting off the unfinished last frame of %1: the %2 bytes "
+                                        "from offset %3 on.")
+                             .arg(boxPath_)
+                             .arg(cut)
+                             .arg(stop));
+    } else {
+        const QString why = undecodable.isEmpty() ? QStringLiteral("damaged")
+                                                  : QStringLiteral("undecodable (%1)").arg(undecodable);
         larderLog().warning(
             QStringLiteral("Recovering corrupted box. %1: the frame at offset %2 is %3; "
                            "cutting off the %4 bytes from there on.")
                 .arg(boxPath_)
                 .arg(stop)
                 .arg(why)
-                .arg(writeOffset_ - stop));
-        writeOffset_ = stop;
+                .arg(cut));
         tailToKeep_ = true;
-        tailToCut_ = true;
-        try {
-            cutPendingTail();
-        } catch (const std::exception& e) {
-            // The box opens all the same: its frames are in memory, and its
-            // writes wait until the tail has been kept and cut.
-            larderLog().error(
-                QStringLiteral("The damaged tail of %1 could not be kept aside and cut yet: %2")
-                    .arg(boxPath_, QString::fromUtf8(e.what())));
-        }
+    }
+    try {
+        cutPendingTail();
+    } catch (const std::exception& e) {
+        // The box opens all the same: its frames are in memory, and its
+        // writes wait until the tail has been kept and cut.
+        larderLog().error(QStringLiteral("The %1 tail of %2 could not be %3 yet: %4")
+                              .arg(tailToKeep_ ? QStringLiteral("damaged") : QStringLiteral("unfinished"),
+                                   boxPath_,
+                                   tailToKeep_ ? QStringLiteral("kept aside and cut") : QStringLiteral("cut"),
+                                   QString::fromUtf8(e.what())));
     }
     co_return;
 }
@@ -134,6 +158,7 @@ void StorageBackendVm::appendFrames(const EncodedFrames& batch) {
         throw ProgramError(QStringLiteral("StorageBackendVm: writeFrames before initialize"));
     }
     const std::vector<FramePtr>& frames = batch.frames;
+    checkOpen();
     cutPendingTail();
     try {
         if (const std::optional<QByteArrayView> bytes = batch.bytes->oneBlock()) {
@@ -212,6 +237,59 @@ void StorageBackendVm::keepDamagedTail() {
                             .arg(boxPath_)
                             .arg(writeOffset_)
                             .arg(path));
+    removeOldDamagedTails();
+}
+
+QStringList StorageBackendVm::damagedTailsOf(const QString& boxPath) {
+    const QFileInfo box(stemOf(boxPath));
+    // Only names damagedTailPathOf() gives for this very box: another box's
+    // name may begin with this one's.
+    static const QRegularExpression kept(QStringLiteral("^\\.damaged-tail-(\\d{8}T\\d{6}\\.\\d{3}Z)(?:-(\\d+))?$"));
+    struct Entry {
+        QString time;
+        int number;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    const QString stem = box.fileName();
+    const QDir folder = box.absoluteDir();
+    for (const QString& name : folder.entryList({stem + QStringLiteral(".damaged-tail-*")}, QDir::Files)) {
+        if (!name.startsWith(stem)) {
+            continue;
+        }
+        const QRegularExpressionMatch match = kept.match(QStringView(name).sliced(stem.size()));
+        if (match.hasMatch()) {
+            entries.push_back({match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1,
+                               folder.filePath(name)});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.time != b.time ? a.time < b.time : a.number < b.number;
+    });
+    QStringList paths;
+    for (const Entry& entry : entries) {
+        paths << entry.path;
+    }
+    return paths;
+}
+
+void StorageBackendVm::removeOldDamagedTails() {
+    QStringList paths;
+    try {
+        paths = damagedTailsOf(boxPath_);
+    } catch (const std::exception& e) {
+        larderLog().warning(QStringLiteral("Listing the damaged tails kept of %1 failed: %2")
+                                .arg(boxPath_, QString::fromUtf8(e.what())));
+        return;
+    }
+    for (qsizetype i = 0; i + kKeptDamagedTails < paths.size(); ++i) {
+        try {
+            deleteFile(paths[i]);
+        } catch (const std::exception& e) {
+            larderLog().warning(QStringLiteral("Removing the old damaged tail %1 failed: %2")
+                                    .arg(paths[i], QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 Task<> StorageBackendVm::clear() {
@@ -219,6 +297,7 @@ Task<> StorageBackendVm::clear() {
 }
 
 Task<> StorageBackendVm::clearNow() {
+    checkOpen();
     cutPendingTail();
     writeRaf_.truncate(0);
     writeOffset_ = 0;
@@ -236,6 +315,7 @@ Task<> StorageBackendVm::closeNow() {
 }
 
 void StorageBackendVm::closeFiles() {
+    released_ = true;
     FirstFailure failure;
     // The tail of a failed append goes now, or it would load at the next
     // open. A damaged tail not yet kept aside stays: the next open finds it
@@ -270,6 +350,7 @@ Task<> StorageBackendVm::compact(const Keystore& keystore) {
 }
 
 Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
+    checkOpen();
     cutPendingTail();
     // Every frame the file must keep: the live frames already written, and
     // the written frames that a pending write would put back if its append

@@ -2,7 +2,7 @@
 
 // StorageBackendVm: the file back end of one open box. It holds the lock on
 // the box's lock file, reads the box file whole into the keystore once (a
-// torn or damaged tail is kept aside, then cut off), appends each batch of
+// torn tail is cut off, a damaged one kept aside first), appends each batch of
 // frames with one positioned, gathering write at writeOffset (the batch's
 // blocks in order), empties the file on clear,
 // rewrites it on compaction and releases everything on close. The bytes of
@@ -18,12 +18,17 @@
 //   next append, compaction or clear and when the box closes. Until it
 //   succeeds those fail: a shorter batch written over the tail would let the
 //   rest of the failed one load behind it.
-// - Recovery destroys nothing: the bytes from the first frame that is torn,
-//   damaged or undecodable to the end of the file are copied into
-//   "<name>.damaged-tail-<UTC time>" beside the box file and flushed before
-//   they are cut off; the offset and the number of bytes go to the "larder"
-//   logger. When that copy fails the box opens all the same, with its writes
-//   waiting as after a failed cut; the tail stays in the file meanwhile.
+// - Recovery cuts the file at the first frame that is not valid. When the
+//   end of the file cuts that frame short (its length runs past the end: an
+//   append the process did not live to finish, which nobody was told had
+//   succeeded), the tail is cut and logged, nothing more. When the frame is
+//   all there but damaged (its CRC fails) or undecodable, the bytes from it to
+//   the end are copied into "<name>.damaged-tail-<UTC time>" beside the box
+//   file and flushed before they are cut off, and the offset and the number
+//   of bytes go to the "larder" logger as a warning; a box keeps the newest
+//   kKeptDamagedTails of those files and removes older ones. When that copy
+//   fails the box opens all the same, with its writes waiting as after a
+//   failed cut; the tail stays in the file meanwhile.
 // - A compaction that fails leaves compaction on: compactionScheduled is
 //   cleared however it ends.
 // - Appends are not flushed to stable storage (a torn tail is repaired at the
@@ -40,6 +45,8 @@
 #include "larder/backend/vm/read_write_sync.h"
 #include "platform/fs/random_access_file.h"
 
+#include <QStringList>
+
 #include <cstdint>
 
 class QDateTime;
@@ -49,7 +56,7 @@ namespace tunora::larder {
 class StorageBackendVm final : public StorageBackend {
 public:
     StorageBackendVm(QString boxPath, QString lockPath);
-    // Releases what close() would, without waiting for pending tasks.
+    // release().
     ~StorageBackendVm() override;
     StorageBackendVm(const StorageBackendVm&) = delete;
     StorageBackendVm& operator=(const StorageBackendVm&) = delete;
@@ -61,6 +68,11 @@ public:
     // ".damaged-tail-" and the UTC time (yyyyMMddTHHmmss.zzzZ) in place of
     // ".larder"; "-2", "-3"... follow when that file exists.
     static QString damagedTailPathOf(const QString& boxPath, const QDateTime& at);
+    // The damaged tails kept of a box file, by the names damagedTailPathOf()
+    // gives, oldest first.
+    static QStringList damagedTailsOf(const QString& boxPath);
+    // How many of them a box keeps: keeping another removes the oldest.
+    static constexpr qsizetype kKeptDamagedTails = 3;
 
     // Creates (or empties) the lock file and locks it exclusively without
     // waiting; LarderError when another process holds the lock.
@@ -81,9 +93,13 @@ public:
     Task<> compact(const Keystore& keystore) override;
     Task<> clear() override;
     Task<> close() override;
+    void release() noexcept override;
 
 private:
     Task<> load(const TypeRegistry* registry, Keystore* keystore);
+    // LarderError "Box has already been closed." once the files are released:
+    // a task queued before a release() finds them so.
+    void checkOpen() const;
     // Appends the batch at writeOffset; runs in the append's turn.
     void appendFrames(const EncodedFrames& batch);
     Task<> compactNow(const Keystore* keystore);
@@ -100,8 +116,9 @@ private:
     // must go; throws when it cannot yet.
     void cutPendingTail();
     // Copies the bytes after writeOffset into a new damaged-tail file and
-    // flushes it.
+    // flushes it, then removes the oldest beyond kKeptDamagedTails.
     void keepDamagedTail();
+    void removeOldDamagedTails();
     // Cuts a pending tail, closes the handles and, holding the lock, deletes
     // the lock file and releases the lock. Every step is tried; the first
     // failure is thrown.
@@ -117,6 +134,8 @@ private:
     const TypeRegistry* registry_ = nullptr;
     bool compactionScheduled_ = false;
     bool holdsLock_ = false;
+    // close() or release() has run: no task may touch the files again.
+    bool released_ = false;
     // The file holds bytes after writeOffset that must be cut off.
     bool tailToCut_ = false;
     // Those bytes are a damaged tail still to be kept aside.
