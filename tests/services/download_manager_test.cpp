@@ -535,3 +535,26 @@ TEST_F(DownloadTest, ARestoredRecordCannotDeleteFilesOutsideTheMusicFolder) {
 
 }  // namespace
 }  // namespace tunora::services
+
+namespace tunora::services {
+namespace {
+
+// A restore of thousands of records publishes the downloads once, not once
+// per record; a reader right after the write sees them all.
+TEST_F(DownloadTest, AWriteOfManyRecordsIsPublishedOnce) {
+    int published = 0;
+    const auto token = manager->downloads().addListener([&] { ++published; });
+    larder::BoxEntries records;
+    for (int i = 0; i < 5000; ++i) {
+        const QString id = vid(i);
+        records.emplace_back(larder::Key(id), Map{{u"videoId"_s, id}, {u"title"_s, id}, {u"status"_s, u"DOWNLOADED"_s}});
+    }
+    run(downloadsBox().putAll(std::move(records)));
+    EXPECT_EQ(manager->downloads().value().size(), 5000);
+    runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(published, 1);
+    manager->downloads().removeListener(token);
+}
+
+}  // namespace
+}  // namespace tunora::services

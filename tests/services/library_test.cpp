@@ -261,3 +261,33 @@ TEST_F(LibraryTest, PlaylistsImportByLinkThroughTheMusicService) {
 
 }  // namespace
 }  // namespace tunora::services
+
+namespace tunora::services {
+namespace {
+
+// A restore writes thousands of records at once, and a clear removes them:
+// the library is rebuilt and its listeners told once for each, not once per
+// key (which froze the window for seconds with ten thousand records).
+TEST_F(LibraryTest, AWriteOfManyKeysIsOneNotification) {
+    const NotificationCount notified(*library);
+    larder::BoxEntries records;
+    for (int i = 0; i < 10000; ++i) {
+        const QString key = u"PL%1"_s.arg(i, 5, 10, QChar(u'0'));
+        records.emplace_back(larder::Key(key), Map{{u"playlistId"_s, key}, {u"title"_s, key}, {u"isPredefined"_s, true}});
+    }
+    run(libraryBox().putAll(std::move(records)));
+    // Read at once, the library is already whole.
+    EXPECT_EQ(library->playlists().size(), 10000);
+    EXPECT_TRUE(tunora::test::runUntil([&] { return notified.count() > 0; }));
+    tunora::test::runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(notified.count(), 1);
+
+    run(libraryBox().clear());
+    EXPECT_TRUE(tunora::test::runUntil([&] { return notified.count() > 1; }));
+    tunora::test::runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(notified.count(), 2);
+    EXPECT_EQ(library->playlists().size(), 0);
+}
+
+}  // namespace
+}  // namespace tunora::services

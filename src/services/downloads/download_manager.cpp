@@ -101,11 +101,12 @@ DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings
       settings_(settings),
       client_(client),
       options_(std::move(options)),
-      box_(larder::Larder().box(u"DOWNLOADS"_s)) {
+      box_(larder::Larder().box(u"DOWNLOADS"_s)),
+      refresh_([this] { refreshData(); }) {
     refreshData();
     detach(cleanupDownloads(), "download clean-up");
     listenable_ = box_->listenable();
-    listenerToken_ = listenable_->addListener([this] { refreshData(); });
+    listenerToken_ = listenable_->addListener([this] { refresh_.request(); });
 }
 
 DownloadManager::~DownloadManager() {
@@ -437,7 +438,7 @@ void DownloadManager::stopTrackingProgress(const QString& videoId) {
 }
 
 Task<> DownloadManager::restoreDownloads(std::optional<List> songs) {
-    const List chosen = songs ? *songs : downloads_.value();
+    const List chosen = songs ? *songs : downloads().value();
     for (const Value& song : chosen) {
         if (!song.isMap() || !song[u"videoId"_s].isText() ||
             !hasRecord(song[u"videoId"_s].toText())) {

@@ -17,8 +17,9 @@
 // gone: the record and its collections stay and restoreDownloads() fetches
 // the song again.
 //
-// downloads() is every record in the box's key order, published after every
-// change of the box (told every time); playlists() groups them into
+// downloads() is every record in the box's key order, published after the
+// changes of the box in a pass of the event loop (once for a write of many
+// keys; told every time); playlists() groups them into
 // collections {"id", "title", "type": "SONGS" | "ALBUM" | "PLAYLIST",
 // "songs": records by their entry's timestamp}, told only of real changes.
 // A collection is an "ALBUM" while its title is the album name of every
@@ -39,6 +40,7 @@
 #include "devuduv/mixins/utils.h"
 #include "larder/box/box_listenable.h"
 #include "platform/async/notifier.h"
+#include "platform/async/once_per_pass.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
 #include "platform/value/value.h"
@@ -117,10 +119,23 @@ class DownloadManager {
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
-    const Published<List>& downloads() const { return downloads_; }
-    const Published<Map>& playlists() const { return playlists_; }
-    Published<List>& downloads() { return downloads_; }
-    Published<Map>& playlists() { return playlists_; }
+    // Read fresh: a change of the box not yet published is published first.
+    const Published<List>& downloads() const {
+        refresh_.flush();
+        return downloads_;
+    }
+    const Published<Map>& playlists() const {
+        refresh_.flush();
+        return playlists_;
+    }
+    Published<List>& downloads() {
+        refresh_.flush();
+        return downloads_;
+    }
+    Published<Map>& playlists() {
+        refresh_.flush();
+        return playlists_;
+    }
     const std::map<QString, std::shared_ptr<Progress>>& progress() const { return progress_; }
     // Video ids of the running transfers, at most maxConcurrent.
     const std::deque<QString>& active() const { return active_; }
@@ -184,6 +199,8 @@ class DownloadManager {
     std::deque<QString> active_;
     std::deque<Map> waiting_;
     int inFlight_ = 0;
+    // Folds the box's change events of a pass into one refreshData().
+    mutable OncePerPass refresh_;
 };
 
 }  // namespace tunora::services

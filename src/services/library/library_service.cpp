@@ -50,12 +50,15 @@ List songsOf(const Map& record) {
 }  // namespace
 
 LibraryService::LibraryService(devuduv::DEVuduv& client, Options options)
-    : client_(client), options_(std::move(options)), box_(larder::Larder().box(u"LIBRARY"_s)) {
+    : client_(client),
+      options_(std::move(options)),
+      box_(larder::Larder().box(u"LIBRARY"_s)),
+      notify_([this] { notifyListeners(); }) {
     reload();
     listenable_ = box_->listenable();
     listenerToken_ = listenable_->addListener([this] {
-        reload();
-        notifyListeners();
+        stale_ = true;
+        notify_.request();
     });
 }
 
@@ -63,18 +66,26 @@ LibraryService::~LibraryService() {
     listenable_->removeListener(listenerToken_);
 }
 
-void LibraryService::reload() {
+void LibraryService::reload() const {
     const larder::BoxMap entries = box_->toMap();
     Map playlists = Map::withCapacity(qsizetype(entries.size()));
     for (const auto& [key, value] : entries) {
         playlists.insert(key.toString(), value);
     }
     playlists_ = std::move(playlists);
+    stale_ = false;
+}
+
+const Map& LibraryService::playlists() const {
+    if (stale_) {
+        reload();
+    }
+    return playlists_;
 }
 
 Map LibraryService::userPlaylists() const {
     Map own;
-    for (const Map::Entry& entry : playlists_) {
+    for (const Map::Entry& entry : playlists()) {
         if (entry.second.isMap() && entry.second[u"isPredefined"_s] == Value(false)) {
             own.insert(entry.first, entry.second);
         }

@@ -3,7 +3,9 @@
 // LibraryService: the user's library in the "LIBRARY" box. A change notifier
 // over the box: after every put or delete of the box, by anyone, playlists()
 // is rebuilt from the box and the listeners are told. The operations
-// themselves never notify.
+// themselves never notify. The changes of one pass of the event loop (a
+// restore or a clear of n keys sends n change events) make one rebuild, when
+// playlists() is next read, and one notification, on the next pass.
 //
 // A LibraryRecord has one of three forms:
 //   saved remote item   key: the item's "playlistId"
@@ -34,6 +36,7 @@
 #include "devuduv/mixins/utils.h"
 #include "larder/box/box_listenable.h"
 #include "platform/async/notifier.h"
+#include "platform/async/once_per_pass.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 #include "services/core/service_support.h"
@@ -70,7 +73,7 @@ class LibraryService : public ChangeNotifier {
 
     // Every record of the box, in the box's key order; the records are the
     // box's own maps.
-    const Map& playlists() const { return playlists_; }
+    const Map& playlists() const;
     // The entries of playlists() whose "isPredefined" is false, in order.
     Map userPlaylists() const;
     // The record under the key (a map), or null.
@@ -93,7 +96,7 @@ class LibraryService : public ChangeNotifier {
     Task<QString> importPlaylist(QString link);
 
   private:
-    void reload();
+    void reload() const;
     // "CSTMPL" + now, or the next millisecond the box has no key for yet.
     QString freeOwnPlaylistKey() const;
     Task<QString> storeOwnPlaylist(QString name, List songs);
@@ -109,7 +112,10 @@ class LibraryService : public ChangeNotifier {
     std::shared_ptr<larder::Box> box_;
     std::shared_ptr<larder::BoxListenable> listenable_;
     larder::BoxListenable::Token listenerToken_ = 0;
-    Map playlists_;
+    // Set by a change of the box; playlists_ is rebuilt before it is read.
+    mutable bool stale_ = false;
+    mutable Map playlists_;
+    OncePerPass notify_;
 };
 
 }  // namespace tunora::services
