@@ -168,11 +168,9 @@ QPoint centreOf(QQuickItem* item, double xFraction) {
     return item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2)).toPoint();
 }
 
-// Clicks the item once it has come to rest inside the window (pages turn
-// and slide in).
-void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
+bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction) {
     QPoint last(-1, -1);
-    EXPECT_TRUE(test::runUntil(
+    return test::runUntil(
         [&] {
             const QPoint now = centreOf(item, xFraction);
             const bool still = now == last && QRect(QPoint(0, 0), window->size()).contains(now);
@@ -182,8 +180,13 @@ void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
             }
             return still;
         },
-        5s))
-        << "the item did not come to rest in the window";
+        5s);
+}
+
+// Clicks the item once it has come to rest inside the window (pages turn
+// and slide in).
+void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
+    EXPECT_TRUE(waitForRest(window, item, xFraction)) << "the item did not come to rest in the window";
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item, xFraction));
 }
 
@@ -196,6 +199,12 @@ void screenshot(QQuickWindow* window, const QString& name) {
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
 }
 
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        QTest::keyClick(window, c.toLatin1());
+    }
+}
+
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 void EndToEnd::SetUp() {
@@ -206,6 +215,35 @@ void EndToEnd::SetUp() {
     video_.streams({stream});
     servePaced(video_.server, stream.path, song_);
     pcm_ = home_.file(u"played.pcm"_s);
+}
+
+QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
+    program = test::run(app::startProgram(options()), 60s);
+    QQuickWindow* window = app::programWindow(*program);
+    if (window == nullptr) {
+        ADD_FAILURE() << "the program shows no window";
+        return nullptr;
+    }
+    window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    QQuickItem* root = window->contentItem();
+    click(window, findItem(root, u"rail1"_s));
+    QQuickItem* field = nullptr;
+    if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; }) ||
+        !test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) {
+        ADD_FAILURE() << "the search page shows no focused field";
+        return nullptr;
+    }
+    typeText(window, kQuery);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!test::runUntil([&] { return findItem(root, u"songTile"_s) != nullptr; })) {
+        ADD_FAILURE() << "no song row in the results";
+        return nullptr;
+    }
+    return window;
 }
 
 app::StartupOptions EndToEnd::options() const {

@@ -79,16 +79,24 @@ QQuickItem* findItem(QQuickItem* root, const QString& name,
 // Runs the loop until a visible item of that objectName shows `text`.
 bool waitForText(QQuickItem* root, const QString& name, const QString& text);
 QPoint centreOf(QQuickItem* item, double xFraction = 0.5);
-// Clicks the item once it has come to rest inside the window (pages turn
-// and slide in).
+// Runs the loop until the item has come to rest inside the window (pages
+// turn and slide in); false when it did not within five seconds.
+bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
+// Clicks the item once it has come to rest inside the window.
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
+// Types the text's characters (Latin-1) as key clicks into the window.
+void typeText(QQuickWindow* window, const QString& text);
 qint64 fileSize(const QString& path);
 
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override;
     app::StartupOptions options() const;
+    // Starts the real program into `program` at 1280 by 800 and shows the
+    // search results for kQuery, typed into the search page's field and
+    // submitted with Enter; its window, or null after a failure.
+    QQuickWindow* startAndSearch(app::ProgramHandle& program);
 
     test::TempDir home_;
     QString song_;
