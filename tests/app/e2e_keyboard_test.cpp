@@ -206,12 +206,30 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
                                    u"loopButton"_s};
         EXPECT_EQ(page, controls);
 
+        // Enter on the more button opens the options popup above the page;
+        // Escape closes the topmost first: the popup, and the page stays.
+        tabTo(window, u"nowPlayingMore"_s);
+        ASSERT_EQ(focusName(window), u"nowPlayingMore"_s);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"popupShare"_s) != nullptr; }, 5s))
+            << "Enter did not open the options popup";
+        const QStringList rows = tabTo(window, u"popupShare"_s);
+        EXPECT_EQ(focusName(window), u"popupShare"_s) << "Tab met " << rows.join(u", "_s).toStdString();
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"popupShare"_s) == nullptr; }, 5s))
+            << "Escape did not close the options popup";
+        EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under the popup";
+        EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"nowPlayingMore"_s; }, 2s))
+            << "the focus went to " << focusName(window).toStdString();
+        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(test::runUntil([&] { return !router.playerOpen(); }, 2s))
             << "Escape did not close the now-playing page";
         EXPECT_TRUE(test::runUntil([&] { return layer->y() >= layer->height(); }, 5s));
         EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"miniPlayerOpen"_s; }, 2s))
             << "the focus went to " << focusName(window).toStdString();
+        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
     }
     app::sl().get<services::MediaPlayer>().player().pause();
 }
