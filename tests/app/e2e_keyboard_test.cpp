@@ -206,10 +206,17 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
                                    u"loopButton"_s};
         EXPECT_EQ(page, controls);
 
+        // The seek bar shows the focus as the buttons do.
+        tabTo(window, u"seekBar"_s);
+        ASSERT_EQ(focusName(window), u"seekBar"_s);
+        EXPECT_TRUE(showsFocusRing(window->activeFocusItem()));
+        screenshot(window, u"e2e-keyboard-now-playing-seek-bar"_s);
+
         // Enter on the more button opens the options popup above the page;
         // Escape closes the topmost first: the popup, and the page stays.
         tabTo(window, u"nowPlayingMore"_s);
         ASSERT_EQ(focusName(window), u"nowPlayingMore"_s);
+        screenshot(window, u"e2e-keyboard-now-playing-more"_s);
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"popupShare"_s) != nullptr; }, 5s))
             << "Enter did not open the options popup";
