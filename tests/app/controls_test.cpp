@@ -103,22 +103,38 @@ TEST_F(Controls, TheBackButtonClosesTheTopPageAndDoesNothingAtARoot) {
 }
 
 TEST_F(Controls, TheAppBarOffersBackOnlyAboveAnotherPage) {
-    auto stack = make(R"(import QtQuick.Controls
-        StackView {
-            width: 300; height: 300
-            Component { id: page; AdaptiveScaffold { appBar: AdaptiveAppBar { title: "T" } } }
-            initialItem: page
-            function pushPage() { push(page, {}, StackView.Immediate) }
-        })");
-    ASSERT_NE(stack, nullptr);
-    const auto backShown = [&] {
-        auto* top = stack->property("currentItem").value<QObject*>();
-        auto* bar = top->property("appBar").value<QObject*>();
-        return bar->property("canGoBack").toBool();
+    // The page in the stack is the scaffold itself, or a root of the page's
+    // own that holds it (as a page's focus scope and offline guard do).
+    struct Case {
+        const char* name;
+        const char* page;
     };
-    EXPECT_FALSE(backShown());
-    QMetaObject::invokeMethod(stack.get(), "pushPage");
-    EXPECT_TRUE(backShown());
+    const Case cases[] = {
+        {"the scaffold is the page", R"(AdaptiveScaffold { property var bar: appBar; appBar: AdaptiveAppBar { title: "T" } })"},
+        {"the scaffold lies in the page",
+         R"(FocusScope { property var bar: scaffold.appBar
+                Item { anchors.fill: parent
+                    AdaptiveScaffold { id: scaffold; anchors.fill: parent; appBar: AdaptiveAppBar { title: "T" } } } })"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stack = make(QStringLiteral(R"(import QtQuick.Controls
+            StackView {
+                width: 300; height: 300
+                Component { id: page; %1 }
+                initialItem: page
+                function pushPage() { push(page, {}, StackView.Immediate) }
+            })").arg(QString::fromUtf8(c.page)).toUtf8());
+        ASSERT_NE(stack, nullptr);
+        const auto backShown = [&] {
+            auto* top = stack->property("currentItem").value<QObject*>();
+            auto* bar = top->property("bar").value<QObject*>();
+            return bar->property("canGoBack").toBool();
+        };
+        EXPECT_FALSE(backShown());
+        QMetaObject::invokeMethod(stack.get(), "pushPage");
+        EXPECT_TRUE(backShown());
+    }
 }
 
 TEST_F(Controls, ACardTakesItsDefaultsUnlessGiven) {

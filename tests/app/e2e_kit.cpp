@@ -167,9 +167,9 @@ QPoint centreOf(QQuickItem* item, double xFraction) {
     return item->mapToScene(QPointF(item->width() * xFraction, item->height() / 2)).toPoint();
 }
 
-void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
+bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction) {
     QPoint last(-1, -1);
-    EXPECT_TRUE(test::runUntil(
+    return test::runUntil(
         [&] {
             const QPoint now = centreOf(item, xFraction);
             const bool still = now == last && QRect(QPoint(0, 0), window->size()).contains(now);
@@ -179,8 +179,11 @@ void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
             }
             return still;
         },
-        5s))
-        << "the item did not come to rest in the window";
+        5s);
+}
+
+void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
+    EXPECT_TRUE(waitForRest(window, item, xFraction)) << "the item did not come to rest in the window";
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item, xFraction));
 }
 
@@ -191,6 +194,12 @@ void screenshot(QQuickWindow* window, const QString& name) {
     const QImage image = window->grabWindow();
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
+}
+
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        QTest::keyClick(window, c.toLatin1());
+    }
 }
 
 bool searchFromTheRail(QQuickWindow* window, const QString& query) {
@@ -211,9 +220,7 @@ bool searchFromTheRail(QQuickWindow* window, const QString& query) {
         ADD_FAILURE() << "the field takes no focus";
         return false;
     }
-    for (const QChar c : query) {
-        QTest::keyClick(window, c.toLatin1());
-    }
+    typeText(window, query);
     QTest::keyClick(window, Qt::Key_Return);
     return true;
 }
@@ -246,7 +253,6 @@ bool openNowPlaying(QQuickWindow* window) {
     }
     QQuickItem* layer = findItem(root, u"playerLayer"_s);
     return layer != nullptr && test::runUntil([&] { return layer->y() == 0; }, 5s);
-}
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
@@ -293,6 +299,35 @@ void EndToEnd::TearDown() {
         EXPECT_TRUE(isLoopback(url)) << "a request left the loopback: "
                                      << url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString();
     }
+}
+
+QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
+    program = test::run(app::startProgram(options()), 60s);
+    QQuickWindow* window = app::programWindow(*program);
+    if (window == nullptr) {
+        ADD_FAILURE() << "the program shows no window";
+        return nullptr;
+    }
+    window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    QQuickItem* root = window->contentItem();
+    click(window, findItem(root, u"rail1"_s));
+    QQuickItem* field = nullptr;
+    if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; }) ||
+        !test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) {
+        ADD_FAILURE() << "the search page shows no focused field";
+        return nullptr;
+    }
+    typeText(window, kQuery);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!test::runUntil([&] { return findItem(root, u"songTile"_s) != nullptr; })) {
+        ADD_FAILURE() << "no song row in the results";
+        return nullptr;
+    }
+    return window;
 }
 
 app::StartupOptions EndToEnd::options() const {

@@ -81,8 +81,10 @@ QQuickItem* findItem(QQuickItem* root, const QString& name,
 // Runs the loop until a visible item of that objectName shows `text`.
 bool waitForText(QQuickItem* root, const QString& name, const QString& text);
 QPoint centreOf(QQuickItem* item, double xFraction = 0.5);
-// Clicks the item once it has come to rest inside the window (pages turn
-// and slide in).
+// Runs the loop until the item has come to rest inside the window (pages
+// turn and slide in); false when it did not within five seconds.
+bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
+// Clicks the item once it has come to rest inside the window.
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
 // The user's road to search results: the rail's search destination, a click
@@ -96,6 +98,8 @@ bool playFromSearch(QQuickWindow* window);
 // Opens the now-playing page by a click on the mini player's title; true
 // once the page has slid in and names the song.
 bool openNowPlaying(QQuickWindow* window);
+// Types the text's characters (Latin-1) as key clicks into the window.
+void typeText(QQuickWindow* window, const QString& text);
 qint64 fileSize(const QString& path);
 
 // Every request the process sent during a case, as "METHOD address". The
@@ -120,6 +124,10 @@ class EndToEnd : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     app::StartupOptions options() const;
+    // Starts the real program into `program` at 1280 by 800 and shows the
+    // search results for kQuery, typed into the search page's field and
+    // submitted with Enter; its window, or null after a failure.
+    QQuickWindow* startAndSearch(app::ProgramHandle& program);
 
     RequestRecord requests_;
 

@@ -57,7 +57,17 @@ Item {
             objectName: "miniPlayerOpen"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: Router.push("/player")
+            function activate() { Router.push("/player") }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: MediaPlayer.trackTitle
+            Accessible.onPressAction: activate()
+            onClicked: activate()
+            FocusRing {
+                inside: true
+                controlRadius: pill.radius
+                ringColor: AppTheme.focusRingOnDark
+            }
         }
 
         RowLayout {

@@ -23,4 +23,8 @@ T.AbstractButton {
         radius: width / 2
         color: control.pressed ? Qt.rgba(1, 1, 1, 0.18) : control.hovered ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
     }
+    FocusRing {
+        controlRadius: control.width / 2
+        ringColor: AppTheme.focusRingOnDark
+    }
 }

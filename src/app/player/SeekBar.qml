@@ -37,6 +37,10 @@ Column {
         to: Math.max(1, MediaPlayer.total)
         live: true
         readonly property real buffered: MediaPlayer.buffered
+        FocusRing {
+            controlRadius: slider.height / 2
+            ringColor: AppTheme.focusRingOnDark
+        }
 
         // Follows the player except while it is held.
         Binding on value {

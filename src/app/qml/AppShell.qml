@@ -55,6 +55,7 @@ Item {
                                 height: 48
                                 Accessible.name: modelData.label
                                 onClicked: Router.goBranch(index)
+                                FocusRing { controlRadius: railItem.height / 2 }
                                 background: Rectangle {
                                     radius: height / 2
                                     color: railItem.selected ? AppTheme.railIndicator : "transparent"
@@ -145,11 +146,17 @@ Item {
                             spacing: 4
                             topPadding: 10
                             Rectangle {
+                                id: barPill
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 56
                                 height: 30
                                 radius: 15
                                 color: barItem.selected ? AppTheme.railIndicator : "transparent"
+                                FocusRing {
+                                    control: barItem
+                                    target: barPill
+                                    controlRadius: barPill.radius
+                                }
                                 AdaptiveIcon {
                                     anchors.centerIn: parent
                                     name: barItem.modelData.icon

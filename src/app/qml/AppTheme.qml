@@ -122,6 +122,13 @@ QtObject {
     readonly property color pressedOverlay: dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.12)
     readonly property color cardColor: dark ? "#1c1c1c" : "#f1eded"
     readonly property color dividerColor: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+    // The keyboard focus ring (FocusRing.qml): the accent colour, and white
+    // on the dark surfaces that are dark in both themes (the glass windows,
+    // the now-playing page, the mini player).
+    readonly property color focusRing: primary
+    readonly property color focusRingOnDark: "#ffffff"
+    readonly property int focusRingWidth: 2
+    readonly property int focusRingGap: 2
 
     // The offline screen.
     readonly property int offlineIconSize: 80

@@ -18,49 +18,88 @@ ApplicationWindow {
     LayoutMirroring.enabled: S.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // The Select key activates the focused control.
-    Shortcut {
-        sequence: "Select"
-        onActivated: {
-            const item = window.activeFocusItem
-            if (item && item.clicked !== undefined && typeof item.clicked === "function")
-                item.clicked()
-        }
-    }
-
-    AppShell {
-        id: shell
-        objectName: "AppShell"
+    // The shell and the now-playing page. Keys that no focused control
+    // takes come here (Keyboard.handle): the Select keys activate the
+    // focused control, Escape closes the now-playing page, Alt+Left and the
+    // Back key go back. The popups and sheets lie outside it, above, and
+    // answer their own keys first.
+    FocusScope {
+        id: keys
         anchors.fill: parent
+        focus: true
+        Keys.onPressed: event => Keyboard.handle(event, window.activeFocusItem)
+
+        AppShell {
+            id: shell
+            objectName: "AppShell"
+            anchors.fill: parent
+            focus: true
+            // Under the open now-playing page the shell takes no focus:
+            // Tab stays on the page.
+            enabled: !player.covers
+        }
+
+        // "/player": slides in from below over the shell, 300 ms each way.
+        // The page exists while open and while it slides out, never before
+        // it was first opened: while the bindings are first evaluated y may
+        // still read 0 beside the window's height, which alone would build
+        // the page (and its shader effects) at start. It takes the focus
+        // while open and hands it back to where it was in the shell.
+        Loader {
+            id: player
+            objectName: "playerLayer"
+            property bool opened: false
+            readonly property bool covers: Router.playerOpen && y === 0
+            // The shell's focused item when the page opened, and whether the
+            // keyboard had put it there.
+            property Item shellFocus: null
+            property bool shellFocusByKeyboard: false
+            function giveFocusBack() {
+                if (Router.playerOpen)
+                    return
+                shell.forceActiveFocus()
+                Keyboard.giveBack(shellFocus, shellFocusByKeyboard)
+                shellFocus = null
+            }
+            width: parent.width
+            height: parent.height
+            active: Router.playerOpen || (opened && y < height)
+            Connections {
+                target: Router
+                function onPlayerOpenChanged() {
+                    if (Router.playerOpen) {
+                        player.opened = true
+                        player.shellFocus = window.activeFocusItem
+                        player.shellFocusByKeyboard = Keyboard.hasKeyboardFocus(window.activeFocusItem)
+                        player.forceActiveFocus()
+                    } else {
+                        // Once the shell has been enabled again.
+                        Qt.callLater(player.giveFocusBack)
+                    }
+                }
+            }
+            onLoaded: item.focus = true
+            y: Router.playerOpen ? 0 : height
+            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+            sourceComponent: PlayerPage {
+                title: "Now Playing"
+                extra: Router.playerExtra
+            }
+        }
+
+        // The mouse's back button goes back wherever it is pressed; every
+        // other button passes through to what lies beneath.
+        MouseArea {
+            objectName: "backButtonArea"
+            anchors.fill: parent
+            acceptedButtons: Qt.BackButton
+            onClicked: Router.pop()
+        }
     }
 
     // Option windows, sheets, popups and dialogs that C++ asks for.
     ModalHost {
         anchors.fill: parent
-    }
-
-    // "/player": slides in from below over the shell, 300 ms each way. The
-    // page exists while open and while it slides out, never before it was
-    // first opened: while the bindings are first evaluated y may still read
-    // 0 beside the window's height, which alone would build the page (and
-    // its shader effects) at start.
-    Loader {
-        id: player
-        objectName: "playerLayer"
-        property bool opened: false
-        width: parent.width
-        height: parent.height
-        active: Router.playerOpen || (opened && y < height)
-        Connections {
-            target: Router
-            function onPlayerOpenChanged() { if (Router.playerOpen) player.opened = true }
-        }
-        y: Router.playerOpen ? 0 : height
-        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
-        sourceComponent: PlayerPage {
-            title: "Now Playing"
-            extra: Router.playerExtra
-        }
     }
 
     // BottomMessage's texts, above everything; over the navigation bar's

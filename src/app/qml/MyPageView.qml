@@ -1,7 +1,8 @@
 import QtQuick
 
 // The four branch navigators side by side; turns to the current one in
-// 300 ms and cannot be dragged. A branch is built when first shown.
+// 300 ms and cannot be dragged. A branch is built when first shown. Only
+// the current branch takes the focus: Tab never reaches a page beside it.
 Item {
     id: root
     required property int currentIndex
@@ -13,7 +14,7 @@ Item {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: false
         x: -root.currentIndex * root.width
-        Behavior on x { NumberAnimation { duration: AppTheme.pageTurn; easing.type: Easing.InOutQuad } }
+        Behavior on x { NumberAnimation { id: turn; duration: AppTheme.pageTurn; easing.type: Easing.InOutQuad } }
         Repeater {
             model: 4
             Loader {
@@ -21,6 +22,8 @@ Item {
                 required property int index
                 width: root.width
                 height: root.height
+                // Both ends of a turn stay as they look while it runs.
+                enabled: index === root.currentIndex || turn.running
                 active: false
                 Component.onCompleted: active = index === root.currentIndex
                 Connections {

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 
 // One card of a shelf's row: the image (as wide as the item's aspect ratio
 // makes it, round for an artist), the title in two lines and the subtitle
-// line. A tap and a long press or right click run the card's actions.
+// line. A tap and a long press or right click run the card's actions; Tab
+// reaches the card and the Select keys act as a tap.
 Rectangle {
     id: card
     required property int index
@@ -17,6 +18,13 @@ Rectangle {
     height: ListView.view ? ListView.view.height : content.height + 2 * ViewTheme.cardInset
     radius: ViewTheme.cardRadius
     color: mouse.containsMouse ? ViewTheme.hoverOverlay : "transparent"
+
+    function activate() { listModel.cardTap(index) }
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus) Keyboard.reveal(card)
+    Accessible.role: Accessible.Button
+    Accessible.name: model.title
+    Accessible.onPressAction: activate()
 
     Column {
         id: content
@@ -84,5 +92,10 @@ Rectangle {
                 card.listModel.cardTap(card.index)
         }
         onPressAndHold: card.listModel.cardLongPress(card.index)
+    }
+
+    FocusRing {
+        inside: true
+        controlRadius: card.radius
     }
 }

@@ -5,7 +5,8 @@ import Tunora.L10n
 // The list row of one item: a 50-wide image, the title, the subtitle line
 // (explicit badge first), a chevron when the row opens a page, and an
 // episode's first description line under it. Tap, long press and right
-// click run the row's actions in its model.
+// click run the row's actions in its model; Tab reaches the row, and the
+// Select keys play it or open its page as a tap does.
 Item {
     objectName: "songTile"
     id: tile
@@ -19,6 +20,13 @@ Item {
 
     implicitWidth: 320
     implicitHeight: row.height + (descriptionText.visible ? descriptionBlock.height : 0)
+
+    function activate() { listModel.tap(index) }
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus) Keyboard.reveal(tile)
+    Accessible.role: Accessible.Button
+    Accessible.name: model.title
+    Accessible.onPressAction: activate()
 
     Rectangle {
         anchors.fill: parent
@@ -120,12 +128,21 @@ Item {
             font.pixelSize: ViewTheme.rowSubtitleSize
         }
         Text {
+            id: moreLink
             visible: descriptionText.visible && (descriptionText.truncated || tile.expanded)
             text: tile.expanded ? S.Show_Less : S.Show_More
             color: ViewTheme.link
             font.family: AppTheme.fontFamily
             font.pixelSize: ViewTheme.rowSubtitleSize
-            MouseArea { anchors.fill: parent; onClicked: tile.expanded = !tile.expanded }
+            function activate() { tile.expanded = !tile.expanded }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: activate()
+            MouseArea { anchors.fill: parent; onClicked: moreLink.activate() }
+            FocusRing { inside: true }
         }
     }
+
+    FocusRing { inside: true }
 }

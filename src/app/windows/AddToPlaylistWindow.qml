@@ -17,7 +17,9 @@ GlassWindow {
     AddToPlaylistModel {
         id: playlists
         song: window.song
-        onFinished: if (window.opened) window.close()
+        // Also while it is still opening: an answer may come before the
+        // opening has ended (Enter right after the window showed).
+        onFinished: if (window.visible) window.close()
     }
 
     ColumnLayout {
@@ -68,6 +70,16 @@ GlassWindow {
                 width: ListView.view.width
                 height: 72
                 color: mouse.containsMouse && !row.holdsSong ? WindowTheme.glassHover : "transparent"
+                function activate() { playlists.add(row.index) }
+                enabled: !row.holdsSong
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: row.title
+                Accessible.onPressAction: activate()
+                FocusRing {
+                    inside: true
+                    ringColor: AppTheme.focusRingOnDark
+                }
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 16

@@ -35,6 +35,18 @@ GlassWindow {
             width: ListView.view.width
             height: 64
             color: mouse.containsMouse ? WindowTheme.glassHover : "transparent"
+            function activate() {
+                window.close()
+                model.open(row.index)
+            }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: row.modelData
+            Accessible.onPressAction: activate()
+            FocusRing {
+                inside: true
+                ringColor: AppTheme.focusRingOnDark
+            }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16
@@ -78,10 +90,7 @@ GlassWindow {
                 id: mouse
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: {
-                    window.close()
-                    model.open(row.index)
-                }
+                onClicked: row.activate()
             }
         }
     }

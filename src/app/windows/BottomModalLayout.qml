@@ -14,6 +14,7 @@ Item {
     property real maximumHeight: 600
 
     implicitWidth: Math.min(WindowTheme.sheetMaxWidth, parent ? parent.width : WindowTheme.sheetMaxWidth)
+    Keys.onPressed: event => Keyboard.select(event, Window.activeFocusItem)
     implicitHeight: Math.min(maximumHeight, column.implicitHeight + 16)
 
     // Square bottom corners: the radius of a taller rectangle, cut off.

@@ -3,7 +3,8 @@ import QtQuick.Controls
 
 // A modal bottom sheet on the program window: at the bottom edge, at most
 // 600 wide, above a dimming barrier that dismisses it, as is Escape. It
-// closes itself through close().
+// closes itself through close(). It takes the focus while open; its layout
+// routes the Select keys to the focused control.
 Popup {
     id: sheet
     parent: Overlay.overlay
@@ -14,6 +15,7 @@ Popup {
     padding: 0
     modal: true
     dim: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: WindowTheme.barrier }
     background: Item {}

@@ -12,6 +12,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: WindowTheme.barrier }
     background: Rectangle { radius: 28; color: AppTheme.surfaceContainerLow }

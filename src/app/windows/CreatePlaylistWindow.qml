@@ -5,8 +5,9 @@ import Tunora.Views
 import Tunora.L10n
 
 // Names a new own playlist, which starts with the window's song when it
-// has one. The window closes once the library has answered; closing it
-// otherwise forgets the typed name.
+// has one; Enter in the name's field creates it as the button does. The
+// window closes once the library has answered; closing it otherwise
+// forgets the typed name.
 GlassWindow {
     id: window
     // The song's Value, or nothing.
@@ -17,7 +18,9 @@ GlassWindow {
     CreatePlaylistModel {
         id: creator
         item: window.item
-        onFinished: if (window.opened) window.close()
+        // Also while it is still opening: an answer may come before the
+        // opening has ended (Enter right after the window showed).
+        onFinished: if (window.visible) window.close()
     }
 
     ColumnLayout {
@@ -28,6 +31,7 @@ GlassWindow {
             id: name
             objectName: "playlistNameField"
             Layout.fillWidth: true
+            focus: true
             fillColor: WindowTheme.fieldFill
             radius: 4
             color: WindowTheme.glassText
@@ -36,6 +40,7 @@ GlassWindow {
             prefix: Component {
                 AdaptiveIcon { name: ViewTheme.title_; color: WindowTheme.glassText }
             }
+            onAccepted: createButton.clicked()
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
@@ -46,7 +51,9 @@ GlassWindow {
                 onClicked: window.close()
             }
             AdaptiveFilledButton {
+                id: createButton
                 objectName: "createButton"
+                focusRingColor: AppTheme.focusRingOnDark
                 text: S.Create
                 onClicked: creator.create(name.text)
             }

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 // barrier that closes it, 200 ms of fading and scaling each way, at most
 // 400 wide, 90 % of the window's width and 80 % of its height. The window
 // closes itself (close()), never by popping a route, so it can never close
-// the page beneath it.
+// the page beneath it. It takes the focus while open: Tab stays inside it,
+// Escape closes it and the Select keys activate its focused control.
 Popup {
     id: frame
     property string title
@@ -19,6 +20,7 @@ Popup {
     height: Math.min(windowHeight, parent ? parent.height * 0.8 : windowHeight)
     modal: true
     dim: true
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle {
@@ -55,6 +57,7 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
+        Keys.onPressed: event => Keyboard.select(event, Window.activeFocusItem)
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16

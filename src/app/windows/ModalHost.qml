@@ -5,7 +5,9 @@ import Tunora.Views
 // Opens on the program window what C++ asks for through Modals: the option
 // windows, the options popup, the sheets and the import's dialogs. Each is
 // made for its request and destroyed once closed. Their short messages are
-// BottomMessage's (BottomMessageHost.qml).
+// BottomMessage's (BottomMessageHost.qml). Each takes the focus while open;
+// once the last has closed, the focus goes back to where it was, shown as
+// the keyboard's when the keyboard had put it there.
 Item {
     id: host
     objectName: "modalHost"
@@ -14,6 +16,8 @@ Item {
     property var shown: []
 
     function show(component, properties) {
+        const before = host.Window.activeFocusItem
+        const byKeyboard = Keyboard.hasKeyboardFocus(before)
         const popup = component.createObject(host, properties)
         shown = shown.concat([popup])
         popup.closed.connect(() => {
@@ -23,6 +27,8 @@ Item {
                 return
             host.shown = host.shown.filter(p => p !== popup)
             popup.destroy()
+            if (host.shown.length === 0)
+                Keyboard.giveBack(before, byKeyboard)
         })
         popup.open()
         return popup

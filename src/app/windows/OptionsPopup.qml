@@ -7,7 +7,8 @@ import Tunora.L10n
 // The small menu on the current song under the now-playing page's more
 // button: right under the button, its right edge on the button's, kept
 // inside the program window (ViewRules.optionsPopupPosition). It grows out
-// of its top right corner. Every row closes it before doing its work.
+// of its top right corner. Every row closes it before doing its work. It
+// takes the focus while open, as the option windows do.
 Popup {
     id: popup
     // The song's Value and the anchor in program window coordinates, as
@@ -25,6 +26,7 @@ Popup {
     width: 200
     modal: true
     dim: true
+    focus: true
     padding: 0
     topPadding: 6
     bottomPadding: 6
@@ -82,6 +84,11 @@ Popup {
         Layout.fillWidth: true
         implicitHeight: 40
         color: mouse.containsMouse ? WindowTheme.glassHover : "transparent"
+        function activate() { activated() }
+        activeFocusOnTab: true
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: label
+        Accessible.onPressAction: activate()
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 14
@@ -110,10 +117,15 @@ Popup {
             hoverEnabled: true
             onClicked: row.activated()
         }
+        FocusRing {
+            inside: true
+            ringColor: AppTheme.focusRingOnDark
+        }
     }
 
     contentItem: ColumnLayout {
         spacing: 0
+        Keys.onPressed: event => Keyboard.select(event, Window.activeFocusItem)
         MenuRow {
             objectName: "popupDownload"
             visible: model.showDownload

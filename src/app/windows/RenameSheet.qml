@@ -38,6 +38,7 @@ BottomSheet {
             AdaptiveTextField {
                 id: field
                 objectName: "renameField"
+                focus: true
                 x: 16
                 y: 16
                 width: parent.width - 32

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // One action row of an option window: icon, label and an optional chevron;
-// highlights on hover.
+// highlights on hover. Tab reaches it and the Select keys activate it.
 Rectangle {
     id: action
     property string icon
@@ -11,6 +11,11 @@ Rectangle {
     signal activated()
 
     implicitHeight: 48
+    function activate() { activated() }
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: activate()
     color: mouse.containsMouse ? WindowTheme.glassHover : "transparent"
     RowLayout {
         anchors.fill: parent
@@ -37,5 +42,9 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: action.activated()
+    }
+    FocusRing {
+        inside: true
+        ringColor: AppTheme.focusRingOnDark
     }
 }

@@ -6,6 +6,7 @@ import QtQuick.Templates as T
 T.Button {
     id: control
     property color foregroundColor: AppTheme.primary
+    property alias focusRingColor: ring.ringColor
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: AppTheme.buttonPaddingX / 2
@@ -25,5 +26,10 @@ T.Button {
         implicitHeight: AppTheme.buttonHeight
         radius: AppTheme.buttonRadius
         color: control.pressed ? AppTheme.pressedOverlay : control.hovered ? AppTheme.hoverOverlay : "transparent"
+    }
+    FocusRing {
+        id: ring
+        controlRadius: AppTheme.buttonRadius
+        ringColor: control.foregroundColor
     }
 }

@@ -9,6 +9,7 @@ T.Button {
     property color backgroundColor: AppTheme.primary
     property color foregroundColor: AppTheme.primaryText
     property real radius: AppTheme.buttonRadius
+    property alias focusRingColor: ring.ringColor
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
@@ -35,5 +36,10 @@ T.Button {
             color: control.foregroundColor
             opacity: control.pressed ? 0.12 : control.hovered ? 0.08 : 0
         }
+    }
+    FocusRing {
+        id: ring
+        controlRadius: control.radius
+        ringColor: control.backgroundColor
     }
 }

@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 T.Button {
     id: control
     property color color: AppTheme.iconColor
+    property alias focusRingColor: ring.ringColor
     implicitWidth: AppTheme.iconButtonSize
     implicitHeight: AppTheme.iconButtonSize
     padding: 0
@@ -19,5 +20,10 @@ T.Button {
     background: Rectangle {
         radius: width / 2
         color: control.pressed ? AppTheme.pressedOverlay : control.hovered ? AppTheme.hoverOverlay : "transparent"
+    }
+    FocusRing {
+        id: ring
+        controlRadius: control.width / 2
+        ringColor: control.color
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 
 // The child on a transparent surface that answers tap, long press and
 // secondary (right) click with a hover and press highlight and no splash;
-// the highlight changes over 200 ms.
+// the highlight changes over 200 ms. Tab reaches it and the Select keys act
+// as a tap.
 Item {
     id: well
     default property alias content: inner.data
@@ -15,6 +16,11 @@ Item {
     signal secondaryTapped()
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
+
+    function activate() { tapped() }
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: activate()
 
     Rectangle {
         anchors.fill: parent
@@ -34,5 +40,9 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => mouse.button === Qt.RightButton ? well.secondaryTapped() : well.tapped()
         onPressAndHold: mouse => { if (mouse.button === Qt.LeftButton) well.longPressed() }
+    }
+    FocusRing {
+        inside: true
+        controlRadius: well.radius
     }
 }

@@ -35,4 +35,5 @@ T.Button {
         border.color: AppTheme.primary
         color: control.pressed ? AppTheme.pressedOverlay : control.hovered ? AppTheme.hoverOverlay : "transparent"
     }
+    FocusRing { controlRadius: AppTheme.buttonRadius }
 }

@@ -31,6 +31,10 @@ T.TextField {
         radius: field.radius
         color: field.fillColor
     }
+    FocusRing {
+        controlRadius: field.radius
+        ringColor: field.color
+    }
 
     // Above the field's own input handling (the background lies beneath
     // it), so that buttons in them take their clicks.
