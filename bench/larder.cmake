@@ -11,3 +11,10 @@ find_library(LEVELDB_LIBRARY leveldb REQUIRED)
 add_executable(bench_larder_store ${CMAKE_CURRENT_LIST_DIR}/bench_larder_store.cpp)
 target_include_directories(bench_larder_store SYSTEM PRIVATE ${LEVELDB_INCLUDE_DIR})
 target_link_libraries(bench_larder_store PRIVATE larder SQLite::SQLite3 ${LEVELDB_LIBRARY})
+
+# A restore's write of many records with the window's followers of the box
+# alive: the longest stall of the loop. Needs the QML providers.
+if(TARGET tunora_ui_views AND TARGET tunora_test_support)
+  add_executable(bench_box_listeners ${CMAKE_CURRENT_LIST_DIR}/bench_box_listeners.cpp)
+  target_link_libraries(bench_box_listeners PRIVATE tunora_ui_views tunora_test_support)
+endif()

@@ -253,6 +253,7 @@ bool openNowPlaying(QQuickWindow* window) {
     }
     QQuickItem* layer = findItem(root, u"playerLayer"_s);
     return layer != nullptr && test::runUntil([&] { return layer->y() == 0; }, 5s);
+}
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
