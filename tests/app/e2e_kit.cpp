@@ -198,6 +198,32 @@ void screenshot(QQuickWindow* window, const QString& name) {
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
+QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
+    QQuickItem* root = window->contentItem();
+    QQuickItem* destination = findItem(root, u"rail1"_s);
+    if (destination == nullptr) {
+        ADD_FAILURE() << "no search destination on the rail";
+        return nullptr;
+    }
+    click(window, destination);
+    QQuickItem* field = nullptr;
+    if (!test::runUntil([&] { return (field = findItem(root, u"searchField"_s)) != nullptr; })) {
+        ADD_FAILURE() << "the search page shows no search field";
+        return nullptr;
+    }
+    click(window, field);
+    EXPECT_TRUE(test::runUntil([&] { return field->hasActiveFocus(); }, 3s)) << "the field takes no focus";
+    for (const QChar c : query) {
+        QTest::keyClick(window, c.toLatin1());
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* row = nullptr;
+    if (!test::runUntil([&] { return (row = findItem(root, u"songTile"_s)) != nullptr; })) {
+        ADD_FAILURE() << "no song row in the results";
+    }
+    return row;
+}
+
 void EndToEnd::SetUp() {
     song_ = home_.file(u"tone.webm"_s);
     test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});

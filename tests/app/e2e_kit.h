@@ -84,6 +84,11 @@ QPoint centreOf(QQuickItem* item, double xFraction = 0.5);
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
 qint64 fileSize(const QString& path);
+// To the search page as a user goes there (the rail's search destination, a
+// click into the field), `query` typed and Enter pressed; gives back the
+// first song row of the results once it shows (nullptr, with a failure
+// added, when none does).
+QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query);
 
 class EndToEnd : public ::testing::Test {
   protected:
