@@ -10,6 +10,7 @@
 #include "app/startup/service_locator.h"
 #include "larder/larder.h"
 #include "services/media_player/media_player.h"
+#include "youtube_unspool/retry/retry.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -100,8 +101,11 @@ TEST_F(RefusedStream, OneClickStopsOnTheClickedSongAndAsksNothingMore) {
     const Asked settled = asked();
     test::runUntil([] { return false; }, 3s);
     EXPECT_EQ(asked(), settled) << "still asking after the failure";
-    EXPECT_GT(settled.media, 0u);
+    // One resolution, and one more for the refused (as if expired) address,
+    // each within its retry budget; a head and a range for each.
     EXPECT_GT(settled.players, 0u);
+    EXPECT_LE(settled.players, 2u * unspool::kRetryBudget) << settled;
+    EXPECT_LE(settled.media, 4u * unspool::kRetryBudget) << settled;
     EXPECT_EQ(settled.historyPings, 0u) << "a play was reported for a song that never played";
     EXPECT_EQ(settled.statistics, 0u);
 
