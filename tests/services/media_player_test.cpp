@@ -514,6 +514,18 @@ TEST_F(MediaPlayerTest, TheButtonFollowsThePlayerState) {
     EXPECT_EQ(told.count(), 1);
 }
 
+TEST_F(MediaPlayerTest, AnEndOvertakenByANewLoadLeavesThatLoadAlone) {
+    start();
+    queue(ids({"a"}));
+    audio->play();
+    audio->setProcessingState(ProcessingState::completed);
+    audio->setProcessingState(ProcessingState::loading);  // before the end is told
+    audio->calls.clear();
+    drainEvents();
+    EXPECT_TRUE(audio->calls.isEmpty()) << audio->calls.join(u" | "_s).toStdString();
+    EXPECT_EQ(player().buttonState.value(), ButtonState::loading);
+}
+
 TEST_F(MediaPlayerTest, TheProgressBarTakesEachChangeAndAnAbsentDurationAsZero) {
     start();
     EXPECT_EQ(player().progressNotifier.value(), ProgressBarState{});

@@ -473,9 +473,12 @@ void MediaPlayer::listenToPlaybackState() {
                 buttonState.setValue(state.playing ? ButtonState::playing : ButtonState::paused);
                 break;
             case ProcessingState::completed:
-                // The last song waits at its start.
-                player_->seek(Milliseconds(0));
-                player_->pause();
+                // The last song waits at its start, unless the player has
+                // taken up another load since (a pause would stop that).
+                if (player_->processingState() == ProcessingState::completed) {
+                    player_->seek(Milliseconds(0));
+                    player_->pause();
+                }
                 buttonState.setValue(ButtonState::paused);
                 break;
             case ProcessingState::idle:
