@@ -285,6 +285,17 @@ bool isLoopback(const QUrl& url) {
     return !address.isNull() && address.isLoopback();
 }
 
+QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
+    if (!searchFromTheRail(window, query)) {
+        return nullptr;
+    }
+    QQuickItem* row = nullptr;
+    if (!test::runUntil([&] { return (row = findItem(window->contentItem(), u"songTile"_s)) != nullptr; })) {
+        ADD_FAILURE() << "no song row in the results";
+    }
+    return row;
+}
+
 void EndToEnd::SetUp() {
     song_ = home_.file(u"tone.webm"_s);
     test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});

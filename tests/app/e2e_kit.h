@@ -101,6 +101,11 @@ bool openNowPlaying(QQuickWindow* window);
 // Types the text's characters (Latin-1) as key clicks into the window.
 void typeText(QQuickWindow* window, const QString& text);
 qint64 fileSize(const QString& path);
+// To the search page as a user goes there (the rail's search destination, a
+// click into the field), `query` typed and Enter pressed; gives back the
+// first song row of the results once it shows (nullptr, with a failure
+// added, when none does).
+QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query);
 
 // Every request the process sent during a case, as "METHOD address". The
 // fixture fails a case in which any of them left the loopback.

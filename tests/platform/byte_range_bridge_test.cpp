@@ -225,5 +225,112 @@ TEST_F(BridgedPlayback, AFailingSourceIsAPlaybackErrorWithItsMessage) {
     EXPECT_TRUE(test::waitForState(player, ProcessingState::idle));
 }
 
+// A failed entry holds the player: libmpv's own move to the entry after it
+// is undone before that entry is opened, whatever its kind, and whether or
+// not play was asked before the failure.
+TEST_F(BridgedPlayback, AFailedEntryStaysCurrentAndNothingAfterItIsAsked) {
+    struct Case {
+        const char* name;
+        bool localNext;
+        bool playFirst;
+    };
+    const Case cases[] = {
+        {"a byte-range entry next, paused", false, false},
+        {"a byte-range entry next, playing", false, true},
+        {"a file next, playing", true, true},
+    };
+    const QString file = dir_->file(QStringLiteral("tone.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioPlayer player(test::nullOutput());
+        test::PlaybackEventLog log(player);
+        auto refused = std::make_shared<MemoryRangeSource>(tone());
+        refused->failure = QStringLiteral("Failed to load audio: 403");
+        auto next = std::make_shared<MemoryRangeSource>(tone());
+        AudioQueue queue{refused};
+        if (c.localNext) {
+            queue.push_back(std::make_shared<LocalFileSource>(file));
+        }
+        queue.push_back(next);
+        auto load = player.setAudioSources(queue);
+        if (c.playFirst) {
+            player.play();
+        }
+        EXPECT_THROW(test::run(std::move(load)), AudioError);
+        ASSERT_TRUE(test::waitForState(player, ProcessingState::idle));
+        ASSERT_TRUE(test::settle(player));
+        test::runUntil([] { return false; }, 300ms);  // time for libmpv to move, were it to
+
+        EXPECT_EQ(player.currentIndex(), 0);
+        EXPECT_EQ(player.processingState(), ProcessingState::idle);
+        EXPECT_FALSE(player.mpvPlayingIndex().has_value()) << "libmpv went on to " << *player.mpvPlayingIndex();
+        EXPECT_EQ(refused->calls().size(), 1u);
+        EXPECT_TRUE(next->calls().empty());
+        EXPECT_EQ(log.errors(), QStringList{QStringLiteral("Failed to load audio: 403")});
+        for (const PlaybackEvent& event : log.events()) {
+            EXPECT_EQ(event.currentIndex.value_or(0), 0);
+        }
+
+        // Play loads the failed entry again, and it fails again on its own.
+        player.play();
+        ASSERT_TRUE(test::runUntil([&] { return log.errors().size() == 2; }));
+        ASSERT_TRUE(test::waitForState(player, ProcessingState::idle));
+        EXPECT_EQ(player.currentIndex(), 0);
+        EXPECT_EQ(refused->calls().size(), 2u);
+        EXPECT_TRUE(next->calls().empty());
+    }
+}
+
+// A source whose answers wait until the test lets them go.
+class HeldRangeSource final : public ByteRangeSource {
+  public:
+    explicit HeldRangeSource(QByteArray bytes)
+        : ByteRangeSource(std::nullopt), bytes_(std::make_shared<MemoryRangeSource>(std::move(bytes))) {}
+
+    Task<ByteRangeResponse> request(std::optional<qint64> start, std::optional<qint64> end) override {
+        ++asked;
+        const auto bytes = bytes_;
+        const auto held = held_;
+        while (*held) {
+            co_await delay(10ms);
+        }
+        co_return co_await bytes->request(start, end);
+    }
+    void release() { *held_ = false; }
+
+    int asked = 0;
+
+  private:
+    std::shared_ptr<MemoryRangeSource> bytes_;
+    std::shared_ptr<bool> held_ = std::make_shared<bool>(true);
+};
+
+TEST_F(BridgedPlayback, PausingWhileAnEntryLoadsStopsTheLoadAndPlayTakesItUp) {
+    AudioPlayer player(test::nullOutput());
+    auto source = std::make_shared<HeldRangeSource>(tone());
+    auto load = player.setAudioSource(source);
+    player.play();
+    ASSERT_TRUE(test::runUntil([&] { return source->asked == 1; }));
+    EXPECT_EQ(player.mpvPlayingIndex(), 0);
+
+    // libmpv leaves the entry at once, though its first range is still asked for.
+    player.pause();
+    EXPECT_EQ(player.processingState(), ProcessingState::idle);
+    EXPECT_FALSE(player.playing());
+    EXPECT_TRUE(test::runUntil([&] { return !player.mpvPlayingIndex().has_value(); }))
+        << "libmpv still waits for the entry";
+    ASSERT_TRUE(test::settle(player));
+    EXPECT_EQ(player.processingState(), ProcessingState::idle);
+    EXPECT_EQ(player.currentIndex(), 0);
+
+    // Play loads it again; the answer still coming serves it, asked once.
+    player.play();
+    EXPECT_EQ(player.processingState(), ProcessingState::loading);
+    source->release();
+    EXPECT_TRUE(test::run(std::move(load), 20s).has_value());
+    ASSERT_TRUE(test::waitForState(player, ProcessingState::completed));
+    EXPECT_EQ(source->asked, 1);
+}
+
 }  // namespace
 }  // namespace tunora

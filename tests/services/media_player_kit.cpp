@@ -130,8 +130,8 @@ void RecordingAudioPlayer::pause() {
 void RecordingAudioPlayer::stop() {
     calls << u"stop"_s;
     interruptLoad();
-    state_ = PlayerState{false, ProcessingState::idle};
-    stateStream_.add(state_);
+    state_.playing = false;
+    setProcessingState(ProcessingState::idle);
 }
 
 void RecordingAudioPlayer::seek(std::optional<Milliseconds> position, std::optional<int> index) {
@@ -265,6 +265,7 @@ void RecordingAudioPlayer::moveTo(std::optional<int> index) {
 void RecordingAudioPlayer::setProcessingState(ProcessingState state) {
     state_.processingState = state;
     stateStream_.add(state_);
+    eventStream_.add(PlaybackEvent{state, index_, std::nullopt});
 }
 
 void RecordingAudioPlayer::setPosition(Milliseconds position) {

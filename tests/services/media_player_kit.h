@@ -70,6 +70,7 @@ class RecordingAudioPlayer final : public AudioPlayerInterface {
 
     // The player moving on by itself (the end of an entry, a skip).
     void moveTo(std::optional<int> index);
+    // Published as a state and, as the real player does, as an event.
     void setProcessingState(ProcessingState state);
     void setPosition(Milliseconds position);
     void setBuffered(Milliseconds buffered);

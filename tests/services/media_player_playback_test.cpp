@@ -116,6 +116,9 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     EXPECT_TRUE(log.messages().first().startsWith(u"Error playing song: Failed to load audio: "_s))
         << log.messages().first().toStdString();
     EXPECT_TRUE(runUntil([&] { return !events.errors().isEmpty(); }));
+    // A song that never played is not recorded.
+    tunora::test::drainEvents();
+    EXPECT_EQ(recorded, (QStringList{kFirst, kSecond}));
 
     player.reset();
     tunora::test::drainEvents();

@@ -233,6 +233,7 @@ TEST_F(MediaPlayerTest, PlaySongReplacesTheQueueWithTheSongAndPlaysIt) {
     EXPECT_EQ(audio->calls, ids({"pause", "stop", "clear", "set a", "play"}));
     EXPECT_EQ(player().currentSongNotifier.value()->id, u"a"_s);
     EXPECT_FALSE(player().currentSongNotifier.value()->artUri);
+    audio->setProcessingState(ProcessingState::ready);
     drainEvents();
     EXPECT_EQ(audio->ids(), ids({"a"}));
     EXPECT_EQ(player().currentIndexNotifier.value(), 0);
@@ -270,9 +271,10 @@ TEST_F(MediaPlayerTest, ANewerPlaySongSupersedesOneStillLoading) {
     EXPECT_EQ(player().playRequestId(), 2u);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     EXPECT_EQ(player().currentSongNotifier.value()->id, u"b"_s);
+    audio->setProcessingState(ProcessingState::ready);
     drainEvents();
     EXPECT_EQ(audio->ids(), ids({"b"}));
-    EXPECT_EQ(recorded.last(), u"b"_s);
+    EXPECT_EQ(recorded, ids({"b"}));
 }
 
 TEST_F(MediaPlayerTest, PlayAllQueuesTheChosenSongAndUpToThreeAfterIt) {
@@ -530,6 +532,18 @@ TEST_F(MediaPlayerTest, TheButtonFollowsThePlayerState) {
     EXPECT_EQ(told.count(), 1);
 }
 
+TEST_F(MediaPlayerTest, AnEndOvertakenByANewLoadLeavesThatLoadAlone) {
+    start();
+    queue(ids({"a"}));
+    audio->play();
+    audio->setProcessingState(ProcessingState::completed);
+    audio->setProcessingState(ProcessingState::loading);  // before the end is told
+    audio->calls.clear();
+    drainEvents();
+    EXPECT_TRUE(audio->calls.isEmpty()) << audio->calls.join(u" | "_s).toStdString();
+    EXPECT_EQ(player().buttonState.value(), ButtonState::loading);
+}
+
 TEST_F(MediaPlayerTest, TheProgressBarTakesEachChangeAndAnAbsentDurationAsZero) {
     start();
     EXPECT_EQ(player().progressNotifier.value(), ProgressBarState{});
@@ -560,11 +574,13 @@ TEST_F(MediaPlayerTest, TheQueueBecomingEmptyClearsTheCurrentSongAndTells) {
 TEST_F(MediaPlayerTest, HistoryRecordsEachChangeOfTheCurrentEntryOnce) {
     start();
     run(player().playSong(songMap(u"a"_s)));
+    audio->setProcessingState(ProcessingState::ready);
     drainEvents();
     EXPECT_EQ(recorded, ids({"a"}));
 
     // A queue replaced in place, the index staying 0.
     run(player().playAll(songList(ids({"x", "y", "z"})), 0));
+    audio->setProcessingState(ProcessingState::ready);
     drainEvents();
     EXPECT_EQ(recorded, ids({"a", "x"}));
     EXPECT_EQ(player().currentSongNotifier.value()->id, u"x"_s);
@@ -584,6 +600,60 @@ TEST_F(MediaPlayerTest, HistoryRecordsEachChangeOfTheCurrentEntryOnce) {
     audio->seekToNext();
     drainEvents();
     EXPECT_EQ(recorded, ids({"a", "x", "y", "y"}));
+}
+
+TEST_F(MediaPlayerTest, AnEntryRecordsItsPlayOnlyOnceItHasPlayed) {
+    start();
+    const QString stats = u"/api/stats/watchtime"_s;
+    service.on("GET", stats, tunora::test::FakeRoute{.status = 204});
+
+    // A load that fails: nothing recorded, nothing reported, however often
+    // the statistics timer ticks while the user asks to play.
+    audio->loadFailure = u"Failed to load audio: 403"_s;
+    run(player().playSong(songMap(u"a"_s)));
+    drainEvents();
+    audio->play();
+    audio->setProcessingState(ProcessingState::loading);
+    audio->failPlayback(u"Failed to load audio: 403"_s);
+    audio->setProcessingState(ProcessingState::idle);
+    drainEvents();
+    statsTick();
+    drainEvents();
+    EXPECT_TRUE(recorded.isEmpty()) << recorded.join(u',').toStdString();
+    EXPECT_TRUE(service.requestsTo(stats).empty());
+
+    // Tried again, it loads: one record, and the statistics go out.
+    audio->setProcessingState(ProcessingState::loading);
+    audio->setProcessingState(ProcessingState::buffering);
+    drainEvents();
+    EXPECT_TRUE(recorded.isEmpty());
+    audio->setProcessingState(ProcessingState::ready);
+    drainEvents();
+    EXPECT_EQ(recorded, ids({"a"}));
+    statsTick();
+    ASSERT_TRUE(runUntil([&] { return service.requestsTo(stats).size() == 1; }));
+
+    // Entries passed over while they load are not recorded; the one that
+    // plays is, once, however often it becomes ready.
+    run(player().addToQueue(songMap(u"b"_s)));
+    run(player().addToQueue(songMap(u"c"_s)));
+    audio->setProcessingState(ProcessingState::loading);
+    audio->moveTo(1);
+    audio->moveTo(2);
+    drainEvents();
+    EXPECT_EQ(recorded, ids({"a"}));
+    audio->setProcessingState(ProcessingState::ready);
+    audio->setProcessingState(ProcessingState::buffering);
+    audio->setProcessingState(ProcessingState::ready);
+    audio->setProcessingState(ProcessingState::completed);
+    drainEvents();
+    EXPECT_EQ(recorded, ids({"a", "c"}));
+    // Back to an entry that played before: a play of its own.
+    audio->setProcessingState(ProcessingState::loading);
+    audio->moveTo(0);
+    audio->setProcessingState(ProcessingState::ready);
+    drainEvents();
+    EXPECT_EQ(recorded, ids({"a", "c", "a"}));
 }
 
 TEST_F(MediaPlayerTest, FollowUpSongsAreFetchedNearTheEndOneFetchAtATime) {
@@ -654,6 +724,7 @@ TEST_F(MediaPlayerTest, ThePlayStatisticsGoOutEveryTenSecondsWhileASongPlays) {
 
     statsTick();  // no song
     queue(ids({"a"}));
+    audio->setProcessingState(ProcessingState::ready);
     audio->setPosition(42500ms);
     drainEvents();
     statsTick();  // paused

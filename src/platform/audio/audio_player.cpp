@@ -418,6 +418,11 @@ void AudioPlayer::onPropertyChange(const char* name, int format, void* data) {
 }
 
 void AudioPlayer::onStartFile(std::int64_t entryId) {
+    if (stopped_ || holdAfterFailure_) {
+        // An entry no one asked for (libmpv's move past a failed entry, or a
+        // start that a stop came after): its on_load hook stops it.
+        return;
+    }
     auto it = std::find_if(slots_.begin(), slots_.end(),
                            [&](const SlotPtr& s) { return s->mpvId == entryId; });
     if (it == slots_.end()) {
@@ -435,6 +440,9 @@ void AudioPlayer::onStartFile(std::int64_t entryId) {
 }
 
 void AudioPlayer::onFileLoaded() {
+    if (stopped_) {
+        return;  // loaded before libmpv took the stop sent since
+    }
     loaded_ = true;
     if (pendingSeek_ && pendingSeek_->slot == current_) {
         const double seconds = double(pendingSeek_->position.count()) / 1000.0;
@@ -468,6 +476,10 @@ void AudioPlayer::onEndFile(std::int64_t entryId, int reason, int error) {
         return;  // an entry removed since has nothing left to report
     }
     awaitingStart_ = false;
+    // libmpv goes on to the next playlist entry by itself; the player stays
+    // on the failed one. A start asked since (its reply still to come) is
+    // left to take its place.
+    holdAfterFailure_ = true;
     QString message;
     if (slot->bridged) {
         message = bridge_->lastFailure(QUrl(QString::fromUtf8(slot->address)));
@@ -480,20 +492,45 @@ void AudioPlayer::onEndFile(std::int64_t entryId, int reason, int error) {
         LoadWaiter::finish(std::exchange(loadWaiter_, nullptr));
     }
     emitError(message);
+    if (slot == current_ && startsInFlight_ == 0) {
+        command({mpv::kStop, mpv::kKeepPlaylist});
+        stopped_ = true;
+        loaded_ = false;
+        eof_ = false;
+        setProcessingState(ProcessingState::idle);
+    }
 }
 
 void AudioPlayer::onHook(std::uint64_t hookId) {
+    if (stopped_ || holdAfterFailure_) {
+        // An entry no one asked for: libmpv's move past a failed entry, or
+        // one whose load was stopped. libmpv leaves it unopened once it has
+        // taken a stop, or, when a start was asked since, a command sent
+        // after that start.
+        const bool startAsked = !stopped_ && startsInFlight_ > 0;
+        std::vector<QByteArray> order{mpv::kStop, mpv::kKeepPlaylist};
+        if (startAsked) {
+            order = {mpv::kSet, mpv::kPause, state_.playing ? "no" : "yes"};
+        }
+        if (!command(std::move(order), continuingHook(hookId))) {
+            api_->hookContinue(handle_.get(), hookId);
+        }
+        return;
+    }
     const MpvString opened(*api_, api_->getPropertyString(handle_.get(), mpv::kStreamOpenFilename));
     const QUrl url(opened.toString());
     if (!opened || !bridge_->serves(url)) {
         api_->hookContinue(handle_.get(), hookId);
         return;
     }
-    // libmpv waits for the hook; the bridge meanwhile gets the first range.
+    // libmpv waits for the hook; the bridge meanwhile gets the first range,
+    // unless a stop or another start lets libmpv past it first.
+    pendingHook_ = PendingHook{hookId, opened.toString().toUtf8()};
     auto prepareThenContinue = [](QPointer<AudioPlayer> self, ByteRangeBridge* bridge, QUrl entryUrl,
                                   std::uint64_t id) -> Task<> {
         co_await bridge->prepare(std::move(entryUrl));
-        if (self && self->handle_) {
+        if (self && self->handle_ && self->pendingHook_ && self->pendingHook_->id == id) {
+            self->pendingHook_.reset();
             self->api_->hookContinue(self->handle_.get(), id);
         }
     };
@@ -627,15 +664,54 @@ void AudioPlayer::playIndex(int index) {
     setMpvProperty(mpv::kPause, state_.playing ? "no" : "yes");
     setMpvProperty(mpv::kPlaylistStart, QByteArray::number(index));
     awaitingStart_ = true;
-    command({mpv::kPlaylistPlayIndex, QByteArray::number(index)}, [this](int error, const mpv_node*) {
-        if (error < 0) {
-            awaitingStart_ = false;
-        }
-    });
+    // An entry waiting in its on_load hook gives way to another; the same
+    // entry keeps its preparation.
+    std::optional<std::uint64_t> hook;
+    if (pendingHook_ && pendingHook_->address != slots_[std::size_t(index)]->address) {
+        hook = takePendingHook();
+    }
+    ++startsInFlight_;
+    command({mpv::kPlaylistPlayIndex, QByteArray::number(index)},
+            continuingHook(hook, [this](int error, const mpv_node*) {
+                --startsInFlight_;
+                if (error < 0) {
+                    awaitingStart_ = false;
+                } else {
+                    // libmpv took this start after any failure reported so far.
+                    holdAfterFailure_ = false;
+                }
+            }));
     stopped_ = false;
     loaded_ = false;
     eof_ = false;
     setProcessingState(ProcessingState::loading);
+}
+
+void AudioPlayer::unload() {
+    command({mpv::kStop, mpv::kKeepPlaylist}, continuingHook(takePendingHook()));
+    awaitingStart_ = false;
+    stopped_ = true;
+    loaded_ = false;
+    eof_ = false;
+    setProcessingState(ProcessingState::idle);
+}
+
+std::optional<std::uint64_t> AudioPlayer::takePendingHook() {
+    if (!pendingHook_) {
+        return std::nullopt;
+    }
+    return std::exchange(pendingHook_, std::nullopt)->id;
+}
+
+AudioPlayer::Reply AudioPlayer::continuingHook(std::optional<std::uint64_t> hook, Reply then) {
+    return [this, hook, then = std::move(then)](int error, const mpv_node* result) {
+        if (then) {
+            then(error, result);
+        }
+        if (hook && handle_) {
+            api_->hookContinue(handle_.get(), *hook);
+        }
+    };
 }
 
 int AudioPlayer::indexOf(const Slot* slot) const {
@@ -674,7 +750,7 @@ Task<std::optional<Milliseconds>> AudioPlayer::setAudioSources(AudioQueue source
     }
     failLoad(QStringLiteral("Loading interrupted"));
     // stop empties libmpv's playlist (ending the current file with STOP).
-    command({mpv::kStop});
+    command({mpv::kStop}, continuingHook(takePendingHook()));
     for (const SlotPtr& old : slots_) {
         releaseSlot(old);
     }
@@ -719,18 +795,16 @@ void AudioPlayer::play() {
 void AudioPlayer::pause() {
     setPlaying(false);
     setMpvProperty(mpv::kPause, "yes");
+    if (!stopped_ && !loaded_) {
+        unload();
+    }
 }
 
 void AudioPlayer::stop() {
     failLoad(QStringLiteral("Loading interrupted"));
-    command({mpv::kStop, mpv::kKeepPlaylist});
-    awaitingStart_ = false;
-    stopped_ = true;
-    loaded_ = false;
-    eof_ = false;
     pendingSeek_.reset();
     setPlaying(false);
-    setProcessingState(ProcessingState::idle);
+    unload();
 }
 
 void AudioPlayer::seek(std::optional<Milliseconds> position, std::optional<int> index) {
@@ -858,7 +932,11 @@ void AudioPlayer::removeAudioSourceRange(int start, int end) {
     checkIndex(end, int(slots_.size()), "End");
     for (int index = end - 1; index >= start; --index) {
         const SlotPtr slot = slots_[std::size_t(index)];
-        command({mpv::kPlaylistRemove, QByteArray::number(index)});
+        std::optional<std::uint64_t> hook;
+        if (pendingHook_ && pendingHook_->address == slot->address) {
+            hook = takePendingHook();
+        }
+        command({mpv::kPlaylistRemove, QByteArray::number(index)}, continuingHook(hook));
         slots_.erase(slots_.begin() + index);
         unshuffledOrder_.erase(std::find(unshuffledOrder_.begin(), unshuffledOrder_.end(), slot));
         if (slot == current_) {
@@ -888,7 +966,7 @@ void AudioPlayer::removeAudioSourceRange(int start, int end) {
 
 void AudioPlayer::clearAudioSources() {
     failLoad(QStringLiteral("Loading interrupted"));
-    command({mpv::kStop});
+    command({mpv::kStop}, continuingHook(takePendingHook()));
     for (const SlotPtr& slot : slots_) {
         releaseSlot(slot);
     }

@@ -17,7 +17,13 @@
 // Byte-range entries reach libmpv through a ByteRangeBridge address; before
 // libmpv opens one (its on_load hook) the player lets the bridge ask the
 // source for the first range, so a slow first resolution cannot run into
-// libmpv's network time-out.
+// libmpv's network time-out. A stop, a pause while loading or a start of
+// another entry lets libmpv past that wait at once; the bridge keeps what
+// the source answers for the entry's next load.
+//
+// A failed entry: the player stays on it, idle, and reports the error;
+// libmpv's own move to the next playlist entry after a failure is undone
+// before that entry is opened. play() loads the failed entry again.
 //
 // Starting later: with Options::startLater the constructor loads nothing and
 // start() loads libmpv (which pulls in a few hundred libraries); until then
@@ -105,6 +111,9 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     Task<std::optional<Milliseconds>> setAudioSource(AudioSourcePtr source) override;
 
     void play() override;
+    // While an entry loads, pausing also stops the load (as stop() does,
+    // but a caller of setAudioSources() goes on waiting); play() loads it
+    // again.
     void pause() override;
     // Stops playing and unloads the current entry; the queue and the current
     // index stay, and play() loads the current entry again.
@@ -203,6 +212,13 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     void mirrorMove(int from, int to);
     void reorderTo(const std::vector<SlotPtr>& order);
     void playIndex(int index);
+    // Tells libmpv to stop (keeping its playlist) and marks the player idle.
+    void unload();
+    // The pending on_load hook, no longer pending; nothing when none is.
+    std::optional<std::uint64_t> takePendingHook();
+    // A reply that runs `then` and lets libmpv past the on_load hook `hook`:
+    // sent with a command, libmpv leaves the hook having taken the command.
+    Reply continuingHook(std::optional<std::uint64_t> hook, Reply then = {});
     int indexOf(const Slot* slot) const;
     void checkIndex(int index, int limit, const char* what) const;
 
@@ -233,6 +249,17 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     bool pausedForCache_ = false;
     bool loaded_ = false;
     bool awaitingStart_ = false;  // a start asked of libmpv, not yet begun
+    // playlist-play-index commands libmpv has not yet answered.
+    int startsInFlight_ = 0;
+    // An entry failed and no start was asked of libmpv since: an entry it
+    // begins by itself (its move past the failed one) is not taken up.
+    bool holdAfterFailure_ = false;
+    // The on_load hook libmpv waits on while the bridge prepares an entry.
+    struct PendingHook {
+        std::uint64_t id;
+        QByteArray address;
+    };
+    std::optional<PendingHook> pendingHook_;
     std::atomic<bool> drainQueued_{false};
     std::shared_ptr<LoadWaiter> loadWaiter_;
     // Callers of setAudioFilters() waiting for libmpv's answer; told when

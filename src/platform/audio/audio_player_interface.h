@@ -34,6 +34,8 @@ struct PlayerState {
 // A change of the processing state or the current entry, or an error.
 struct PlaybackEvent {
     ProcessingState processingState = ProcessingState::idle;
+    // The current index at the moment of the event, in the queue published
+    // last before it (streams deliver in the order of their adds).
     std::optional<int> currentIndex;
     // Set when an entry failed to load or play: the text to show.
     std::optional<QString> error;

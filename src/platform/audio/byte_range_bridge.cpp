@@ -6,8 +6,11 @@
 
 #include <QRegularExpression>
 
+#include <coroutine>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace tunora {
 namespace {
@@ -42,12 +45,34 @@ std::optional<DecoderRange> decoderRange(const QByteArray& header) {
     return range;
 }
 
+// The first range being asked for, and the prepare() calls waiting for it.
+struct Preparation {
+    bool done = false;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void finish() {
+        done = true;
+        for (std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
+            postToLoop([waiter] { waiter.resume(); });
+        }
+    }
+
+    // By plain pointer: the shared state outlives its waiters' suspensions.
+    struct Awaiter {
+        Preparation* state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+};
+
 }  // namespace
 
 struct ByteRangeBridge::Entry {
     std::shared_ptr<ByteRangeSource> source;
     // The answer prepare() got for [0, open), waiting for the decoder.
     std::optional<std::variant<ByteRangeResponse, std::exception_ptr>> prepared;
+    std::shared_ptr<Preparation> preparing;
     QString lastFailure;
 };
 
@@ -99,9 +124,18 @@ QString ByteRangeBridge::lastFailure(const QUrl& url) const {
 
 Task<> ByteRangeBridge::prepare(QUrl url) {
     auto entry = find(url.path());
-    if (!entry || entry->prepared) {
+    if (!entry) {
         co_return;
     }
+    if (const std::shared_ptr<Preparation> running = entry->preparing) {
+        co_await Preparation::Awaiter{running.get()};
+        co_return;
+    }
+    if (entry->prepared) {
+        co_return;
+    }
+    const auto preparation = std::make_shared<Preparation>();
+    entry->preparing = preparation;
     auto source = entry->source;
     try {
         ByteRangeResponse response = co_await source->request(qint64(0), std::nullopt);
@@ -109,6 +143,8 @@ Task<> ByteRangeBridge::prepare(QUrl url) {
     } catch (...) {
         entry->prepared.emplace(std::current_exception());
     }
+    entry->preparing.reset();
+    preparation->finish();
 }
 
 Task<> ByteRangeBridge::serve(std::shared_ptr<Entry> entry, const HttpServerRequest& request,

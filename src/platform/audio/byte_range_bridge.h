@@ -49,7 +49,9 @@ class ByteRangeBridge {
     bool serves(const QUrl& url) const;
 
     // Asks the source for the first range the decoder asks (bytes=0-) and
-    // keeps the answer, or its failure, for that request. Never throws.
+    // keeps the answer, or its failure, for that request. A call while one
+    // is running for the address waits for that one's answer rather than
+    // asking again. Never throws.
     Task<> prepare(QUrl url);
 
     // The message of the latest failed request of the address; empty when none.

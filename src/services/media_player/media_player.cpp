@@ -158,6 +158,7 @@ Task<> MediaPlayer::init() {
     listenToShuffle();
     listenToAutofetch();
     listenToPlayerErrors();
+    listenToPlays();
     statsTimer_ = options_.startTimer(kStatsInterval, [this] { sendPlayingStats(); });
 }
 
@@ -429,7 +430,6 @@ void MediaPlayer::onQueue(const AudioQueue& queue) {
         currentSongNotifier.setValue(std::nullopt);
         currentIndexNotifier.setValue(std::nullopt);
         sequence_ = AudioQueue();
-        recordedEntry_.clear();
     } else {
         sequence_ = queue;
         if (!currentIndexNotifier.value()) {
@@ -440,12 +440,6 @@ void MediaPlayer::onQueue(const AudioQueue& queue) {
             currentSongNotifier.setValue(sequence_[std::size_t(index)]->tag());
         } else {
             currentSongNotifier.setValue(std::nullopt);
-        }
-        // The index event of this queue comes next, or not at all when the
-        // index stayed (a queue replaced in place). While the player still
-        // holds this queue, its own index belongs to it.
-        if (player_->queue() == queue) {
-            noteCurrentEntry(queue, player_->currentIndex());
         }
     }
     notifyListeners();
@@ -467,24 +461,7 @@ void MediaPlayer::onIndex(std::optional<int> index) {
     } else {
         currentSongNotifier.setValue(std::nullopt);
     }
-    // Index events follow the queue event of the same edit, so the index
-    // belongs to the queue held.
-    noteCurrentEntry(sequence_, index);
     notifyListeners();
-}
-
-void MediaPlayer::noteCurrentEntry(const AudioQueue& queue, std::optional<int> index) {
-    if (!index || *index < 0 || *index >= int(queue.size())) {
-        return;
-    }
-    const AudioSourcePtr& entry = queue[std::size_t(*index)];
-    if (entry->identity() == recordedEntry_) {
-        return;
-    }
-    recordedEntry_ = entry->identity();
-    if (entry->tag() && entry->tag()->extras.isMap()) {
-        detach(history_(entry->tag()->extras.toMap()), "recording a play");
-    }
 }
 
 void MediaPlayer::listenToPlaybackState() {
@@ -498,9 +475,12 @@ void MediaPlayer::listenToPlaybackState() {
                 buttonState.setValue(state.playing ? ButtonState::playing : ButtonState::paused);
                 break;
             case ProcessingState::completed:
-                // The last song waits at its start.
-                player_->seek(Milliseconds(0));
-                player_->pause();
+                // The last song waits at its start, unless the player has
+                // taken up another load since (a pause would stop that).
+                if (player_->processingState() == ProcessingState::completed) {
+                    player_->seek(Milliseconds(0));
+                    player_->pause();
+                }
                 buttonState.setValue(ButtonState::paused);
                 break;
             case ProcessingState::idle:
@@ -593,8 +573,41 @@ void MediaPlayer::listenToPlayerErrors() {
         }));
 }
 
+void MediaPlayer::listenToPlays() {
+    subscriptions_.push_back(player_->playbackEventStream().listen(
+        [this](const PlaybackEvent& event) { onPlaybackEvent(event); }));
+}
+
+void MediaPlayer::onPlaybackEvent(const PlaybackEvent& event) {
+    if (event.error) {
+        return;
+    }
+    // Each event carries the index of its moment and follows the queue event
+    // of every edit before it, so the index belongs to the queue held.
+    const std::optional<int> index = event.currentIndex;
+    if (!index || *index < 0 || *index >= int(sequence_.size())) {
+        eventEntry_.clear();
+        eventEntryPlayed_ = false;
+        return;
+    }
+    const AudioSourcePtr& entry = sequence_[std::size_t(*index)];
+    if (entry->identity() != eventEntry_) {
+        eventEntry_ = entry->identity();
+        eventEntryPlayed_ = false;
+    }
+    const bool played = event.processingState == ProcessingState::ready ||
+                        event.processingState == ProcessingState::completed;
+    if (!played || eventEntryPlayed_) {
+        return;
+    }
+    eventEntryPlayed_ = true;
+    if (entry->tag() && entry->tag()->extras.isMap()) {
+        detach(history_(entry->tag()->extras.toMap()), "recording a play");
+    }
+}
+
 void MediaPlayer::sendPlayingStats() {
-    if (!currentSongNotifier.value() || !player_->playing()) {
+    if (!currentSongNotifier.value() || !player_->playing() || !eventEntryPlayed_) {
         return;
     }
     const std::chrono::microseconds position = player_->position();

@@ -4,7 +4,7 @@
 // maps (ItemMap) into queue entries and offers the queue operations the
 // screens call; it mirrors the player into the value notifiers the
 // now-playing screen and the mini player watch, records play history when
-// the current entry changes, keeps the queue filled with follow-up songs
+// a new current entry plays, keeps the queue filled with follow-up songs
 // and reports the playing position every 10 s while a song plays.
 //
 // Queue entries: a LocalFileSource when the map's "status" is "DOWNLOADED"
@@ -19,7 +19,10 @@
 //
 // History: one record per change of the current entry's identity, whether
 // the queue was emptied first (playSong), replaced in place (playAll) or the
-// player moved to another entry.
+// player moved to another entry, made once that entry has played: the
+// player's events report it ready or completed while it is current. An
+// entry that never loads (a refused stream) is never recorded, and the
+// statistics ping goes out only for a current entry that has played.
 //
 // Error contract: playSong and playAll catch their failures, log them and
 // leave the button paused. startPlaylistSongs, addToQueue, playNext and
@@ -167,15 +170,17 @@ class MediaPlayer : public ChangeNotifier {
     void setProgress(Milliseconds ProgressBarState::*field, Milliseconds value);
     void listenToAutofetch();
     void listenToPlayerErrors();
+    void listenToPlays();
 
     void onQueue(const AudioQueue& queue);
     void onIndex(std::optional<int> index);
     void onAutofetchIndex(std::optional<int> index);
     Task<> fetchFollowUps(QString videoId);
     void sendPlayingStats();
-    // Records the play of the entry at `index` of `queue` when it is not the
-    // entry recorded last.
-    void noteCurrentEntry(const AudioQueue& queue, std::optional<int> index);
+    // Follows the entry the event names as current (in the queue held, which
+    // the player's events follow in order) and records its play the first
+    // time it is ready or completed since it became current.
+    void onPlaybackEvent(const PlaybackEvent& event);
     int positionAfterCurrent() const;
     Task<List> listOf(const devuduv::ItemMap& item);
 
@@ -189,8 +194,10 @@ class MediaPlayer : public ChangeNotifier {
     AudioQueue sequence_;
     bool isAutofetching_ = false;
     std::uint64_t playRequestId_ = 0;
-    // The identity of the entry whose play was recorded last.
-    QString recordedEntry_;
+    // The identity of the entry the player's latest event named as current,
+    // and whether it has played since it became current.
+    QString eventEntry_;
+    bool eventEntryPlayed_ = false;
 
     std::vector<Subscription> subscriptions_;
     std::shared_ptr<void> statsTimer_;
