@@ -15,6 +15,7 @@
 #include "services/media_player/media_player.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,9 @@ long settledResidentKiB() {
     test::runUntil([] { return false; }, 1500ms);
     return bench::residentKiB();
 }
+
+// A connection or a file kept per song shows here.
+qsizetype openFiles() { return QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size(); }
 
 }  // namespace
 
@@ -78,8 +82,9 @@ int main(int argc, char** argv) {
         rig.clearRecords();
         if (number == 1 || number == 10 || number % 25 == 0 || number == songs) {
             resident[number] = settledResidentKiB();
-            std::printf("after song %3d: resident %.1f MiB, heap in use %.1f MiB\n", number,
-                        double(resident[number]) / 1024.0, double(bench::heapInUseKiB()) / 1024.0);
+            std::printf("after song %3d: resident %.1f MiB, heap in use %.1f MiB, %ld threads, %lld open files\n",
+                        number, double(resident[number]) / 1024.0, double(bench::heapInUseKiB()) / 1024.0,
+                        bench::statusValue("Threads"), static_cast<long long>(openFiles()));
             std::fflush(stdout);
         }
     }

@@ -8,9 +8,9 @@
 
 namespace tunora::bench {
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 where /proc
-// lacks it.
-inline long statusKiB(const QByteArray& field) {
+// The number a field of /proc/self/status holds: KiB for the memory fields
+// ("VmRSS", "VmHWM"), a count for "Threads"; -1 where /proc lacks it.
+inline long statusValue(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
@@ -24,6 +24,6 @@ inline long statusKiB(const QByteArray& field) {
 }
 
 // The process's resident memory (VmRSS) in KiB.
-inline long residentKiB() { return statusKiB("VmRSS"); }
+inline long residentKiB() { return statusValue("VmRSS"); }
 
 }  // namespace tunora::bench
