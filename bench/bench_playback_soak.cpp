@@ -1,17 +1,20 @@
 // A soak of the playback road: songs played one after another through the
 // playback service in the real program and its window, the now-playing page
 // opened and closed for each, with libmpv's null output untimed (each song
-// plays as fast as it decodes). Prints the resident memory after songs 10,
-// 50 and the last; aim: after the last within 10 % of after song 10.
+// plays as fast as it decodes). Prints the resident memory after songs 1,
+// 10, every 25th and the last, beside the heap in use, the threads, the open
+// files and libmpv's playlist (what a song would leave behind shows in one
+// of them); aim: resident memory after the last within 10 % of after song 10.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_playback_soak [SONGS]
 //
 // Each song is another video id, title and artwork address, as a listener's
-// songs are; the media host serves the same generated tone for each.
+// songs are, with artwork of the size the service sends; the media host
+// serves the same generated tone for each.
 #include "playback_rig.h"
 
 #include "app/views/item_actions.h"
-#include "platform/audio/audio_player_interface.h"
+#include "platform/audio/audio_player.h"
 #include "services/media_player/media_player.h"
 
 #include <QCoreApplication>
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     const int songs = argc > 1 ? std::max(10, QByteArray(argv[1]).toInt()) : 100;
     bench::PlaybackRig rig(kSongSeconds);
     services::MediaPlayer& player = rig.player();
+    const auto& audio = dynamic_cast<const AudioPlayer&>(player.player());
     const QString origin = rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash);
 
     int completed = 0;
@@ -82,9 +86,11 @@ int main(int argc, char** argv) {
         rig.clearRecords();
         if (number == 1 || number == 10 || number % 25 == 0 || number == songs) {
             resident[number] = settledResidentKiB();
-            std::printf("after song %3d: resident %.1f MiB, heap in use %.1f MiB, %ld threads, %lld open files\n",
+            std::printf("after song %3d: resident %.1f MiB, heap in use %.1f MiB, %ld threads, %lld open files, "
+                        "%lld libmpv playlist entries\n",
                         number, double(resident[number]) / 1024.0, double(bench::heapInUseKiB()) / 1024.0,
-                        bench::statusValue("Threads"), static_cast<long long>(openFiles()));
+                        bench::statusValue("Threads"), static_cast<long long>(openFiles()),
+                        static_cast<long long>(audio.mpvPlaylist().size()));
             std::fflush(stdout);
         }
     }
