@@ -13,6 +13,7 @@
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 
 #include "audio_service_kit.h"
+#include "proc_status.h"
 #include "support/audio_player_kit.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
@@ -41,19 +42,6 @@ double millisSince(Clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLong();
-        }
-    }
-    return -1;
 }
 
 Task<qint64> drain(HttpStream stream) {
@@ -170,10 +158,10 @@ void residentWhilePlaying() {
     service.server.on("GET", stream.path, route);
 
     AudioPlayer player(test::nullOutput());
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
     long peak = before;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, bench::residentKiB()); });
     sampler.start(50);
     const auto start = Clock::now();
     auto source = std::make_shared<unspool::YouTubeAudioSource>(

@@ -55,6 +55,9 @@ test::FakeRoute FakeMusicService::json(QByteArray body) {
     return route;
 }
 
+// The song's bytes from [start, end), in pieces at the pace above. The
+// first piece goes at once, as a host sends what it has; each later one
+// waits for the time its predecessor takes to play at the pace.
 ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond) {
     auto offset = std::make_shared<qsizetype>(0);
     return [bytes = std::move(bytes), offset, bytesPerSecond]() -> Task<std::optional<QByteArray>> {
@@ -62,9 +65,11 @@ ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond) {
         if (*offset >= bytes.size()) {
             co_return std::nullopt;
         }
+        if (*offset > 0) {
+            co_await delay(std::chrono::milliseconds(1000 * kPiece / bytesPerSecond));
+        }
         const QByteArray piece = bytes.mid(*offset, kPiece);
         *offset += piece.size();
-        co_await delay(std::chrono::milliseconds(1000 * piece.size() / bytesPerSecond));
         co_return piece;
     };
 }

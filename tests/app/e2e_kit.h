@@ -53,7 +53,8 @@ class FakeMusicService {
     test::FakeHttpServer server;
 };
 
-// The song's bytes from [start, end), in pieces at the pace above.
+// The song's bytes from [start, end), in pieces at the pace above, the
+// first at once.
 ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond);
 void servePaced(test::FakeHttpServer& server, const QString& path, const QString& file);
 

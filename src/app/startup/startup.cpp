@@ -188,6 +188,7 @@ Task<> start(Program& program, StartupOptions options) {
     audio.startLater = true;
     audio.audioOutput = options.audioOutput.value_or(QString::fromUtf8(build::kAudioOutput)).toUtf8();
     audio.pcmFile = options.audioFile.value_or(QString());
+    audio.untimedOutput = options.untimedAudioOutput;
     audio.demuxerBytes = 8388608;
     audio.title = "Tunora Music";
     audio.prefetchPlaylist = true;

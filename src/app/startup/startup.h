@@ -39,6 +39,9 @@ struct StartupOptions {
     // "pcm" output writes.
     std::optional<QString> audioOutput;
     std::optional<QString> audioFile;
+    // The "null" output plays as fast as libmpv decodes rather than in real
+    // time (benchmarks play many songs in a row).
+    bool untimedAudioOutput = false;
     // A folder of the program's font files (Poppins); the build's font
     // folder when unset. A folder without fonts leaves the fallback face.
     std::optional<QString> fontFolder;

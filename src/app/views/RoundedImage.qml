@@ -32,6 +32,12 @@ Item {
         active: root.painted
         sourceComponent: Canvas {
             id: canvas
+            objectName: "roundedImageCanvas"
+            // The address drawn last. The canvas keeps every image it drew
+            // until it is told to let go, so one that lives long (the mini
+            // player's) would keep each song's artwork: the one drawn before
+            // goes as soon as another is drawn.
+            property string drawn
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
@@ -39,6 +45,12 @@ Item {
                 const h = image.sourceSize.height
                 if (image.status !== Image.Ready || w <= 0 || h <= 0 || width <= 0 || height <= 0)
                     return
+                const source = String(image.source)
+                if (drawn !== source) {
+                    if (drawn.length > 0)
+                        unloadImage(drawn)
+                    drawn = source
+                }
                 ctx.beginPath()
                 ctx.roundedRect(0, 0, width, height, root.radius, root.radius)
                 ctx.clip()

@@ -77,6 +77,25 @@ Item {
             verify(Qt.colorEqual(picture.pixel(1, 30), "#1565c0"), "the edge stays")
         }
 
+        // A thumbnail that stays (the mini player's) while song after song
+        // comes: the canvas that cuts its corners holds only the picture on
+        // screen, not every picture it drew before.
+        function test_roundedThumbnailLetsThePictureBeforeGo() {
+            const paths = ["/art/first=w60-h60", "/art/second=w60-h60", "/art/third=w60-h60"]
+            for (const path of paths)
+                kit.serveImage(path, 200)
+            const view = createTemporaryObject(thumbnail, root, { url: kit.base + paths[0], radius: 12 })
+            const canvas = findChild(view, "roundedImageCanvas")
+            verify(canvas !== null, "the corners are cut by a canvas")
+            for (let i = 0; i < paths.length; ++i) {
+                view.url = kit.base + paths[i]
+                tryVerify(() => canvas.drawn === kit.base + paths[i], 5000)
+                verify(canvas.isImageLoaded(kit.base + paths[i]))
+                for (let j = 0; j < i; ++j)
+                    verify(!canvas.isImageLoaded(kit.base + paths[j]), "still holds " + paths[j])
+            }
+        }
+
         function test_noAddressShowsThePlaceholder() {
             const view = createTemporaryObject(thumbnail, root, { url: "" })
             compare(view.chain.length, 0)
