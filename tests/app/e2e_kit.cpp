@@ -28,6 +28,7 @@ FakeMusicService::FakeMusicService() {
     search.replace("@ORIGIN@", server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
     search.replace("@TITLE@", kTitle.toUtf8());
     search.replace("@VIDEO_ID@", kVideoId.toUtf8());
+    searchAnswer_ = search;
     server.on("POST", u"/youtubei/v1/search"_s, json(search));
     server.onPrefix("GET", u"/art/"_s, artwork());
 }
@@ -82,15 +83,6 @@ void servePaced(test::FakeHttpServer& server, const QString& path, const QString
     server.on("", path, std::move(route));
 }
 
-// What libmpv's PCM output wrote: the WAV header's layout and the first
-// channel's samples (16- or 32-bit integers, or 32-bit floats, scaled to
-// the 16-bit range).
-struct Pcm {
-    int channels = 0;
-    int rate = 0;
-    std::vector<double> samples;
-};
-
 Pcm readPcm(const QString& path) {
     Pcm pcm;
     const QByteArray bytes = test::readFile(path);
@@ -131,12 +123,6 @@ Pcm readPcm(const QString& path) {
     }
     return pcm;
 }
-
-// The frequency of the loudest stretch by its zero crossings, and its level.
-struct Tone {
-    double hz = 0;
-    double rms = 0;
-};
 
 Tone toneOf(const Pcm& pcm) {
     // Skip the first tenth of a second: the decoder's start.
