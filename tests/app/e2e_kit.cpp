@@ -31,6 +31,7 @@ FakeMusicService::FakeMusicService() {
     search.replace("@ORIGIN@", server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
     search.replace("@TITLE@", kTitle.toUtf8());
     search.replace("@VIDEO_ID@", kVideoId.toUtf8());
+    searchAnswer_ = search;
     server.on("POST", u"/youtubei/v1/search"_s, json(search));
     server.onPrefix("GET", u"/art/"_s, artwork());
 }

@@ -50,7 +50,12 @@ class FakeMusicService {
     // A plain square picture for the song's artwork.
     static test::FakeRoute artwork();
     static test::FakeRoute json(QByteArray body);
+    // The search answer it serves: one song row, the song of kVideoId.
+    const QByteArray& searchAnswer() const { return searchAnswer_; }
     test::FakeHttpServer server;
+
+  private:
+    QByteArray searchAnswer_;
 };
 
 // The song's bytes from [start, end), in pieces at the pace above, the

@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
                                                },
                                                800, 1200);
 
-    // The field focused again: the search history under it.
+    // The field focused again and turned to (as a click into it does): the
+    // search history under it.
     tunora::test::run(history->put(u"daft punk live"_s, u"Daft Punk live"_s));
     QMetaObject::invokeMethod(field, "forceActiveFocus");
+    QMetaObject::invokeMethod(window->findChild<QObject*>(u"searchPage"_s), "openSuggestions");
     status |= tunora::test::takeShots(*window, *folder,
                                       {
                                           {"search-suggestions-light-1280", false, 1280, "en-IN"},

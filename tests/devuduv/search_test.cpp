@@ -160,6 +160,14 @@ TEST(SearchResponse, EmptyAnswersAndEmptyResultLists) {
               json(R"({"continuation": null, "sections": []})"));
 }
 
+TEST(SearchResponse, TheServicesMessageInPlaceOfResults) {
+    EXPECT_EQ(Value(parseSearchResponse(answers()["noResults"], false)),
+              json(R"({"continuation": null, "sections": [], "message": "No results found"})"));
+    // Shapes a message does not have give none, and fail nothing.
+    EXPECT_EQ(Value(parseSearchResponse(answers()["oddMessages"], false)),
+              json(R"({"continuation": null, "sections": []})"));
+}
+
 TEST(SearchResponse, MalformedAnswersFail) {
     const char* const cases[] = {
         R"({"contents": {}})",

@@ -22,6 +22,38 @@ FocusScope {
     readonly property bool hasQueryText: holder.queryText.length > 0
     // The field of the bar, once built (none on a page with a query text).
     property var field: null
+    // The suggestions stay closed once the user has closed them (Escape, a
+    // click elsewhere, a submit) or the field has lost the focus over an
+    // answer, until the user turns to the field again: types, clicks into
+    // it, clears it or presses Down. So a field focused again on the way
+    // back to the page does not lay the list over the results.
+    property bool suggestionsDismissed: false
+    // Something of a search is on the page: its ring, results or failure.
+    readonly property bool showsAnswer: holder.state !== SearchCubit.Loading || holder.searching
+    // The suggestion the arrow keys point at, or -1 (the field's own text).
+    property int highlighted: -1
+
+    function openSuggestions() {
+        suggestionsDismissed = false
+    }
+    function dismissSuggestions() {
+        suggestionsDismissed = true
+        highlighted = -1
+    }
+    // Acts on suggestion `index` as a tap on its row does.
+    function pickSuggestion(index) {
+        const row = suggestionList.itemAtIndex(index)
+        if (!row)
+            return
+        if (row.model.isText) {
+            const query = row.model.query
+            field.text = query
+            submitQuery(query)
+        } else {
+            dismissSuggestions()
+            holder.suggestions.tap(index)
+        }
+    }
 
     // Submits a query from the field or a text suggestion: a blank text does
     // nothing; otherwise the field lets go of the focus and the text goes
@@ -32,6 +64,7 @@ FocusScope {
         if (field) {
             // No suggestions after the submit: the list stays closed.
             field.cancelSuggestions()
+            dismissSuggestions()
             field.focus = false
         }
         holder.submit(text)
@@ -78,23 +111,57 @@ FocusScope {
                 id: body
                 anchors.fill: parent
 
+                AdaptiveProgressRing {
+                    objectName: "searchLoading"
+                    anchors.centerIn: parent
+                    visible: holder.searching
+                }
+
+                // An answer without a single row: the service's own words
+                // for it, or the page's.
                 Text {
-                    objectName: "searchError"
+                    objectName: "searchEmpty"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
-                    visible: holder.state === SearchCubit.Error
-                    text: holder.errorText
+                    visible: holder.noResults
+                    text: holder.message.length > 0 ? holder.message : SearchTheme.noResults
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: AppTheme.backgroundText
                     font: AppTheme.bodyLarge
                 }
 
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 2 * AppTheme.spacing
+                    spacing: SearchTheme.errorGap
+                    visible: holder.state === SearchCubit.Error
+                    Text {
+                        objectName: "searchError"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, parent.width)
+                        text: holder.errorText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: AppTheme.backgroundText
+                        font: AppTheme.bodyLarge
+                    }
+                    AdaptiveOutlinedButton {
+                        objectName: "searchRetry"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        icon.name: AdaptiveIcons.refresh
+                        text: S.Retry
+                        onClicked: holder.retry()
+                    }
+                }
+
                 Flickable {
                     id: results
                     objectName: "searchResults"
                     anchors.fill: parent
-                    visible: holder.state === SearchCubit.Success
+                    visible: holder.state === SearchCubit.Success && !holder.noResults
                     contentWidth: width
                     contentHeight: resultColumn.height + 2 * SearchTheme.contentPadding
                     boundsBehavior: Flickable.StopAtBounds
@@ -144,12 +211,31 @@ FocusScope {
             }
         }
 
+        // Sees every press on the page and lets it through: one in the field
+        // turns to the suggestions again, any other outside the list closes
+        // them.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                mouse.accepted = false
+                if (!page.field)
+                    return
+                const inField = page.field.contains(mapToItem(page.field, mouse.x, mouse.y))
+                const inList = suggestionBox.open && suggestionBox.contains(mapToItem(suggestionBox, mouse.x, mouse.y))
+                if (inField)
+                    page.openSuggestions()
+                else if (!inList)
+                    page.dismissSuggestions()
+            }
+        }
+
         // The suggestions, under the field while it has the focus.
         Rectangle {
             id: suggestionBox
             objectName: "suggestions"
             readonly property bool open: page.field !== null && page.field.activeFocus
-                                         && suggestionList.count > 0
+                                         && !page.suggestionsDismissed && suggestionList.count > 0
             visible: open
             // Re-read whenever the bar's layout may have moved the field.
             x: page.field ? fieldX(page.width, bar.canGoBack, page.field.width) : 0
@@ -164,15 +250,38 @@ FocusScope {
 
             ListView {
                 id: suggestionList
+                objectName: "suggestionList"
                 anchors.fill: parent
                 model: holder.suggestions
                 boundsBehavior: Flickable.StopAtBounds
+                // A new list points at nothing.
+                onCountChanged: page.highlighted = -1
+                Connections {
+                    target: holder.suggestions
+                    function onModelReset() { page.highlighted = -1 }
+                }
+                Connections {
+                    target: page
+                    function onHighlightedChanged() {
+                        if (page.highlighted >= 0)
+                            suggestionList.positionViewAtIndex(page.highlighted, ListView.Contain)
+                    }
+                }
                 delegate: Loader {
                     id: row
                     required property int index
                     required property var model
+                    readonly property bool highlighted: index === page.highlighted
                     width: suggestionList.width
                     sourceComponent: model.isText ? textSuggestion : itemSuggestion
+
+                    Rectangle {
+                        objectName: "suggestionHighlight"
+                        anchors.fill: parent
+                        z: -1
+                        visible: row.highlighted
+                        color: AppTheme.pressedOverlay
+                    }
 
                     Component {
                         id: textSuggestion
@@ -228,10 +337,46 @@ FocusScope {
                 suffix: clearButton
                 function cancelSuggestions() { pause.stop() }
                 onAccepted: page.submitQuery(text)
-                onTextEdited: pause.restart()
+                onTextEdited: {
+                    page.openSuggestions()
+                    pause.restart()
+                }
                 onActiveFocusChanged: {
                     if (activeFocus)
                         holder.requestSuggestions(text)
+                    else if (page.showsAnswer)
+                        page.dismissSuggestions()
+                    else
+                        page.highlighted = -1
+                }
+
+                // Escape closes the open list (and only then takes the key);
+                // the arrows walk it, Enter picks the suggestion pointed at.
+                Keys.onEscapePressed: event => {
+                    event.accepted = suggestionBox.open
+                    if (suggestionBox.open)
+                        page.dismissSuggestions()
+                }
+                Keys.onDownPressed: event => {
+                    if (!suggestionBox.open) {
+                        page.openSuggestions()
+                        holder.requestSuggestions(text)
+                    } else if (page.highlighted < suggestionList.count - 1) {
+                        page.highlighted += 1
+                    }
+                }
+                Keys.onUpPressed: event => {
+                    event.accepted = suggestionBox.open
+                    if (suggestionBox.open && page.highlighted >= 0)
+                        page.highlighted -= 1
+                }
+                Keys.onReturnPressed: event => pickOrSubmit(event)
+                Keys.onEnterPressed: event => pickOrSubmit(event)
+                function pickOrSubmit(event) {
+                    if (suggestionBox.open && page.highlighted >= 0 && page.highlighted < suggestionList.count)
+                        page.pickSuggestion(page.highlighted)
+                    else
+                        event.accepted = false
                 }
 
                 Timer {
@@ -248,8 +393,14 @@ FocusScope {
                     AdaptiveIconButton {
                         objectName: "clearButton"
                         icon.name: SearchTheme.clear
+                        // Reached by Tab, but a click leaves the focus in the
+                        // field: keys typed next are the field's, and a space
+                        // must not press the button again.
+                        focusPolicy: Qt.TabFocus
                         onClicked: {
                             searchField.clear()
+                            page.openSuggestions()
+                            searchField.forceActiveFocus()
                             holder.requestSuggestions("")
                         }
                     }

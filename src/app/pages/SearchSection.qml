@@ -32,6 +32,7 @@ Column {
             Text {
                 Layout.fillWidth: true
                 text: section.model.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: AppTheme.bodyColor
                 font.family: AppTheme.fontFamily

@@ -15,9 +15,15 @@ QtObject {
     readonly property int sectionRadius: 8
     readonly property int sectionTitleSize: 20
     readonly property int moreButtonTextSize: 12
+    // Between the failure's text and its Retry button.
+    readonly property int errorGap: 20
     readonly property int suggestionsMaxHeight: 420
     // The pause after a keystroke before the suggestions are asked for.
     readonly property int suggestionPause: 250
+
+    // For an answer without a single row that brings no words of its own;
+    // the service's own words for it.
+    readonly property string noResults: "No results found"
 
     readonly property string history: "history"
     readonly property string clear: "close"

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
@@ -25,13 +27,19 @@ const Logger& log() {
 QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 // The sections of a search result; an empty or failed answer has none,
-// which is a failure of the search.
+// which is a failure of the search. The client gives that empty result for
+// a refused or unreadable answer too, so the text names no cause.
 List sectionsOf(const Map& result) {
     const Value& sections = result.value(u"sections"_s);
     if (!sections.isList()) {
-        throw ProgramError(u"The search answer holds no list of sections"_s);
+        throw ProgramError(u"The music service sent no search results."_s);
     }
     return sections.toList();
+}
+
+bool hasRows(const Value& section) {
+    const Value& contents = section[u"contents"_s];
+    return contents.isList() && !contents.toList().isEmpty();
 }
 
 Value continuationOf(const Map& result) {
@@ -140,19 +148,31 @@ void SearchCubit::submit(const QString& text) {
 
 void SearchCubit::searchAgain() { detach(search(QString()), "searching"); }
 
+void SearchCubit::retry() { detach(search(lastQuery_), "searching"); }
+
+bool SearchCubit::noResults() const {
+    if (state_ != State::Success) {
+        return false;
+    }
+    const List& shown = sections_->sections();
+    return std::none_of(shown.begin(), shown.end(), hasRows);
+}
+
 void SearchCubit::loadNext() { detach(fetchNext(), "loading the next results"); }
 
 void SearchCubit::publishLoading() {
     state_ = State::Loading;
     errorText_.clear();
+    message_.clear();
     loadingMore_ = false;
     Q_EMIT stateChanged();
     Q_EMIT published();
 }
 
-void SearchCubit::publishSuccess(List sections, Value continuation, qsizetype appendedFrom) {
+void SearchCubit::publishSuccess(List sections, Value continuation, QString message, qsizetype appendedFrom) {
     state_ = State::Success;
     errorText_.clear();
+    message_ = std::move(message);
     loadingMore_ = false;
     continuation_ = std::move(continuation);
     if (appendedFrom >= 0 && sections_->sections().identical(sections)) {
@@ -167,6 +187,7 @@ void SearchCubit::publishSuccess(List sections, Value continuation, qsizetype ap
 void SearchCubit::publishError(const QString& text) {
     state_ = State::Error;
     errorText_ = text;
+    message_.clear();
     loadingMore_ = false;
     continuation_ = Value();
     sections_->setSections(List());
@@ -176,6 +197,7 @@ void SearchCubit::publishError(const QString& text) {
 
 Task<> SearchCubit::search(QString query) {
     const std::uint64_t generation = ++searchGeneration_;
+    lastQuery_ = query;
     publishLoading();
     QPointer<SearchCubit> self(this);
     const UnderWay underWay(this);
@@ -197,7 +219,7 @@ Task<> SearchCubit::search(QString query) {
             co_return;
         }
         List sections = sectionsOf(result);
-        publishSuccess(std::move(sections), continuationOf(result));
+        publishSuccess(std::move(sections), continuationOf(result), result.value(u"message"_s).textOr());
     } catch (const std::exception& error) {
         if (!self || generation != searchGeneration_) {
             co_return;
@@ -238,7 +260,7 @@ Task<> SearchCubit::fetchNext() {
         for (const Value& section : next) {
             all.append(section);
         }
-        publishSuccess(std::move(all), continuationOf(result), before);
+        publishSuccess(std::move(all), continuationOf(result), QString(), before);
     } catch (const std::exception& error) {
         if (!self || generation != searchGeneration_) {
             co_return;

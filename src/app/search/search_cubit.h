@@ -74,6 +74,14 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     Q_PROPERTY(bool hasContinuation READ hasContinuation NOTIFY stateChanged)
+    // Loading because a search runs (the Search tab's page is Loading and
+    // empty until its first submit).
+    Q_PROPERTY(bool searching READ searching NOTIFY stateChanged)
+    // Success without a single row to show.
+    Q_PROPERTY(bool noResults READ noResults NOTIFY stateChanged)
+    // The service's own text in place of results ("No results found"), or
+    // "" when it sent none.
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
     Q_PROPERTY(SuggestionListModel* suggestions READ suggestions CONSTANT)
     // Searches, next pages and suggestion requests not yet answered,
@@ -101,6 +109,9 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     QString errorText() const { return errorText_; }
     bool loadingMore() const { return loadingMore_; }
     bool hasContinuation() const { return !continuation_.isNull(); }
+    bool searching() const { return state_ == State::Loading && searchGeneration_ > 0; }
+    bool noResults() const;
+    QString message() const { return message_; }
     const Value& continuation() const { return continuation_; }
     SectionListModel* sections() const { return sections_; }
     SuggestionListModel* suggestions() const { return suggestions_; }
@@ -119,6 +130,8 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     // The page's actions, started without waiting.
     Q_INVOKABLE void submit(const QString& text);
     Q_INVOKABLE void searchAgain();
+    // Runs the last search again, with the text it was made with.
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void loadNext();
     // Publishes the suggestions for `text` into suggestions().
     Q_INVOKABLE void requestSuggestions(const QString& text);
@@ -141,7 +154,8 @@ class SearchCubit : public QObject, public QQmlParserStatus {
   private:
     void publishLoading();
     // `appendedFrom`: the shown list grew in place from that index.
-    void publishSuccess(List sections, Value continuation, qsizetype appendedFrom = -1);
+    void publishSuccess(List sections, Value continuation, QString message = QString(),
+                        qsizetype appendedFrom = -1);
     void publishError(const QString& text);
     devuduv::DEVuduv* client() const;
     // Counts a request from its start to its end (RAII over the holder).
@@ -155,6 +169,9 @@ class SearchCubit : public QObject, public QQmlParserStatus {
 
     State state_ = State::Loading;
     QString errorText_;
+    QString message_;
+    // The text of the newest search (empty for an endpoint's).
+    QString lastQuery_;
     bool loadingMore_ = false;
     Value continuation_;
     SectionListModel* sections_;

@@ -6,6 +6,7 @@
 #include "generated/l10n/s.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +31,9 @@ void SectionListModel::rebuildShelves(qsizetype from) {
         Shelf shelf;
         shelf.section = section.isMap() ? section.toMap() : Map();
         shelf.items = std::make_unique<ItemListModel>(contentsOf(shelf.section));
+        // The shelf owns its rows' model: one handed to a script through
+        // data() must not be taken over and collected by the engine.
+        QQmlEngine::setObjectOwnership(shelf.items.get(), QQmlEngine::CppOwnership);
         shelf.items->setRowRules(rowRules_);
         shelves_.push_back(std::move(shelf));
     }

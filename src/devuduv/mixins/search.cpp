@@ -83,6 +83,35 @@ SectionMap handleMusicCardShelfRenderer(const Value& card) {
     return SectionMap{{"contents"_key, contents}};
 }
 
+// The text of the message an item section carries in place of results
+// ("No results found"), or null. Only the shape a message has is read; any
+// other shape gives nothing rather than failing the search.
+Value sectionMessage(const Value& section) {
+    const Value& contents = section.isMap() ? section["contents"_key] : Value::null();
+    if (!contents.isList()) {
+        return {};
+    }
+    for (const Value& entry : contents.asList()) {
+        const Value& message = entry.isMap() ? entry["messageRenderer"_key] : Value::null();
+        const Value& text = message.isMap() ? message["text"_key] : Value::null();
+        const Value& runs = text.isMap() ? text["runs"_key] : Value::null();
+        if (!runs.isList()) {
+            continue;
+        }
+        QString joined;
+        for (const Value& run : runs.asList()) {
+            const Value& piece = run.isMap() ? run["text"_key] : Value::null();
+            if (piece.isText()) {
+                joined += piece.toText();
+            }
+        }
+        if (!joined.trimmed().isEmpty()) {
+            return Value(joined);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 const QStringList& searchFilters() {
@@ -151,12 +180,15 @@ SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
                });
 
     List sections;
+    Value message;
     for (const Value& entry : list) {
         requireMap(entry, "the search results");
         if (const Value& card = entry["musicCardShelfRenderer"_key]; !card.isNull()) {
             sections.append(handleMusicCardShelfRenderer(card));
         } else if (const Value& shelf = entry["musicShelfRenderer"_key]; !shelf.isNull()) {
             sections.append(handleMusicShelfRenderer(shelf));
+        } else if (const Value& items = entry["itemSectionRenderer"_key]; !items.isNull() && message.isNull()) {
+            message = sectionMessage(items);
         }
     }
     if (!continued.isNull()) {
@@ -168,7 +200,11 @@ SearchResult parseSearchResponse(const Value& answer, bool byEndpoint) {
     } else if (appended.present) {
         sections.append(handleContinuationContents(Map{{"contents"_key, appended.items}}));
     }
-    return SearchResult{{"continuation"_key, byEndpoint ? continuationOf(token) : Value()}, {"sections"_key, sections}};
+    SearchResult result{{"continuation"_key, byEndpoint ? continuationOf(token) : Value()}, {"sections"_key, sections}};
+    if (!message.isNull()) {
+        result.insert("message"_key, message);
+    }
+    return result;
 }
 
 List mergeSearchSuggestions(const QStringList& history, const QString& text, const Value& answer) {

@@ -17,7 +17,8 @@
 namespace tunora::devuduv {
 
 // SearchResult: {"continuation": continuation string or null, "sections":
-// list of SectionMap}; an empty map for an empty answer.
+// list of SectionMap, and "message": the service's text in place of results
+// ("No results found") when it sent one}; an empty map for an empty answer.
 using SearchResult = Map;
 // SuggestionMap: {"type": "TEXT", "query", "isHistory": true} for a past
 // query, {"type": "TEXT", "query"} for the service's text suggestion, or an

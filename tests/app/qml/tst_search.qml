@@ -120,6 +120,70 @@ TestCase {
         compare(cubit.sections.rowCount(), 0)
     }
 
+    function test_retryRunsTheLastSearchAgain_data() {
+        return [
+            { tag: "typed", extra: undefined, query: " Queen ", match: " Queen " },
+            { tag: "more page", extra: "more", query: undefined, match: "params:SONGS" },
+        ]
+    }
+    function test_retryRunsTheLastSearchAgain(data) {
+        service.fail(data.match, 500)
+        const cubit = makeHolder(data.extra === "more" ? service.moreExtra("daft punk", "SONGS") : undefined)
+        if (data.query !== undefined)
+            cubit.submit(data.query)
+        tryCompare(cubit, "state", SearchCubit.Error)
+        compare(cubit.errorText, "The music service sent no search results.")
+        service.answer(data.match, service.ownFixture("first.json"))
+        cubit.retry()
+        compare(cubit.state, SearchCubit.Loading)
+        tryCompare(cubit, "state", SearchCubit.Success)
+        compare(service.searches, [data.match, data.match])
+    }
+
+    function test_searchingOnlyWhileASearchRuns() {
+        service.answer("queen", service.ownFixture("first.json"), true)
+        const cubit = makeHolder()
+        verify(!cubit.searching, "the Search tab's page is not searching before its first submit")
+        cubit.submit("queen")
+        verify(cubit.searching)
+        tryCompare(service, "searches", ["queen"])
+        service.release("queen")
+        tryCompare(cubit, "state", SearchCubit.Success)
+        verify(!cubit.searching)
+        verify(!cubit.noResults)
+    }
+
+    function test_anAnswerWithoutRowsIsNoResults_data() {
+        return [
+            { tag: "the service's message", member: "noResults", message: "No results found" },
+            { tag: "nothing at all", member: "emptyResults", message: "" },
+        ]
+    }
+    function test_anAnswerWithoutRowsIsNoResults(data) {
+        service.answer("zzqx", service.fixture(data.member))
+        const cubit = makeHolder()
+        cubit.submit("zzqx")
+        tryCompare(cubit, "state", SearchCubit.Success)
+        verify(cubit.noResults)
+        compare(cubit.message, data.message)
+        cubit.submit("zzqx again")
+        compare(cubit.message, "", "a new search forgets the old message")
+        verify(!cubit.noResults)
+        settle(cubit)
+    }
+
+    // A shelf's rows read by a script stay the shelf's after a collection.
+    function test_rowsReadFromAScriptOutliveACollection() {
+        service.answer("daft punk", service.ownFixture("results.json"))
+        const cubit = makeHolder()
+        cubit.submit("daft punk")
+        tryCompare(cubit, "state", SearchCubit.Success)
+        const before = titles(cubit)
+        gc()
+        wait(0)
+        compare(titles(cubit), before)
+    }
+
     function test_theRecordedAnswerShowsItsShelves() {
         const recorded = service.recorded("music/search_basic_top_result_20231228.json")
         if (recorded === "")

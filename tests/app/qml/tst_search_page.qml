@@ -13,6 +13,7 @@ Item {
     height: 700
 
     FakeSearchService { id: service }
+    Text { id: plainReference; visible: false; textFormat: Text.PlainText }
     ActionRecorder { id: actions }
 
     Component {
@@ -137,6 +138,34 @@ Item {
             tryCompare(service, "searches", ["Daft Punk"])
             compare(findChild(page, "searchField").text, "Daft Punk")
             verify(!box.visible)
+        }
+
+        // What the user typed or the service suggests is shown as it is,
+        // markup and all.
+        function test_suggestionsShowTheirTextAsPlainText() {
+            const query = "<b>daft</b> punk"
+            service.answerSuggestions("daft", service.textSuggestions([query]))
+            const page = makePage()
+            const field = findChild(page, "searchField")
+            tryVerify(() => field.activeFocus)
+            type("daft")
+            tryVerify(() => rows(page, "textSuggestion").length === 1)
+            const row = rows(page, "textSuggestion")[0]
+            compare(row.title, query)
+            const texts = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.text !== undefined && child.text === query)
+                        texts.push(child)
+                    walk(child)
+                }
+            }
+            walk(row)
+            verify(texts.length === 1, "the row shows the query")
+            plainReference.font = texts[0].font
+            plainReference.text = query
+            compare(texts[0].implicitWidth, plainReference.implicitWidth, "the markup is shown, not applied")
         }
 
         function test_aMorePageShowsItsQueryAndPagesAtTheVeryEnd() {

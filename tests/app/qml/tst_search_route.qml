@@ -68,10 +68,11 @@ Item {
             compare(service.historyKeys(), ["daft punk"], "the more page writes no record")
             Router.pop()
             tryCompare(navigator, "depth", 1)
-            // Back on the results, the field takes the focus again and lists
-            // the suggestions for its text.
+            // Back on the results, the field takes the focus again; the
+            // suggestions for its text stay closed over the results.
             tryVerify(() => field.activeFocus)
-            tryVerify(() => findChild(tab, "suggestions").visible)
+            tryVerify(() => findChild(tab, "suggestionList").count > 0)
+            verify(!findChild(tab, "suggestions").visible)
         }
     }
 }

@@ -47,6 +47,7 @@ AdaptiveInkWell {
                 Text {
                     width: parent.width
                     text: tile.title
+                    textFormat: Text.PlainText
                     font.family: AppTheme.fontFamily
                     font.pixelSize: tile.compact ? AppTheme.tileTitleSizeCompact : AppTheme.tileTitleSize
                     font.weight: Font.Normal
@@ -57,6 +58,7 @@ AdaptiveInkWell {
                     width: parent.width
                     visible: tile.subtitle !== ""
                     text: tile.subtitle
+                    textFormat: Text.PlainText
                     font.family: AppTheme.fontFamily
                     font.pixelSize: tile.compact ? AppTheme.tileSubtitleSizeCompact : AppTheme.tileSubtitleSize
                     color: AppTheme.subtitleColor
@@ -76,6 +78,7 @@ AdaptiveInkWell {
             width: parent.width
             visible: tile.description !== ""
             text: tile.description
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: AppTheme.fontFamily
             font.pixelSize: tile.compact ? AppTheme.tileDescriptionSizeCompact : AppTheme.tileDescriptionSize
