@@ -26,6 +26,7 @@
 #include <QSGRendererInterface>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -305,6 +306,26 @@ void NowPlaying::checkMiniPlayerInset() {
         // Nothing of the bar lies above the inset at the pages' bottom.
         EXPECT_GE(sceneRect(bar).top(), sceneRect(pages).bottom() - inset - 0.5);
         EXPECT_LE(sceneRect(bar).bottom(), sceneRect(pages).bottom() + 0.5);
+
+        // In a window so low that the bar would cover the results' last row,
+        // the results scrolled to their end show it above the bar.
+        resize(width, 260);
+        QQuickItem* results = item(u"searchResults"_s);
+        ASSERT_NE(results, nullptr);
+        const double end = results->property("contentHeight").toDouble() +
+                           results->property("bottomMargin").toDouble() - results->height();
+        results->setProperty("contentY", results->property("originY").toDouble() + std::max(0.0, end));
+        test::runUntil([] { return false; }, 200ms);
+        QQuickItem* lastRow = nullptr;
+        findItem(results, u"songTile"_s, [&](QQuickItem* row) {
+            if (lastRow == nullptr || sceneRect(row).bottom() > sceneRect(lastRow).bottom()) {
+                lastRow = row;
+            }
+            return false;
+        });
+        ASSERT_NE(lastRow, nullptr);
+        EXPECT_LE(sceneRect(lastRow).bottom(), sceneRect(bar).top() + 0.5) << "the bar covers the last row";
+        screenshot(window_, u"e2e-mini-player-inset-%1"_s.arg(width));
     }
     resize(1280);
 }

@@ -165,11 +165,13 @@ FocusScope {
                     contentWidth: width
                     contentHeight: resultColumn.height + 2 * SearchTheme.contentPadding
                     boundsBehavior: Flickable.StopAtBounds
+                    // The last row scrolls clear of the mini player.
+                    bottomMargin: AppTheme.miniPlayerInset
                     clip: true
                     ScrollBar.vertical: ScrollBar {}
                     // Pages only when the very end is reached, not near it.
                     onContentYChanged: {
-                        if (ViewRules.atScrollEnd(contentY - originY, contentHeight - height))
+                        if (ViewRules.atScrollEnd(contentY - originY, Math.max(0, contentHeight + bottomMargin - height)))
                             holder.loadNext()
                     }
 
