@@ -7,6 +7,7 @@
 #include "app/pages/sections_cubit.h"
 #include "app/views/item_list_model.h"
 #include "devuduv/devuduv.h"
+#include "platform/core/error.h"
 #include "platform/json/json.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
@@ -122,9 +123,16 @@ class BrowseSections : public SectionsCubit {
 
     void setBrowseId(QString browseId) { browseId_ = std::move(browseId); }
     const std::shared_ptr<int> answered = std::make_shared<int>(0);
+    // The first page fails before any request is made.
+    bool refuse = false;
 
   protected:
-    Task<Map> firstPage() override { return browse(client_, Map{{u"browseId"_s, browseId_}}, answered); }
+    Task<Map> firstPage() override {
+        if (refuse) {
+            throw ProgramError(u"No music service is set up"_s);
+        }
+        return browse(client_, Map{{u"browseId"_s, browseId_}}, answered);
+    }
     Task<Map> nextPage(QString continuation) override { return next(client_, std::move(continuation), answered); }
 
   private:
@@ -243,6 +251,38 @@ TEST_F(SectionsCubitTest, ANextPageWithNothingInItEndsPagingAndKeepsTheShelves) 
         const qsizetype asked = service.asked().size();
         run(holder.fetchNext());
         EXPECT_EQ(service.asked().size(), asked);
+    }
+}
+
+TEST_F(SectionsCubitTest, AFailedFirstPageIsTheErrorStateAndNothingEscapes) {
+    struct Case {
+        const char* name;
+        const char* answer;  // or nullptr: the holder's own step throws
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an unreadable answer", R"({"contents": {"singleColumnBrowseResultsRenderer": {"tabs": [
+            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})", nullptr},
+        {"a failure before the request", nullptr, "No music service is set up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        holder.refuse = c.answer == nullptr;
+        if (c.answer != nullptr) {
+            service.answer(u"ALBUM"_s, c.answer);
+        }
+        QSignalSpy published(&holder, &PageCubit::published);
+        holder.load();
+        ASSERT_TRUE(runUntil([&] { return holder.state() == PageCubit::State::Error; }));
+        EXPECT_EQ(published.count(), 2);  // Loading, then Error
+        EXPECT_FALSE(holder.errorText().isEmpty());
+        if (c.text != nullptr) {
+            EXPECT_EQ(holder.errorText(), QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(holder.sections()->rowCount(), 0);
+        EXPECT_FALSE(holder.hasContinuation());
+        holder.refuse = false;
     }
 }
 
