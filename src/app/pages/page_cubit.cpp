@@ -65,7 +65,10 @@ void PageCubit::publishError(const QString& text) { publish(State::Error, text);
 
 void PageCubit::start(Task<> task, const char* what) { detach(loggedUnder(std::move(task), log_, what), what); }
 
-QString PageCubit::describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString PageCubit::describe(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? u"Unknown failure"_s : text;
+}
 
 void PageCubit::logFailure(const char* what, const QString& text) const {
     log_.warning(QString::fromUtf8(what) + u" failed: "_s + text);

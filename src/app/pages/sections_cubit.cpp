@@ -3,6 +3,8 @@
 #include "app/views/item_rules.h"
 #include "platform/core/error.h"
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
@@ -82,7 +84,7 @@ Task<> SectionsCubit::loadFirstPage(bool showLoading) {
     }
 
     Map result;
-    QString failure;
+    std::optional<QString> failure;
     try {
         Task<Map> pending = firstPage();
         result = co_await std::move(pending);
@@ -95,7 +97,7 @@ Task<> SectionsCubit::loadFirstPage(bool showLoading) {
     if (!ticket.live()) {
         co_return;
     }
-    if (failure.isNull()) {
+    if (!failure) {
         try {
             showFirstPage(result);
             co_return;
@@ -103,7 +105,7 @@ Task<> SectionsCubit::loadFirstPage(bool showLoading) {
             failure = describe(error);
         }
     }
-    fail("Loading the page", failure);
+    fail("Loading the page", *failure);
 }
 
 void SectionsCubit::showFirstPage(const Map& result) {
@@ -133,7 +135,7 @@ Task<> SectionsCubit::fetchNext() {
     QString continuation = continuation_.toText();
 
     Map page;
-    QString failure;
+    std::optional<QString> failure;
     try {
         Task<Map> pending = nextPage(std::move(continuation));
         page = co_await std::move(pending);
@@ -145,7 +147,7 @@ Task<> SectionsCubit::fetchNext() {
     if (!ticket.live()) {
         co_return;
     }
-    if (failure.isNull()) {
+    if (!failure) {
         try {
             showNextPage(page);
             co_return;
@@ -153,7 +155,7 @@ Task<> SectionsCubit::fetchNext() {
             failure = describe(error);
         }
     }
-    fail("Loading the next page", failure);
+    fail("Loading the next page", *failure);
 }
 
 void SectionsCubit::showNextPage(const Map& page) {
