@@ -3,13 +3,24 @@ import Tunora.Views
 
 // The vertical scroll view of a result page's shelves. fetchNext() fires on
 // every scroll change that lands exactly on the end (no margin); the page's
-// holder decides whether a next page is due. While loadingMore is set a
-// ring shows under the last shelf.
+// holder decides whether a next page is due. Content shorter than the view
+// can never be scrolled to its end: contentFits() fires instead whenever
+// the shelves or the view change size and the shelves fit. While
+// loadingMore is set a ring shows under the last shelf.
 ListView {
     id: page
     property var sectionModel
     property bool loadingMore: false
     signal fetchNext()
+    signal contentFits()
+
+    function tellIfContentFits() {
+        if (count > 0 && contentHeight + topMargin + bottomMargin <= height)
+            contentFits()
+    }
+    onCountChanged: Qt.callLater(tellIfContentFits)
+    onContentHeightChanged: Qt.callLater(tellIfContentFits)
+    onHeightChanged: Qt.callLater(tellIfContentFits)
 
     model: sectionModel
     boundsBehavior: Flickable.StopAtBounds

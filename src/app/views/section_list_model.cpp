@@ -196,14 +196,22 @@ Task<> SectionListModel::loadMoreTask(int row) {
     if (now < 0) {
         co_return;
     }
-    Shelf& current = shelves_[size_t(now)];
-    current.loading = false;
-    if (!current.items->items().identical(contents)) {
-        current.items->setItems(contents);
-    } else {
-        current.items->itemsAppended(before);
+    shelves_[size_t(now)].loading = false;
+    shelfGrew(now, before);
+}
+
+void SectionListModel::shelfGrew(int row, qsizetype from) {
+    if (row < 0 || row >= int(shelves_.size())) {
+        return;
     }
-    Q_EMIT dataChanged(index(now), index(now));
+    Shelf& shelf = shelves_[size_t(row)];
+    const List contents = contentsOf(shelf.section);
+    if (!shelf.items->items().identical(contents)) {
+        shelf.items->setItems(contents);
+    } else {
+        shelf.items->itemsAppended(from);
+    }
+    Q_EMIT dataChanged(index(row), index(row));
 }
 
 void SectionListModel::trailingTap(int row) {

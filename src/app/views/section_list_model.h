@@ -50,6 +50,9 @@ class SectionListModel : public QAbstractListModel {
     void setSections(List sections);
     // Sections [from, size) were appended to the shared list.
     void sectionsAppended(qsizetype from);
+    // Items [from, size) were appended to the "contents" of shelf `row`
+    // (or the shelf was given its first "contents" list).
+    void shelfGrew(int row, qsizetype from);
 
     bool isMore() const { return isMore_; }
     void setIsMore(bool isMore);

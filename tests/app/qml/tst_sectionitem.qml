@@ -123,6 +123,25 @@ Item {
             compare(spy.count, 1)
         }
 
+        // Shelves shorter than the view tell so, since they never scroll
+        // to their end; taller ones do not.
+        function test_tellsWhenItsContentFits() {
+            const fitting = page([{ title: "Short", viewType: "SINGLE_COLUMN", contents: songs(2) }])
+            const shortSpy = createTemporaryObject(fitsSpyComponent, root, { target: fitting })
+            fitting.height = 690
+            tryVerify(() => shortSpy.count > 0)
+
+            const shelves = []
+            for (let i = 0; i < 6; ++i)
+                shelves.push({ title: "Shelf " + i, viewType: "SINGLE_COLUMN", contents: songs(3) })
+            const tall = page(shelves)
+            const tallSpy = createTemporaryObject(fitsSpyComponent, root, { target: tall })
+            tall.height = 690
+            waitForRendering(tall)
+            wait(50)
+            compare(tallSpy.count, 0)
+        }
+
         // Scrolled to its end, the page's last row lies above the mini
         // player that covers the page's bottom.
         function test_lastRowScrollsClearOfTheMiniPlayer() {
@@ -148,6 +167,10 @@ Item {
         Component {
             id: spyComponent
             SignalSpy { signalName: "fetchNext" }
+        }
+        Component {
+            id: fitsSpyComponent
+            SignalSpy { signalName: "contentFits" }
         }
     }
 }

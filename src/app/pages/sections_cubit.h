@@ -1,0 +1,108 @@
+#pragma once
+
+// SectionsCubit: the base of the holders of paged result pages (the home
+// feed, a chip page, a browse page, the "more" pages). It owns the page's
+// shelves as a SectionListModel and pages them; a subclass says how a first
+// page and a next page are fetched.
+//
+// States (PageCubit's): Loading, Success with the shelves, a continuation or
+// none, and loadingMore while the next page loads; Error with the failure's
+// text, which drops the shelves.
+//
+// - fetch(): publishes Loading, then the first page. refresh(): the same
+//   without Loading, so the old shelves stay until the new ones replace
+//   them; refreshing() is set meanwhile. Either makes every request started
+//   before it stale, a next page under way included: its answer is dropped,
+//   never added to the new shelves.
+// - fetchNext(): only from Success, with no load under way (neither a next
+//   page nor a first page) and a continuation present (mayFetchNext()); the
+//   view asks exactly at the end of its scroll (atScrollEnd()). A next page
+//   is added in place:
+//     * an answer marked "addToLast" (a continued shelf) adds its items to
+//       the last shelf shown;
+//     * any other answer's sections follow the shown ones;
+//     * an answer that adds no items (nothing to continue, also after a
+//       failed request) ends paging and keeps what is shown.
+//   A failure thrown while the page is read publishes Error.
+// - contentFits(): the view tells that its content is shorter than itself,
+//   so it can never scroll to its end; the holder then asks for the next
+//   page itself, once per content shown.
+//
+// Requests run in the subclass's firstPage() and nextPage(). Their tasks
+// may outlive the holder: once started they must not touch it (take what
+// they need by value before their first await).
+
+#include "app/pages/page_cubit.h"
+#include "app/views/section_list_model.h"
+#include "platform/value/value.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tunora::app {
+
+class SectionsCubit : public PageCubit {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A page's holder is made by its page")
+    Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
+    Q_PROPERTY(bool hasContinuation READ hasContinuation NOTIFY stateChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
+
+  public:
+    ~SectionsCubit() override;
+
+    SectionListModel* sections() const { return sections_; }
+    bool loadingMore() const { return loadingMore_; }
+    bool hasContinuation() const { return !continuation_.isNull(); }
+    const Value& continuation() const { return continuation_; }
+    bool refreshing() const { return refreshing_; }
+
+    // Each ends once its answer is published or dropped.
+    Task<> fetch();
+    Task<> refresh();
+    Task<> fetchNext();
+
+    // The page's actions, started without waiting.
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void loadNext();
+    Q_INVOKABLE void contentFits();
+
+  protected:
+    explicit SectionsCubit(const char* category, QObject* parent = nullptr);
+
+    // The first page: a BrowseResult ("sections", "continuation", and what
+    // else the subclass keeps through firstPageArrived()). An answer without
+    // a list of "sections" is a failure.
+    virtual Task<Map> firstPage() = 0;
+    // The page after the one that handed out `continuation`: a BrowseResult
+    // of a next page, or an empty map when there was nothing to continue.
+    virtual Task<Map> nextPage(QString continuation) = 0;
+    // The first page has arrived and is about to be shown: a subclass takes
+    // what else it holds (a header, chips). Runs only for a live request.
+    virtual void firstPageArrived(const Map& result) { (void)result; }
+
+  private:
+    Task<> loadFirstPage(bool showLoading);
+    void showFirstPage(const Map& result);
+    void showNextPage(const Map& page);
+    // Publishes Error with `text`: the shelves go, and so does paging.
+    void fail(const char* what, const QString& text);
+    bool mayLoadNext() const;
+
+    SectionListModel* sections_;
+    Value continuation_;
+    bool loadingMore_ = false;
+    bool refreshing_ = false;
+    // The newest first-page request has not answered yet.
+    bool loadingFirst_ = false;
+    // Counts the contents shown (each first or next page shown is new
+    // content); contentFits() asks once per content.
+    std::uint64_t shown_ = 0;
+    std::uint64_t fitAskedFor_ = 0;
+};
+
+}  // namespace tunora::app

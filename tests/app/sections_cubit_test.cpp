@@ -1,0 +1,457 @@
+// The holders' bases against a loopback fake of the music service's browse
+// endpoint, through a real client: how next pages join the shelves shown,
+// when paging ends, a page too short to scroll, a refresh over a next page,
+// and the base's rules (only the newest request publishes; nothing publishes,
+// and nothing is touched, once the holder is closed or gone).
+
+#include "app/pages/sections_cubit.h"
+#include "app/views/item_list_model.h"
+#include "devuduv/devuduv.h"
+#include "platform/core/error.h"
+#include "platform/json/json.h"
+#include "support/event_loop.h"
+#include "support/fake_http_server.h"
+#include "support/fixtures.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+namespace {
+
+using tunora::test::run;
+using tunora::test::runUntil;
+
+// A member of tests/data/sections/browse.json, as the service sends it.
+QByteArray fixture(const char* member) {
+    static const Value all =
+        parseJson(QByteArrayView(tunora::test::readFixture(tunora::test::testData(u"sections/browse.json"_s))));
+    return writeJson(all[QString::fromUtf8(member)]);
+}
+
+// Answers POSTs to "browse" by their "ctoken" (a next page), else by the
+// body's "browseId" (a first page). A held answer waits for release().
+class FakeBrowseService {
+  public:
+    FakeBrowseService() : table_(std::make_shared<Table>()) {
+        tunora::test::FakeRoute route;
+        route.handler = [table = table_](const HttpServerRequest& request, HttpResponder& responder) {
+            return respond(table, request, responder);
+        };
+        server_.onPrefix("POST", u"/youtubei/v1/browse"_s, std::move(route));
+
+        devuduv::ServiceConfig config;
+        config.origin = server_.baseUrl().toString();
+        config.apiKey = u"test-key"_s;
+        client_ = std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
+                                                     devuduv::YTClient::IdUpdate(), devuduv::ClientSettings(),
+                                                     std::move(config));
+    }
+    ~FakeBrowseService() {
+        // Held answers go out, so no handler outlives the test.
+        table_->releasedAll = true;
+        runUntil([this] { return table_->waiting == 0; });
+    }
+
+    void answer(const QString& key, const QByteArray& body, bool held = false) {
+        table_->answers[key] = Answer{.status = 200, .body = body, .held = held};
+    }
+    void fail(const QString& key, int status) { table_->answers[key] = Answer{.status = status}; }
+    void release(const QString& key) { table_->released.append(key); }
+
+    // The keys asked for, in order; those still held.
+    const QStringList& asked() const { return table_->asked; }
+    int waiting() const { return table_->waiting; }
+    devuduv::DEVuduv* client() const { return client_.get(); }
+
+  private:
+    struct Answer {
+        int status = 200;
+        QByteArray body{};
+        bool held = false;
+    };
+    struct Table {
+        std::map<QString, Answer> answers;
+        QStringList asked;
+        QStringList released;
+        bool releasedAll = false;
+        int waiting = 0;
+    };
+
+    static Task<> respond(std::shared_ptr<Table> table, const HttpServerRequest& request, HttpResponder& responder) {
+        QString key = request.query().queryItemValue(u"ctoken"_s, QUrl::FullyDecoded);
+        if (key.isEmpty()) {
+            key = parseJson(QByteArrayView(request.body))[u"browseId"_s].textOr();
+        }
+        table->asked.append(key);
+        Answer answer{.status = 404};
+        if (const auto found = table->answers.find(key); found != table->answers.end()) {
+            answer = found->second;
+        }
+        ++table->waiting;
+        // Each release lets one held request of its key go.
+        while (answer.held && !table->releasedAll && !table->released.removeOne(key)) {
+            co_await delay(std::chrono::milliseconds(5));
+        }
+        --table->waiting;
+        HttpHeaders headers;
+        if (!answer.body.isEmpty()) {
+            headers.add("Content-Type", "application/json; charset=UTF-8");
+        }
+        co_await responder.send(answer.status, std::move(headers), std::move(answer.body));
+    }
+
+    std::shared_ptr<Table> table_;
+    tunora::test::FakeHttpServer server_;
+    std::unique_ptr<devuduv::DEVuduv> client_;
+};
+
+// Reads each page as it arrives: a first page of `browseId` (with its second
+// page, as the pages load them) and next pages by their continuation alone.
+// Its tasks take copies of what they need and count the answers read in a
+// counter they share, so a test can tell when a dropped answer has arrived.
+class BrowseSections : public SectionsCubit {
+  public:
+    BrowseSections(devuduv::DEVuduv* client, QString browseId)
+        : SectionsCubit("SectionsCubitTest"), client_(client), browseId_(std::move(browseId)) {}
+
+    void setBrowseId(QString browseId) { browseId_ = std::move(browseId); }
+    const std::shared_ptr<int> answered = std::make_shared<int>(0);
+    // The first page fails before any request is made.
+    bool refuse = false;
+
+  protected:
+    Task<Map> firstPage() override {
+        if (refuse) {
+            throw ProgramError(u"No music service is set up"_s);
+        }
+        return browse(client_, Map{{u"browseId"_s, browseId_}}, answered);
+    }
+    Task<Map> nextPage(QString continuation) override { return next(client_, std::move(continuation), answered); }
+
+  private:
+    static Task<Map> browse(devuduv::DEVuduv* client, Value body, std::shared_ptr<int> answered) {
+        Task<devuduv::BrowseResult> pending = client->browse(std::move(body));
+        devuduv::BrowseResult result = co_await std::move(pending);
+        ++*answered;
+        co_return result;
+    }
+    static Task<Map> next(devuduv::DEVuduv* client, QString continuation, std::shared_ptr<int> answered) {
+        Task<devuduv::BrowseResult> pending = client->browseContinuation(std::move(continuation));
+        devuduv::BrowseResult result = co_await std::move(pending);
+        ++*answered;
+        co_return result;
+    }
+
+    devuduv::DEVuduv* client_;
+    QString browseId_;
+};
+
+// The video ids of each shelf shown, by the shelves' nested models: "a,b|c".
+std::string shelves(const SectionListModel& model) {
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        auto* items = qobject_cast<ItemListModel*>(
+            model.data(model.index(row), SectionListModel::ItemsRole).value<QObject*>());
+        QStringList ids;
+        for (const Value& item : items->items()) {
+            ids.append(item[u"videoId"_s].textOr(u"-"_s));
+        }
+        EXPECT_EQ(items->rowCount(), ids.size());
+        out.append(ids.join(u','));
+    }
+    return out.join(u'|').toStdString();
+}
+
+const std::string kFirstFive = "KKamy0t11qU,LOcT6NCY7OY,pt3Pt6hOZK0,mapTg4z131U,9B4jWubdblI";
+const std::string kLastTwo = "6nXxYwWDrIw,689LguK_Am4";
+const std::string kOther = "CzaovMdgXag,Oeo3662yoOo";
+
+class SectionsCubitTest : public testing::Test {
+  protected:
+    // The album's first page ("S1" followed at once) shown, continuation "S2".
+    void showFirstPage() {
+        service.answer(u"ALBUM"_s, fixture("firstPage"));
+        service.answer(u"S1"_s, fixture("shelfNext"));
+        run(holder.fetch());
+        ASSERT_EQ(holder.state(), PageCubit::State::Success);
+        ASSERT_EQ(shelves(*holder.sections()), kFirstFive);
+        ASSERT_TRUE(holder.hasContinuation());
+    }
+
+    FakeBrowseService service;
+    BrowseSections holder{service.client(), u"ALBUM"_s};
+};
+
+TEST_F(SectionsCubitTest, ANextPageJoinsTheShelvesInPlace) {
+    struct Case {
+        const char* name;
+        const char* page;
+        std::string shelves;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        // A continued shelf: its items join the last shelf, which keeps its
+        // place (and its rows) rather than a header-less shelf after it.
+        {"continued shelf", "shelfLast", kFirstFive + "," + kLastTwo, {u""_s}},
+        {"further sections", "sectionsLast", kFirstFive + "|" + kLastTwo, {u""_s, u"More from the album"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        service.answer(u"S2"_s, fixture(c.page));
+        QSignalSpy resets(holder.sections(), &QAbstractItemModel::modelReset);
+        run(holder.fetchNext());
+
+        EXPECT_EQ(holder.state(), PageCubit::State::Success);
+        EXPECT_EQ(shelves(*holder.sections()), c.shelves);
+        QStringList titles;
+        for (int row = 0; row < holder.sections()->rowCount(); ++row) {
+            titles.append(holder.sections()->data(holder.sections()->index(row), SectionListModel::TitleRole).toString());
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_FALSE(holder.hasContinuation());
+        EXPECT_FALSE(holder.loadingMore());
+    }
+}
+
+TEST_F(SectionsCubitTest, ANextPageWithNothingInItEndsPagingAndKeepsTheShelves) {
+    struct Case {
+        const char* name;
+        const char* page;  // or nullptr: the request fails
+    };
+    const Case cases[] = {
+        {"nothing to continue", "nothingToContinue"},
+        {"a page without items", "noItems"},
+        {"a failed request", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        if (c.page != nullptr) {
+            service.answer(u"S2"_s, fixture(c.page));
+        } else {
+            service.fail(u"S2"_s, 500);
+        }
+        run(holder.fetchNext());
+
+        EXPECT_EQ(holder.state(), PageCubit::State::Success);
+        EXPECT_EQ(shelves(*holder.sections()), kFirstFive);
+        EXPECT_FALSE(holder.hasContinuation());
+        EXPECT_FALSE(holder.loadingMore());
+
+        // Paging has ended: the end of the scroll asks for nothing more.
+        const qsizetype asked = service.asked().size();
+        run(holder.fetchNext());
+        EXPECT_EQ(service.asked().size(), asked);
+    }
+}
+
+TEST_F(SectionsCubitTest, AFailedFirstPageIsTheErrorStateAndNothingEscapes) {
+    struct Case {
+        const char* name;
+        const char* answer;  // or nullptr: the holder's own step throws
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an unreadable answer", R"({"contents": {"singleColumnBrowseResultsRenderer": {"tabs": [
+            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})", nullptr},
+        {"a failure before the request", nullptr, "No music service is set up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        holder.refuse = c.answer == nullptr;
+        if (c.answer != nullptr) {
+            service.answer(u"ALBUM"_s, c.answer);
+        }
+        QSignalSpy published(&holder, &PageCubit::published);
+        holder.load();
+        ASSERT_TRUE(runUntil([&] { return holder.state() == PageCubit::State::Error; }));
+        EXPECT_EQ(published.count(), 2);  // Loading, then Error
+        EXPECT_FALSE(holder.errorText().isEmpty());
+        if (c.text != nullptr) {
+            EXPECT_EQ(holder.errorText(), QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(holder.sections()->rowCount(), 0);
+        EXPECT_FALSE(holder.hasContinuation());
+        holder.refuse = false;
+    }
+}
+
+TEST_F(SectionsCubitTest, AFailureWhileReadingANextPageIsTheErrorState) {
+    showFirstPage();
+    // A shelf of an unknown renderer cannot be read.
+    service.answer(u"S2"_s, R"({"continuationContents": {"sectionListContinuation": {"contents": [
+        {"musicCarouselShelfRenderer": {"contents": []}}]}}})");
+    run(holder.fetchNext());
+    EXPECT_EQ(holder.state(), PageCubit::State::Error);
+    EXPECT_FALSE(holder.errorText().isEmpty());
+    EXPECT_EQ(holder.sections()->rowCount(), 0);
+}
+
+TEST_F(SectionsCubitTest, AShortPageAsksForItsNextPageOnce) {
+    // Told before anything is shown: nothing to ask for yet.
+    holder.contentFits();
+    showFirstPage();
+    EXPECT_EQ(service.asked(), (QStringList{u"ALBUM"_s, u"S1"_s}));
+    service.answer(u"S2"_s, fixture("shelfLast"), true);
+
+    // The view tells each time it measures; one request goes out.
+    holder.contentFits();
+    holder.contentFits();
+    ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+    holder.contentFits();
+    EXPECT_TRUE(holder.loadingMore());
+    service.release(u"S2"_s);
+    ASSERT_TRUE(runUntil([&] { return !holder.loadingMore(); }));
+    EXPECT_EQ(service.asked(), (QStringList{u"ALBUM"_s, u"S1"_s, u"S2"_s}));
+    EXPECT_EQ(shelves(*holder.sections()), kFirstFive + "," + kLastTwo);
+
+    // Without a continuation the view's telling changes nothing.
+    holder.contentFits();
+    tunora::test::drainEvents();
+    EXPECT_EQ(service.asked().size(), 3);
+}
+
+TEST_F(SectionsCubitTest, ARefreshOverANextPageDropsTheLatePage) {
+    showFirstPage();
+    service.answer(u"S2"_s, fixture("shelfLast"), true);
+    holder.loadNext();
+    ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+    EXPECT_TRUE(holder.loadingMore());
+
+    // The refreshed feed is another one, without a next page.
+    service.answer(u"ALBUM"_s, fixture("otherPage"));
+    QSignalSpy published(&holder, &PageCubit::published);
+    run(holder.refresh());
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(shelves(*holder.sections()), kOther);
+    EXPECT_FALSE(holder.refreshing());
+    EXPECT_FALSE(holder.loadingMore());
+
+    const int answered = *holder.answered;
+    service.release(u"S2"_s);
+    ASSERT_TRUE(runUntil([&] { return *holder.answered == answered + 1; }));
+    tunora::test::drainEvents();
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(shelves(*holder.sections()), kOther);
+    EXPECT_FALSE(holder.hasContinuation());
+}
+
+TEST_F(SectionsCubitTest, NoNextPageStartsWhileARefreshRuns) {
+    showFirstPage();
+    service.answer(u"ALBUM"_s, fixture("otherPage"), true);
+    holder.reload();
+    ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+    EXPECT_TRUE(holder.refreshing());
+    // The old shelves stay meanwhile, but their continuation is not followed.
+    EXPECT_EQ(holder.state(), PageCubit::State::Success);
+    run(holder.fetchNext());
+    holder.contentFits();
+    EXPECT_EQ(service.asked().count(u"S2"_s), 0);
+
+    service.release(u"ALBUM"_s);
+    ASSERT_TRUE(runUntil([&] { return !holder.refreshing(); }));
+    EXPECT_EQ(shelves(*holder.sections()), kOther);
+}
+
+// ---- The base's rules -----------------------------------------------------------
+
+TEST_F(SectionsCubitTest, OnlyTheNewestRequestPublishes) {
+    service.answer(u"OLD"_s, fixture("firstPage"), true);
+    service.answer(u"S1"_s, fixture("shelfNext"));
+    service.answer(u"NEW"_s, fixture("otherPage"));
+    holder.setBrowseId(u"OLD"_s);
+    holder.load();
+    ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+    holder.setBrowseId(u"NEW"_s);
+    run(holder.fetch());
+    EXPECT_EQ(shelves(*holder.sections()), kOther);
+
+    QSignalSpy published(&holder, &PageCubit::published);
+    const int answered = *holder.answered;
+    service.release(u"OLD"_s);
+    ASSERT_TRUE(runUntil([&] { return *holder.answered == answered + 1; }));
+    tunora::test::drainEvents();
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_EQ(shelves(*holder.sections()), kOther);
+    EXPECT_FALSE(holder.hasContinuation());
+}
+
+TEST_F(SectionsCubitTest, NothingPublishesOnceTheHolderIsClosed) {
+    struct Case {
+        const char* name;
+        bool nextPage;  // else the first page
+    };
+    for (const Case& c : {Case{"first page", false}, Case{"next page", true}}) {
+        SCOPED_TRACE(c.name);
+        BrowseSections page(service.client(), u"ALBUM"_s);
+        service.answer(u"ALBUM"_s, fixture("firstPage"), !c.nextPage);
+        service.answer(u"S1"_s, fixture("shelfNext"));
+        service.answer(u"S2"_s, fixture("shelfLast"), c.nextPage);
+        if (c.nextPage) {
+            run(page.fetch());
+            page.loadNext();
+        } else {
+            page.load();
+        }
+        ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+        const PageCubit::State before = page.state();
+        const int rows = page.sections()->rowCount();
+
+        QSignalSpy published(&page, &PageCubit::published);
+        page.close();
+        EXPECT_TRUE(page.isClosed());
+        const int answered = *page.answered;
+        service.release(c.nextPage ? u"S2"_s : u"ALBUM"_s);
+        ASSERT_TRUE(runUntil([&] { return *page.answered == answered + 1; }));
+        tunora::test::drainEvents();
+        EXPECT_EQ(published.count(), 0);
+        EXPECT_EQ(page.state(), before);
+        EXPECT_EQ(page.sections()->rowCount(), rows);
+
+        // A closed holder starts nothing.
+        run(page.fetch());
+        run(page.fetchNext());
+        EXPECT_EQ(published.count(), 0);
+        service.answer(u"ALBUM"_s, fixture("firstPage"));
+        service.answer(u"S2"_s, fixture("shelfLast"));
+    }
+}
+
+TEST_F(SectionsCubitTest, AHolderDestroyedWhileItsRequestIsHeldIsNeverTouched) {
+    for (const bool nextPage : {false, true}) {
+        SCOPED_TRACE(nextPage ? "next page" : "first page");
+        auto page = std::make_unique<BrowseSections>(service.client(), u"ALBUM"_s);
+        service.answer(u"ALBUM"_s, fixture("firstPage"), !nextPage);
+        service.answer(u"S1"_s, fixture("shelfNext"));
+        service.answer(u"S2"_s, fixture("shelfLast"), nextPage);
+        if (nextPage) {
+            run(page->fetch());
+            page->loadNext();
+        } else {
+            page->load();
+        }
+        ASSERT_TRUE(runUntil([&] { return service.waiting() == 1; }));
+        const std::shared_ptr<int> answered = page->answered;
+        const int before = *answered;
+        page.reset();
+
+        service.release(nextPage ? u"S2"_s : u"ALBUM"_s);
+        ASSERT_TRUE(runUntil([&] { return *answered == before + 1; }));
+        tunora::test::drainEvents();
+        service.answer(u"ALBUM"_s, fixture("firstPage"));
+        service.answer(u"S2"_s, fixture("shelfLast"));
+    }
+}
+
+}  // namespace
+}  // namespace tunora::app
