@@ -319,7 +319,7 @@ void EndToEnd::TearDown() {
     }
 }
 
-QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
+QQuickWindow* EndToEnd::startWindow(app::ProgramHandle& program) {
     program = test::run(app::startProgram(options()), 60s);
     QQuickWindow* window = app::programWindow(*program);
     if (window == nullptr) {
@@ -329,6 +329,14 @@ QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
     window->resize(1280, 800);
     if (!QTest::qWaitForWindowExposed(window)) {
         ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    return window;
+}
+
+QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
+    QQuickWindow* window = startWindow(program);
+    if (window == nullptr) {
         return nullptr;
     }
     QQuickItem* root = window->contentItem();

@@ -135,6 +135,9 @@ class EndToEnd : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     app::StartupOptions options() const;
+    // Starts the real program into `program` and shows its window at 1280 by
+    // 800; the window, or null after a failure.
+    QQuickWindow* startWindow(app::ProgramHandle& program);
     // Starts the real program into `program` at 1280 by 800 and shows the
     // search results for kQuery, typed into the search page's field and
     // submitted with Enter; its window, or null after a failure.

@@ -43,11 +43,9 @@ TEST_F(EndToEnd, PingsThatCannotBeDeliveredLeaveThePageOnline) {
     music_.server.on("GET", u"/api/stats/watchtime"_s, {.body = QByteArray(64, ' '), .breakAfter = 0});
     test::LogCapture log("devuduv");
 
-    app::ProgramHandle program = test::run(app::startProgram(options()), 60s);
-    QQuickWindow* window = app::programWindow(*program);
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    window->resize(1280, 800);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QQuickItem* root = window->contentItem();
 
     ASSERT_TRUE(searchFromTheRail(window, kQuery));

@@ -79,11 +79,9 @@ class RefusedStream : public EndToEnd {
 };
 
 TEST_F(RefusedStream, OneClickStopsOnTheClickedSongAndAsksNothingMore) {
-    app::ProgramHandle program = test::run(app::startProgram(options()), 60s);
-    QQuickWindow* window = app::programWindow(*program);
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    window->resize(1280, 800);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QQuickItem* root = window->contentItem();
     QQuickItem* row = searchForSongRow(window, kQuery);
     ASSERT_NE(row, nullptr);

@@ -29,11 +29,9 @@ namespace tunora::e2e {
 namespace {
 
 TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
-    app::ProgramHandle program = test::run(app::startProgram(options()), 60s);
-    QQuickWindow* window = app::programWindow(*program);
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    window->resize(1280, 800);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QQuickItem* root = window->contentItem();
     // The program states one version, the build's.
     EXPECT_EQ(QCoreApplication::applicationVersion(), u"1.0.0"_s);

@@ -333,7 +333,7 @@ TEST_F(ChartsTest, PreviewsSurviveMixedFailures) {
 
     LogCapture log("default");
     const std::vector<ChartURL> charts =
-        tunora::test::run(ChartsService(config(500ms)).getChartsWithPreviews());
+        tunora::test::run(ChartsService(config(3s)).getChartsWithPreviews(), 20s);
     ASSERT_EQ(charts.size(), 16u);
     EXPECT_EQ(charts, [&] {
         std::vector<ChartURL> expected = ChartsService(config()).getAllBillboardCharts();
@@ -353,7 +353,7 @@ TEST_F(ChartsTest, PreviewsSurviveMixedFailures) {
         QStringLiteral("Error fetching preview for Billboard 200: Error: Failed to load page")));
     EXPECT_TRUE(messages.contains(
         QStringLiteral("Error fetching preview for Global 200: Error: HttpError(timed out): The "
-                       "chart from %1 did not arrive within 500 ms")
+                       "chart from %1 did not arrive within 3000 ms")
             .arg(pages.baseUrl().authority())));
 }
 

@@ -500,6 +500,27 @@ QCoro::Task<> HttpConnection::close() {
     closeTail();
 }
 
+QCoro::Task<> HttpConnection::closeLingering(std::chrono::milliseconds grace) {
+    setActivity("sending a refusal");
+    while (connected() && socket_->bytesToWrite() > 0) {
+        co_await Wait{*this};
+    }
+    if (connected() && !tailOpen_) {
+        ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+        setActivity("waiting for the peer to close");
+        setReadDeadline(grace);
+        try {
+            while (co_await readMore(64 * 1024)) {
+                input_.clear();
+            }
+        } catch (const HttpError&) {
+            // The grace passed, or the peer reset: close all the same.
+        }
+        setReadDeadline(std::chrono::milliseconds(0));
+    }
+    co_await close();
+}
+
 QCoro::Task<> HttpConnection::untilClosed() {
     for (;;) {
         throwIfFailed();

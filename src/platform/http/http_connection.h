@@ -104,6 +104,12 @@ class HttpConnection {
     QCoro::Task<> write(QByteArray bytes);
     // Sends what is queued, then closes.
     QCoro::Task<> close();
+    // Sends what is queued and ends our side, then reads and drops what the
+    // peer still sends until it closes its side or `grace` passes, then
+    // closes. For an answer that refuses a request the peer may still be
+    // sending: closing with unread bytes resets the connection, and the reset
+    // can destroy the answer before the peer reads it.
+    QCoro::Task<> closeLingering(std::chrono::milliseconds grace);
     // Completes when the peer closes (its side, at least); what it sends
     // meanwhile is dropped.
     QCoro::Task<> untilClosed();

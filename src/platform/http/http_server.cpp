@@ -421,7 +421,7 @@ namespace {
 // Answers a request that cannot be served, then closes.
 QCoro::Task<> reject(HttpConnection& connection, int status) {
     co_await connection.write(refusal(status));
-    co_await connection.close();
+    co_await connection.closeLingering(std::chrono::milliseconds(kTurnAwayGraceMs));
 }
 
 // The next request on a connection, or why there is none: `refusal` is the
