@@ -58,6 +58,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: tile.model.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppTheme.bodyColor
@@ -77,6 +78,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: tile.model.subtitle
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: ViewTheme.subtitleGrey
@@ -120,6 +122,7 @@ Item {
             width: parent.width
             visible: tile.description.length > 0
             text: tile.description
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: tile.expanded ? 3 : 1
             elide: Text.ElideRight
