@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tunora.L10n
+import Tunora.Views
 
 // The list row of one item: a 50-wide image, the title, the subtitle line
 // (explicit badge first), a chevron when the row opens a page, and an
@@ -47,9 +48,10 @@ Item {
             id: image
             Layout.preferredWidth: ViewTheme.rowImageWidth
             Layout.preferredHeight: tile.model.rowImageHeight
-            // Rows show the chosen address as it is.
+            // Rows show the chosen address as it is (an http(s) one only).
             url: tile.model.rowThumbnail
-            chain: url.length > 0 ? [url] : []
+            readonly property string source: ViewRules.imageSource(url)
+            chain: source.length > 0 ? [source] : []
             radius: tile.model.rowImageRadius
         }
         ColumnLayout {
