@@ -97,8 +97,16 @@ Map PlaybackRig::songMap(const QString& videoId) const {
 }
 
 void PlaybackRig::queue(const QStringList& videoIds, int index) {
+    QList<Map> songs;
     for (const QString& id : videoIds) {
-        audio_->addAudioSource(tunora::test::run(player_->getAudioSource(songMap(id))));
+        songs.append(songMap(id));
+    }
+    queueSongs(songs, index);
+}
+
+void PlaybackRig::queueSongs(const QList<Map>& songs, int index) {
+    for (const Map& song : songs) {
+        audio_->addAudioSource(tunora::test::run(player_->getAudioSource(song)));
     }
     audio_->moveTo(index);
     tunora::test::drainEvents();

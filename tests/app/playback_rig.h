@@ -49,6 +49,8 @@ class PlaybackRig {
     // Puts these songs ("Song <id>", one artist) into the player's queue at
     // `index`, as the service makes entries, and forgets the calls so far.
     void queue(const QStringList& videoIds, int index = 0);
+    // Puts these song maps into the queue as they are.
+    void queueSongs(const QList<Map>& songs, int index = 0);
     // The "FAVOURITES" record of a video id, or null.
     Value favourite(const QString& videoId) const;
     // The queue emptied.

@@ -71,6 +71,43 @@ TEST(ThumbnailChain, ShownSizeThenMediumThenLow) {
               (QStringList{u"https://i/a=w500-h500"_s, u"https://i/a=w300-h300"_s, u"https://i/a=w100-h100"_s}));
 }
 
+// An image address from outside loads only over http(s); anything else is
+// no source at all, for the sizing and the chain alike.
+TEST(LoadableImageUrl, OnlyHttpAndHttpsWithAHost) {
+    const struct {
+        const char* url;
+        const char* expected;
+    } cases[] = {
+        {"https://i/a=w60-h60", "https://i/a=w60-h60"},
+        {"http://127.0.0.1:8080/x.png", "http://127.0.0.1:8080/x.png"},
+        {"HTTPS://i/a", "HTTPS://i/a"},
+        {" https://i/a \n", "https://i/a"},
+        {"file:///etc/hostname", ""},
+        {"FILE:///etc/hostname", ""},
+        {"qrc:/qt/qml/Tunora/App/Main.qml", ""},
+        {"data:image/png;base64,iVBORw0KGgo=", ""},
+        {"/etc/hostname", ""},
+        {"art/x.png", ""},
+        {"//i/a.png", ""},
+        {"https:///a.png", ""},
+        {"ftp://i/a.png", ""},
+        {"javascript:alert(1)", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString url = QString::fromUtf8(c.url);
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(loadableImageUrl(url), expected) << c.url;
+        if (expected.isEmpty()) {
+            EXPECT_EQ(getEnhancedImage(url, 1.0, u"high"_s, 60.0), QString()) << c.url;
+            EXPECT_EQ(getEnhancedImage(url), QString()) << c.url;
+            EXPECT_TRUE(thumbnailChain(url, 1.0, 60.0).isEmpty()) << c.url;
+        } else {
+            EXPECT_EQ(thumbnailChain(url, 1.0, 60.0).size(), 3) << c.url;
+        }
+    }
+}
+
 // ---- Song rows -------------------------------------------------------------
 
 TEST(SongTileRules, Subtitle) {

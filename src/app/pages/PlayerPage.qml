@@ -265,6 +265,7 @@ Rectangle {
                     objectName: area.active ? "nowPlayingSubtitle" : ""
                     width: parent.width
                     text: MediaPlayer.subtitle
+                    textFormat: Text.PlainText
                     color: page.theme.subtitle
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 15

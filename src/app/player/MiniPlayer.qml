@@ -99,6 +99,7 @@ Item {
                     objectName: "miniPlayerTitle"
                     width: parent.width
                     text: MediaPlayer.trackTitle
+                    textFormat: Text.PlainText
                     color: "#ffffff"
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 14
@@ -111,6 +112,7 @@ Item {
                     width: parent.width
                     visible: text.length > 0
                     text: MediaPlayer.trackSubtitle
+                    textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.8)
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 12

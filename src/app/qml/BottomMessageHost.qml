@@ -24,6 +24,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.margins: AppTheme.messagePadding
             verticalAlignment: Text.AlignVCenter

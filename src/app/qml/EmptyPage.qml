@@ -8,6 +8,7 @@ Item {
     Text {
         anchors.centerIn: parent
         text: parent.title
+        textFormat: Text.PlainText
         color: AppTheme.backgroundText
         font.family: AppTheme.fontFamily
         font.pixelSize: AppTheme.mediumTextSize

@@ -49,6 +49,7 @@ Rectangle {
             width: parent.width
             // Wraps at any character, as a title with a break after each.
             text: card.model.title
+            textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -70,6 +71,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: card.model.cardSubtitle
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 lineHeight: 1.2

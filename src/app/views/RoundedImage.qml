@@ -1,12 +1,14 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tunora.Views
 
 // An image with rounded corners. Where the scene graph runs shader effects a
 // mask clips the image; Qt's software scene graph runs none, so there a
 // canvas paints the image inside the rounded outline instead.
 Item {
     id: root
-    property alias source: image.source
+    // The address from outside; the image loads it only when it is http(s).
+    property string source
     property alias status: image.status
     // Image.PreserveAspectCrop, Image.PreserveAspectFit or Image.Stretch.
     property int fillMode: Image.PreserveAspectCrop
@@ -16,6 +18,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
+        source: ViewRules.imageSource(root.source)
         fillMode: root.fillMode
         smooth: true
         mipmap: true

@@ -48,6 +48,7 @@ Column {
                     Layout.fillWidth: true
                     visible: shelf.model.strapline.length > 0
                     text: shelf.model.strapline
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: ViewTheme.subtitleGrey
                     font.family: AppTheme.fontFamily
@@ -56,6 +57,7 @@ Column {
                 Text {
                     Layout.fillWidth: true
                     text: shelf.model.title
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: AppTheme.bodyColor
                     font.family: AppTheme.fontFamily

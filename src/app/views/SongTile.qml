@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tunora.L10n
+import Tunora.Views
 
 // The list row of one item: a 50-wide image, the title, the subtitle line
 // (explicit badge first), a chevron when the row opens a page, and an
@@ -47,9 +48,10 @@ Item {
             id: image
             Layout.preferredWidth: ViewTheme.rowImageWidth
             Layout.preferredHeight: tile.model.rowImageHeight
-            // Rows show the chosen address as it is.
+            // Rows show the chosen address as it is (an http(s) one only).
             url: tile.model.rowThumbnail
-            chain: url.length > 0 ? [url] : []
+            readonly property string source: ViewRules.imageSource(url)
+            chain: source.length > 0 ? [source] : []
             radius: tile.model.rowImageRadius
         }
         ColumnLayout {
@@ -58,6 +60,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: tile.model.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppTheme.bodyColor
@@ -77,6 +80,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: tile.model.subtitle
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: ViewTheme.subtitleGrey
@@ -120,6 +124,7 @@ Item {
             width: parent.width
             visible: tile.description.length > 0
             text: tile.description
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: tile.expanded ? 3 : 1
             elide: Text.ElideRight

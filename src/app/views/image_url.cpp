@@ -1,5 +1,7 @@
 #include "app/views/image_url.h"
 
+#include <QUrl>
+
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,9 +22,25 @@ QString replaceSizes(QString url, const QString& size) {
 
 }  // namespace
 
+QString loadableImageUrl(const QString& url) {
+    QString trimmed = url.trimmed();
+    const QUrl parsed(trimmed, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) {
+        return {};
+    }
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s) {
+        return {};
+    }
+    return trimmed;
+}
+
 QString getEnhancedImage(const QString& url, std::optional<double> dp, const QString& quality,
                          std::optional<double> width) {
-    QString result = url.trimmed();
+    QString result = loadableImageUrl(url);
+    if (result.isEmpty()) {
+        return result;
+    }
     if (width) {
         const auto pixels = static_cast<long long>(std::ceil(dp.value_or(1.0) * *width));
         const QString s = QString::number(pixels);
@@ -49,6 +67,9 @@ QString getEnhancedImage(const QString& url, std::optional<double> dp, const QSt
 }
 
 QStringList thumbnailChain(const QString& baseUrl, std::optional<double> dp, std::optional<double> width) {
+    if (loadableImageUrl(baseUrl).isEmpty()) {
+        return {};
+    }
     return {getEnhancedImage(baseUrl, dp, u"high"_s, width), getEnhancedImage(baseUrl, dp, u"medium"_s),
             getEnhancedImage(baseUrl, dp, u"low"_s)};
 }

@@ -18,6 +18,8 @@ QString ViewRules::enhancedImage(const QString& url, double dp, double width) co
     return getEnhancedImage(url, dp, QStringLiteral("high"), widthOrNone(width));
 }
 
+QString ViewRules::imageSource(const QString& url) const { return loadableImageUrl(url); }
+
 QStringList ViewRules::thumbnailChain(const QString& url, double dp, double width) const {
     return app::thumbnailChain(url, dp, widthOrNone(width));
 }

@@ -99,6 +99,7 @@ GlassWindow {
                         Text {
                             Layout.fillWidth: true
                             text: row.title
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: WindowTheme.glassText
                             font.family: AppTheme.fontFamily
@@ -110,6 +111,7 @@ GlassWindow {
                             // localeName is read so that the count follows
                             // a change of language.
                             text: (S.localeName, S.nSongs(row.songCount))
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: WindowTheme.glassSubtitle
                             font.family: AppTheme.fontFamily

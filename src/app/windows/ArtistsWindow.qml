@@ -76,6 +76,7 @@ GlassWindow {
                 Text {
                     Layout.fillWidth: true
                     text: row.modelData
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: WindowTheme.glassText
                     font.family: AppTheme.fontFamily

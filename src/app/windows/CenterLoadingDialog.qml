@@ -20,6 +20,7 @@ Dialog {
         padding: 24
         bottomPadding: 8
         text: dialog.heading.length > 0 ? dialog.heading : S.Progress
+        textFormat: Text.PlainText
         color: AppTheme.surfaceText
         font.family: AppTheme.fontFamily
         font.pixelSize: AppTheme.titleLarge.pixelSize

@@ -41,6 +41,7 @@ BottomSheet {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: sheet.message
+            textFormat: Text.PlainText
             color: AppTheme.surfaceText
             font.family: AppTheme.fontFamily
             font.pixelSize: AppTheme.bodyMedium.pixelSize + 2

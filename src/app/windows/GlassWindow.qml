@@ -64,6 +64,7 @@ Popup {
             Text {
                 Layout.fillWidth: true
                 text: frame.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: WindowTheme.glassText
                 font.family: AppTheme.fontFamily

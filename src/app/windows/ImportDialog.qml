@@ -60,6 +60,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: dialog.progress ? dialog.progress.message : ""
+            textFormat: Text.PlainText
             color: WindowTheme.glassText
             font.family: AppTheme.fontFamily
             font.pixelSize: AppTheme.bodyMedium.pixelSize

@@ -98,6 +98,7 @@ Popup {
             Text {
                 Layout.fillWidth: true
                 text: row.label
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: WindowTheme.glassText
                 font.family: AppTheme.fontFamily

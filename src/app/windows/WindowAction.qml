@@ -26,6 +26,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: action.label
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: WindowTheme.glassText
             font.family: AppTheme.fontFamily

@@ -28,6 +28,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: header.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: WindowTheme.glassText
             font.family: AppTheme.fontFamily
@@ -37,6 +38,7 @@ RowLayout {
             Layout.fillWidth: true
             visible: header.subtitle.length > 0
             text: header.subtitle
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: WindowTheme.glassSubtitle
             font.family: AppTheme.fontFamily

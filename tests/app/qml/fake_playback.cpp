@@ -1,6 +1,7 @@
 #include "qml/fake_playback.h"
 
 #include "app/player/media_player_provider.h"
+#include "app/views/value_variant.h"
 #include "support/event_loop.h"
 
 namespace tunora::app::test {
@@ -30,6 +31,12 @@ void FakePlayback::offerClient(bool offered) {
 void FakePlayback::queue(const QStringList& videoIds, int index) {
     if (rig_) {
         rig_->queue(videoIds, index);
+    }
+}
+
+void FakePlayback::queueSong(const QVariant& song) {
+    if (rig_) {
+        rig_->queueSongs(QList<Map>{fromVariant(song).toMap()});
     }
 }
 

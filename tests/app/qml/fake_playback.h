@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -24,6 +25,8 @@ class FakePlayback : public QObject {
     // Offers the rig's client for the page's song lookups (or none).
     Q_INVOKABLE void offerClient(bool offered);
     Q_INVOKABLE void queue(const QStringList& videoIds, int index = 0);
+    // One song, a Value's map as TestKit.value makes it, as the only entry.
+    Q_INVOKABLE void queueSong(const QVariant& song);
     Q_INVOKABLE void clear();
     Q_INVOKABLE void setState(const QString& processing, bool playing);
     Q_INVOKABLE void setProgress(double position, double buffered, double duration);

@@ -73,6 +73,14 @@ void TestKit::serveImage(const QString& path, int status) {
     }
 }
 
+QStringList TestKit::requestedPaths() const {
+    QStringList paths;
+    for (const auto& request : server_.requests()) {
+        paths.append(request.path);
+    }
+    return paths;
+}
+
 QStringList TestKit::played() const {
     QStringList titles;
     for (const Map& song : actions_.played) {

@@ -44,6 +44,9 @@ class TestKit : public QObject {
     // The interface language, as the "LANGUAGE" setting sets it ("en", "it", ...).
     Q_INVOKABLE void setLanguage(const QString& code);
 
+    // The paths the loopback server was asked for, in order.
+    Q_INVOKABLE QStringList requestedPaths() const;
+
     // What the views asked for.
     Q_INVOKABLE QStringList messages() const { return actions_.messages; }
     // The links handed to the share interface, and the build's web address

@@ -74,6 +74,27 @@ TestCase {
         verify(!Router.pop(), "nothing above the root")
     }
 
+    // A go keeps the pages the old and the new stack share from the root:
+    // the same page objects, not rebuilt and loaded again.
+    function test_goKeepsTheSharedPages_data() {
+        return [
+            { tag: "browse from a pushed page", before: ["/", "/chip"], target: "/browse", branch: 0, titles: ["Home", "Browse"] },
+            { tag: "browse from browse", before: ["/browse"], target: "/browse", branch: 0, titles: ["Home", "Browse"] },
+            { tag: "a shorter chain", before: ["/settings/player/equalizer"], target: "/settings/about", branch: 3, titles: ["Settings", "About"] },
+            { tag: "a longer chain", before: ["/settings/about"], target: "/settings/player/equalizer", branch: 3, titles: ["Settings", "Player", "Equalizer"] },
+        ]
+    }
+    function test_goKeepsTheSharedPages(data) {
+        Router.go(data.before[0])
+        for (let i = 1; i < data.before.length; ++i)
+            Router.push(data.before[i])
+        tryVerify(() => branch(data.branch) !== null)
+        const root = branch(data.branch).get(0, StackView.ForceLoad)
+        Router.go(data.target)
+        compare(titles(data.branch), data.titles)
+        verify(branch(data.branch).get(0) === root, "the branch's root page stays")
+    }
+
     function test_stacksSurviveBranchSwitches() {
         Router.go("/saved/downloads_page/downloading_page")
         tryVerify(() => branch(2) !== null)

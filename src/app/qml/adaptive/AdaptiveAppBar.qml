@@ -29,6 +29,7 @@ Item {
         id: titleText
         Text {
             text: bar.title
+            textFormat: Text.PlainText
             font: AppTheme.titleLarge
             color: AppTheme.surfaceText
             elide: Text.ElideRight

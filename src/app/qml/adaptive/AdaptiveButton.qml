@@ -15,6 +15,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.foregroundColor
         opacity: control.enabled ? 1 : 0.38

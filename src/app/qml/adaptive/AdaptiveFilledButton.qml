@@ -19,6 +19,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.foregroundColor
         horizontalAlignment: Text.AlignHCenter

@@ -24,6 +24,7 @@ T.Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: AppTheme.primary
         }

@@ -62,6 +62,7 @@ T.TextField {
         verticalAlignment: Text.AlignVCenter
         visible: field.text === "" && field.preeditText === ""
         text: field.placeholderText
+        textFormat: Text.PlainText
         font: field.font
         color: field.placeholderTextColor
         elide: Text.ElideRight
