@@ -5,8 +5,9 @@
 // themselves, so their rules are tested against a fake.
 //
 // itemActions() is the process-wide one (over the router, Modals and the
-// services given to setMusicClient(), setLibrary(), setMediaPlayer() and
-// setDownloadManager()) unless a test installs its own. Playback and
+// services given to setMusicClient(), setLibrary(), setMediaPlayer(),
+// setDownloadManager() and setServiceAddresses()) unless a test installs its
+// own. Playback and
 // downloads are started without waiting; their failures are logged.
 
 #include "platform/async/task.h"
