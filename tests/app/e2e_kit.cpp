@@ -362,8 +362,14 @@ app::StartupOptions EndToEnd::options() const {
     options.downloadsFolder = home_.file(u"downloads"_s);
     options.musicOrigin = music_.server.baseUrl().toString(QUrl::StripTrailingSlash);
     options.videoOrigin = video_.server.baseUrl().toString(QUrl::StripTrailingSlash);
-    // Nothing answers here: a lookup fails at once, never reaching a real host.
+    // Nothing answers here: a lookup, a chart, the release feed or an
+    // import fails at once, never reaching a real host.
     options.lyricsBase = u"http://127.0.0.1:9/"_s;
+    options.chartsHost = u"http://127.0.0.1:9/catalogue-charts"_s;
+    options.chartPagesHost = u"http://127.0.0.1:9/chart-pages"_s;
+    options.releaseFeed = u"http://127.0.0.1:9/releases"_s;
+    options.catalogueApiBase = u"http://127.0.0.1:9/catalogue"_s;
+    options.catalogueTokenUrl = u"http://127.0.0.1:9/catalogue-token"_s;
     options.audioOutput = u"pcm"_s;
     options.audioFile = pcm_;
     options.fontFolder = QString::fromUtf8(build::kFontFolder);

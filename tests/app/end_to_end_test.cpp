@@ -15,6 +15,7 @@
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "platform/json/json.h"
+#include "services/addresses/service_addresses.h"
 #include "services/media_player/media_player.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,15 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     QQuickItem* root = window->contentItem();
     // The program states one version, the build's.
     EXPECT_EQ(QCoreApplication::applicationVersion(), u"1.0.0"_s);
+    // The services that pages and actions make later are pointed at the
+    // loopback too: the charts (and the cover of an entry without an image),
+    // the catalogue service and the release feed.
+    const auto& addresses = app::sl().get<services::ServiceAddresses>();
+    for (const QUrl& url : {QUrl(addresses.charts.spotifyChartsHost), QUrl(addresses.charts.chartPagesHost),
+                            QUrl(addresses.charts.defaultChartIcon), addresses.catalogue.baseUrl,
+                            addresses.catalogue.tokenUrl, addresses.releaseFeed}) {
+        EXPECT_TRUE(isLoopback(url)) << url.toString().toStdString();
+    }
 
     // To the search branch as a user goes there, then type and press Enter.
     QQuickItem* searchDestination = findItem(root, u"rail1"_s);

@@ -12,11 +12,16 @@
 #include "larder/larder.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
+#include "devuduv/devuduv.h"
+#include "services/addresses/service_addresses.h"
 #include "services/downloads/download_manager.h"
+#include "services/import/import_service.h"
+#include "services/library/library_service.h"
 #include "services/storage/file_storage.h"
 #include "services/settings/settings_manager.h"
 
 #include "playback_rig.h"
+#include "services/catalogue_fakes.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
@@ -225,6 +230,49 @@ TEST(ServiceOffer, TheProvidersOfferTheRegisteredInstances) {
     const int told = int(changed.count());
     settings.setAutofetchSongs(false);
     EXPECT_EQ(changed.count(), told);
+}
+
+// Start-up's catalogue addresses reach the import the item actions make,
+// in place of the build's.
+TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
+    PlaybackRig rig;
+    std::shared_ptr<larder::Box> libraryBox = tunora::test::run(larder::Larder().openBox(u"LIBRARY"_s));
+    services::LibraryService library(rig.client());
+    services::test::CatalogueFakes catalogue;
+    catalogue.answerToken(u"TOKEN"_s);
+    catalogue.servePlaylist(u"37i9"_s, u"Road trip"_s, List{services::test::playlistItem(u"One"_s, {u"A"_s})});
+    StartupOptions options;
+    options.catalogueApiBase = catalogue.api.baseUrl().toString();
+    options.catalogueTokenUrl = catalogue.tokens.url(u"/api/token"_s).toString();
+    services::ServiceAddresses addresses = serviceAddressesOf(options);
+    // The build may have no credentials; the fakes take any.
+    addresses.catalogue.clientId = QString::fromLatin1(services::test::kClientId);
+    addresses.catalogue.clientSecret = QString::fromLatin1(services::test::kClientSecret);
+
+    ServiceLocator registry;
+    registry.registerSingleton(unowned(rig.client()), u"DEVuduv"_s);
+    registry.registerSingleton(unowned(library), u"LibraryService"_s);
+    registry.registerSingleton(unowned(addresses), u"ServiceAddresses"_s);
+    offerServices(registry);
+    setMusicClient(&rig.client());
+    const auto lastState = [](services::ImportService::States states) -> Task<services::ImportState> {
+        services::ImportState last;
+        auto it = co_await states.begin();
+        while (it != states.end()) {
+            last = *it;
+            co_await ++it;
+        }
+        co_return last;
+    };
+    const services::ImportState last =
+        tunora::test::run(lastState(itemActions().importPlaylist(u"https://open.spotify.com/playlist/37i9"_s)));
+    withdrawServices();
+
+    EXPECT_TRUE(last.isComplete) << last.message.toStdString();
+    EXPECT_EQ(catalogue.tokens.requests().size(), 1u);
+    EXPECT_EQ(catalogue.api.requestsTo(u"/v1/playlists/37i9/tracks"_s).size(), 1u);
+    services::test::closeTokenBox();
+    tunora::test::run(libraryBox->close());
 }
 
 TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {

@@ -9,6 +9,10 @@
 
 #include <QDir>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +26,76 @@ TEST(Startup, AVisitorIdThatCannotBeStoredIsLogged) {
     EXPECT_NO_THROW(test::run(storeVisitorId(u"CgtWaXNpdG9y"_s)));
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_TRUE(log.messages()[0].startsWith(u"Could not store the visitor id: "_s)) << log.messages()[0].toStdString();
+}
+
+TEST(Startup, EachEnvironmentVariableNamesItsOption) {
+    const struct {
+        const char* variable;
+        std::optional<QString> StartupOptions::*option;
+    } cases[] = {
+        {"TUNORA_DATA_DIR", &StartupOptions::dataFolder},
+        {"TUNORA_MUSIC_ORIGIN", &StartupOptions::musicOrigin},
+        {"TUNORA_VIDEO_ORIGIN", &StartupOptions::videoOrigin},
+        {"TUNORA_LYRICS_BASE", &StartupOptions::lyricsBase},
+        {"TUNORA_CHARTS_HOST", &StartupOptions::chartsHost},
+        {"TUNORA_CHART_PAGES_HOST", &StartupOptions::chartPagesHost},
+        {"TUNORA_RELEASE_FEED_URL", &StartupOptions::releaseFeed},
+        {"TUNORA_CATALOGUE_API_BASE", &StartupOptions::catalogueApiBase},
+        {"TUNORA_CATALOGUE_TOKEN_URL", &StartupOptions::catalogueTokenUrl},
+        {"TUNORA_AUDIO_OUTPUT", &StartupOptions::audioOutput},
+        {"TUNORA_AUDIO_FILE", &StartupOptions::audioFile},
+        {"TUNORA_FONT_DIR", &StartupOptions::fontFolder},
+        {"TUNORA_DOWNLOADS_DIR", &StartupOptions::downloadsFolder},
+    };
+    // Each variable set on its own, with a value of its own; the others are
+    // unset or empty, which reads as unset.
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const auto& c : cases) {
+        saved.emplace_back(c.variable, qgetenv(c.variable));
+        qunsetenv(c.variable);
+    }
+    for (const auto& c : cases) {
+        const QString value = u"http://127.0.0.1:9/"_s + QString::fromLatin1(c.variable);
+        qputenv(c.variable, value.toUtf8());
+        const StartupOptions options = StartupOptions::fromEnvironment();
+        qputenv(c.variable, QByteArray());
+        for (const auto& other : cases) {
+            const std::optional<QString> expected = other.option == c.option ? std::optional(value) : std::nullopt;
+            EXPECT_EQ(options.*other.option, expected) << c.variable << " set, " << other.variable << " read";
+        }
+    }
+    for (const auto& [variable, value] : saved) {
+        if (value.isNull()) {
+            qunsetenv(variable);
+        } else {
+            qputenv(variable, value);
+        }
+    }
+}
+
+TEST(Startup, TheRunsAddressesReplaceTheBuildsForTheServicesMadeLater) {
+    const services::ServiceAddresses build = services::ServiceAddresses::fromBuild();
+    const services::ServiceAddresses unchanged = serviceAddressesOf(StartupOptions());
+    EXPECT_EQ(unchanged.charts.spotifyChartsHost, build.charts.spotifyChartsHost);
+    EXPECT_EQ(unchanged.charts.chartPagesHost, build.charts.chartPagesHost);
+    EXPECT_EQ(unchanged.catalogue.baseUrl, build.catalogue.baseUrl);
+    EXPECT_EQ(unchanged.catalogue.tokenUrl, build.catalogue.tokenUrl);
+    EXPECT_EQ(unchanged.releaseFeed, build.releaseFeed);
+
+    StartupOptions options;
+    options.chartsHost = u"http://127.0.0.1:9/charts-data"_s;
+    options.chartPagesHost = u"http://127.0.0.1:9/chart-pages"_s;
+    options.releaseFeed = u"http://127.0.0.1:9/releases.json"_s;
+    options.catalogueApiBase = u"http://127.0.0.1:9/catalogue"_s;
+    options.catalogueTokenUrl = u"http://127.0.0.1:9/token"_s;
+    const services::ServiceAddresses run = serviceAddressesOf(options);
+    EXPECT_EQ(run.charts.spotifyChartsHost, u"http://127.0.0.1:9/charts-data"_s);
+    EXPECT_EQ(run.charts.chartPagesHost, u"http://127.0.0.1:9/chart-pages"_s);
+    EXPECT_EQ(run.releaseFeed, QUrl(u"http://127.0.0.1:9/releases.json"_s));
+    EXPECT_EQ(run.catalogue.baseUrl, QUrl(u"http://127.0.0.1:9/catalogue/v1"_s));
+    EXPECT_EQ(run.catalogue.tokenUrl, QUrl(u"http://127.0.0.1:9/token"_s));
+    // The credentials stay the build's.
+    EXPECT_EQ(run.catalogue.clientId, build.catalogue.clientId);
 }
 
 TEST(Startup, AGraphicsDeviceIsADriNodeOrNvidiasControlDevice) {

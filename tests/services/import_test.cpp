@@ -1,4 +1,5 @@
 #include "catalogue_fakes.h"
+#include "services/addresses/service_addresses.h"
 #include "services/import/import_service.h"
 #include "services/library/library_service.h"
 #include "services_test_kit.h"
@@ -248,6 +249,25 @@ TEST_F(ImportTest, CatalogueImportsThatEndEarly) {
         EXPECT_EQ(catalogue.tokens.requests().size(), c.tokenRequests);
     }
     EXPECT_TRUE(library->playlists().isEmpty());
+}
+
+TEST_F(ImportTest, TheCatalogueAddressesOfTheRunReplaceTheBuilds) {
+    ServiceAddresses addresses = ServiceAddresses::fromBuild();
+    addresses.setCatalogueApiBase(catalogue.api.baseUrl().toString());
+    addresses.setCatalogueTokenUrl(catalogue.tokens.url(u"/api/token"_s).toString());
+    // The build may have no credentials; the fakes take any.
+    addresses.catalogue.clientId = QString::fromLatin1(test::kClientId);
+    addresses.catalogue.clientSecret = QString::fromLatin1(test::kClientSecret);
+    catalogue.answerToken(u"TOKEN"_s);
+    catalogue.servePlaylist(u"37i9"_s, u"Road trip"_s, List{playlistItem(u"One"_s, {u"A"_s})});
+    songs = {{u"One A"_s, u"One"_s}};
+
+    const std::vector<ImportState> states =
+        run(listen(makeImport(addresses.catalogue)->import(u"https://open.spotify.com/playlist/37i9"_s)));
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), done(1, 1, "Import Complete"));
+    EXPECT_EQ(catalogue.tokens.requests().size(), 1u);
+    EXPECT_EQ(catalogue.api.requestsTo(u"/v1/playlists/37i9/tracks"_s).size(), 1u);
 }
 
 TEST_F(ImportTest, WithoutCredentialsTheImportFailsAndAsksNothing) {

@@ -107,6 +107,7 @@ class Program {
     std::shared_ptr<services::FileStorage> storage;
     std::shared_ptr<services::DownloadManager> downloads;
     std::shared_ptr<services::LyricsService> lyrics;
+    std::shared_ptr<services::ServiceAddresses> addresses;
     // Outlives the engine, which uses it without owning it.
     std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -265,6 +266,10 @@ Task<> start(Program& program, StartupOptions options) {
     sl().registerSingleton(program.storage, u"FileStorage"_s);
     sl().registerSingleton(program.library, u"LibraryService"_s);
     sl().registerSingleton(program.lyrics, u"LyricsService"_s);
+    // After the fixed entries: the addresses of the services that pages and
+    // actions make themselves.
+    program.addresses = std::make_shared<services::ServiceAddresses>(serviceAddressesOf(options));
+    sl().registerSingleton(program.addresses, u"ServiceAddresses"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
     setMusicClient(program.client.get());
@@ -317,6 +322,7 @@ void offerServices(const ServiceLocator& registry) {
     setLibrary(registered<services::LibraryService>(registry));
     setMediaPlayer(registered<services::MediaPlayer>(registry));
     setDownloadManager(registered<services::DownloadManager>(registry));
+    setServiceAddresses(registered<services::ServiceAddresses>(registry));
     // The change-notifier providers, outermost first.
     SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
     MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
@@ -329,6 +335,7 @@ void withdrawServices() {
     MediaPlayerProvider::instance().attach(nullptr);
     MediaPlayerProvider::instance().setMusicClient(nullptr);
     SettingsProvider::instance().attach(nullptr);
+    setServiceAddresses(nullptr);
     setDownloadManager(nullptr);
     setMediaPlayer(nullptr);
     setLibrary(nullptr);
@@ -347,11 +354,36 @@ StartupOptions StartupOptions::fromEnvironment() {
     options.musicOrigin = environment("TUNORA_MUSIC_ORIGIN");
     options.videoOrigin = environment("TUNORA_VIDEO_ORIGIN");
     options.lyricsBase = environment("TUNORA_LYRICS_BASE");
+    options.chartsHost = environment("TUNORA_CHARTS_HOST");
+    options.chartPagesHost = environment("TUNORA_CHART_PAGES_HOST");
+    options.releaseFeed = environment("TUNORA_RELEASE_FEED_URL");
+    options.catalogueApiBase = environment("TUNORA_CATALOGUE_API_BASE");
+    options.catalogueTokenUrl = environment("TUNORA_CATALOGUE_TOKEN_URL");
     options.audioOutput = environment("TUNORA_AUDIO_OUTPUT");
     options.audioFile = environment("TUNORA_AUDIO_FILE");
     options.fontFolder = environment("TUNORA_FONT_DIR");
     options.downloadsFolder = environment("TUNORA_DOWNLOADS_DIR");
     return options;
+}
+
+services::ServiceAddresses serviceAddressesOf(const StartupOptions& options) {
+    services::ServiceAddresses addresses = services::ServiceAddresses::fromBuild();
+    if (options.chartsHost) {
+        addresses.setChartsHost(*options.chartsHost);
+    }
+    if (options.chartPagesHost) {
+        addresses.setChartPagesHost(*options.chartPagesHost);
+    }
+    if (options.releaseFeed) {
+        addresses.setReleaseFeed(*options.releaseFeed);
+    }
+    if (options.catalogueApiBase) {
+        addresses.setCatalogueApiBase(*options.catalogueApiBase);
+    }
+    if (options.catalogueTokenUrl) {
+        addresses.setCatalogueTokenUrl(*options.catalogueTokenUrl);
+    }
+    return addresses;
 }
 
 Task<ProgramHandle> startProgram(StartupOptions options) {

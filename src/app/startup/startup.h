@@ -9,6 +9,7 @@
 // without a window that does not end).
 
 #include "platform/async/task.h"
+#include "services/addresses/service_addresses.h"
 
 #include <QString>
 
@@ -34,6 +35,15 @@ struct StartupOptions {
     // The lyrics service's base address (its "api/get" and "api/search"
     // lie under it).
     std::optional<QString> lyricsBase;
+    // The services made where they are used (services::ServiceAddresses):
+    // the catalogue service's charts host and the chart pages' host (scheme,
+    // host and port), the release feed's address, and the catalogue
+    // service's Web API base and token address.
+    std::optional<QString> chartsHost;
+    std::optional<QString> chartPagesHost;
+    std::optional<QString> releaseFeed;
+    std::optional<QString> catalogueApiBase;
+    std::optional<QString> catalogueTokenUrl;
     // libmpv's audio output ("pcm", "null", ...) instead of the build's
     // (TUNORA_AUDIO_OUTPUT, empty: libmpv's own choice), and the file the
     // "pcm" output writes.
@@ -50,10 +60,17 @@ struct StartupOptions {
     std::optional<QString> downloadsFolder;
 
     // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_VIDEO_ORIGIN,
-    // TUNORA_LYRICS_BASE, TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE,
-    // TUNORA_FONT_DIR and TUNORA_DOWNLOADS_DIR.
+    // TUNORA_LYRICS_BASE, TUNORA_CHARTS_HOST, TUNORA_CHART_PAGES_HOST,
+    // TUNORA_RELEASE_FEED_URL, TUNORA_CATALOGUE_API_BASE,
+    // TUNORA_CATALOGUE_TOKEN_URL, TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE,
+    // TUNORA_FONT_DIR and TUNORA_DOWNLOADS_DIR. An empty variable counts as
+    // unset.
     static StartupOptions fromEnvironment();
 };
+
+// The build's addresses of the services made where they are used, with the
+// options' overrides. Start-up registers them in sl() after the services.
+services::ServiceAddresses serviceAddressesOf(const StartupOptions& options);
 
 // Everything start-up made: the services, the registry's entries and the
 // root view's engine. It lives as long as the program runs; once per process.
@@ -82,8 +99,8 @@ int runProgram(const StartupOptions& options);
 // ends normally: the next start simply asks for a new id.
 Task<> storeVisitorId(QString visitorId);
 
-// Hands the registry's services to the views: the playback service and the
-// download manager to the item actions, and the registry's own settings,
+// Hands the registry's services to the views: the playback service, the
+// download manager and the service addresses to the item actions, and the registry's own settings,
 // playback and library services to the QML providers `SettingsManager`,
 // `MediaPlayer` and `LibraryService`. A type the registry lacks is offered
 // as none.

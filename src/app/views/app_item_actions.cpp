@@ -8,6 +8,7 @@
 #include "devuduv/devuduv.h"
 #include "platform/core/log.h"
 #include "platform/share/share.h"
+#include "services/addresses/service_addresses.h"
 #include "services/downloads/download_manager.h"
 #include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
@@ -28,6 +29,7 @@ services::LibraryService* libraryService = nullptr;
 services::MediaPlayer* mediaPlayer = nullptr;
 services::DownloadManager* downloadManager = nullptr;
 ShareInterface* shareInterface = nullptr;
+const services::ServiceAddresses* serviceAddresses = nullptr;
 
 // The desktop's share interface puts a link on the clipboard. A link the
 // user declined, or one that could not be shared, says nothing (a failure
@@ -166,20 +168,25 @@ class AppItemActions final : public ItemActions {
         co_return co_await libraryService->createPlaylist(std::move(name), std::move(song));
     }
     services::ImportService::States importPlaylist(QString link) override {
-        return importStates(std::move(link), programClient, libraryService);
+        services::ImportService::Options options;
+        if (serviceAddresses != nullptr) {
+            options.spotify = serviceAddresses->catalogue;
+        }
+        return importStates(std::move(link), programClient, libraryService, std::move(options));
     }
 
   private:
     // The service lives in the sequence's own frame, so it outlives every
     // state it hands out however long the listener keeps the sequence.
     static services::ImportService::States importStates(QString link, devuduv::DEVuduv* client,
-                                                        services::LibraryService* library) {
+                                                        services::LibraryService* library,
+                                                        services::ImportService::Options options) {
         if (client == nullptr || library == nullptr) {
             services::ImportState failed{.message = u"Error: no library"_s, .isError = true};
             co_yield failed;
             co_return;
         }
-        services::ImportService service(*client, *library);
+        services::ImportService service(*client, *library, std::move(options));
         auto states = service.import(std::move(link));
         auto it = co_await states.begin();
         while (it != states.end()) {
@@ -210,5 +217,7 @@ void setMediaPlayer(services::MediaPlayer* player) { mediaPlayer = player; }
 
 void setDownloadManager(services::DownloadManager* downloads) { downloadManager = downloads; }
 void setShareInterface(ShareInterface* share) { shareInterface = share; }
+
+void setServiceAddresses(const services::ServiceAddresses* addresses) { serviceAddresses = addresses; }
 
 }  // namespace tunora::app

@@ -5,8 +5,9 @@
 // themselves, so their rules are tested against a fake.
 //
 // itemActions() is the process-wide one (over the router, Modals and the
-// services given to setMusicClient(), setLibrary(), setMediaPlayer() and
-// setDownloadManager()) unless a test installs its own. Playback and
+// services given to setMusicClient(), setLibrary(), setMediaPlayer(),
+// setDownloadManager() and setServiceAddresses()) unless a test installs its
+// own. Playback and
 // downloads are started without waiting; their failures are logged.
 
 #include "platform/async/task.h"
@@ -27,6 +28,7 @@ namespace tunora::services {
 class DownloadManager;
 class LibraryService;
 class MediaPlayer;
+struct ServiceAddresses;
 }
 
 namespace tunora::app {
@@ -99,6 +101,9 @@ void setLibrary(services::LibraryService* library);
 // goes no further.
 void setMediaPlayer(services::MediaPlayer* player);
 void setDownloadManager(services::DownloadManager* downloads);
+// The addresses each import takes its catalogue service's from; start-up
+// sets the run's. Without them, an import uses the build's.
+void setServiceAddresses(const services::ServiceAddresses* addresses);
 // The share interface the program's own actions hand links to; start-up sets
 // the one it made. Without one, a share is logged and goes no further.
 void setShareInterface(ShareInterface* share);

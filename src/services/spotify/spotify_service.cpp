@@ -50,16 +50,20 @@ Map trackOf(const Value& track) {
 const QString SpotifyService::kNoCredentials =
     u"Spotify import is not available: this build has no Spotify client credentials"_s;
 
-SpotifyConfig SpotifyConfig::fromBuild() {
-    QString base = QString::fromUtf8(build::kCatalogueApiBase);
+QUrl SpotifyConfig::webApiBase(QString base) {
     while (base.endsWith(u'/')) {
         base.chop(1);
     }
     if (!base.endsWith(u"/v1"_s)) {
         base += u"/v1"_s;
     }
+    return QUrl(base);
+}
+
+SpotifyConfig SpotifyConfig::fromBuild() {
     return {QString::fromUtf8(build::kCatalogueClientId),
-            QString::fromUtf8(build::kCatalogueClientSecret), QUrl(base),
+            QString::fromUtf8(build::kCatalogueClientSecret),
+            webApiBase(QString::fromUtf8(build::kCatalogueApiBase)),
             QUrl(QString::fromUtf8(build::kCatalogueTokenUrl))};
 }
 

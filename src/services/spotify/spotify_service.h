@@ -64,6 +64,8 @@ struct SpotifyConfig {
 
     // The build's values; "/v1" is appended to a base that lacks it.
     static SpotifyConfig fromBuild();
+    // The Web API base of a base address: "/v1" appended unless it ends so.
+    static QUrl webApiBase(QString base);
     bool hasCredentials() const { return !clientId.isEmpty() && !clientSecret.isEmpty(); }
 };
 
