@@ -153,6 +153,11 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     EXPECT_TRUE(test::runUntil([&] { return playerLayer->y() >= playerLayer->height(); }, 5s));
     screenshot(window, u"e2e-search-700"_s);
     player.player().pause();
+
+    // The program goes with its services while the loop is still there:
+    // the registry keeps none of them for the process's exit.
+    program.reset();
+    EXPECT_TRUE(app::sl().order().isEmpty());
 }
 
 }  // namespace

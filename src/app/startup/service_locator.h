@@ -64,6 +64,15 @@ class ServiceLocator {
     // The labels of the entries in the order they were registered.
     const QStringList& order() const { return order_; }
 
+    // Drops every entry: the program that registered them is going, and its
+    // services must go with it, in its own order, while the event loop is
+    // still there (not with the registry at the process's exit).
+    void clear() {
+        services_.clear();
+        named_.clear();
+        order_.clear();
+    }
+
   private:
     std::map<std::type_index, std::any> services_;
     std::map<QString, QString> named_;

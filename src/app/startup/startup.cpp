@@ -114,7 +114,12 @@ class Program {
     std::optional<Offered> offered;
 };
 
-void ProgramDeleter::operator()(Program* program) const { delete program; }
+void ProgramDeleter::operator()(Program* program) const {
+    // The registry holds the services too: without this they would outlive
+    // the program, and the event loop, until the process's static objects go.
+    sl().clear();
+    delete program;
+}
 
 QQuickWindow* programWindow(const Program& program) {
     if (!program.engine || program.engine->rootObjects().isEmpty()) {
