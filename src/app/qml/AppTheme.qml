@@ -153,7 +153,8 @@ QtObject {
 
     // The now-playing page's theme (darkTheme): dark with white as the
     // primary colour whatever the settings' mode, on a black base.
-    readonly property QtObject darkTheme: QtObject {
+    readonly property NowPlayingTheme darkTheme: NowPlayingTheme {}
+    component NowPlayingTheme: QtObject {
         readonly property color base: "#000000"
         readonly property color primary: "#ffffff"
         readonly property color text: "#ffffff"
