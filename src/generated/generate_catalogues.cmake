@@ -156,7 +156,7 @@ namespace tunora::l10n {
 // shows, named after its key, in the language of the current locale (see
 // accessor_base.h). QML reads it as the singleton `S` of "Tunora.L10n";
 // every property changes together when the language does.
-class S : public AccessorBase {
+class S : public tunora::l10n::AccessorBase {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

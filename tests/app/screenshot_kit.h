@@ -1,6 +1,6 @@
 #pragma once
 
-// What the screenshot tools share: each shot sets the palette (light or
+// What the screenshot scenes share: each shot sets the palette (light or
 // dark), the interface language and the window's width, lets the window
 // settle and writes the grabbed picture as <name>.png into the folder.
 
@@ -22,8 +22,7 @@
 
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
-#include <optional>
+#include <vector>
 
 namespace tunora::test {
 
@@ -35,14 +34,9 @@ struct Shot {
     const char* location = "/";
 };
 
-// The folder named by the only argument, made when missing; none (after a
-// usage line) without exactly one argument.
-inline std::optional<QDir> outputFolder(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return std::nullopt;
-    }
-    QDir out(QString::fromLocal8Bit(argv[1]));
+// The folder of the pictures, made when missing.
+inline QDir outputFolder(const char* path) {
+    QDir out(QString::fromLocal8Bit(path));
     QDir().mkpath(out.path());
     return out;
 }
@@ -98,7 +92,7 @@ inline void waitForModals(QQuickWindow& window) {
 }
 
 // Returns 0 when every picture was written, else 1.
-inline int takeShots(QQuickWindow& window, const QDir& out, std::initializer_list<Shot> shots, int height,
+inline int takeShots(QQuickWindow& window, const QDir& out, const std::vector<Shot>& shots, int height,
                      int settleMs, const std::function<void(const Shot&)>& prepare = {}) {
     int status = 0;
     for (const Shot& shot : shots) {
@@ -119,6 +113,38 @@ inline int takeShots(QQuickWindow& window, const QDir& out, std::initializer_lis
             status = 1;
         } else {
             std::printf("wrote %s\n", qPrintable(path));
+        }
+    }
+    return status;
+}
+
+// A scene of the screenshot table: `open` shows what the scene is of and
+// returns the window its shots grab (none when it cannot be shown);
+// `prepare` runs before each of its shots, after the palette and the
+// language are set.
+struct Scene {
+    const char* name;
+    std::function<QQuickWindow*()> open;
+    std::vector<Shot> shots;
+    int height;
+    int settleMs;
+    std::function<void(const Shot&)> prepare = {};
+};
+
+// Takes the scenes in order, `after` (when given) after each. Returns 0
+// when every scene opened and every picture was written, else 1.
+inline int takeScenes(const QDir& out, const std::vector<Scene>& scenes, const std::function<void()>& after = {}) {
+    int status = 0;
+    for (const Scene& scene : scenes) {
+        QQuickWindow* window = scene.open();
+        if (window == nullptr) {
+            std::fprintf(stderr, "the scene \"%s\" could not be shown\n", scene.name);
+            status = 1;
+        } else {
+            status |= takeShots(*window, out, scene.shots, scene.height, scene.settleMs, scene.prepare);
+        }
+        if (after) {
+            after();
         }
     }
     return status;

@@ -7,9 +7,9 @@ import Qt5Compat.GraphicalEffects
 // The now-playing page ("/player"): the current song's artwork, title and
 // subtitle, the favourite and options buttons, the seek bar and the
 // transport controls, always in the now-playing theme (dark, white
-// primary, black base). Wider than 800 the body has two columns (5 : 6):
-// the artwork over the controls, and the lyrics column; narrower, one
-// column of the artwork over the controls.
+// primary, black base). Wider than its breakpoint the body has two
+// columns (5 : 6): the artwork over the controls, and the lyrics column;
+// narrower, one column of the artwork over the controls.
 Rectangle {
     id: page
     objectName: "nowPlayingPage"
@@ -22,7 +22,7 @@ Rectangle {
     property bool songFailed: false
     readonly property bool waiting: videoId.length > 0 && !songLoaded
     readonly property var theme: AppTheme.darkTheme
-    readonly property bool wide: body.width > 800
+    readonly property bool wide: body.width > theme.wideBreakpoint
     // The colours of the background, none until the artwork gives them.
     property var backgroundColors: []
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
@@ -51,20 +51,20 @@ Rectangle {
         }
         Column {
             anchors.centerIn: parent
-            spacing: 12
+            spacing: page.theme.unavailableGap
             visible: page.songFailed
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Not available"
                 color: page.theme.subtitle
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 18
+                font.pixelSize: page.theme.unavailableTextSize
             }
             PlayerIconButton {
                 objectName: "nowPlayingFailedClose"
                 anchors.horizontalCenter: parent.horizontalCenter
                 iconName: AdaptiveIcons.chevron_down
-                iconSize: 28
+                iconSize: page.theme.closeIconSize
                 onClicked: Router.pop()
             }
         }
@@ -95,10 +95,10 @@ Rectangle {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: page.shownBackground[0] }
-            GradientStop { position: 0.55; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
+            GradientStop { position: page.theme.backgroundMidStop; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
             GradientStop { position: 1; color: page.theme.base }
         }
-        opacity: 0.85
+        opacity: page.theme.backgroundOpacity
     }
 
     // Header: close (slides the page down) and the queue drawer's button.
@@ -108,14 +108,14 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 8
-        height: 48
+        anchors.margins: page.theme.headerMargin
+        height: page.theme.headerHeight
         PlayerIconButton {
             objectName: "nowPlayingClose"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             iconName: AdaptiveIcons.chevron_down
-            iconSize: 28
+            iconSize: page.theme.closeIconSize
             onClicked: Router.pop()
         }
         // The queue drawer opens here once it exists.
@@ -124,7 +124,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             iconName: AdaptiveIcons.queue
-            iconSize: 24
+            iconSize: page.theme.sideIconSize
         }
     }
 
@@ -137,27 +137,26 @@ Rectangle {
         anchors.bottom: parent.bottom
 
         // Wide: artwork and controls left (5), lyrics right (6), each
-        // inset by 40.
+        // inset.
         Item {
             id: leftColumn
-            x: 0
-            width: page.wide ? body.width * 5 / 11 : body.width
+            width: page.wide ? body.width * page.theme.wideColumnShare : body.width
             height: body.height
             visible: page.wide
 
             ColumnLayout {
                 anchors.fill: parent
-                anchors.margins: 40
+                anchors.margins: page.theme.wideInset
                 spacing: 0
                 Item { Layout.fillHeight: true }
                 Artwork {
                     active: page.wide
                     Layout.alignment: Qt.AlignHCenter
-                    readonly property real side: Math.min(parent.width, Math.max(0, parent.height - controlsWide.implicitHeight - 40))
+                    readonly property real side: Math.min(parent.width, Math.max(0, parent.height - controlsWide.implicitHeight - page.theme.wideInset))
                     Layout.preferredWidth: side
                     Layout.preferredHeight: side
                 }
-                Item { Layout.preferredHeight: 40 }
+                Item { Layout.preferredHeight: page.theme.wideInset }
                 TitleAndControls {
                     id: controlsWide
                     Layout.fillWidth: true
@@ -176,20 +175,20 @@ Rectangle {
         }
 
         // Narrow: the artwork takes the largest square that the space the
-        // controls leave holds, centred in it; 24 from the sides, 20 under
-        // the controls.
+        // controls leave holds, centred in it, as far above the controls as
+        // the column is from the sides.
         ColumnLayout {
             anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            anchors.bottomMargin: 20
+            anchors.leftMargin: page.theme.narrowInset
+            anchors.rightMargin: page.theme.narrowInset
+            anchors.bottomMargin: page.theme.narrowBottomInset
             spacing: 0
             visible: !page.wide
             Item {
                 id: narrowSlot
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.bottomMargin: 24
+                Layout.bottomMargin: page.theme.narrowInset
                 Artwork {
                     active: !page.wide
                     anchors.centerIn: parent
@@ -215,10 +214,10 @@ Rectangle {
             DropShadow {
                 anchors.fill: thumbnail
                 source: thumbnail
-                radius: 16
-                samples: 25
-                color: Qt.rgba(0, 0, 0, 0.4)
-                verticalOffset: 4
+                radius: page.theme.artworkShadowRadius
+                samples: page.theme.artworkShadowSamples
+                color: page.theme.artworkShadow
+                verticalOffset: page.theme.artworkShadowOffset
             }
             SongThumbnail {
                 id: thumbnail
@@ -226,7 +225,7 @@ Rectangle {
                 anchors.fill: parent
                 url: MediaPlayer.thumbnail
                 songKey: MediaPlayer.videoId
-                radius: 12
+                radius: page.theme.artworkRadius
                 onImageLoaded: if (artworkSlot.active) page.updateBackgroundColor(thumbnail)
             }
         }
@@ -248,17 +247,17 @@ Rectangle {
 
         RowLayout {
             width: area.width
-            spacing: 4
+            spacing: page.theme.titleRowGap
             Column {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: page.theme.titleGap
                 ScrollingText {
                     objectName: area.active ? "nowPlayingTitle" : ""
                     width: parent.width
                     text: MediaPlayer.title.length > 0 ? MediaPlayer.title : "Title"
                     color: page.theme.text
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 24
+                    font.pixelSize: page.theme.titleSize
                     font.bold: true
                 }
                 Text {
@@ -268,7 +267,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: page.theme.subtitle
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 15
+                    font.pixelSize: page.theme.subtitleSize
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -287,12 +286,12 @@ Rectangle {
                 onClicked: page.showPlayerOptions(more)
             }
         }
-        Item { width: 1; height: 30 }
+        Item { width: area.width; height: page.theme.seekBarGap }
         SeekBar {
             width: area.width
             sliderName: area.active ? "seekBar" : ""
         }
-        Item { width: 1; height: 20 }
+        Item { width: area.width; height: page.theme.transportGap }
         // Time runs left to right in every language: the transport row keeps
         // its order when the window is mirrored.
         RowLayout {
@@ -305,7 +304,7 @@ Rectangle {
                 objectName: area.active ? "shuffleButton" : ""
                 Layout.alignment: Qt.AlignHCenter
                 iconName: AdaptiveIcons.shuffle
-                iconSize: 24
+                iconSize: page.theme.sideIconSize
                 checked: MediaPlayer.shuffle
                 color: MediaPlayer.shuffle ? page.theme.text : page.theme.subtitle
                 onClicked: MediaPlayer.toggleShuffle()
@@ -314,7 +313,7 @@ Rectangle {
             PlayerIconButton {
                 objectName: area.active ? "previousButton" : ""
                 iconName: AdaptiveIcons.skip_previous
-                iconSize: 32
+                iconSize: page.theme.skipIconSize
                 onClicked: MediaPlayer.previous()
             }
             Item { Layout.fillWidth: true }
@@ -327,19 +326,19 @@ Rectangle {
             PlayerIconButton {
                 objectName: area.active ? "nextButton" : ""
                 iconName: AdaptiveIcons.skip_next
-                iconSize: 32
+                iconSize: page.theme.skipIconSize
                 onClicked: MediaPlayer.next()
             }
             Item { Layout.fillWidth: true }
             PlayerIconButton {
                 objectName: area.active ? "loopButton" : ""
                 iconName: MediaPlayer.loopMode === MediaPlayer.One ? AdaptiveIcons.repeat_one : AdaptiveIcons.repeat_all
-                iconSize: 24
+                iconSize: page.theme.sideIconSize
                 color: MediaPlayer.loopMode === MediaPlayer.Off ? page.theme.subtitle : page.theme.text
                 onClicked: MediaPlayer.changeLoopMode()
             }
         }
-        Item { width: 1; height: 20 }
+        Item { width: area.width; height: page.theme.transportGap }
     }
 
     component AbstractButtonDisc: PlayerIconButton {
@@ -347,23 +346,23 @@ Rectangle {
         readonly property int state_: MediaPlayer.buttonState
         readonly property bool loading: state_ === MediaPlayer.Loading
         readonly property bool showsPause: state_ === MediaPlayer.Playing
-        implicitWidth: 64
-        implicitHeight: 64
+        implicitWidth: page.theme.discSize
+        implicitHeight: page.theme.discSize
         iconName: showsPause ? AdaptiveIcons.pause : AdaptiveIcons.play
-        iconSize: 32
-        color: "#000000"
+        iconSize: page.theme.discIconSize
+        color: page.theme.discIcon
         enabled: !loading
         contentItem.visible: !loading
         onClicked: showsPause ? MediaPlayer.pause() : MediaPlayer.play()
         background: Rectangle {
             radius: width / 2
-            color: disc.pressed ? "#dddddd" : "#ffffff"
+            color: disc.pressed ? page.theme.discPressed : page.theme.disc
         }
         AdaptiveProgressRing {
             anchors.centerIn: parent
-            width: 28
-            height: 28
-            color: "#000000"
+            width: page.theme.discRingSize
+            height: page.theme.discRingSize
+            color: page.theme.discIcon
             visible: disc.loading
         }
     }

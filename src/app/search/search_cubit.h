@@ -41,7 +41,7 @@ namespace tunora::app {
 
 // The suggestions of the search field: {"type": "TEXT", "query",
 // "isHistory"?} rows and the service's item rows, which act as result rows.
-class SuggestionListModel : public ItemListModel {
+class SuggestionListModel : public tunora::app::ItemListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Suggestions are made by their search holder")
@@ -82,8 +82,8 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     // The service's own text in place of results ("No results found"), or
     // "" when it sent none.
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
-    Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
-    Q_PROPERTY(SuggestionListModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(tunora::app::SectionListModel* sections READ sections CONSTANT)
+    Q_PROPERTY(tunora::app::SuggestionListModel* suggestions READ suggestions CONSTANT)
     // Searches, next pages and suggestion requests not yet answered,
     // including those whose answer will be dropped as superseded.
     Q_PROPERTY(int requestsUnderWay READ requestsUnderWay NOTIFY requestsUnderWayChanged)

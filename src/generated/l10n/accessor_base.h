@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ class LocaleNotifier : public QObject {
 
 class AccessorBase : public QObject {
     Q_OBJECT
+    // Known to QML's tools as the singleton's base, so that they see its
+    // properties; QML never creates one.
+    QML_ANONYMOUS
     // The locale name the messages follow ("en", "es", ..., or "en_US" before
     // any load). A QML binding that calls nSongs() or QueuedCount() reads
     // this too, so that it re-runs when the language changes.
