@@ -3,8 +3,8 @@
 // program's item actions hand songs to the playback service.
 
 #include "app/player/image_colours.h"
-#include "app/player/media_player_provider.h"
-#include "app/player/service_providers.h"
+#include "app/providers/media_player_provider.h"
+#include "app/providers/service_providers.h"
 #include "app/startup/service_locator.h"
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"

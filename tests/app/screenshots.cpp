@@ -4,7 +4,7 @@
 // shows once it has closed; into the folder given as the only
 // argument. Exits non-zero
 // when the window cannot be loaded or a picture cannot be written.
-#include "app/player/media_player_provider.h"
+#include "app/providers/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/startup/state_types.h"

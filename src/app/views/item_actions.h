@@ -4,8 +4,8 @@
 // of the program. The views' models call it and never reach a service
 // themselves, so their rules are tested against a fake.
 //
-// itemActions() is the process-wide one (over the router, Modals and the
-// services given to setMusicClient(), setLibrary(), setMediaPlayer() and
+// itemActions() is the process-wide one (over the router, the window openers
+// given to setWindowOpeners() and the services given to setMusicClient(), setLibrary(), setMediaPlayer() and
 // setDownloadManager()) unless a test installs its own. Playback and
 // downloads are started without waiting; their failures are logged.
 
@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tunora {
@@ -102,5 +103,13 @@ void setDownloadManager(services::DownloadManager* downloads);
 // The share interface the program's own actions hand links to; start-up sets
 // the one it made. Without one, a share is logged and goes no further.
 void setShareInterface(ShareInterface* share);
+// How the program's own actions open the option windows. The windows stand
+// above the views, so start-up hands these in; without one, the request is
+// logged and goes no further.
+struct WindowOpeners {
+    std::function<void(Map)> songWindow;
+    std::function<void(Map)> playlistWindow;
+};
+void setWindowOpeners(WindowOpeners openers);
 
 }  // namespace tunora::app

@@ -1,6 +1,6 @@
-#include "app/search/search_cubit.h"
+#include "app/pages/search/search_cubit.h"
 
-#include "app/search/search_history.h"
+#include "app/pages/search/search_history.h"
 #include "app/views/item_actions.h"
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"

@@ -1,4 +1,4 @@
-#include "app/search/search_history.h"
+#include "app/pages/search/search_history.h"
 
 #include "larder/larder.h"
 

@@ -1,6 +1,6 @@
 // The search page's pure rules: its rows (against the shelves' rules) and
 // the search-history record on real boxes.
-#include "app/search/search_history.h"
+#include "app/pages/search/search_history.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "fake_actions.h"
