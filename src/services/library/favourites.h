@@ -1,10 +1,14 @@
 #pragma once
 
-// FavouriteRecord: the value of the "FAVOURITES" box. Its key is the song's
+// The "FAVOURITES" box's record, written here alone. Its key is the song's
 // "videoId"; a song is a favourite exactly when the box holds that key. The
 // value is a copy of the song's map with every key it carries, plus
 // "createdAt": the time of adding in whole milliseconds since the epoch
 // (over any "createdAt" the copy had).
+//
+// FavouritesFollower: a view's hold on the box: whether a song is a
+// favourite, the toggle, and a call after every change of the box while the
+// follower lives.
 
 #include "platform/async/task.h"
 #include "platform/value/value.h"
@@ -12,12 +16,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace tunora::larder {
 class Box;
+class BoxListenable;
 }
 
-namespace tunora::app {
+namespace tunora::services {
 
 Map makeFavouriteRecord(const Map& song, std::int64_t nowMillis);
 
@@ -29,4 +36,27 @@ bool isFavourite(const larder::Box& favourites, const Map& song);
 // nothing. Store errors reach the caller.
 Task<> toggleFavourite(larder::Box& favourites, Map song, std::int64_t nowMillis);
 
-}  // namespace tunora::app
+class FavouritesFollower {
+  public:
+    // `changed` is called after every change of `favourites` until the
+    // follower is destroyed.
+    FavouritesFollower(std::shared_ptr<larder::Box> favourites, std::function<void()> changed);
+    ~FavouritesFollower();
+    FavouritesFollower(const FavouritesFollower&) = delete;
+    FavouritesFollower& operator=(const FavouritesFollower&) = delete;
+
+    // The store's own "FAVOURITES" box, opened at start-up; throws when the
+    // store has none.
+    static std::shared_ptr<larder::Box> programBox();
+
+    bool isFavourite(const Map& song) const;
+    // As toggleFavourite(); the task keeps the box alive.
+    Task<> toggle(Map song, std::int64_t nowMillis) const;
+
+  private:
+    std::shared_ptr<larder::Box> favourites_;
+    std::shared_ptr<larder::BoxListenable> listenable_;
+    std::uint64_t token_ = 0;
+};
+
+}  // namespace tunora::services
