@@ -1,5 +1,5 @@
-# The search page: its holder and history record, the page and its parts.
+# The search page: its holder, the page and its parts.
 tunora_add_page(
-  SOURCES search_history.cpp search_cubit.cpp
+  SOURCES search_cubit.cpp
   QML SearchSection.qml SearchPage.qml
   SINGLETONS SearchTheme.qml)
