@@ -227,10 +227,19 @@ TEST(ServiceOffer, TheProvidersOfferTheRegisteredInstances) {
     EXPECT_EQ(changed.count(), told);
 }
 
+TEST(ItemActionsPlayback, PlayAllStartsWithTheSongAtTheIndex) {
+    PlaybackRig rig;
+    setMediaPlayer(&rig.player());
+    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s, u"c"_s}), 1);
+    drainEvents();
+    EXPECT_EQ(rig.audio().ids().value(0), u"b"_s) << rig.audio().ids().join(u","_s).toStdString();
+    setMediaPlayer(nullptr);
+}
+
 TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     PlaybackRig rig;
     setMediaPlayer(&rig.player());
-    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}));
+    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}), 0);
     drainEvents();
     EXPECT_EQ(rig.audio().ids().value(0), u"a"_s);
 

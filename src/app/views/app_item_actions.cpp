@@ -56,16 +56,16 @@ class AppItemActions final : public ItemActions {
             detach(player->playSong(std::move(song)), "playing a song");
         }
     }
-    void playAll(List songs) override {
+    void playAll(List songs, int index) override {
         if (mediaPlayer == nullptr) {
             log().info(u"Play all requested without a player: %1 songs"_s.arg(songs.size()));
             return;
         }
-        detach(mediaPlayer->playAll(std::move(songs)), "playing a list");
+        detach(mediaPlayer->playAll(std::move(songs), index), "playing a list");
     }
-    void startPlaylistSongs(Map endpoint) override {
+    Task<> startPlaylistSongs(Map endpoint) override {
         if (auto* player = playerFor(u"Playlist"_s, endpoint)) {
-            detach(player->startPlaylistSongs(std::move(endpoint)), "playing a playlist");
+            co_await player->startPlaylistSongs(std::move(endpoint));
         }
     }
     void playNext(Map item) override {
@@ -159,6 +159,12 @@ class AppItemActions final : public ItemActions {
             co_return u"Playlist does not exist"_s;
         }
         co_return co_await libraryService->addToPlaylist(std::move(song), std::move(key));
+    }
+    Task<QString> removeFromPlaylist(Map song, QString key) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->removeFromPlaylist(std::move(song), std::move(key));
     }
     Task<QString> createPlaylist(QString name, Value song) override {
         if (libraryService == nullptr) {

@@ -38,8 +38,10 @@ class ItemActions {
 
     // Playback; every map handed over is a copy the views do not show.
     virtual void playSong(Map song) = 0;
-    virtual void playAll(List songs) = 0;
-    virtual void startPlaylistSongs(Map endpoint) = 0;
+    // The list from the song at `index` on.
+    virtual void playAll(List songs, int index) = 0;
+    // The playlist's songs; a failure to start them reaches the caller.
+    virtual Task<> startPlaylistSongs(Map endpoint) = 0;
     virtual void playNext(Map item) = 0;
     virtual void addToQueue(Map item) = 0;
     // A radio of the song's (or the artist's) related songs.
@@ -76,6 +78,7 @@ class ItemActions {
     // The user's own playlists by library key, in the library's order.
     virtual Map userPlaylists() = 0;
     virtual Task<QString> addToPlaylist(Map song, QString key) = 0;
+    virtual Task<QString> removeFromPlaylist(Map song, QString key) = 0;
     // A new own playlist, holding `song` when it is a map.
     virtual Task<QString> createPlaylist(QString name, Value song) = 0;
     // The progress of importing the playlist at `link`; the sequence owns
