@@ -5,7 +5,7 @@
 // write and its notifications took, and how often each follower was told.
 //
 //   bench_box_listeners [RECORDS]
-#include "app/player/service_providers.h"
+#include "app/providers/service_providers.h"
 #include "devuduv/devuduv.h"
 #include "larder/larder.h"
 #include "platform/async/once_per_pass.h"

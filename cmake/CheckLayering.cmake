@@ -12,6 +12,9 @@
 # 3. Every source under src/<folder>/ includes only its own folder, the
 #    folders of the targets below it, and the external headers of what its
 #    target links itself; no include climbs out with "..".
+# 4. Inside a folder that holds parts of its own (src/app/), the table
+#    "Folders of the window" names, for a part, the folders its sources
+#    never include (`app/views/` never includes `app/windows/`).
 cmake_minimum_required(VERSION 3.25)
 
 include(${MANIFEST})
@@ -181,6 +184,43 @@ foreach(name ${TUNORA_LIBRARIES})
           endforeach()
         endforeach()
       endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# --- parts of a folder -------------------------------------------------------
+file(STRINGS ${ARCHITECTURE} partRows REGEX "^\\| *`app/[^`]*` *\\|")
+foreach(row ${partRows})
+  string(REPLACE ";" "," row "${row}")
+  string(REPLACE "|" ";" cells "${row}")
+  list(GET cells 1 partCell)
+  list(GET cells 3 neverCell)
+  string(REGEX MATCH "`([^`]+)`" _ "${partCell}")
+  set(part ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "`[^`]+`" never "${neverCell}")
+  string(REPLACE "`" "" never "${never}")
+  if(NOT never)
+    continue()
+  endif()
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${part})
+    problem("${part}: a row of the table \"Folders of the window\" names a folder src/ does not hold")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${part}*.h ${SOURCE_DIR}/${part}*.hpp ${SOURCE_DIR}/${part}*.cpp)
+  foreach(file ${files})
+    file(RELATIVE_PATH shown ${SOURCE_DIR}/.. ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        continue()
+      endif()
+      set(path ${CMAKE_MATCH_1})
+      foreach(forbidden ${never})
+        string(FIND "${path}" "${forbidden}" at)
+        if(at EQUAL 0)
+          problem("${shown}: includes ${path}, and ${part} never includes ${forbidden}")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endforeach()

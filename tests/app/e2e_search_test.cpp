@@ -8,7 +8,7 @@
 #include "e2e_kit.h"
 
 #include "app/router/router.h"
-#include "app/search/search_cubit.h"
+#include "app/pages/search/search_cubit.h"
 #include "app/startup/service_locator.h"
 #include "app/views/value_variant.h"
 #include "larder/larder.h"

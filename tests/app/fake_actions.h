@@ -19,8 +19,14 @@ class FakeActions : public ItemActions {
     ~FakeActions() override { setItemActions(nullptr); }
 
     void playSong(Map song) override { played.push_back(song); }
-    void playAll(List songs) override { playedAll.push_back(songs); }
-    void startPlaylistSongs(Map endpoint) override { playlists.push_back(endpoint); }
+    void playAll(List songs, int index) override {
+        playedAll.push_back(songs);
+        playedFrom.push_back(index);
+    }
+    Task<> startPlaylistSongs(Map endpoint) override {
+        playlists.push_back(endpoint);
+        co_return;
+    }
     void playNext(Map item) override { nexts.push_back(item); }
     void addToQueue(Map item) override { queued.push_back(item); }
     void startRelated(Map item, bool isArtist) override { radios.push_back({item, isArtist}); }
@@ -69,6 +75,10 @@ class FakeActions : public ItemActions {
         additions.push_back({song, key});
         co_return QStringLiteral("Added to Playlist");
     }
+    Task<QString> removeFromPlaylist(Map song, QString key) override {
+        removals.push_back({song, key});
+        co_return QStringLiteral("Removed from Playlist");
+    }
     Task<QString> createPlaylist(QString name, Value song) override {
         creations.push_back({name, song});
         if (name.trimmed().isEmpty()) {
@@ -92,13 +102,14 @@ class FakeActions : public ItemActions {
     int resumes = 0;
     std::vector<Map> playlistDownloads;
     Map library, ownPlaylists;
-    std::vector<std::pair<Map, QString>> additions;
+    std::vector<std::pair<Map, QString>> additions, removals;
     std::vector<std::pair<QString, Value>> creations;
     QStringList imports;
     std::vector<services::ImportState> importStates;
     std::vector<Map> played, playlists, songWindows, playlistWindows, nexts, queued, downloads;
     std::vector<std::pair<Map, bool>> radios;
     std::vector<List> playedAll;
+    std::vector<int> playedFrom;
     std::vector<std::pair<QString, Value>> pushed;
     QStringList messages, shared, queries, continuations;
     Map searchAnswer;

@@ -2,12 +2,12 @@
 // create-playlist windows, the options popup's placement and the import
 // progress, against the fake actions.
 #include "app/views/value_variant.h"
-#include "app/views/view_rules.h"
 #include "app/windows/import_progress.h"
 #include "app/windows/library_windows.h"
 #include "app/windows/modals.h"
 #include "app/windows/options_popup_rules.h"
 #include "app/windows/playlist_window_model.h"
+#include "app/windows/window_rules.h"
 #include "fake_actions.h"
 #include "platform/json/json.h"
 #include "support/event_loop.h"
@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"NarrowerThanThePopup", {150, 800}, {100, 60}, {40, 40}, {108, 0}}),
     [](const testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
 
-TEST(ViewRulesPlacement, GivesTheTopLeftCorner) {
+TEST(WindowRulesPlacement, GivesTheTopLeftCorner) {
     const QPointF corner =
-        ViewRules().optionsPopupPosition(1000, 800, QPointF(900, 60), QSizeF(40, 40));
+        WindowRules().optionsPopupPosition(1000, 800, QPointF(900, 60), QSizeF(40, 40));
     EXPECT_EQ(corner, QPointF(1000 - 60 - 200, 108));
 }
 

@@ -3,8 +3,8 @@
 // program's item actions hand songs to the playback service.
 
 #include "app/player/image_colours.h"
-#include "app/player/media_player_provider.h"
-#include "app/player/service_providers.h"
+#include "app/providers/media_player_provider.h"
+#include "app/providers/service_providers.h"
 #include "app/startup/service_locator.h"
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"
@@ -275,10 +275,19 @@ TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
     tunora::test::run(libraryBox->close());
 }
 
+TEST(ItemActionsPlayback, PlayAllStartsWithTheSongAtTheIndex) {
+    PlaybackRig rig;
+    setMediaPlayer(&rig.player());
+    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s, u"c"_s}), 1);
+    drainEvents();
+    EXPECT_EQ(rig.audio().ids().value(0), u"b"_s) << rig.audio().ids().join(u","_s).toStdString();
+    setMediaPlayer(nullptr);
+}
+
 TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     PlaybackRig rig;
     setMediaPlayer(&rig.player());
-    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}));
+    itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}), 0);
     drainEvents();
     EXPECT_EQ(rig.audio().ids().value(0), u"a"_s);
 

@@ -14,7 +14,7 @@
 // Writes <shot>.png into the folder given as the first argument. Exits
 // non-zero when a window cannot be loaded, a scene cannot be opened or a
 // picture cannot be written.
-#include "app/player/media_player_provider.h"
+#include "app/providers/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/startup/state_types.h"

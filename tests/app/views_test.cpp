@@ -323,6 +323,7 @@ TEST(SectionListModelTest, TrailingButtonOpensMoreOrPlays) {
     EXPECT_EQ(actions.pushed[0].second, Value(parse(R"({"endpoint":{"browseId":"m"},"isMore":true})")));
     model.trailingTap(1);
     ASSERT_EQ(actions.playedAll.size(), 1u);
+    EXPECT_EQ(actions.playedFrom, std::vector<int>{0});
     EXPECT_EQ(actions.playedAll[0].size(), 1);
     model.trailingTap(2);
     ASSERT_EQ(actions.playlists.size(), 1u);

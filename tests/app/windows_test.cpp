@@ -5,7 +5,6 @@
 #include "app/shell/bottom_message.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
-#include "app/windows/favourite_record.h"
 #include "app/windows/modals.h"
 #include "app/windows/playlist_window_model.h"
 #include "app/windows/playlist_window_rules.h"
@@ -14,6 +13,7 @@
 #include "larder/larder.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
+#include "services/library/favourites.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 
@@ -40,7 +40,7 @@ class FavouritesTest : public testing::Test {
 
 TEST(FavouriteRecordTest, CopiesEveryKeyAndStampsTheTime) {
     const Map song = parse(R"({"videoId":"v","title":"T","status":"DOWNLOADED","createdAt":5})");
-    const Map record = makeFavouriteRecord(song, 1700000000123);
+    const Map record = services::makeFavouriteRecord(song, 1700000000123);
     EXPECT_EQ(record.value(u"createdAt"_s), Value(std::int64_t(1700000000123)));
     EXPECT_EQ(record.value(u"status"_s).toText(), u"DOWNLOADED"_s);
     EXPECT_EQ(record.keys(), (QStringList{u"videoId"_s, u"title"_s, u"status"_s, u"createdAt"_s}));
@@ -49,12 +49,12 @@ TEST(FavouriteRecordTest, CopiesEveryKeyAndStampsTheTime) {
 
 TEST_F(FavouritesTest, ToggleAddsThenRemoves) {
     const Map song = parse(R"({"videoId":"v1","title":"T"})");
-    test::run(toggleFavourite(*box_, song, 42));
-    EXPECT_TRUE(isFavourite(*box_, song));
+    test::run(services::toggleFavourite(*box_, song, 42));
+    EXPECT_TRUE(services::isFavourite(*box_, song));
     EXPECT_EQ(box_->get(u"v1"_s)[u"createdAt"_s], Value(42));
-    test::run(toggleFavourite(*box_, song, 43));
-    EXPECT_FALSE(isFavourite(*box_, song));
-    test::run(toggleFavourite(*box_, parse(R"({"title":"no id"})"), 44));
+    test::run(services::toggleFavourite(*box_, song, 43));
+    EXPECT_FALSE(services::isFavourite(*box_, song));
+    test::run(services::toggleFavourite(*box_, parse(R"({"title":"no id"})"), 44));
     EXPECT_EQ(box_->length(), 0);
 }
 

@@ -1,13 +1,15 @@
 #include "app/startup/startup.h"
 
 #include "app/guard/reachability.h"
-#include "app/player/media_player_provider.h"
-#include "app/player/service_providers.h"
+#include "app/providers/media_player_provider.h"
+#include "app/providers/service_providers.h"
 #include "app/router/router.h"
 #include "app/startup/service_locator.h"
 #include "app/theme/theme_state.h"
 #include "app/views/image_cache.h"
 #include "app/views/item_actions.h"
+#include "app/views/value_variant.h"
+#include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "generated/l10n/accessor_base.h"
 #include "app/startup/state_types.h"
@@ -328,6 +330,11 @@ void offerServices(const ServiceLocator& registry) {
     setMediaPlayer(registered<services::MediaPlayer>(registry));
     setDownloadManager(registered<services::DownloadManager>(registry));
     setServiceAddresses(registered<services::ServiceAddresses>(registry));
+    // The views ask for windows; the window's Modals opens them.
+    setWindowOpeners({
+        .songWindow = [](Map item) { Q_EMIT Modals::instance().songWindowRequested(toVariant(item)); },
+        .playlistWindow = [](Map item) { Q_EMIT Modals::instance().playlistWindowRequested(toVariant(item)); },
+    });
     // The change-notifier providers, outermost first.
     SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
     MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
@@ -341,6 +348,7 @@ void withdrawServices() {
     MediaPlayerProvider::instance().setMusicClient(nullptr);
     SettingsProvider::instance().attach(nullptr);
     setServiceAddresses(nullptr);
+    setWindowOpeners({});
     setDownloadManager(nullptr);
     setMediaPlayer(nullptr);
     setLibrary(nullptr);

@@ -1,10 +1,10 @@
-// The program's own ItemActions: routes through the router, windows and
-// messages through Modals, the services through those start-up gave.
+// The program's own ItemActions: routes through the router, messages through
+// BottomMessage, windows through the openers start-up gave, the services
+// through those start-up gave.
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
-#include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "platform/core/log.h"
 #include "platform/share/share.h"
@@ -30,6 +30,7 @@ services::MediaPlayer* mediaPlayer = nullptr;
 services::DownloadManager* downloadManager = nullptr;
 ShareInterface* shareInterface = nullptr;
 const services::ServiceAddresses* serviceAddresses = nullptr;
+WindowOpeners windowOpeners;
 
 // The desktop's share interface puts a link on the clipboard. A link the
 // user declined, or one that could not be shared, says nothing (a failure
@@ -57,16 +58,16 @@ class AppItemActions final : public ItemActions {
             detach(player->playSong(std::move(song)), "playing a song");
         }
     }
-    void playAll(List songs) override {
+    void playAll(List songs, int index) override {
         if (mediaPlayer == nullptr) {
             log().info(u"Play all requested without a player: %1 songs"_s.arg(songs.size()));
             return;
         }
-        detach(mediaPlayer->playAll(std::move(songs)), "playing a list");
+        detach(mediaPlayer->playAll(std::move(songs), index), "playing a list");
     }
-    void startPlaylistSongs(Map endpoint) override {
+    Task<> startPlaylistSongs(Map endpoint) override {
         if (auto* player = playerFor(u"Playlist"_s, endpoint)) {
-            detach(player->startPlaylistSongs(std::move(endpoint)), "playing a playlist");
+            co_await player->startPlaylistSongs(std::move(endpoint));
         }
     }
     void playNext(Map item) override {
@@ -103,9 +104,9 @@ class AppItemActions final : public ItemActions {
         }
         detach(shareAndTell(shareInterface, std::move(link)), "sharing a link");
     }
-    void openSongWindow(Map item) override { Q_EMIT Modals::instance().songWindowRequested(toVariant(item)); }
+    void openSongWindow(Map item) override { open(windowOpeners.songWindow, u"Song window"_s, std::move(item)); }
     void openPlaylistWindow(Map item) override {
-        Q_EMIT Modals::instance().playlistWindowRequested(toVariant(item));
+        open(windowOpeners.playlistWindow, u"Playlist window"_s, std::move(item));
     }
 
     Task<Map> searchSongs(QString query) override {
@@ -161,6 +162,12 @@ class AppItemActions final : public ItemActions {
         }
         co_return co_await libraryService->addToPlaylist(std::move(song), std::move(key));
     }
+    Task<QString> removeFromPlaylist(Map song, QString key) override {
+        if (libraryService == nullptr) {
+            co_return u"Playlist does not exist"_s;
+        }
+        co_return co_await libraryService->removeFromPlaylist(std::move(song), std::move(key));
+    }
     Task<QString> createPlaylist(QString name, Value song) override {
         if (libraryService == nullptr) {
             co_return u"Playlist does not exist"_s;
@@ -176,6 +183,14 @@ class AppItemActions final : public ItemActions {
     }
 
   private:
+    static void open(const std::function<void(Map)>& opener, const QString& what, Map item) {
+        if (!opener) {
+            log().info(what + u" requested without a window to open it: "_s + item.value(u"title"_s).textOr());
+            return;
+        }
+        opener(std::move(item));
+    }
+
     // The service lives in the sequence's own frame, so it outlives every
     // state it hands out however long the listener keeps the sequence.
     static services::ImportService::States importStates(QString link, devuduv::DEVuduv* client,
@@ -217,6 +232,7 @@ void setMediaPlayer(services::MediaPlayer* player) { mediaPlayer = player; }
 
 void setDownloadManager(services::DownloadManager* downloads) { downloadManager = downloads; }
 void setShareInterface(ShareInterface* share) { shareInterface = share; }
+void setWindowOpeners(WindowOpeners openers) { windowOpeners = std::move(openers); }
 
 void setServiceAddresses(const services::ServiceAddresses* addresses) { serviceAddresses = addresses; }
 

@@ -4,10 +4,10 @@
 // of the program. The views' models call it and never reach a service
 // themselves, so their rules are tested against a fake.
 //
-// itemActions() is the process-wide one (over the router, Modals and the
-// services given to setMusicClient(), setLibrary(), setMediaPlayer(),
-// setDownloadManager() and setServiceAddresses()) unless a test installs its
-// own. Playback and
+// itemActions() is the process-wide one (over the router, the window openers
+// given to setWindowOpeners() and the services given to setMusicClient(),
+// setLibrary(), setMediaPlayer(), setDownloadManager() and
+// setServiceAddresses()) unless a test installs its own. Playback and
 // downloads are started without waiting; their failures are logged.
 
 #include "platform/async/task.h"
@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tunora {
@@ -39,8 +40,10 @@ class ItemActions {
 
     // Playback; every map handed over is a copy the views do not show.
     virtual void playSong(Map song) = 0;
-    virtual void playAll(List songs) = 0;
-    virtual void startPlaylistSongs(Map endpoint) = 0;
+    // The list from the song at `index` on.
+    virtual void playAll(List songs, int index) = 0;
+    // The playlist's songs; a failure to start them reaches the caller.
+    virtual Task<> startPlaylistSongs(Map endpoint) = 0;
     virtual void playNext(Map item) = 0;
     virtual void addToQueue(Map item) = 0;
     // A radio of the song's (or the artist's) related songs.
@@ -77,6 +80,7 @@ class ItemActions {
     // The user's own playlists by library key, in the library's order.
     virtual Map userPlaylists() = 0;
     virtual Task<QString> addToPlaylist(Map song, QString key) = 0;
+    virtual Task<QString> removeFromPlaylist(Map song, QString key) = 0;
     // A new own playlist, holding `song` when it is a map.
     virtual Task<QString> createPlaylist(QString name, Value song) = 0;
     // The progress of importing the playlist at `link`; the sequence owns
@@ -107,5 +111,13 @@ void setServiceAddresses(const services::ServiceAddresses* addresses);
 // The share interface the program's own actions hand links to; start-up sets
 // the one it made. Without one, a share is logged and goes no further.
 void setShareInterface(ShareInterface* share);
+// How the program's own actions open the option windows. The windows stand
+// above the views, so start-up hands these in; without one, the request is
+// logged and goes no further.
+struct WindowOpeners {
+    std::function<void(Map)> songWindow;
+    std::function<void(Map)> playlistWindow;
+};
+void setWindowOpeners(WindowOpeners openers);
 
 }  // namespace tunora::app

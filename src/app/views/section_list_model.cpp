@@ -233,9 +233,9 @@ void SectionListModel::trailingTap(int row) {
     }
     itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());
     if (!has(trailingMap, u"endpoint"_s)) {
-        itemActions().playAll(contentsOf(section).deepCopy());
+        itemActions().playAll(contentsOf(section).deepCopy(), 0);
     } else {
-        itemActions().startPlaylistSongs(trailingMap.value(u"endpoint"_s).toMap());
+        detach(itemActions().startPlaylistSongs(trailingMap.value(u"endpoint"_s).toMap()), "playing a playlist");
     }
 }
 

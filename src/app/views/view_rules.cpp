@@ -2,7 +2,6 @@
 
 #include "app/views/image_url.h"
 #include "app/views/item_rules.h"
-#include "app/windows/options_popup_rules.h"
 
 namespace tunora::app {
 
@@ -27,12 +26,5 @@ QStringList ViewRules::thumbnailChain(const QString& url, double dp, double widt
 int ViewRules::cardHeight(double availableWidth) const { return app::cardHeight(availableWidth); }
 
 bool ViewRules::atScrollEnd(double pixels, double maxExtent) const { return app::atScrollEnd(pixels, maxExtent); }
-
-QPointF ViewRules::optionsPopupPosition(double windowWidth, double windowHeight, QPointF anchorPosition,
-                                        QSizeF anchorSize) const {
-    const PopupPlacement placement =
-        placeOptionsPopup(QSizeF(windowWidth, windowHeight), anchorPosition, anchorSize);
-    return {windowWidth - placement.right - kOptionsPopupWidth, placement.top};
-}
 
 }  // namespace tunora::app

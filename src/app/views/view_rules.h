@@ -4,8 +4,6 @@
 // Tunora.App). Stateless.
 
 #include <QObject>
-#include <QPointF>
-#include <QSizeF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,10 +27,6 @@ class ViewRules : public QObject {
     Q_INVOKABLE QStringList thumbnailChain(const QString& url, double dp, double width) const;
     Q_INVOKABLE int cardHeight(double availableWidth) const;
     Q_INVOKABLE bool atScrollEnd(double pixels, double maxExtent) const;
-    // The anchored options popup's top-left corner in a program window of
-    // this size (see options_popup_rules.h).
-    Q_INVOKABLE QPointF optionsPopupPosition(double windowWidth, double windowHeight, QPointF anchorPosition,
-                                             QSizeF anchorSize) const;
 };
 
 }  // namespace tunora::app

@@ -6,7 +6,7 @@ import Tunora.L10n
 
 // The small menu on the current song under the now-playing page's more
 // button: right under the button, its right edge on the button's, kept
-// inside the program window (ViewRules.optionsPopupPosition). It grows out
+// inside the program window (WindowRules.optionsPopupPosition). It grows out
 // of its top right corner. Every row closes it before doing its work. It
 // takes the focus while open, as the option windows do.
 Popup {
@@ -17,7 +17,7 @@ Popup {
     property point anchorPosition
     property size anchorSize
     readonly property point position: parent
-        ? ViewRules.optionsPopupPosition(parent.width, parent.height, anchorPosition, anchorSize)
+        ? WindowRules.optionsPopupPosition(parent.width, parent.height, anchorPosition, anchorSize)
         : Qt.point(0, 0)
 
     parent: Overlay.overlay

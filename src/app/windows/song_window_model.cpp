@@ -4,11 +4,10 @@
 #include "app/views/item_actions.h"
 #include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
-#include "app/windows/favourite_record.h"
 #include "app/windows/modals.h"
 #include "generated/l10n/s.h"
-#include "larder/larder.h"
 #include "platform/core/log.h"
+#include "services/library/favourites.h"
 #include "tunora/build_config.h"
 
 #include <QDateTime>
@@ -24,9 +23,9 @@ const Logger& log() {
     return logger;
 }
 
-Task<> toggleAndLog(std::shared_ptr<larder::Box> box, Map song, std::int64_t now) {
+Task<> toggleAndLog(Task<> toggle) {
     try {
-        co_await toggleFavourite(*box, std::move(song), now);
+        co_await std::move(toggle);
     } catch (const std::exception& error) {
         log().warning(u"Could not change the favourites: "_s + QString::fromUtf8(error.what()));
     }
@@ -39,11 +38,7 @@ SongWindowModel::SongWindowModel(QObject* parent)
       clock_([] { return QDateTime::currentMSecsSinceEpoch(); }),
       shareOrigin_(QString::fromUtf8(build::kMusicOrigin)) {}
 
-SongWindowModel::~SongWindowModel() {
-    if (listenable_) {
-        listenable_->removeListener(token_);
-    }
-}
+SongWindowModel::~SongWindowModel() = default;
 
 void SongWindowModel::setFavourites(std::shared_ptr<larder::Box> favourites, Clock clock) {
     clock_ = std::move(clock);
@@ -52,26 +47,21 @@ void SongWindowModel::setFavourites(std::shared_ptr<larder::Box> favourites, Clo
 }
 
 void SongWindowModel::attach(std::shared_ptr<larder::Box> favourites) {
-    if (listenable_) {
-        listenable_->removeListener(token_);
-        listenable_.reset();
-    }
-    favourites_ = std::move(favourites);
-    if (favourites_) {
-        // The listener goes with the model: removed from this very
-        // listenable on destruction.
-        listenable_ = favourites_->listenable();
-        token_ = listenable_->addListener([this] { Q_EMIT favouriteChanged(); });
+    favourites_.reset();
+    if (favourites) {
+        // The follower's listener goes with the model.
+        favourites_ = std::make_unique<services::FavouritesFollower>(std::move(favourites),
+                                                                     [this] { Q_EMIT favouriteChanged(); });
     }
 }
 
-larder::Box* SongWindowModel::favourites() const {
+services::FavouritesFollower* SongWindowModel::favourites() const {
     if (!favourites_) {
         // First use: the program's own box, opened at start-up. Read from
         // a property's getter, so it tells no one.
         auto* self = const_cast<SongWindowModel*>(this);
         try {
-            self->attach(larder::Larder().box(u"FAVOURITES"_s));
+            self->attach(services::FavouritesFollower::programBox());
         } catch (const std::exception& error) {
             log().warning(u"No favourites box: "_s + QString::fromUtf8(error.what()));
             return nullptr;
@@ -105,8 +95,8 @@ bool SongWindowModel::showArtists() const { return item_.contains(u"artists"_s);
 bool SongWindowModel::showAlbum() const { return item_.contains(u"album"_s); }
 
 bool SongWindowModel::favourite() const {
-    const larder::Box* box = favourites();
-    return box != nullptr && isFavourite(*box, item_);
+    const services::FavouritesFollower* follower = favourites();
+    return follower != nullptr && follower->isFavourite(item_);
 }
 
 void SongWindowModel::playNext() { itemActions().playNext(shallowCopy(item_)); }
@@ -121,8 +111,8 @@ void SongWindowModel::openArtists() {
 }
 
 void SongWindowModel::toggleFavourite() {
-    if (favourites() != nullptr) {
-        detach(toggleAndLog(favourites_, item_, clock_()), "changing the favourites");
+    if (const services::FavouritesFollower* follower = favourites()) {
+        detach(toggleAndLog(follower->toggle(item_, clock_())), "changing the favourites");
     }
 }
 

@@ -9,7 +9,6 @@
 // first); messages go to the program window through itemActions().
 
 #include "platform/value/value.h"
-#include "larder/box/box_listenable.h"
 
 #include <QObject>
 #include <QVariant>
@@ -20,6 +19,9 @@
 
 namespace tunora::larder {
 class Box;
+}
+namespace tunora::services {
+class FavouritesFollower;
 }
 
 namespace tunora::app {
@@ -85,13 +87,11 @@ class SongWindowModel : public QObject {
     void favouriteChanged();
 
   private:
-    larder::Box* favourites() const;
+    services::FavouritesFollower* favourites() const;
     void attach(std::shared_ptr<larder::Box> favourites);
 
     Map item_;
-    std::shared_ptr<larder::Box> favourites_;
-    std::shared_ptr<larder::BoxListenable> listenable_;
-    larder::BoxListenable::Token token_{};
+    std::unique_ptr<services::FavouritesFollower> favourites_;
     Clock clock_;
     QString shareOrigin_;
 };

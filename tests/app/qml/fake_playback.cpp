@@ -1,6 +1,6 @@
 #include "qml/fake_playback.h"
 
-#include "app/player/media_player_provider.h"
+#include "app/providers/media_player_provider.h"
 #include "app/views/value_variant.h"
 #include "support/event_loop.h"
 

@@ -1,10 +1,10 @@
-#include "app/search/search_history.h"
+#include "services/history/search_history.h"
 
 #include "larder/larder.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tunora::app {
+namespace tunora::services {
 
 QString searchHistoryKey(const QString& query) { return query.toLower(); }
 
@@ -38,4 +38,4 @@ Task<> recordSearch(const larder::Box& settings, larder::Box& history, QString q
     co_await history.put(key, query);
 }
 
-}  // namespace tunora::app
+}  // namespace tunora::services

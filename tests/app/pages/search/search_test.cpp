@@ -1,11 +1,11 @@
 // The search page's pure rules: its rows (against the shelves' rules) and
 // the search-history record on real boxes.
-#include "app/search/search_history.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "fake_actions.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
+#include "services/history/search_history.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 
@@ -100,7 +100,7 @@ class SearchHistoryTest : public testing::Test {
         test::run(settings_->close());
         test::run(history_->close());
     }
-    void record(const QString& query) { test::run(recordSearch(*settings_, *history_, query)); }
+    void record(const QString& query) { test::run(services::recordSearch(*settings_, *history_, query)); }
     QStringList entries() const {
         QStringList out;
         for (const auto& [key, value] : history_->toMap()) {
@@ -125,7 +125,7 @@ TEST_F(SearchHistoryTest, WritesNothingForAnEmptyQueryOrWithTheSettingOff) {
     record(QString());
     EXPECT_TRUE(entries().isEmpty());
     test::run(settings_->put(u"SEARCH_HISTORY"_s, false));
-    EXPECT_FALSE(searchHistoryEnabled(*settings_));
+    EXPECT_FALSE(services::searchHistoryEnabled(*settings_));
     record(u"queen"_s);
     EXPECT_TRUE(entries().isEmpty());
     test::run(settings_->put(u"SEARCH_HISTORY"_s, true));

@@ -1,4 +1,4 @@
-#include "app/player/service_providers.h"
+#include "app/providers/service_providers.h"
 
 #include "app/views/value_variant.h"
 #include "services/library/library_service.h"

@@ -1,4 +1,4 @@
-#include "app/player/media_player_provider.h"
+#include "app/providers/media_player_provider.h"
 
 #include "app/views/item_rules.h"
 #include "app/views/value_variant.h"

@@ -2,7 +2,7 @@
 
 // SearchCubit: the state holder of the search page. It runs the searches of
 // the page through the music-service client, writes the search-history
-// record (search_history.h) and pages a "more" page's results.
+// record (services/history/search_history.h) and pages a "more" page's results.
 //
 // States: Loading (the initial state, and while a search runs), Success
 // (the sections, a continuation or none, and loadingMore while the next

@@ -17,7 +17,7 @@ namespace tunora::larder {
 class Box;
 }
 
-namespace tunora::app {
+namespace tunora::services {
 
 QString searchHistoryKey(const QString& query);
 
@@ -32,4 +32,4 @@ bool searchHistoryEnabled(const larder::Box& settings);
 // errors reach the caller.
 Task<> recordSearch(const larder::Box& settings, larder::Box& history, QString query);
 
-}  // namespace tunora::app
+}  // namespace tunora::services

@@ -1,6 +1,5 @@
-#include "app/search/search_cubit.h"
+#include "app/pages/search/search_cubit.h"
 
-#include "app/search/search_history.h"
 #include "app/views/item_actions.h"
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"
@@ -8,6 +7,7 @@
 #include "larder/larder.h"
 #include "platform/core/error.h"
 #include "platform/core/log.h"
+#include "services/history/search_history.h"
 
 #include <QPointer>
 
@@ -207,7 +207,7 @@ Task<> SearchCubit::search(QString query) {
         if (!query.isEmpty()) {
             const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
             const std::shared_ptr<larder::Box> history = larder::Larder().box(u"SEARCH_HISTORY"_s);
-            co_await recordSearch(*settings, *history, query);
+            co_await services::recordSearch(*settings, *history, query);
         }
         if (service == nullptr) {
             throw ProgramError(u"No music service is set up"_s);
