@@ -18,8 +18,8 @@ T.TextField {
     // layout (the anchors below mirror; the paddings follow them).
     readonly property real startSpace: prefixView.active ? prefixView.width + AppTheme.spacing : 0
     readonly property real endSpace: suffixView.active ? suffixView.width + AppTheme.spacing : 0
-    leftPadding: contentPadding + (mirrored ? endSpace : startSpace)
-    rightPadding: contentPadding + (mirrored ? startSpace : endSpace)
+    leftPadding: contentPadding + (LayoutMirroring.enabled ? endSpace : startSpace)
+    rightPadding: contentPadding + (LayoutMirroring.enabled ? startSpace : endSpace)
     verticalAlignment: TextInput.AlignVCenter
     font: AppTheme.bodyLarge
     color: AppTheme.surfaceText
