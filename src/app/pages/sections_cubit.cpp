@@ -97,15 +97,20 @@ Task<> SectionsCubit::loadFirstPage(bool showLoading) {
     if (!ticket.live()) {
         co_return;
     }
+    settle(result, failure, &SectionsCubit::showFirstPage, "Loading the page");
+}
+
+void SectionsCubit::settle(const Map& page, std::optional<QString> failure, void (SectionsCubit::*show)(const Map&),
+                           const char* what) {
     if (!failure) {
         try {
-            showFirstPage(result);
-            co_return;
+            (this->*show)(page);
+            return;
         } catch (const std::exception& error) {
             failure = describe(error);
         }
     }
-    fail("Loading the page", *failure);
+    fail(what, *failure);
 }
 
 void SectionsCubit::showFirstPage(const Map& result) {
@@ -147,15 +152,7 @@ Task<> SectionsCubit::fetchNext() {
     if (!ticket.live()) {
         co_return;
     }
-    if (!failure) {
-        try {
-            showNextPage(page);
-            co_return;
-        } catch (const std::exception& error) {
-            failure = describe(error);
-        }
-    }
-    fail("Loading the next page", *failure);
+    settle(page, failure, &SectionsCubit::showNextPage, "Loading the next page");
 }
 
 void SectionsCubit::showNextPage(const Map& page) {

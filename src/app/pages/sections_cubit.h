@@ -39,6 +39,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tunora::app {
 
@@ -87,6 +88,10 @@ class SectionsCubit : public PageCubit {
 
   private:
     Task<> loadFirstPage(bool showLoading);
+    // Once a page's request has ended and its ticket is live: shows the page,
+    // or the failure (the request's, or one while showing it).
+    void settle(const Map& page, std::optional<QString> failure, void (SectionsCubit::*show)(const Map&),
+                const char* what);
     void showFirstPage(const Map& result);
     void showNextPage(const Map& page);
     // Publishes Error with `text`: the shelves go, and so does paging.
