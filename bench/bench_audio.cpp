@@ -89,8 +89,12 @@ void timeToFirstAudio(test::TempDir& dir) {
     const QString file = dir.file(QStringLiteral("tone.wav"));
     test::generateTone(file, {.seconds = 30.0});
     unspool::test::FakeVideoService service;
-    const unspool::test::FakeAudioStream stream{251, 150000, QFile(file).size(), QStringLiteral("/a251"),
-                                                false, QStringLiteral(R"(audio/webm; codecs=\"opus\")")};
+    const unspool::test::FakeAudioStream stream{251,
+                                                150000,
+                                                QFile(file).size(),
+                                                QStringLiteral("/a251"),
+                                                false,
+                                                QStringLiteral(R"(audio/webm; codecs=\"opus\")")};
     service.streams({stream});
     service.serveFile(stream, file);
 
@@ -113,9 +117,12 @@ void timeToFirstAudio(test::TempDir& dir) {
         local.push_back(millisSince(start));
         player.pause();
     }
-    std::printf("time to first audio, byte-range entry (resolution included): median %.1f ms (aim < 200 ms)\n",
-                median(streamed));
-    std::printf("time to first audio, local file (libmpv's own load):          median %.1f ms\n", median(local));
+    std::printf(
+        "time to first audio, byte-range entry (resolution included): median %.1f ms (aim < 200 "
+        "ms)\n",
+        median(streamed));
+    std::printf("time to first audio, local file (libmpv's own load):          median %.1f ms\n",
+                median(local));
 }
 
 void relayThroughput() {
@@ -123,8 +130,9 @@ void relayThroughput() {
     {
         ByteRangeBridge bridge;
         auto source = std::make_shared<test::MemoryRangeSource>(QByteArray(size, 'x'));
-        std::printf("relay through the bridge (memory source, 256 MB):   %.0f MB/s (aim >= 300 MB/s)\n",
-                    relayMegabytesPerSecond(bridge.add(source), size));
+        std::printf(
+            "relay through the bridge (memory source, 256 MB):   %.0f MB/s (aim >= 300 MB/s)\n",
+            relayMegabytesPerSecond(bridge.add(source), size));
     }
     {
         unspool::test::FakeVideoService service;
@@ -148,20 +156,22 @@ void residentWhilePlaying() {
     test::FakeRoute route;
     route.headers.add("Content-Type", "audio/webm");
     // A WAV header, then noise: samples enough for about half an hour.
-    route.generated = test::FakeRoute::Generated{size, [header](qint64 offset, qint64 length) {
-                                                     QByteArray bytes = test::FakeHttpServer::pattern(offset, length);
-                                                     for (qint64 i = offset; i < std::min<qint64>(44, offset + length); ++i) {
-                                                         bytes[i - offset] = header[i];
-                                                     }
-                                                     return bytes;
-                                                 }};
+    route.generated = test::FakeRoute::Generated{
+        size, [header](qint64 offset, qint64 length) {
+            QByteArray bytes = test::FakeHttpServer::pattern(offset, length);
+            for (qint64 i = offset; i < std::min<qint64>(44, offset + length); ++i) {
+                bytes[i - offset] = header[i];
+            }
+            return bytes;
+        }};
     service.server.on("GET", stream.path, route);
 
     AudioPlayer player(test::nullOutput());
     const long before = bench::residentKiB();
     long peak = before;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, bench::residentKiB()); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peak = std::max(peak, bench::residentKiB()); });
     sampler.start(50);
     const auto start = Clock::now();
     auto source = std::make_shared<unspool::YouTubeAudioSource>(
@@ -169,10 +179,11 @@ void residentWhilePlaying() {
     test::run(player.setAudioSource(source), 30s);
     player.play();
     const bool completed = test::waitForState(player, ProcessingState::completed, 600s);
-    std::printf("resident memory while a 300 MB stream plays: %ld MiB before, %ld MiB at the peak "
-                "(+%ld MiB; libmpv's demuxer cache is 8 MiB)%s, played in %.1f s\n",
-                before / 1024, peak / 1024, (peak - before) / 1024, completed ? "" : " [did not complete]",
-                millisSince(start) / 1000.0);
+    std::printf(
+        "resident memory while a 300 MB stream plays: %ld MiB before, %ld MiB at the peak "
+        "(+%ld MiB; libmpv's demuxer cache is 8 MiB)%s, played in %.1f s\n",
+        before / 1024, peak / 1024, (peak - before) / 1024, completed ? "" : " [did not complete]",
+        millisSince(start) / 1000.0);
 }
 
 }  // namespace

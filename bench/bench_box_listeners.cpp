@@ -38,7 +38,8 @@ int run(int records) {
     test::FakeHttpServer service;
     devuduv::ServiceConfig config;
     config.origin = service.baseUrl().toString(QUrl::StripTrailingSlash);
-    devuduv::DEVuduv client(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), {}, {}, std::move(config));
+    devuduv::DEVuduv client(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), {}, {},
+                            std::move(config));
     services::LibraryService library(client);
     app::LibraryProvider provider(nullptr);
     provider.attach(&library);
@@ -62,8 +63,9 @@ int run(int records) {
     larder::BoxEntries entries;
     for (int i = 0; i < records; ++i) {
         const QString key = u"PL%1"_s.arg(i, 6, 10, QChar(u'0'));
-        entries.emplace_back(larder::Key(key),
-                             Map{{u"playlistId"_s, key}, {u"title"_s, u"Playlist "_s + key}, {u"isPredefined"_s, true}});
+        entries.emplace_back(larder::Key(key), Map{{u"playlistId"_s, key},
+                                                   {u"title"_s, u"Playlist "_s + key},
+                                                   {u"isPredefined"_s, true}});
     }
 
     QElapsedTimer sinceTick;
@@ -91,8 +93,8 @@ int run(int records) {
     std::printf("records written in one putAll: %d\n", records);
     std::printf("write and notifications: %.1f ms\n", totalMs);
     std::printf("longest stall of the loop: %.1f ms\n", double(longestGapNs) / 1e6);
-    std::printf("told: library service %d, QML provider %d, box holder %d\n", serviceTold, providerTold,
-                holderTold);
+    std::printf("told: library service %d, QML provider %d, box holder %d\n", serviceTold,
+                providerTold, holderTold);
     listenable->removeListener(holderToken);
     library.removeListener(serviceToken);
     provider.attach(nullptr);

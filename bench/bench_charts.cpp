@@ -42,16 +42,16 @@ class DelayedHost {
   public:
     DelayedHost(std::chrono::milliseconds delay, QByteArray page) : page_(std::move(page)) {
         server_.listen();
-        server_.setFallback([this, delay](const HttpServerRequest& request,
-                                          HttpResponder& responder) -> Task<> {
-            ++requests;
-            const bool data = request.path.startsWith(QLatin1String("/public/"));
-            HttpHeaders headers{
-                {"Content-Type", data ? "application/json" : "text/html; charset=UTF-8"}};
-            const QByteArray body = data ? kSpotifyAnswer : page_;
-            co_await responder.delay(delay);
-            co_await responder.send(200, std::move(headers), body);
-        });
+        server_.setFallback(
+            [this, delay](const HttpServerRequest& request, HttpResponder& responder) -> Task<> {
+                ++requests;
+                const bool data = request.path.startsWith(QLatin1String("/public/"));
+                HttpHeaders headers{
+                    {"Content-Type", data ? "application/json" : "text/html; charset=UTF-8"}};
+                const QByteArray body = data ? kSpotifyAnswer : page_;
+                co_await responder.delay(delay);
+                co_await responder.send(200, std::move(headers), body);
+            });
     }
 
     QString origin() const { return server_.baseUrl().toString(QUrl::StripTrailingSlash); }
@@ -62,9 +62,7 @@ class DelayedHost {
     HttpServer server_;
 };
 
-double seconds(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e9;
-}
+double seconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e9; }
 
 }  // namespace
 
@@ -94,8 +92,8 @@ int main(int argc, char** argv) {
         clock.start();
         const std::vector<ChartURL> charts = QCoro::waitFor(service.getChartsWithPreviews());
         const double elapsed = seconds(clock);
-        const auto previews = std::count_if(charts.begin(), charts.end(),
-                                            [](const ChartURL& c) { return c.imageUrl.has_value(); });
+        const auto previews = std::count_if(
+            charts.begin(), charts.end(), [](const ChartURL& c) { return c.imageUrl.has_value(); });
         std::printf("  round %d: getChartsWithPreviews %7.3f s, %lld of %zu with a preview\n",
                     round + 1, elapsed, static_cast<long long>(previews), charts.size());
         best = std::min(best, elapsed);

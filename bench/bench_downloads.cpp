@@ -38,9 +38,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QString videoId(int n) {
-    return QStringLiteral("v%1").arg(n, 10, 10, QChar(u'0'));
-}
+QString videoId(int n) { return QStringLiteral("v%1").arg(n, 10, 10, QChar(u'0')); }
 
 Map record(int n) {
     const QString collection =

@@ -89,7 +89,8 @@ QQuickItem* searchForTheSong(bench::PlaybackRig& rig) {
     QQuickWindow* window = rig.window();
     e2e::click(window, e2e::findItem(rig.root(), u"rail1"_s));
     QQuickItem* field = nullptr;
-    if (!test::runUntil([&] { return (field = e2e::findItem(rig.root(), u"searchField"_s)) != nullptr; })) {
+    if (!test::runUntil(
+            [&] { return (field = e2e::findItem(rig.root(), u"searchField"_s)) != nullptr; })) {
         return nullptr;
     }
     e2e::click(window, field);
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
     const auto playFresh = [&](Stages& stages) {
         for (int i = 0; i < rounds; ++i) {
             const Map song = bench::songMap(++number, origin);
-            if (!timeOnce(rig, [&] { app::itemActions().playSong(song); }, stages)) {
+            if (!timeOnce(
+                    rig, [&] { app::itemActions().playSong(song); }, stages)) {
                 std::fprintf(stderr, "round %d of playSong did not play\n", i + 1);
                 return false;
             }
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
     print("the first click on the search result's row since the start", first);
     print("a click on the search result's row again", tapped);
     print("playSong of a song not played before", fresh);
-    print("the same, the media host sending at twice the song's rate (as the end-to-end host)", paced);
+    print("the same, the media host sending at twice the song's rate (as the end-to-end host)",
+          paced);
     return 0;
 }

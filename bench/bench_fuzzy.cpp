@@ -13,8 +13,9 @@ int main() {
     using namespace tunora;
     const QString query = QStringLiteral("Bohemian Rhapsody Queen A Night at the Opera");
     QStringList candidates;
-    const char* const words[] = {"Bohemian", "Rhapsody", "Live", "Remastered", "2011", "Queen", "Opera",
-                                 "Night", "Killer", "Love", "of", "My", "Life", "तुम", "ही", "हो", "دل"};
+    const char* const words[] = {"Bohemian", "Rhapsody", "Live",   "Remastered", "2011", "Queen",
+                                 "Opera",    "Night",    "Killer", "Love",       "of",   "My",
+                                 "Life",     "तुम",       "ही",     "हो",         "دل"};
     for (int i = 0; i < 100; ++i) {
         QStringList parts;
         for (int w = 0; w < 3 + i % 6; ++w) {
@@ -23,15 +24,16 @@ int main() {
         candidates.append(parts.join(u' '));
     }
     int sink = 0;
-    const double weighted = bench::secondsPerRun([&] { sink += fuzzy::extractOne(query, candidates)->score; });
+    const double weighted =
+        bench::secondsPerRun([&] { sink += fuzzy::extractOne(query, candidates)->score; });
     const double simple = bench::secondsPerRun([&] {
         for (const QString& c : candidates) {
             sink += fuzzy::ratio(query, c);
         }
     });
-    std::printf("weighted ratio, best of 100 candidates: %.1f us (%.2f us per candidate)\n", weighted * 1e6,
-                weighted * 1e4);
-    std::printf("simple ratio, 100 candidates:           %.1f us (%.2f us per candidate)\n", simple * 1e6,
-                simple * 1e4);
+    std::printf("weighted ratio, best of 100 candidates: %.1f us (%.2f us per candidate)\n",
+                weighted * 1e6, weighted * 1e4);
+    std::printf("simple ratio, 100 candidates:           %.1f us (%.2f us per candidate)\n",
+                simple * 1e6, simple * 1e4);
     return sink == 42 ? 1 : 0;
 }

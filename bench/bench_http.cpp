@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
     int ok = 0;
     QElapsedTimer clock;
     try {
-        bool whole = stream(server, client, "stream, Content-Length", QStringLiteral("/length"), total);
-        whole = stream(server, client, "stream, chunked", QStringLiteral("/chunked"), total) && whole;
+        bool whole =
+            stream(server, client, "stream, Content-Length", QStringLiteral("/length"), total);
+        whole =
+            stream(server, client, "stream, chunked", QStringLiteral("/chunked"), total) && whole;
         if (!whole) {
             return 1;
         }

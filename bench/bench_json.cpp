@@ -7,8 +7,8 @@
 //   bench_json [file.json ...]   (default: the recorded music-service answers)
 
 #include "bench_util.h"
-#include "platform/json/json.h"
 #include "platform/core/heap.h"
+#include "platform/json/json.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -26,7 +26,8 @@ namespace {
 QByteArray minified(const QByteArray& bytes) {
     QByteArray out(bytes.size(), Qt::Uninitialized);
     std::size_t length = 0;
-    if (simdjson::minify(bytes.constData(), std::size_t(bytes.size()), out.data(), length) != simdjson::SUCCESS) {
+    if (simdjson::minify(bytes.constData(), std::size_t(bytes.size()), out.data(), length) !=
+        simdjson::SUCCESS) {
         std::abort();
     }
     out.truncate(qsizetype(length));
@@ -48,8 +49,9 @@ void measure(const QString& name, const QByteArray& bytes) {
     });
     const tunora::Value value = tunora::parseJson(QByteArrayView(bytes));
     const double writeSec = tunora::bench::secondsPerRun([&] { (void)tunora::writeJson(value); });
-    std::printf("%-48s %9lld %10.1f %10.1f %10.1f %8.2f %9.2f %10.1f\n", qPrintable(name), qlonglong(bytes.size()),
-                mb / bareSec, mb / rapidSec, mb / valueSec, bareSec / valueSec, rapidSec / valueSec, mb / writeSec);
+    std::printf("%-48s %9lld %10.1f %10.1f %10.1f %8.2f %9.2f %10.1f\n", qPrintable(name),
+                qlonglong(bytes.size()), mb / bareSec, mb / rapidSec, mb / valueSec,
+                bareSec / valueSec, rapidSec / valueSec, mb / writeSec);
 }
 
 }  // namespace
@@ -67,8 +69,8 @@ int main(int argc, char** argv) {
               << dir + QStringLiteral("get_album_not_signed_in_20250611.json")
               << dir + QStringLiteral("search_basic_top_result_20231228.json");
     }
-    std::printf("%-48s %9s %10s %10s %10s %8s %9s %10s\n", "document (MB/s)", "bytes", "simdjson", "rapidjson",
-                "Value", "/simd", "/rapid", "write");
+    std::printf("%-48s %9s %10s %10s %10s %8s %9s %10s\n", "document (MB/s)", "bytes", "simdjson",
+                "rapidjson", "Value", "/simd", "/rapid", "write");
     for (const QString& path : files) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
         measure(name, bytes);
         measure(name + QStringLiteral(" (minified)"), minified(bytes));
     }
-    std::printf("\n/simd: Value's speed as a share of simdjson's bare parse; /rapid: Value's speed over "
-                "rapidjson's Document\n");
+    std::printf(
+        "\n/simd: Value's speed as a share of simdjson's bare parse; /rapid: Value's speed over "
+        "rapidjson's Document\n");
     return 0;
 }

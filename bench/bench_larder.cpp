@@ -15,9 +15,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -29,7 +29,6 @@ using tunora::bench::songRecord;
 using tunora::bench::videoId;
 
 namespace {
-
 
 void codecBench(const TypeRegistryImpl& registry) {
     std::mt19937 rng(1);
@@ -47,8 +46,8 @@ void codecBench(const TypeRegistryImpl& registry) {
         file = QByteArray(writer.toBytes().data(), writer.toBytes().size());
     }
     const double mb = double(file.size()) / 1e6;
-    std::printf("records: %d song item maps, %.0f bytes each on average, %.2f MB in all\n", kRecords,
-                double(file.size()) / kRecords, mb);
+    std::printf("records: %d song item maps, %.0f bytes each on average, %.2f MB in all\n",
+                kRecords, double(file.size()) / kRecords, mb);
 
     const double encodeBatch = secondsPerRun([&] {
         BinaryWriterImpl writer(registry);
@@ -74,12 +73,12 @@ void codecBench(const TypeRegistryImpl& registry) {
         Keystore keystore;
         FrameHelper::framesFromBytes(file, keystore, registry);
     });
-    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "encode, one batch of all frames", mb / encodeBatch,
-                kRecords / encodeBatch);
-    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "encode, one 4096-byte writer per frame", mb / encodeSingle,
-                kRecords / encodeSingle);
-    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "decode frames (CRC check + values)", mb / decodeValues,
-                kRecords / decodeValues);
+    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "encode, one batch of all frames",
+                mb / encodeBatch, kRecords / encodeBatch);
+    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "encode, one 4096-byte writer per frame",
+                mb / encodeSingle, kRecords / encodeSingle);
+    std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "decode frames (CRC check + values)",
+                mb / decodeValues, kRecords / decodeValues);
     std::printf("%-46s %10.1f MB/s %10.0f records/s\n", "decode into the key index (box open)",
                 mb / decodeIntoIndex, kRecords / decodeIntoIndex);
 }
@@ -145,8 +144,8 @@ void indexBench() {
                     found += m.find(k) != m.end();
                 }
             });
-            std::printf("%-8d %-6s %14.1f %14.1f %14.1f %14.1f\n", n, textKeys ? "text" : "int", insert / n * 1e9,
-                        lookup / n * 1e9, mapInsert / n * 1e9, mapFind / n * 1e9);
+            std::printf("%-8d %-6s %14.1f %14.1f %14.1f %14.1f\n", n, textKeys ? "text" : "int",
+                        insert / n * 1e9, lookup / n * 1e9, mapInsert / n * 1e9, mapFind / n * 1e9);
             if (found == 0) {
                 std::printf("(nothing found)\n");
             }

@@ -25,8 +25,8 @@
 #include "larder/binary/binary_reader_impl.h"
 #include "larder/binary/binary_writer_impl.h"
 #include "larder/larder.h"
-#include "platform/fs/random_access_file.h"
 #include "platform/core/heap.h"
+#include "platform/fs/random_access_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Runs the loop until the task ends; rethrows its failure.
 template <typename T>
@@ -66,7 +68,8 @@ T wait(Task<T> task) {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
-    auto runner = [](Task<T> t, std::optional<T>& out, std::exception_ptr& err, bool& flag) -> Task<> {
+    auto runner = [](Task<T> t, std::optional<T>& out, std::exception_ptr& err,
+                     bool& flag) -> Task<> {
         try {
             out.emplace(co_await std::move(t));
         } catch (...) {
@@ -123,7 +126,7 @@ QByteArray encode(const TypeRegistry& registry, const Value& value) {
 // Encodes values one after the other into one writer, as the peers do in
 // their timed loops; each result is valid until the next call.
 class ValueEncoder {
-public:
+  public:
     explicit ValueEncoder(const TypeRegistry& registry) : writer_(registry) {}
     QByteArrayView operator()(const Value& value) {
         writer_.clear();
@@ -131,14 +134,14 @@ public:
         return writer_.toBytes();
     }
 
-private:
+  private:
     BinaryWriterImpl writer_;
 };
 
 // ---- SQLite -------------------------------------------------------------
 
 class Sqlite {
-public:
+  public:
     explicit Sqlite(const QString& path) {
         if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK) {
             throw std::runtime_error(sqlite3_errmsg(db_));
@@ -181,9 +184,11 @@ public:
         }
         sqlite3_reset(statement);
     }
-    void put(sqlite3_stmt* insert, const QString& key, QByteArrayView blob) { run(insert, key, &blob); }
+    void put(sqlite3_stmt* insert, const QString& key, QByteArrayView blob) {
+        run(insert, key, &blob);
+    }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> statements_;
 };
@@ -193,7 +198,7 @@ constexpr const char* kInsert = "INSERT OR REPLACE INTO box (k, v) VALUES (?, ?)
 // ---- LevelDB ------------------------------------------------------------
 
 class LevelDb {
-public:
+  public:
     explicit LevelDb(const QString& path) {
         leveldb::Options options;
         options.create_if_missing = true;
@@ -206,14 +211,16 @@ public:
             throw std::runtime_error(status.ToString());
         }
     }
-    static leveldb::Slice slice(QByteArrayView bytes) { return {bytes.data(), std::size_t(bytes.size())}; }
+    static leveldb::Slice slice(QByteArrayView bytes) {
+        return {bytes.data(), std::size_t(bytes.size())};
+    }
     void put(const QString& key, QByteArrayView blob) {
         check(db_->Put(leveldb::WriteOptions(), slice(key.toUtf8()), slice(blob)));
     }
     void write(leveldb::WriteBatch& batch) { check(db_->Write(leveldb::WriteOptions(), &batch)); }
     leveldb::DB& db() { return *db_; }
 
-private:
+  private:
     std::unique_ptr<leveldb::DB> db_;
 };
 
@@ -227,9 +234,11 @@ struct Row {
 
 // The ratios say how many times better the store is than each peer.
 void printRow(const char* what, const char* unit, Row r, bool lowerIsBetter) {
-    const auto ratio = [&](double peer) { return lowerIsBetter ? peer / r.larder : r.larder / peer; };
-    std::printf("%-44s %12.2f %12.2f %12.2f %-10s %7.2fx %7.2fx\n", what, r.larder, r.sqlite, r.leveldb, unit,
-                ratio(r.sqlite), ratio(r.leveldb));
+    const auto ratio = [&](double peer) {
+        return lowerIsBetter ? peer / r.larder : r.larder / peer;
+    };
+    std::printf("%-44s %12.2f %12.2f %12.2f %-10s %7.2fx %7.2fx\n", what, r.larder, r.sqlite,
+                r.leveldb, unit, ratio(r.sqlite), ratio(r.leveldb));
 }
 
 // Builds and frees a tree of about 100 MB of small maps, lists and texts of
@@ -312,7 +321,8 @@ OpenRows openTimes(const QString& folder, const Records& records, const TypeRegi
         LevelDb db(folder + QStringLiteral("/open.leveldb"));
         leveldb::WriteBatch batch;
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(registry, records.values[i])));
+            batch.Put(LevelDb::slice(records.keys[i].toUtf8()),
+                      LevelDb::slice(encode(registry, records.values[i])));
         }
         db.write(batch);
     }
@@ -448,7 +458,8 @@ Row putAllThroughput(const QString& folder, const Records& records, const TypeRe
         batch.Clear();
         const auto start = Clock::now();
         for (std::size_t i = 0; i < records.keys.size(); ++i) {
-            batch.Put(LevelDb::slice(records.keys[i].toUtf8()), LevelDb::slice(encode(records.values[i])));
+            batch.Put(LevelDb::slice(records.keys[i].toUtf8()),
+                      LevelDb::slice(encode(records.values[i])));
         }
         level.write(batch);
         return secondsSince(start);
@@ -483,16 +494,19 @@ void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 int buildChurnedBox(const QString& folder, const TypeRegistry& registry) {
     std::mt19937 rng(7);
     std::vector<QString> keys;
-    RandomAccessFile file(folder + QStringLiteral("/churn.larder"), RandomAccessFile::Mode::ReadWriteTruncate);
+    RandomAccessFile file(folder + QStringLiteral("/churn.larder"),
+                          RandomAccessFile::Mode::ReadWriteTruncate);
     std::int64_t size = 0;
     int i = 0;
     while (size < kCompactionFileBytes) {
         BinaryWriterImpl writer(registry);
         for (int n = 0; n < 500; ++n, ++i) {
             if (i % kLiveShare == 0) {
-                keys.push_back(videoId(rng));  // every key's first frame, then four more of random keys
+                keys.push_back(
+                    videoId(rng));  // every key's first frame, then four more of random keys
             }
-            const QString& key = i % kLiveShare == 0 ? keys.back() : keys[std::size_t(rng() % keys.size())];
+            const QString& key =
+                i % kLiveShare == 0 ? keys.back() : keys[std::size_t(rng() % keys.size())];
             writer.writeFrame(*Frame::value(key, songRecord(rng, i)));
         }
         file.writeAt(size, writer.toBytes());
@@ -526,7 +540,9 @@ void buildChurnedSqlite(const QString& folder, const TypeRegistry& registry) {
 
 // In the child: compacts and prints "seconds peak-kB-added file-bytes-before file-bytes-after".
 int compactionChild(const QString& store, const QString& folder) {
-    const auto fileSize = [&](const char* name) { return QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).size(); };
+    const auto fileSize = [&](const char* name) {
+        return QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).size();
+    };
     if (store == QLatin1String("larder")) {
         LarderImpl larder;
         larder.init(folder);
@@ -537,8 +553,9 @@ int compactionChild(const QString& store, const QString& folder) {
         const auto start = Clock::now();
         waitVoid(box->compact());
         const double seconds = secondsSince(start);
-        std::printf("%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
-                    static_cast<long long>(before), static_cast<long long>(fileSize("churn.larder")));
+        std::printf(
+            "%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
+            static_cast<long long>(before), static_cast<long long>(fileSize("churn.larder")));
         waitVoid(box->close());
     } else {
         Sqlite db(folder + QStringLiteral("/churn.sqlite"));
@@ -548,8 +565,9 @@ int compactionChild(const QString& store, const QString& folder) {
         const auto start = Clock::now();
         db.exec("VACUUM");
         const double seconds = secondsSince(start);
-        std::printf("%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
-                    static_cast<long long>(before), static_cast<long long>(fileSize("churn.sqlite")));
+        std::printf(
+            "%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
+            static_cast<long long>(before), static_cast<long long>(fileSize("churn.sqlite")));
     }
     return 0;
 }
@@ -563,15 +581,18 @@ struct CompactionFigures {
 
 CompactionFigures runCompactionChild(const char* store, const QString& folder) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--compaction"), QLatin1String(store), folder});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--compaction"), QLatin1String(store), folder});
     if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-        throw std::runtime_error("the compaction child failed: " + child.readAllStandardError().toStdString());
+        throw std::runtime_error("the compaction child failed: " +
+                                 child.readAllStandardError().toStdString());
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
     if (fields.size() != 4) {
         throw std::runtime_error("unexpected compaction child output");
     }
-    return {fields[0].toDouble(), fields[1].toDouble() / 1024, fields[2].toDouble() / 1e6, fields[3].toDouble() / 1e6};
+    return {fields[0].toDouble(), fields[1].toDouble() / 1024, fields[2].toDouble() / 1e6,
+            fields[3].toDouble() / 1e6};
 }
 
 }  // namespace
@@ -590,16 +611,20 @@ int main(int argc, char** argv) {
 
     const Records records = makeRecords(10000, 1);
     const double recordBytes = double(encode(registry, records.values.front()).size());
-    std::printf("records: 10000 song item maps of about %.0f bytes; SQLite: WAL, synchronous=NORMAL; "
-                "LevelDB: no sync\n\n",
-                recordBytes);
-    std::printf("%-44s %12s %12s %12s %-10s %8s %8s\n", "", "store", "SQLite", "LevelDB", "", "vs SQL", "vs LDB");
+    std::printf(
+        "records: 10000 song item maps of about %.0f bytes; SQLite: WAL, synchronous=NORMAL; "
+        "LevelDB: no sync\n\n",
+        recordBytes);
+    std::printf("%-44s %12s %12s %12s %-10s %8s %8s\n", "", "store", "SQLite", "LevelDB", "",
+                "vs SQL", "vs LDB");
     const OpenRows open = openTimes(folder, records, registry);
     printRow("open a box of 10k records, into memory", "ms", open.clean, true);
     printRow("  the same after churning the heap", "ms", open.churned, true);
     const Records puts = makeRecords(3000, 2);
-    printRow("put latency, one awaited put at a time", "us/put", putLatency(folder, puts, registry), true);
-    printRow("putAll of 10k records, one batch", "records/s", putAllThroughput(folder, records, registry), false);
+    printRow("put latency, one awaited put at a time", "us/put", putLatency(folder, puts, registry),
+             true);
+    printRow("putAll of 10k records, one batch", "records/s",
+             putAllThroughput(folder, records, registry), false);
 
     const int live = buildChurnedBox(folder, registry);
     buildChurnedSqlite(folder, registry);
@@ -608,9 +633,9 @@ int main(int argc, char** argv) {
     std::printf("\ncompaction: store %d live keys, 80%% of the frames superseded\n", live);
     std::printf("%-44s %12.1f %12.1f %-10s\n", "  file before", l.beforeMb, s.beforeMb, "MB");
     std::printf("%-44s %12.1f %12.1f %-10s\n", "  file after", l.afterMb, s.afterMb, "MB");
-    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  time", l.seconds * 1e3, s.seconds * 1e3, "ms",
-                s.seconds / l.seconds);
-    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  peak memory added", l.peakMb, s.peakMb, "MB",
-                s.peakMb / l.peakMb);
+    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  time", l.seconds * 1e3, s.seconds * 1e3,
+                "ms", s.seconds / l.seconds);
+    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  peak memory added", l.peakMb, s.peakMb,
+                "MB", s.peakMb / l.peakMb);
     return 0;
 }

@@ -40,7 +40,9 @@ long settledResidentKiB() {
 }
 
 // A connection or a file kept per song shows here.
-qsizetype openFiles() { return QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size(); }
+qsizetype openFiles() {
+    return QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size();
+}
 
 }  // namespace
 
@@ -53,17 +55,18 @@ int main(int argc, char** argv) {
     const QString origin = rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash);
 
     int completed = 0;
-    const Subscription completions = player.player().playerStateStream().listen([&](const PlayerState& state) {
-        if (state.processingState == ProcessingState::completed) {
-            ++completed;
-        }
-    });
+    const Subscription completions =
+        player.player().playerStateStream().listen([&](const PlayerState& state) {
+            if (state.processingState == ProcessingState::completed) {
+                ++completed;
+            }
+        });
 
-    std::printf("%d songs of %.0f s in a row, each with the now-playing page opened and closed\n", songs,
-                kSongSeconds);
+    std::printf("%d songs of %.0f s in a row, each with the now-playing page opened and closed\n",
+                songs, kSongSeconds);
     const long shown = settledResidentKiB();
-    std::printf("with the window shown: resident %.1f MiB, heap in use %.1f MiB\n", double(shown) / 1024.0,
-                double(bench::heapInUseKiB()) / 1024.0);
+    std::printf("with the window shown: resident %.1f MiB, heap in use %.1f MiB\n",
+                double(shown) / 1024.0, double(bench::heapInUseKiB()) / 1024.0);
     std::map<int, long> resident;
     const auto start = bench::Clock::now();
     for (int number = 1; number <= songs; ++number) {
@@ -86,17 +89,19 @@ int main(int argc, char** argv) {
         rig.clearRecords();
         if (number == 1 || number == 10 || number % 25 == 0 || number == songs) {
             resident[number] = settledResidentKiB();
-            std::printf("after song %3d: resident %.1f MiB, heap in use %.1f MiB, %ld threads, %lld open files, "
-                        "%lld libmpv playlist entries\n",
-                        number, double(resident[number]) / 1024.0, double(bench::heapInUseKiB()) / 1024.0,
-                        bench::statusValue("Threads"), static_cast<long long>(openFiles()),
-                        static_cast<long long>(audio.mpvPlaylist().size()));
+            std::printf(
+                "after song %3d: resident %.1f MiB, heap in use %.1f MiB, %ld threads, %lld open "
+                "files, "
+                "%lld libmpv playlist entries\n",
+                number, double(resident[number]) / 1024.0, double(bench::heapInUseKiB()) / 1024.0,
+                bench::statusValue("Threads"), static_cast<long long>(openFiles()),
+                static_cast<long long>(audio.mpvPlaylist().size()));
             std::fflush(stdout);
         }
     }
     const double seconds = bench::millisBetween(start, bench::Clock::now()) / 1000.0;
     const double growth = 100.0 * double(resident[songs] - resident[10]) / double(resident[10]);
-    std::printf("after song %d against after song 10: %+.1f %% (aim within 10 %%), %.1f s in all\n", songs, growth,
-                seconds);
+    std::printf("after song %d against after song 10: %+.1f %% (aim within 10 %%), %.1f s in all\n",
+                songs, growth, seconds);
     return 0;
 }

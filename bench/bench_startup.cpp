@@ -58,7 +58,8 @@ struct Round {
     qint64 peakRssKb = -1;
 };
 
-std::optional<Round> runOnce(const tunora::test::TempDir& home, const QUrl& service, bool forceOpenGl) {
+std::optional<Round> runOnce(const tunora::test::TempDir& home, const QUrl& service,
+                             bool forceOpenGl) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"QT_QUICK_BACKEND"_s);
     env.remove(u"QSG_RHI_BACKEND"_s);
@@ -127,15 +128,20 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
 
     tunora::test::FakeHttpServer service;
-    service.on("GET", u"/"_s,
-               {.body = "<html><script>ytcfg.set({\"VISITOR_DATA\": \"QmVuY2hWaXNpdG9y\"});</script></html>"});
-    service.onPrefix("POST", u"/youtubei/"_s, {.headers = {{"content-type", "application/json"}}, .body = "{}"});
-    std::printf("program: %s\nrounds: %d each (the first with an empty data folder), idle %lld s before memory\n",
-                TUNORA_PROGRAM, rounds, static_cast<long long>(std::chrono::seconds(kIdle).count()));
+    service.on(
+        "GET", u"/"_s,
+        {.body =
+             "<html><script>ytcfg.set({\"VISITOR_DATA\": \"QmVuY2hWaXNpdG9y\"});</script></html>"});
+    service.onPrefix("POST", u"/youtubei/"_s,
+                     {.headers = {{"content-type", "application/json"}}, .body = "{}"});
+    std::printf(
+        "program: %s\nrounds: %d each (the first with an empty data folder), idle %lld s before "
+        "memory\n",
+        TUNORA_PROGRAM, rounds, static_cast<long long>(std::chrono::seconds(kIdle).count()));
     for (const bool forceOpenGl : {false, true}) {
         tunora::test::TempDir home;
         std::printf("\n%s\n", forceOpenGl ? "OpenGL forced (QSG_RHI_BACKEND=opengl)"
-                                            : "the scene graph the program chooses");
+                                          : "the scene graph the program chooses");
         std::vector<double> warmFrames;
         std::vector<double> rss;
         for (int i = 0; i < rounds; ++i) {
@@ -143,16 +149,19 @@ int main(int argc, char** argv) {
             if (!round) {
                 return 1;
             }
-            std::printf("round %d%s: window loaded %.1f ms, first frame %.1f ms, idle RSS %.1f MB (peak %.1f MB)\n",
-                        i + 1, i == 0 ? " (first start)" : "", round->windowOpenMs, round->firstFrameMs,
-                        static_cast<double>(round->idleRssKb) / 1024.0,
-                        static_cast<double>(round->peakRssKb) / 1024.0);
+            std::printf(
+                "round %d%s: window loaded %.1f ms, first frame %.1f ms, idle RSS %.1f MB (peak "
+                "%.1f MB)\n",
+                i + 1, i == 0 ? " (first start)" : "", round->windowOpenMs, round->firstFrameMs,
+                static_cast<double>(round->idleRssKb) / 1024.0,
+                static_cast<double>(round->peakRssKb) / 1024.0);
             if (i > 0 || rounds == 1) {
                 warmFrames.push_back(round->firstFrameMs);
             }
             rss.push_back(static_cast<double>(round->idleRssKb) / 1024.0);
         }
-        std::printf("start -> first frame: median %.1f ms of the later starts (aim < 500 ms)\n", median(warmFrames));
+        std::printf("start -> first frame: median %.1f ms of the later starts (aim < 500 ms)\n",
+                    median(warmFrames));
         std::printf("idle resident memory: median %.1f MB (aim < 150 MB)\n", median(rss));
     }
     return 0;

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace tunora::bench {
@@ -50,8 +50,9 @@ double secondsPerRun(F&& f, int rounds = 5,
 // round of one is followed by a round of each other, so that a spell of the
 // machine's noise cannot fall on one of them alone.
 template <std::size_t N>
-std::array<double, N> secondsPerRunInTurns(const std::array<std::function<void()>, N>& fs, int rounds = 7,
-                                           std::chrono::milliseconds roundTime = std::chrono::milliseconds(100)) {
+std::array<double, N> secondsPerRunInTurns(
+    const std::array<std::function<void()>, N>& fs, int rounds = 7,
+    std::chrono::milliseconds roundTime = std::chrono::milliseconds(100)) {
     std::array<double, N> best;
     for (std::size_t i = 0; i < N; ++i) {
         fs[i]();
@@ -71,7 +72,8 @@ std::array<double, N> secondsPerRunInTurns(const std::array<std::function<void()
 // copy them on every parse, and the baseline would be slower than simdjson.
 inline std::function<void()> bareJsonParse(const QByteArray& bytes) {
     auto parser = std::make_shared<simdjson::dom::parser>();
-    auto padded = std::make_shared<simdjson::padded_string>(bytes.constData(), std::size_t(bytes.size()));
+    auto padded =
+        std::make_shared<simdjson::padded_string>(bytes.constData(), std::size_t(bytes.size()));
     return [parser, padded] {
         simdjson::dom::element e;
         if (parser->parse(*padded).get(e) != simdjson::SUCCESS) {

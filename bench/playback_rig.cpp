@@ -1,8 +1,8 @@
 #include "playback_rig.h"
 
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/startup/scene_graph.h"
-#include "app/startup/service_locator.h"
 #include "platform/core/heap.h"
 #include "platform/http/byte_range.h"
 #include "services/media_player/media_player.h"
@@ -91,7 +91,7 @@ void PlaybackRig::serveMedia(double pace) {
     const auto rate = static_cast<qint64>(pace * static_cast<double>(bytes.size()) / songSeconds_);
     test::FakeRoute media;
     media.handler = [bytes, rate, stamps = mediaRequests_](const HttpServerRequest& request,
-                                                            HttpResponder& responder) -> Task<> {
+                                                           HttpResponder& responder) -> Task<> {
         // The first range of a song; a song still playing asks further on.
         const QByteArray range = request.headers.value("range");
         if (request.method == "GET" && (range.isEmpty() || range.startsWith("bytes=0-"))) {
@@ -114,7 +114,9 @@ PlaybackRig::~PlaybackRig() {
     program_.reset();
 }
 
-services::MediaPlayer& PlaybackRig::player() const { return app::sl().get<services::MediaPlayer>(); }
+services::MediaPlayer& PlaybackRig::player() const {
+    return app::sl().get<services::MediaPlayer>();
+}
 
 QQuickItem* PlaybackRig::root() const { return window_->contentItem(); }
 
@@ -142,7 +144,8 @@ bool PlaybackRig::closeNowPlaying() {
     }
     e2e::click(window_, close);
     // Closed once it has slid out and its page is gone.
-    return test::runUntil([&] { return e2e::findItem(root(), u"nowPlayingPage"_s) == nullptr; }, 5s);
+    return test::runUntil([&] { return e2e::findItem(root(), u"nowPlayingPage"_s) == nullptr; },
+                          5s);
 }
 
 Map songMap(int number, const QString& origin) {

@@ -9,8 +9,8 @@
 
 #include "app/startup/startup.h"
 #include "e2e_kit.h"
-#include "proc_status.h"
 #include "platform/value/value.h"
+#include "proc_status.h"
 
 #include <QApplication>
 

@@ -106,9 +106,8 @@ Task<std::shared_ptr<Box>> LarderImpl::openBox(QString name) {
             closeError = std::current_exception();
         }
         if (closeError) {
-            larderLog().warning(
-                QStringLiteral("Closing the box \"%1\" that failed to open failed: %2")
-                    .arg(key, describeException(closeError)));
+            larderLog().warning(QStringLiteral("Closing the box \"%1\" that failed to open failed: %2")
+                                    .arg(key, describeException(closeError)));
         }
     }
     openingBoxes_.erase(key);

@@ -110,7 +110,8 @@ TEST_F(Controls, TheAppBarOffersBackOnlyAboveAnotherPage) {
         const char* page;
     };
     const Case cases[] = {
-        {"the scaffold is the page", R"(AdaptiveScaffold { property var bar: appBar; appBar: AdaptiveAppBar { title: "T" } })"},
+        {"the scaffold is the page",
+         R"(AdaptiveScaffold { property var bar: appBar; appBar: AdaptiveAppBar { title: "T" } })"},
         {"the scaffold lies in the page",
          R"(FocusScope { property var bar: scaffold.appBar
                 Item { anchors.fill: parent
@@ -124,7 +125,9 @@ TEST_F(Controls, TheAppBarOffersBackOnlyAboveAnotherPage) {
                 Component { id: page; %1 }
                 initialItem: page
                 function pushPage() { push(page, {}, StackView.Immediate) }
-            })").arg(QString::fromUtf8(c.page)).toUtf8());
+            })")
+                              .arg(QString::fromUtf8(c.page))
+                              .toUtf8());
         ASSERT_NE(stack, nullptr);
         const auto backShown = [&] {
             auto* top = stack->property("currentItem").value<QObject*>();
@@ -158,7 +161,8 @@ TEST_F(Controls, EveryControlIsMadeWithoutErrors) {
         "AdaptiveListTile { width: 300; title: \"T\"; subtitle: \"S\"; description: \"D\"; compact: true;"
         " leading: Component { AdaptiveIcon { name: AdaptiveIcons.album } } }",
         "AdaptiveProgressRing {}",
-        "AdaptiveTextField { placeholderText: \"Search\"; prefix: Component { AdaptiveIcon { name: AdaptiveIcons.search } } }",
+        "AdaptiveTextField { placeholderText: \"Search\"; prefix: Component { AdaptiveIcon { name: "
+        "AdaptiveIcons.search } } }",
     };
     for (const char* control : controls) {
         EXPECT_NE(make(control), nullptr) << control;

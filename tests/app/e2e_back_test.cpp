@@ -45,10 +45,12 @@ qsizetype depth() { return app::Router::instance().entries(kSearchBranch).size()
 // page container takes no clicks while a page slides in or out, and on a
 // slow renderer that lasts longer than its duration.
 bool settled(QQuickItem* root) {
-    return test::runUntil([&] {
-        const QQuickItem* branch = findItem(root, u"branch1"_s);
-        return branch != nullptr && !branch->property("busy").toBool();
-    }, 5s);
+    return test::runUntil(
+        [&] {
+            const QQuickItem* branch = findItem(root, u"branch1"_s);
+            return branch != nullptr && !branch->property("busy").toBool();
+        },
+        5s);
 }
 
 TEST_F(EndToEnd, APushedMorePageShowsItsBackButtonAndEveryWayBackClosesIt) {
@@ -77,14 +79,15 @@ TEST_F(EndToEnd, APushedMorePageShowsItsBackButtonAndEveryWayBackClosesIt) {
 
         // The "more" page: the section's own search, by its endpoint.
         ASSERT_TRUE(test::runUntil([&] { return depth() == 2; }, 5s)) << "no \"more\" page";
-        ASSERT_TRUE(test::runUntil(
-            [&] { return music_.server.requestsTo(u"/youtubei/v1/search"_s).size() > searches; }, 10s));
+        ASSERT_TRUE(
+            test::runUntil([&] { return music_.server.requestsTo(u"/youtubei/v1/search"_s).size() > searches; }, 10s));
         const std::vector<test::RecordedRequest> sent = music_.server.requestsTo(u"/youtubei/v1/search"_s);
         searches = sent.size();
         const Value body = parseJson(QByteArrayView(sent.back().body));
         EXPECT_EQ(body[u"params"_s].toText(), u"EgWKAQIIAWoMEAMQBBAJEA4QChAF"_s) << sent.back().body.toStdString();
-        ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"moreButton"_s) == nullptr
-                                                && findItem(root, u"songTile"_s) != nullptr; }, 10s))
+        ASSERT_TRUE(test::runUntil(
+            [&] { return findItem(root, u"moreButton"_s) == nullptr && findItem(root, u"songTile"_s) != nullptr; },
+            10s))
             << "the \"more\" page shows no rows";
 
         QQuickItem* back = nullptr;
@@ -97,16 +100,14 @@ TEST_F(EndToEnd, APushedMorePageShowsItsBackButtonAndEveryWayBackClosesIt) {
         }
 
         switch (c.way) {
-        case Way::backButton:
-            ASSERT_NE(back, nullptr);
-            click(window, back);
-            break;
-        case Way::altLeft:
-            QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
-            break;
-        case Way::mouseBackButton:
-            QTest::mouseClick(window, Qt::BackButton, {}, QPoint(window->width() / 2, window->height() / 2));
-            break;
+            case Way::backButton:
+                ASSERT_NE(back, nullptr);
+                click(window, back);
+                break;
+            case Way::altLeft: QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); break;
+            case Way::mouseBackButton:
+                QTest::mouseClick(window, Qt::BackButton, {}, QPoint(window->width() / 2, window->height() / 2));
+                break;
         }
         EXPECT_TRUE(test::runUntil([&] { return depth() == 1; }, 3s)) << "still on the \"more\" page";
         ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"moreButton"_s) != nullptr; }, 5s))

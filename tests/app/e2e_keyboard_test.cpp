@@ -8,8 +8,8 @@
 // named by TUNORA_E2E_SCREENSHOTS.
 #include "e2e_kit.h"
 
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
-#include "app/startup/service_locator.h"
 #include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
 
@@ -99,11 +99,14 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         ASSERT_TRUE(library.userPlaylists().isEmpty());
         QTest::mouseClick(window, Qt::RightButton, {}, centreOf(row, 0.3));
         QQuickItem* add = nullptr;
-        ASSERT_TRUE(test::runUntil([&] {
-            add = findItem(root, QString(),
-                           [](QQuickItem* item) { return item->property("label") == u"Add To Playlist"_s; });
-            return add != nullptr;
-        }, 5s)) << "no song window";
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                add = findItem(root, QString(),
+                               [](QQuickItem* item) { return item->property("label") == u"Add To Playlist"_s; });
+                return add != nullptr;
+            },
+            5s))
+            << "no song window";
         click(window, add);
         QQuickItem* create = nullptr;
         ASSERT_TRUE(
@@ -200,10 +203,9 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
                 page.append(focus->objectName());
             }
         }
-        const QStringList controls{u"nowPlayingClose"_s, u"nowPlayingQueue"_s, u"nowPlayingFavourite"_s,
-                                   u"nowPlayingMore"_s,  u"seekBar"_s,         u"shuffleButton"_s,
-                                   u"previousButton"_s,  u"playPauseButton"_s, u"nextButton"_s,
-                                   u"loopButton"_s};
+        const QStringList controls{
+            u"nowPlayingClose"_s, u"nowPlayingQueue"_s, u"nowPlayingFavourite"_s, u"nowPlayingMore"_s, u"seekBar"_s,
+            u"shuffleButton"_s,   u"previousButton"_s,  u"playPauseButton"_s,     u"nextButton"_s,     u"loopButton"_s};
         EXPECT_EQ(page, controls);
 
         // The seek bar shows the focus as the buttons do.

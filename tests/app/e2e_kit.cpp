@@ -241,10 +241,12 @@ bool playFromSearch(QQuickWindow* window) {
         return false;
     }
     click(window, tile, 0.3);
-    return test::runUntil([&] {
-        const QQuickItem* title = findItem(root, u"miniPlayerTitle"_s);
-        return title != nullptr && title->property("text").toString() == kTitle;
-    }, 30s);
+    return test::runUntil(
+        [&] {
+            const QQuickItem* title = findItem(root, u"miniPlayerTitle"_s);
+            return title != nullptr && title->property("text").toString() == kTitle;
+        },
+        30s);
 }
 
 bool openNowPlaying(QQuickWindow* window) {

@@ -82,8 +82,9 @@ Tone toneOf(const Pcm& pcm);
 
 // The first visible item of that objectName under `root` whose accept()
 // holds, searching the visual tree.
-QQuickItem* findItem(QQuickItem* root, const QString& name,
-                     const std::function<bool(QQuickItem*)>& accept = [](QQuickItem*) { return true; });
+QQuickItem* findItem(
+    QQuickItem* root, const QString& name,
+    const std::function<bool(QQuickItem*)>& accept = [](QQuickItem*) { return true; });
 // Runs the loop until a visible item of that objectName shows `text`.
 bool waitForText(QQuickItem* root, const QString& name, const QString& text);
 QPoint centreOf(QQuickItem* item, double xFraction = 0.5);

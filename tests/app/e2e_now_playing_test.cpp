@@ -11,7 +11,7 @@
 // written into the folder named by TUNORA_E2E_SCREENSHOTS.
 #include "e2e_kit.h"
 
-#include "app/startup/service_locator.h"
+#include "app/registry/service_locator.h"
 #include "generated/l10n/accessor_base.h"
 #include "services/media_player/media_player.h"
 
@@ -22,8 +22,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSize>
 #include <QSGRendererInterface>
+#include <QSize>
 #include <QTest>
 
 #include <algorithm>
@@ -82,9 +82,7 @@ class QmlWarnings {
 };
 
 // The item's rectangle in window coordinates.
-QRectF sceneRect(const QQuickItem* item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 // The fake artwork's colour (FakeMusicService::artwork).
 bool isArtworkColour(QColor colour) {
@@ -139,9 +137,8 @@ class NowPlaying : public EndToEnd {
             return {};
         }
         QQmlComponent component(engine);
-        component.setData("import Tunora.App\nimport QtQml\nQtObject { property var v: AppTheme." + QByteArray(name) +
-                              " }",
-                          QUrl());
+        component.setData(
+            "import Tunora.App\nimport QtQml\nQtObject { property var v: AppTheme." + QByteArray(name) + " }", QUrl());
         const std::unique_ptr<QObject> object(component.create());
         return object != nullptr ? object->property("v") : QVariant();
     }
@@ -212,9 +209,8 @@ void NowPlaying::checkCoverAndDirection() {
                     const QImage image = window_->grabWindow();
                     const QPoint centre = cover.center().toPoint();
                     return image.rect().contains(centre) && isArtworkColour(image.pixelColor(centre)) &&
-                           isArtworkColour(image.pixelColor((cover.topLeft() + QPointF(cover.width() * 0.2,
-                                                                                       cover.height() * 0.2))
-                                                                .toPoint()));
+                           isArtworkColour(image.pixelColor(
+                               (cover.topLeft() + QPointF(cover.width() * 0.2, cover.height() * 0.2)).toPoint()));
                 },
                 5s))
                 << "the cover is not painted";
@@ -222,8 +218,8 @@ void NowPlaying::checkCoverAndDirection() {
             // The transport row reads shuffle, previous, play, next, loop
             // from left to right in every language.
             double lastX = -1;
-            for (const QString& name : {u"shuffleButton"_s, u"previousButton"_s, u"playPauseButton"_s,
-                                        u"nextButton"_s, u"loopButton"_s}) {
+            for (const QString& name :
+                 {u"shuffleButton"_s, u"previousButton"_s, u"playPauseButton"_s, u"nextButton"_s, u"loopButton"_s}) {
                 const QQuickItem* button = item(name);
                 ASSERT_NE(button, nullptr) << name.toStdString();
                 const double x = sceneRect(button).center().x();
@@ -252,8 +248,8 @@ void NowPlaying::checkCoverAndDirection() {
         std::vector<double> knobs;
         for (const double at : {20000.0, 90000.0}) {
             player.player().seek(Milliseconds(static_cast<qint64>(at)));
-            EXPECT_TRUE(test::runUntil(
-                [&] { return std::abs(seekBar->property("value").toDouble() - at) < 3000; }, 10s))
+            EXPECT_TRUE(
+                test::runUntil([&] { return std::abs(seekBar->property("value").toDouble() - at) < 3000; }, 10s))
                 << "the seek bar shows " << seekBar->property("value").toDouble() << ", not " << at;
             test::runUntil([] { return false; }, 200ms);
             const double fraction = seekBar->property("position").toDouble();

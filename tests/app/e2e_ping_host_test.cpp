@@ -4,7 +4,7 @@
 // search plays, and the results stay shown with no offline screen over them.
 #include "e2e_kit.h"
 
-#include "app/startup/service_locator.h"
+#include "app/registry/service_locator.h"
 #include "services/media_player/media_player.h"
 #include "support/log_capture.h"
 
@@ -59,11 +59,11 @@ TEST_F(EndToEnd, PingsThatCannotBeDeliveredLeaveThePageOnline) {
     ASSERT_TRUE(waitForText(root, u"miniPlayerTitle"_s, kTitle)) << "the song did not start";
     ASSERT_TRUE(test::runUntil([&] { return !music_.server.requestsTo(u"/youtubei/v1/player"_s).empty(); }, 20s))
         << "no history ping";
-    EXPECT_TRUE(test::runUntil(
-        [&] { return anyStartsWith(log.messages(), u"Exception in YTClient::sendGetReques"_s); }, 20s))
+    EXPECT_TRUE(
+        test::runUntil([&] { return anyStartsWith(log.messages(), u"Exception in YTClient::sendGetReques"_s); }, 20s))
         << "the history ping did not fail: " << log.messages().join(u'\n').toStdString();
-    EXPECT_TRUE(test::runUntil(
-        [&] { return anyStartsWith(log.messages(), u"Exception in YTClient::addPlayingStats"_s); }, 30s))
+    EXPECT_TRUE(
+        test::runUntil([&] { return anyStartsWith(log.messages(), u"Exception in YTClient::addPlayingStats"_s); }, 30s))
         << "the statistics ping did not fail: " << log.messages().join(u'\n').toStdString();
     test::runUntil([] { return false; }, 500ms);
     screenshot(window, u"e2e-ping-host-blocked-1280"_s);

@@ -7,7 +7,7 @@
 // history ping to the music service).
 #include "e2e_kit.h"
 
-#include "app/startup/service_locator.h"
+#include "app/registry/service_locator.h"
 #include "larder/larder.h"
 #include "services/media_player/media_player.h"
 #include "youtube_unspool/retry/retry.h"
@@ -34,8 +34,8 @@ struct Asked {
 };
 
 std::ostream& operator<<(std::ostream& out, const Asked& asked) {
-    return out << "media " << asked.media << ", players " << asked.players << ", history pings "
-               << asked.historyPings << ", statistics " << asked.statistics;
+    return out << "media " << asked.media << ", players " << asked.players << ", history pings " << asked.historyPings
+               << ", statistics " << asked.statistics;
 }
 
 class RefusedStream : public EndToEnd {

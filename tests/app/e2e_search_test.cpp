@@ -7,9 +7,9 @@
 // both themes are written beside the other end-to-end ones.
 #include "e2e_kit.h"
 
-#include "app/router/router.h"
 #include "app/pages/search/search_cubit.h"
-#include "app/startup/service_locator.h"
+#include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "app/views/value_variant.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
@@ -192,7 +192,7 @@ TEST_F(SearchPageEndToEnd, ASlowSearchShowsTheLoadingRingUntilItsAnswer) {
     auto release = std::make_shared<bool>(false);
     test::FakeRoute held;
     held.handler = [release, body = music().searchAnswer()](const HttpServerRequest&,
-                                                           HttpResponder& responder) -> Task<> {
+                                                            HttpResponder& responder) -> Task<> {
         while (!*release) {
             co_await responder.delay(50ms);
         }
@@ -217,7 +217,7 @@ TEST_F(SearchPageEndToEnd, ASlowSearchShowsTheLoadingRingUntilItsAnswer) {
 
 TEST_F(SearchPageEndToEnd, AnAnswerWithoutResultsShowsTheServicesMessage) {
     music().server.on("POST", kSearch,
-                     FakeMusicService::json(test::readFile(QStringLiteral(TUNORA_E2E_DATA "/no_results.json"))));
+                      FakeMusicService::json(test::readFile(QStringLiteral(TUNORA_E2E_DATA "/no_results.json"))));
     ASSERT_NO_FATAL_FAILURE(openSearch());
     type(u"zzqx"_s);
     key(Qt::Key_Return);
@@ -269,8 +269,7 @@ TEST_F(SearchPageEndToEnd, EscapeAClickElsewhereAndTheWayBackLeaveTheSuggestions
     key(Qt::Key_Return);
     ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"songTile"_s) != nullptr; })) << "no results";
     const Map endpoint{{u"query"_s, u"loopb"_s}, {u"params"_s, u"SONGS"_s}};
-    app::Router::instance().push(u"/search"_s,
-                                 app::toVariant(Map{{u"endpoint"_s, endpoint}, {u"isMore"_s, true}}));
+    app::Router::instance().push(u"/search"_s, app::toVariant(Map{{u"endpoint"_s, endpoint}, {u"isMore"_s, true}}));
     ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"searchField"_s) == nullptr; })) << "no page pushed";
     ASSERT_TRUE(app::Router::instance().pop());
     ASSERT_TRUE(test::runUntil([&] { return field_->hasActiveFocus(); })) << "the field is not focused again";

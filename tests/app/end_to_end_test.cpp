@@ -12,8 +12,8 @@
 // TUNORA_E2E_SCREENSHOTS (kept as the test's artefacts).
 #include "e2e_kit.h"
 
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
-#include "app/startup/service_locator.h"
 #include "platform/json/json.h"
 #include "services/addresses/service_addresses.h"
 #include "services/media_player/media_player.h"
@@ -141,9 +141,8 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     click(window, seekBar, 0.75);
     const double to = seekBar->property("to").toDouble();
     const double target = seekBar->property("from").toDouble() + 0.75 * (to - seekBar->property("from").toDouble());
-    EXPECT_TRUE(test::runUntil([&] {
-        return std::abs(player.player().position().count() - target) < 10000;
-    }, 10s)) << "the player is at " << player.player().position().count() << " ms, not near " << target;
+    EXPECT_TRUE(test::runUntil([&] { return std::abs(player.player().position().count() - target) < 10000; }, 10s))
+        << "the player is at " << player.player().position().count() << " ms, not near " << target;
     EXPECT_TRUE(test::runUntil([&] { return seekBar->property("value").toDouble() > target - 10000; }, 5s))
         << "the seek bar did not follow";
 

@@ -76,7 +76,9 @@ struct GuardFixture : ::testing::Test {
     ReachabilityChecker checker{service.options()};
 
     // A probe still out when the test ends would outlive it.
-    void TearDown() override { EXPECT_TRUE(test::runUntil([&] { return !checker.isProbing(); })); }
+    void TearDown() override {
+        EXPECT_TRUE(test::runUntil([&] { return !checker.isProbing(); }));
+    }
 };
 
 TEST_F(GuardFixture, GoesOfflineOnlyForALaterFailure) {

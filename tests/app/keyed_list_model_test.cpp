@@ -67,22 +67,17 @@ TEST_P(KeyedRows, ReachTheirNewOrderByKeyedSteps) {
     EXPECT_TRUE(consistent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyedRows,
-                         ::testing::Values(Change{"Same", u"abcde"_s, u"abcde"_s, false},
-                                           Change{"InsertAbove", u"bcde"_s, u"abcde"_s, false},
-                                           Change{"InsertRunInside", u"abe"_s, u"abcde"_s, false},
-                                           Change{"RemoveOne", u"abcde"_s, u"abde"_s, false},
-                                           Change{"RemoveRuns", u"abcdefg"_s, u"ceg"_s, false},
-                                           Change{"MoveDown", u"abcde"_s, u"bcdea"_s, false},
-                                           Change{"MoveUp", u"abcde"_s, u"eabcd"_s, false},
-                                           Change{"Reverse", u"abcde"_s, u"edcba"_s, false},
-                                           Change{"Mixed", u"abcdef"_s, u"fxbdyc"_s, false},
-                                           Change{"RepeatedIds", u"abab"_s, u"baab"_s, false},
-                                           Change{"RowsWithoutIds", u"a--b"_s, u"a-b"_s, false},
-                                           Change{"FromEmpty", u""_s, u"abc"_s, false},
-                                           Change{"ToEmpty", u"abc"_s, u""_s, false},
-                                           Change{"NothingInCommon", u"abc"_s, u"xyz"_s, true}),
-                         [](const ::testing::TestParamInfo<Change>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyedRows,
+    ::testing::Values(
+        Change{"Same", u"abcde"_s, u"abcde"_s, false}, Change{"InsertAbove", u"bcde"_s, u"abcde"_s, false},
+        Change{"InsertRunInside", u"abe"_s, u"abcde"_s, false}, Change{"RemoveOne", u"abcde"_s, u"abde"_s, false},
+        Change{"RemoveRuns", u"abcdefg"_s, u"ceg"_s, false}, Change{"MoveDown", u"abcde"_s, u"bcdea"_s, false},
+        Change{"MoveUp", u"abcde"_s, u"eabcd"_s, false}, Change{"Reverse", u"abcde"_s, u"edcba"_s, false},
+        Change{"Mixed", u"abcdef"_s, u"fxbdyc"_s, false}, Change{"RepeatedIds", u"abab"_s, u"baab"_s, false},
+        Change{"RowsWithoutIds", u"a--b"_s, u"a-b"_s, false}, Change{"FromEmpty", u""_s, u"abc"_s, false},
+        Change{"ToEmpty", u"abc"_s, u""_s, false}, Change{"NothingInCommon", u"abc"_s, u"xyz"_s, true}),
+    [](const ::testing::TestParamInfo<Change>& row) { return std::string(row.param.name); });
 
 // A kept row whose map is another one (a record rewritten) changes in place.
 TEST(KeyedRowsData, AKeptRowWithANewMapChanges) {

@@ -1,9 +1,9 @@
 // The rules of the playlist window's library row, the add-to-playlist and
 // create-playlist windows, the options popup's placement and the import
 // progress, against the fake actions.
+#include "app/windows/library_windows.h"
 #include "app/views/value_variant.h"
 #include "app/windows/import_progress.h"
-#include "app/windows/library_windows.h"
 #include "app/windows/modals.h"
 #include "app/windows/options_popup_rules.h"
 #include "app/windows/playlist_window_model.h"
@@ -41,20 +41,18 @@ TEST_P(OptionsPopupPlacement, UnderTheAnchorInsideTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OptionsPopupPlacement,
-    testing::Values(
-        PlacementCase{"UnderTheButton", {1000, 800}, {900, 60}, {40, 40}, {108, 60}},
-        PlacementCase{"NoCloserThanSixteenToTheRight", {1000, 800}, {950, 60}, {40, 40}, {108, 16}},
-        PlacementCase{"NoFartherThanTheWindowAllows", {1000, 800}, {110, 60}, {40, 40}, {108, 784}},
-        PlacementCase{"NoPositionFallsBack", {1000, 800}, {0, 0}, {40, 40}, {60, 16}},
-        PlacementCase{"NoSizeFallsBack", {1000, 800}, {900, 60}, {0, 0}, {60, 16}},
-        PlacementCase{"KeptAboveTheBottom", {1000, 500}, {900, 360}, {40, 40}, {200, 60}},
-        PlacementCase{"TinyWindowTopAndCentred", {220, 200}, {150, 60}, {40, 40}, {0, 10}},
-        PlacementCase{"NarrowerThanThePopup", {150, 800}, {100, 60}, {40, 40}, {108, 0}}),
+    testing::Values(PlacementCase{"UnderTheButton", {1000, 800}, {900, 60}, {40, 40}, {108, 60}},
+                    PlacementCase{"NoCloserThanSixteenToTheRight", {1000, 800}, {950, 60}, {40, 40}, {108, 16}},
+                    PlacementCase{"NoFartherThanTheWindowAllows", {1000, 800}, {110, 60}, {40, 40}, {108, 784}},
+                    PlacementCase{"NoPositionFallsBack", {1000, 800}, {0, 0}, {40, 40}, {60, 16}},
+                    PlacementCase{"NoSizeFallsBack", {1000, 800}, {900, 60}, {0, 0}, {60, 16}},
+                    PlacementCase{"KeptAboveTheBottom", {1000, 500}, {900, 360}, {40, 40}, {200, 60}},
+                    PlacementCase{"TinyWindowTopAndCentred", {220, 200}, {150, 60}, {40, 40}, {0, 10}},
+                    PlacementCase{"NarrowerThanThePopup", {150, 800}, {100, 60}, {40, 40}, {108, 0}}),
     [](const testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
 
 TEST(WindowRulesPlacement, GivesTheTopLeftCorner) {
-    const QPointF corner =
-        WindowRules().optionsPopupPosition(1000, 800, QPointF(900, 60), QSizeF(40, 40));
+    const QPointF corner = WindowRules().optionsPopupPosition(1000, 800, QPointF(900, 60), QSizeF(40, 40));
     EXPECT_EQ(corner, QPointF(1000 - 60 - 200, 108));
 }
 
@@ -64,12 +62,12 @@ TEST(PlaylistWindowModelTest, RemovingAsksFirstAndAddingNever) {
     actions.library.insert(u"PL1"_s, saved);
     std::vector<bool> answers{false, true};
     int asked = 0;
-    const auto connection = QObject::connect(
-        &Modals::instance(), &Modals::confirmRequested,
-        [&](int id, const QString& message, const QString&, const QString&) {
-            EXPECT_EQ(message, u"Are you sure you want to delete this item?"_s);
-            Modals::instance().answerConfirm(id, answers[static_cast<std::size_t>(asked++)]);
-        });
+    const auto connection =
+        QObject::connect(&Modals::instance(), &Modals::confirmRequested,
+                         [&](int id, const QString& message, const QString&, const QString&) {
+                             EXPECT_EQ(message, u"Are you sure you want to delete this item?"_s);
+                             Modals::instance().answerConfirm(id, answers[static_cast<std::size_t>(asked++)]);
+                         });
 
     PlaylistWindowModel model;
     model.setItem(toVariant(saved));
@@ -198,8 +196,8 @@ TEST(CreatePlaylistModelTest, ShowsTheLibrarysAnswerAfterClosing) {
     model.create(u"  "_s);
     ASSERT_TRUE(test::runUntil([&] { return !finished.isEmpty(); }));
     finished.clear();
-    EXPECT_EQ(actions.messages, (QStringList{u"Playlist Road created"_s, u"Song added to Trip"_s,
-                                             u"Playlist name can't be empty"_s}));
+    EXPECT_EQ(actions.messages,
+              (QStringList{u"Playlist Road created"_s, u"Song added to Trip"_s, u"Playlist name can't be empty"_s}));
     EXPECT_TRUE(actions.creations[0].second.isNull());
     EXPECT_TRUE(actions.creations[1].second.isMap());
 }

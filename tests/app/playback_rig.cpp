@@ -61,20 +61,19 @@ PlaybackRig::PlaybackRig(bool serveArtwork) {
     }
     config.apiKey = u"test-key"_s;
     client_ = std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
-                                                 devuduv::YTClient::IdUpdate{},
-                                                 devuduv::ClientSettings::fromLarder(), std::move(config));
+                                                 devuduv::YTClient::IdUpdate{}, devuduv::ClientSettings::fromLarder(),
+                                                 std::move(config));
     settings_ = std::make_unique<services::SettingsManager>();
     settings_->setAutofetchSongs(false);
     auto fake = std::make_unique<services::test::RecordingAudioPlayer>();
     audio_ = fake.get();
     services::MediaPlayer::Options options;
     options.streamSource = [](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
-        return std::make_shared<services::test::StreamEntry>(std::move(videoId), std::move(quality),
-                                                             std::move(item));
+        return std::make_shared<services::test::StreamEntry>(std::move(videoId), std::move(quality), std::move(item));
     };
     options.startTimer = [](Milliseconds, std::function<void()>) { return std::shared_ptr<void>(); };
-    player_ = std::make_unique<services::MediaPlayer>(std::move(fake), *settings_, *client_, recorded,
-                                                      std::move(options));
+    player_ =
+        std::make_unique<services::MediaPlayer>(std::move(fake), *settings_, *client_, recorded, std::move(options));
     tunora::test::drainEvents();
 }
 
@@ -89,10 +88,9 @@ PlaybackRig::~PlaybackRig() {
 
 Map PlaybackRig::songMap(const QString& videoId) const {
     Map song = services::test::songMap(videoId);
-    song.insert(u"thumbnails"_s,
-                List{Map{{u"url"_s, service_.url(u"/art/"_s + videoId + u"=w60-h60"_s).toString()},
-                         {u"width"_s, 60},
-                         {u"height"_s, 60}}});
+    song.insert(u"thumbnails"_s, List{Map{{u"url"_s, service_.url(u"/art/"_s + videoId + u"=w60-h60"_s).toString()},
+                                          {u"width"_s, 60},
+                                          {u"height"_s, 60}}});
     return song;
 }
 
@@ -122,10 +120,11 @@ void PlaybackRig::clear() {
 }
 
 void PlaybackRig::setState(const QString& processing, bool playing) {
-    static const std::pair<const char*, ProcessingState> states[] = {
-        {"idle", ProcessingState::idle},     {"loading", ProcessingState::loading},
-        {"buffering", ProcessingState::buffering}, {"ready", ProcessingState::ready},
-        {"completed", ProcessingState::completed}};
+    static const std::pair<const char*, ProcessingState> states[] = {{"idle", ProcessingState::idle},
+                                                                     {"loading", ProcessingState::loading},
+                                                                     {"buffering", ProcessingState::buffering},
+                                                                     {"ready", ProcessingState::ready},
+                                                                     {"completed", ProcessingState::completed}};
     for (const auto& [name, state] : states) {
         if (processing == QLatin1String(name)) {
             if (playing) {

@@ -5,20 +5,20 @@
 #include "app/player/image_colours.h"
 #include "app/providers/media_player_provider.h"
 #include "app/providers/service_providers.h"
-#include "app/startup/service_locator.h"
+#include "app/registry/service_locator.h"
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
+#include "devuduv/devuduv.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
-#include "devuduv/devuduv.h"
 #include "services/addresses/service_addresses.h"
 #include "services/downloads/download_manager.h"
 #include "services/import/import_service.h"
 #include "services/library/library_service.h"
-#include "services/storage/file_storage.h"
 #include "services/settings/settings_manager.h"
+#include "services/storage/file_storage.h"
 
 #include "playback_rig.h"
 #include "services/catalogue_fakes.h"
@@ -333,8 +333,8 @@ TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
         // The manager records the song and tries it; "d" is no video id the
         // resolution takes, so the record ends "DELETED" without a request.
         itemActions().downloadSong(rig.songMap(u"d"_s));
-        ASSERT_TRUE(tunora::test::runUntil(
-            [&] { return downloadsBox->get(u"d"_s)[u"status"_s].textOr() == u"DELETED"_s; }));
+        ASSERT_TRUE(
+            tunora::test::runUntil([&] { return downloadsBox->get(u"d"_s)[u"status"_s].textOr() == u"DELETED"_s; }));
         EXPECT_EQ(downloadsBox->get(u"d"_s)[u"title"_s].textOr(), u"Song d"_s);
 
         // A playlist of our own hands over its songs, each recorded in it.
@@ -394,9 +394,8 @@ TEST(ImageColoursTest, TheBackgroundTakesTheDominantColourThenTheTargetsInOrder)
     EXPECT_EQ(palette.darkVibrant, QColor(10, 90, 10));
     EXPECT_EQ(palette.darkMuted, std::nullopt);
     EXPECT_EQ(palette.lightVibrant, std::nullopt);
-    EXPECT_EQ(backgroundColours(palette),
-              (std::vector<QColor>{QColor(110, 120, 140), QColor(230, 20, 20), QColor(110, 120, 140),
-                                   QColor(10, 90, 10)}));
+    EXPECT_EQ(backgroundColours(palette), (std::vector<QColor>{QColor(110, 120, 140), QColor(230, 20, 20),
+                                                               QColor(110, 120, 140), QColor(10, 90, 10)}));
     EXPECT_TRUE(backgroundColours(paletteOf(QImage())).empty());
 }
 

@@ -105,8 +105,8 @@ TEST(Program, StoresTheVisitorIdOnItsFirstStartAndReadsItBackOnTheNext) {
         Program first(data, service.baseUrl(), home.path());
         ASSERT_TRUE(first.waitForLine(u"The window is open"_s)) << first.errors().toStdString();
         EXPECT_TRUE(boxFilesPresent(database));
-        ASSERT_TRUE(test::runUntil([&] { return fileHolds(database + u"/settings.larder"_s, "CgtGaXJzdFN0YXJ0"); },
-                                   30s))
+        ASSERT_TRUE(
+            test::runUntil([&] { return fileHolds(database + u"/settings.larder"_s, "CgtGaXJzdFN0YXJ0"); }, 30s))
             << "the visitor id was not stored";
         const auto fetched = service.requestsTo(u"/"_s);
         ASSERT_FALSE(fetched.empty());

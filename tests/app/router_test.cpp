@@ -1,7 +1,7 @@
 // The router: go versus push, stacks kept across branch switches, the
 // player over the shell, and the route table's nesting.
-#include "app/router/route_table.h"
 #include "app/router/router.h"
+#include "app/router/route_table.h"
 
 #include <gtest/gtest.h>
 

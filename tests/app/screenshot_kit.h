@@ -92,8 +92,8 @@ inline void waitForModals(QQuickWindow& window) {
 }
 
 // Returns 0 when every picture was written, else 1.
-inline int takeShots(QQuickWindow& window, const QDir& out, const std::vector<Shot>& shots, int height,
-                     int settleMs, const std::function<void(const Shot&)>& prepare = {}) {
+inline int takeShots(QQuickWindow& window, const QDir& out, const std::vector<Shot>& shots, int height, int settleMs,
+                     const std::function<void(const Shot&)>& prepare = {}) {
     int status = 0;
     for (const Shot& shot : shots) {
         QPalette palette;

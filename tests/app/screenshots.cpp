@@ -184,37 +184,55 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
     const auto shown = [window] { return window; };
     const int status = tunora::test::takeScenes(
         out, {
-                 {"pages", shown,
+                 {"pages",
+                  shown,
                   {{"light-1280", false, 1280, "en-IN", "/"},
                    {"dark-1280", true, 1280, "en-IN", "/saved/favourites_page"},
                    {"light-420", false, 420, "en-IN", "/search"},
                    {"dark-420", true, 420, "es", "/settings"},
                    {"urdu-1280", false, 1280, "ur", "/"},
                    {"urdu-420", true, 420, "ur", "/saved"}},
-                  800, 700, onPage},
-                 {"mini player", shown,
+                  800,
+                  700,
+                  onPage},
+                 {"mini player",
+                  shown,
                   {{"mini-light-1280", false, 1280, "en-IN", "/"},
                    {"mini-dark-700", true, 700, "en-IN", "/search"},
                    {"mini-light-420", false, 420, "en-IN", "/"}},
-                  800, 700, playing},
-                 {"now playing", shown,
+                  800,
+                  700,
+                  playing},
+                 {"now playing",
+                  shown,
                   {{"player-light-1280", false, 1280, "en-IN", "/"},
                    {"player-dark-700", true, 700, "en-IN", "/"},
                    {"player-light-700", false, 700, "en-IN", "/"},
                    {"player-dark-1280", true, 1280, "en-IN", "/"}},
-                  800, 700, nowPlaying},
-                 {"now-playing options", shown,
+                  800,
+                  700,
+                  nowPlaying},
+                 {"now-playing options",
+                  shown,
                   {{"player-options-light-1280", false, 1280, "en-IN", "/"},
                    {"player-options-dark-700", true, 700, "en-IN", "/"}},
-                  800, 700, nowPlayingOptions},
-                 {"share", shown,
+                  800,
+                  700,
+                  nowPlayingOptions},
+                 {"share",
+                  shown,
                   {{"share-light-1280", false, 1280, "en-IN", "/"}, {"share-dark-420", true, 420, "en-IN", "/"}},
-                  800, 700, shared},
-                 {"offline", shown,
+                  800,
+                  700,
+                  shared},
+                 {"offline",
+                  shown,
                   {{"offline-light-1280", false, 1280, "en-IN", "/"},
                    {"offline-dark-420", true, 420, "en-IN", "/"},
                    {"offline-urdu-420", false, 420, "ur", "/"}},
-                  800, 700, offline},
+                  800,
+                  700,
+                  offline},
              });
     tunora::app::MediaPlayerProvider::instance().attach(nullptr);
     tunora::app::setShareInterface(nullptr);
@@ -291,7 +309,8 @@ int searchScenes(const QDir& out) {
                    {"search-dark-1280", true, 1280, "en-IN"},
                    {"search-light-420", false, 420, "en-IN"},
                    {"search-dark-420", true, 420, "en-IN"}},
-                  800, 1200},
+                  800,
+                  1200},
                  // The field focused again and turned to (as a click into it
                  // does): the search history under it.
                  {"suggestions",
@@ -306,7 +325,8 @@ int searchScenes(const QDir& out) {
                   },
                   {{"search-suggestions-light-1280", false, 1280, "en-IN"},
                    {"search-suggestions-dark-420", true, 420, "en-IN"}},
-                  800, 1200},
+                  800,
+                  1200},
                  // A "more" page: the query in the bar, no section headers.
                  {"more",
                   [&]() -> QQuickWindow* {
@@ -318,7 +338,8 @@ int searchScenes(const QDir& out) {
                       return qobject_cast<QQuickWindow*>(engine.rootObjects().back());
                   },
                   {{"search-more-light-1280", false, 1280, "en-IN"}, {"search-more-dark-400", true, 400, "en-IN"}},
-                  800, 1200},
+                  800,
+                  1200},
              });
     tunora::app::setMusicClient(nullptr);
     tunora::test::run(settings->close());
@@ -329,9 +350,11 @@ int searchScenes(const QDir& out) {
 int viewsScenes(const QDir& out) {
     tunora::test::FakeHttpServer server;
     using tunora::test::artwork;
-    const std::pair<const char*, QColor> colours[] = {
-        {"red", QColor(0xc6, 0x28, 0x28)}, {"blue", QColor(0x15, 0x65, 0xc0)}, {"green", QColor(0x2e, 0x7d, 0x32)},
-        {"amber", QColor(0xff, 0x8f, 0x00)}, {"teal", QColor(0x00, 0x89, 0x7b)}};
+    const std::pair<const char*, QColor> colours[] = {{"red", QColor(0xc6, 0x28, 0x28)},
+                                                      {"blue", QColor(0x15, 0x65, 0xc0)},
+                                                      {"green", QColor(0x2e, 0x7d, 0x32)},
+                                                      {"amber", QColor(0xff, 0x8f, 0x00)},
+                                                      {"teal", QColor(0x00, 0x89, 0x7b)}};
     for (const auto& [name, colour] : colours) {
         server.onPrefix("GET", u"/img/"_s + QString::fromLatin1(name) + u'/', {.body = artwork(colour)});
     }
@@ -388,89 +411,115 @@ int viewsScenes(const QDir& out) {
             modals.showPlayerOptionsModal(song.toMap(), QPointF(width - 64, 72), QSizeF(40, 40));
         });
     };
-    const int status = tunora::test::takeScenes(
-        out,
-        {
-            {"shelves", over([] {}),
-             {{"views-light-1280", false, 1280, "en-IN"},
-              {"views-dark-1280", true, 1280, "en-IN"},
-              {"views-light-420", false, 420, "en-IN"},
-              {"views-dark-420", true, 420, "en-IN"},
-              {"views-urdu-1280", false, 1280, "ur"}},
-             1000, 1200},
-            // The song window for the first song of the first shelf.
-            {"song window", over([&] { Q_EMIT modals.songWindowRequested(tunora::app::toVariant(song)); }),
-             {{"window-song-light-1280", false, 1280, "en-IN"},
-              {"window-song-dark-420", true, 420, "en-IN"},
-              {"window-song-urdu-420", false, 420, "ur"}},
-             1000, 900},
-            // The confirm sheet with a long message that must scroll.
-            {"confirm sheet", over([&] {
-                 tunora::detach(
-                     modals.showConfirmBottomModal(u"Are you sure you want to delete this item? "_s.repeated(3)),
-                     "asking for a screenshot");
-             }),
-             {{"sheet-confirm-light-1280", false, 1280, "en-IN"}, {"sheet-confirm-dark-420", true, 420, "es"}},
-             1000, 900},
-            {"rename sheet", over([&] { modals.showPlaylistRenameBottomModal(u"Road trip"_s, u"key1"_s); }),
-             {{"sheet-rename-light-1280", false, 1280, "en-IN"}, {"sheet-rename-urdu-420", true, 420, "ur"}},
-             1000, 900},
-            {"playlist window", over([&] {
-                 actions.emplace();
-                 actions->ownPlaylists = tunora::parseJson(
-                                             (u"{\"CSTMPL1\":{\"title\":\"Road trip\",\"isPredefined\":false,"
-                                              u"\"songs\":[{\"videoId\":\"%1\"}],"
-                                              u"\"thumbnails\":[{\"url\":\"%2/img/teal/p=w540-h225\"}]},"
-                                              u"\"CSTMPL2\":{\"title\":\"Quiet evenings\",\"isPredefined\":false,"
-                                              u"\"songs\":[{\"videoId\":\"other\"}]},"
-                                              u"\"CSTMPL3\":{\"title\":\"New\",\"isPredefined\":false}}"_s)
-                                                 .arg(song[u"videoId"_s].textOr(), base))
-                                             .toMap();
-                 Q_EMIT modals.playlistWindowRequested(tunora::app::toVariant(album));
-             }),
-             {{"window-playlist-light-1280", false, 1280, "en-IN"},
-              {"window-playlist-dark-420", true, 420, "en-IN"}},
-             1000, 900},
-            {"artists window",
-             over([&] { modals.showArtistsBottomModal(song[u"artists"_s].toList(), thumbnails[0][u"url"_s].textOr()); }),
-             {{"window-artists-light-1280", false, 1280, "en-IN"}, {"window-artists-dark-420", true, 420, "en-IN"}},
-             1000, 900},
-            {"add-to-playlist window", over([&] { modals.addToPlaylist(song.toMap()); }),
-             {{"window-add-to-playlist-light-1280", false, 1280, "en-IN"},
-              {"window-add-to-playlist-dark-420", true, 420, "en-IN"}},
-             1000, 900},
-            {"create-playlist window", over([&] { modals.showCreateplaylistModal(song); }),
-             {{"window-create-playlist-light-1280", false, 1280, "en-IN"},
-              {"window-create-playlist-dark-420", true, 420, "ur"}},
-             1000, 900},
-            {"import-playlist window", over([&] { modals.showImportplaylistModal(); }),
-             {{"window-import-playlist-light-1280", false, 1280, "en-IN"},
-              {"window-import-playlist-dark-420", true, 420, "en-IN"}},
-             1000, 900},
-            // The options popup under a more button near the top right
-            // corner, placed for the shot's width.
-            {"options popup, wide", popupAt(1280), {{"popup-options-light-1280", false, 1280, "en-IN"}}, 1000, 600},
-            {"options popup, narrow", popupAt(420), {{"popup-options-dark-420", true, 420, "en-IN"}}, 1000, 600},
-            // The import dialog while it counts, and after a link it does
-            // not know.
-            {"import dialog", over([&] {
-                 actions->importStates = {{0, 0, u"Fetching Playlist Tracks..."_s, false, false},
-                                          {40, 10, u"Imported: Morning Light"_s, false, false}};
-                 modals.importPlaylist(u"https://example.invalid/list"_s);
-             }),
-             {{"dialog-import-light-1280", false, 1280, "en-IN"}, {"dialog-import-dark-420", true, 420, "en-IN"}},
-             1000, 600},
-            {"failed import", over([&] {
-                 actions->importStates = {{0, 0, u"Invalid URL"_s, false, true}};
-                 modals.importPlaylist(QString());
-             }),
-             {{"dialog-import-failed-dark-1280", true, 1280, "en-IN"}}, 1000, 400},
-        },
-        // Whatever a scene opened closes before the next one opens.
-        [&] {
-            QMetaObject::invokeMethod(host, "closeAll");
-            tunora::test::settle(400);
-        });
+    const int status =
+        tunora::test::takeScenes(
+            out,
+            {
+                {"shelves",
+                 over([] {}),
+                 {{"views-light-1280", false, 1280, "en-IN"},
+                  {"views-dark-1280", true, 1280, "en-IN"},
+                  {"views-light-420", false, 420, "en-IN"},
+                  {"views-dark-420", true, 420, "en-IN"},
+                  {"views-urdu-1280", false, 1280, "ur"}},
+                 1000,
+                 1200},
+                // The song window for the first song of the first shelf.
+                {"song window",
+                 over([&] { Q_EMIT modals.songWindowRequested(tunora::app::toVariant(song)); }),
+                 {{"window-song-light-1280", false, 1280, "en-IN"},
+                  {"window-song-dark-420", true, 420, "en-IN"},
+                  {"window-song-urdu-420", false, 420, "ur"}},
+                 1000,
+                 900},
+                // The confirm sheet with a long message that must scroll.
+                {"confirm sheet",
+                 over([&] {
+                     tunora::detach(
+                         modals.showConfirmBottomModal(u"Are you sure you want to delete this item? "_s.repeated(3)),
+                         "asking for a screenshot");
+                 }),
+                 {{"sheet-confirm-light-1280", false, 1280, "en-IN"}, {"sheet-confirm-dark-420", true, 420, "es"}},
+                 1000,
+                 900},
+                {"rename sheet",
+                 over([&] { modals.showPlaylistRenameBottomModal(u"Road trip"_s, u"key1"_s); }),
+                 {{"sheet-rename-light-1280", false, 1280, "en-IN"}, {"sheet-rename-urdu-420", true, 420, "ur"}},
+                 1000,
+                 900},
+                {"playlist window",
+                 over([&] {
+                     actions.emplace();
+                     actions->ownPlaylists =
+                         tunora::parseJson((u"{\"CSTMPL1\":{\"title\":\"Road trip\",\"isPredefined\":false,"
+                                            u"\"songs\":[{\"videoId\":\"%1\"}],"
+                                            u"\"thumbnails\":[{\"url\":\"%2/img/teal/p=w540-h225\"}]},"
+                                            u"\"CSTMPL2\":{\"title\":\"Quiet evenings\",\"isPredefined\":false,"
+                                            u"\"songs\":[{\"videoId\":\"other\"}]},"
+                                            u"\"CSTMPL3\":{\"title\":\"New\",\"isPredefined\":false}}"_s)
+                                               .arg(song[u"videoId"_s].textOr(), base))
+                             .toMap();
+                     Q_EMIT modals.playlistWindowRequested(tunora::app::toVariant(album));
+                 }),
+                 {{"window-playlist-light-1280", false, 1280, "en-IN"},
+                  {"window-playlist-dark-420", true, 420, "en-IN"}},
+                 1000,
+                 900},
+                {"artists window",
+                 over([&] {
+                     modals.showArtistsBottomModal(song[u"artists"_s].toList(), thumbnails[0][u"url"_s].textOr());
+                 }),
+                 {{"window-artists-light-1280", false, 1280, "en-IN"}, {"window-artists-dark-420", true, 420, "en-IN"}},
+                 1000,
+                 900},
+                {"add-to-playlist window",
+                 over([&] { modals.addToPlaylist(song.toMap()); }),
+                 {{"window-add-to-playlist-light-1280", false, 1280, "en-IN"},
+                  {"window-add-to-playlist-dark-420", true, 420, "en-IN"}},
+                 1000,
+                 900},
+                {"create-playlist window",
+                 over([&] { modals.showCreateplaylistModal(song); }),
+                 {{"window-create-playlist-light-1280", false, 1280, "en-IN"},
+                  {"window-create-playlist-dark-420", true, 420, "ur"}},
+                 1000,
+                 900},
+                {"import-playlist window",
+                 over([&] { modals.showImportplaylistModal(); }),
+                 {{"window-import-playlist-light-1280", false, 1280, "en-IN"},
+                  {"window-import-playlist-dark-420", true, 420, "en-IN"}},
+                 1000,
+                 900},
+                // The options popup under a more button near the top right
+                // corner, placed for the shot's width.
+                {"options popup, wide", popupAt(1280), {{"popup-options-light-1280", false, 1280, "en-IN"}}, 1000, 600},
+                {"options popup, narrow", popupAt(420), {{"popup-options-dark-420", true, 420, "en-IN"}}, 1000, 600},
+                // The import dialog while it counts, and after a link it does
+                // not know.
+                {"import dialog",
+                 over([&] {
+                     actions->importStates = {{0, 0, u"Fetching Playlist Tracks..."_s, false, false},
+                                              {40, 10, u"Imported: Morning Light"_s, false, false}};
+                     modals.importPlaylist(u"https://example.invalid/list"_s);
+                 }),
+                 {{"dialog-import-light-1280", false, 1280, "en-IN"}, {"dialog-import-dark-420", true, 420, "en-IN"}},
+                 1000,
+                 600},
+                {"failed import",
+                 over(
+                     [&] {
+                         actions->importStates = {{0, 0, u"Invalid URL"_s, false, true}};
+                         modals.importPlaylist(QString());
+                     }),
+                 {{"dialog-import-failed-dark-1280", true, 1280, "en-IN"}},
+                 1000,
+                 400},
+            },
+            // Whatever a scene opened closes before the next one opens.
+            [&] {
+                QMetaObject::invokeMethod(host, "closeAll");
+                tunora::test::settle(400);
+            });
     actions.reset();
     tunora::test::run(favourites->close());
     return status;

@@ -157,8 +157,8 @@ class BrowseSections : public SectionsCubit {
 std::string shelves(const SectionListModel& model) {
     QStringList out;
     for (int row = 0; row < model.rowCount(); ++row) {
-        auto* items = qobject_cast<ItemListModel*>(
-            model.data(model.index(row), SectionListModel::ItemsRole).value<QObject*>());
+        auto* items =
+            qobject_cast<ItemListModel*>(model.data(model.index(row), SectionListModel::ItemsRole).value<QObject*>());
         QStringList ids;
         for (const Value& item : items->items()) {
             ids.append(item[u"videoId"_s].textOr(u"-"_s));
@@ -213,7 +213,8 @@ TEST_F(SectionsCubitTest, ANextPageJoinsTheShelvesInPlace) {
         EXPECT_EQ(shelves(*holder.sections()), c.shelves);
         QStringList titles;
         for (int row = 0; row < holder.sections()->rowCount(); ++row) {
-            titles.append(holder.sections()->data(holder.sections()->index(row), SectionListModel::TitleRole).toString());
+            titles.append(
+                holder.sections()->data(holder.sections()->index(row), SectionListModel::TitleRole).toString());
         }
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(resets.count(), 0);
@@ -262,7 +263,8 @@ TEST_F(SectionsCubitTest, AFailedFirstPageIsTheErrorStateAndNothingEscapes) {
     };
     const Case cases[] = {
         {"an unreadable answer", R"({"contents": {"singleColumnBrowseResultsRenderer": {"tabs": [
-            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})", nullptr},
+            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})",
+         nullptr},
         {"a failure before the request", nullptr, "No music service is set up"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The visitor-id callback: a write that fails is logged, never thrown into
 // the client that called it. Which devices count as a GPU for the choice of
 // the scene graph.
-#include "app/startup/scene_graph.h"
 #include "app/startup/startup.h"
+#include "app/startup/scene_graph.h"
 #include "support/event_loop.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

@@ -1,15 +1,14 @@
 // The shared views' rules: image address rewriting, song rows, cards, shelves
 // and their paging, and the models' actions against a fake.
 #include "app/views/image_url.h"
-#include "fake_actions.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "app/views/section_list_model.h"
+#include "fake_actions.h"
 #include "platform/json/json.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -223,7 +222,8 @@ TEST(ItemListModelTest, PlayHandsOverACopy) {
 
 TEST(ItemListModelTest, BrowseAndChartCards) {
     FakeActions actions;
-    ItemListModel model(parseJson(QByteArrayView(R"([{"endpoint":{"browseId":"b"}},{"chartUrl":{"title":"c"}}])")).toList());
+    ItemListModel model(
+        parseJson(QByteArrayView(R"([{"endpoint":{"browseId":"b"}},{"chartUrl":{"title":"c"}}])")).toList());
     model.cardTap(0);
     model.cardTap(1);
     ASSERT_EQ(actions.pushed.size(), 2u);
@@ -255,9 +255,9 @@ TEST(ItemListModelTest, ChartRowReportsNothingFoundAndErrors) {
     actions.searchFails = true;
     test::run(playChartRow(row));
     EXPECT_TRUE(actions.played.empty());
-    EXPECT_EQ(actions.messages, (QStringList{u"Searching and playing Song..."_s, u"Song not found"_s,
-                                             u"Searching and playing Song..."_s, u"Song not found"_s,
-                                             u"Searching and playing Song..."_s, u"Error playing song"_s}));
+    EXPECT_EQ(actions.messages,
+              (QStringList{u"Searching and playing Song..."_s, u"Song not found"_s, u"Searching and playing Song..."_s,
+                           u"Song not found"_s, u"Searching and playing Song..."_s, u"Error playing song"_s}));
 }
 
 List shelves(const char* json) { return parseJson(QByteArrayView(json)).toList(); }

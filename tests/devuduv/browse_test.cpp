@@ -184,8 +184,7 @@ TEST_F(BrowseTest, APlaylistGoesOnPastItsFirstPageInTheNewerForm) {
         "secondaryContents": {"sectionListRenderer": {"contents": [
             {"musicPlaylistShelfRenderer": {"playlistId": "PLlong", "contents": []}}]}}}}})");
     List rows = nav(page, {u"contents"_s, u"twoColumnBrowseResultsRenderer"_s, u"secondaryContents"_s,
-                           u"sectionListRenderer"_s, u"contents"_s, 0, u"musicPlaylistShelfRenderer"_s,
-                           u"contents"_s})
+                           u"sectionListRenderer"_s, u"contents"_s, 0, u"musicPlaylistShelfRenderer"_s, u"contents"_s})
                     .toList();
     for (const Value& row : {test::listRow(u"p1"_s), test::listRow(u"p2"_s), test::continuationItem(u"P1"_s)}) {
         rows.append(row);

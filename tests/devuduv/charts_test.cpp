@@ -16,8 +16,7 @@ void PrintTo(const ChartItemModel& item, std::ostream* os) {
     const auto show = [](const std::optional<QString>& text) {
         return text ? "\"" + text->toStdString() + "\"" : std::string("nothing");
     };
-    *os << "{" << show(item.title) << ", " << show(item.artist) << ", " << show(item.imageUrl)
-        << "}";
+    *os << "{" << show(item.title) << ", " << show(item.artist) << ", " << show(item.imageUrl) << "}";
 }
 
 void PrintTo(const ChartURL& chart, std::ostream* os) {
@@ -34,9 +33,7 @@ using tunora::test::LogCapture;
 
 const QString kIcon = QStringLiteral("https://icon.test/icon-512x512.png");
 
-std::optional<QString> text(const char* value) {
-    return QString::fromUtf8(value);
-}
+std::optional<QString> text(const char* value) { return QString::fromUtf8(value); }
 constexpr std::nullopt_t nothing = std::nullopt;
 
 QByteArray chartPage() {
@@ -46,8 +43,7 @@ QByteArray chartPage() {
 }
 
 FakeRoute html(QByteArray body, int status = 200) {
-    return {.status = status, .headers = {{"Content-Type", "text/html; charset=UTF-8"}},
-            .body = std::move(body)};
+    return {.status = status, .headers = {{"Content-Type", "text/html; charset=UTF-8"}}, .body = std::move(body)};
 }
 
 FakeRoute jsonRoute(QByteArray body) {
@@ -56,8 +52,7 @@ FakeRoute jsonRoute(QByteArray body) {
 
 // {"chartEntryViewResponses": [{"entries": [...]}]} around the given entries.
 QByteArray spotifyAnswer(const QByteArray& entries) {
-    return QByteArray(R"({"chartEntryViewResponses":[{"displayChart":{},"entries":[)") + entries +
-           "]}]}";
+    return QByteArray(R"({"chartEntryViewResponses":[{"displayChart":{},"entries":[)") + entries + "]}]}";
 }
 
 const char kTwoEntries[] =
@@ -79,12 +74,9 @@ class ChartsTest : public ::testing::Test {
         return c;
     }
 
-    ChartURL chart(const QString& path) const {
-        return {QStringLiteral("Test"), pages.url(path).toString(), {}};
-    }
+    ChartURL chart(const QString& path) const { return {QStringLiteral("Test"), pages.url(path).toString(), {}}; }
     ChartURL spotifyChart() const {
-        return {QStringLiteral("Spotify Top 50 Global"),
-                data.url(QStringLiteral("/public/v0/charts")).toString(), {}};
+        return {QStringLiteral("Spotify Top 50 Global"), data.url(QStringLiteral("/public/v0/charts")).toString(), {}};
     }
 
     // The failure text of a fetch that must fail.
@@ -159,10 +151,9 @@ TEST_F(ChartsTest, ReadsTheRowsOfAChartPageAndLeavesOutBrokenOnes) {
     EXPECT_EQ(model.items, expected);
 
     const QString url = chart("/charts/hot-100/").url;
-    EXPECT_EQ(log.messages(),
-              (QStringList{QStringLiteral("Left out row 4 of %1: it has no chart list").arg(url),
-                           QStringLiteral("Left out row 6 of %1: it has 1 of its 4 cells").arg(url),
-                           QStringLiteral("Billboard Charts: 5 tracks")}));
+    EXPECT_EQ(log.messages(), (QStringList{QStringLiteral("Left out row 4 of %1: it has no chart list").arg(url),
+                                           QStringLiteral("Left out row 6 of %1: it has 1 of its 4 cells").arg(url),
+                                           QStringLiteral("Billboard Charts: 5 tracks")}));
 
     // Exactly one header of ours; Host is the client's.
     ASSERT_EQ(pages.requests().size(), 1u);
@@ -175,8 +166,8 @@ TEST_F(ChartsTest, ReadsTheRowsOfAChartPageAndLeavesOutBrokenOnes) {
 TEST(ChartRows, CellsAndCovers) {
     ChartsConfig config;
     config.defaultChartIcon = kIcon;
-    const QString head = QStringLiteral(
-        R"(<div class="o-chart-results-list-row-container"><ul class="o-chart-results-list-row">)");
+    const QString head =
+        QStringLiteral(R"(<div class="o-chart-results-list-row-container"><ul class="o-chart-results-list-row">)");
     const QString tail = QStringLiteral("</ul></div>");
     struct Case {
         const char* name;
@@ -201,7 +192,8 @@ TEST(ChartRows, CellsAndCovers) {
         {"a size ending without a hyphen",
          R"(<li></li><li><img src="https://i.test/e344x344.jpg"></li><li></li><li></li>)",
          {nothing, nothing, text("https://i.test/e180x180.jpg")}},
-        {"an empty address", R"(<li></li><li><img src="" data-lazy-src=""></li><li></li><li></li>)",
+        {"an empty address",
+         R"(<li></li><li><img src="" data-lazy-src=""></li><li></li><li></li>)",
          {nothing, nothing, kIcon}},
         {"an image outside the cover cell is not the cover",
          R"(<li><img src="https://i.test/f-9x9.jpg"></li><li></li><li></li><li></li>)",
@@ -212,22 +204,19 @@ TEST(ChartRows, CellsAndCovers) {
          {text("Two Parts"), text(""), kIcon}},
     };
     for (const Case& c : cases) {
-        const ChartModel model =
-            parseBillboardChart(head + QString::fromUtf8(c.cells) + tail, config, QString());
+        const ChartModel model = parseBillboardChart(head + QString::fromUtf8(c.cells) + tail, config, QString());
         ASSERT_EQ(model.items.size(), 1u) << c.name;
         EXPECT_EQ(model.items[0], c.expected) << c.name;
     }
     // Three cells: the row is left out.
     LogCapture log("Billboard");
-    EXPECT_TRUE(parseBillboardChart(head + "<li></li><li></li><li></li>" + tail, config, "p")
-                    .items.empty());
+    EXPECT_TRUE(parseBillboardChart(head + "<li></li><li></li><li></li>" + tail, config, "p").items.empty());
     EXPECT_EQ(log.messages(), QStringList{"Left out row 1 of p: it has 3 of its 4 cells"});
 }
 
 TEST_F(ChartsTest, APageWithoutRowsIsAnEmptyChart) {
     pages.on("GET", QStringLiteral("/charts/hot-100/"), html("<html><body><p>Soon</p></body></html>"));
-    EXPECT_TRUE(tunora::test::run(ChartsService(config()).getBillboardChart(chart("/charts/hot-100/")))
-                    .items.empty());
+    EXPECT_TRUE(tunora::test::run(ChartsService(config()).getBillboardChart(chart("/charts/hot-100/"))).items.empty());
 }
 
 TEST_F(ChartsTest, AFailedPageFailsWithItsCause) {
@@ -238,8 +227,7 @@ TEST_F(ChartsTest, AFailedPageFailsWithItsCause) {
         LogCapture log("Billboard");
         EXPECT_EQ(failureOf(service.getBillboardChart(chart("/missing/"))),
                   QStringLiteral("Error: Failed to load page"));
-        EXPECT_EQ(log.messages(), QStringList{"Error while getting data from:" +
-                                              chart("/missing/").url});
+        EXPECT_EQ(log.messages(), QStringList{"Error while getting data from:" + chart("/missing/").url});
     }
     EXPECT_EQ(failureOf(service.getBillboardChart(chart("/unreadable/"))),
               QStringLiteral("Error: The HTML reader made no document of the page"));
@@ -251,8 +239,7 @@ TEST_F(ChartsTest, AFailedPageFailsWithItsCause) {
         gone.url = closed.url(QStringLiteral("/charts/hot-100/")).toString();
     }
     const QString message = failureOf(service.getBillboardChart(gone));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Error: HttpError(connection refused)")))
-        << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Error: HttpError(connection refused)"))) << message.toStdString();
 }
 
 TEST_F(ChartsTest, AStalledHostEndsInTheTimeOut) {
@@ -271,11 +258,11 @@ TEST_F(ChartsTest, AStalledHostEndsInTheTimeOut) {
              }});
     data.on("GET", QStringLiteral("/public/v0/charts"), {.delay = 60s});
     const ChartsService service(config(300ms));
-    const QString timedOut = QStringLiteral("Error: HttpError(timed out): The chart from %1 did not arrive within 300 ms")
-                                 .arg(pages.baseUrl().authority());
+    const QString timedOut =
+        QStringLiteral("Error: HttpError(timed out): The chart from %1 did not arrive within 300 ms")
+            .arg(pages.baseUrl().authority());
     for (const char* path : {"/silent/", "/headOnly/", "/trickle/"}) {
-        EXPECT_EQ(failureOf(service.getBillboardChart(chart(QString::fromUtf8(path)))), timedOut)
-            << path;
+        EXPECT_EQ(failureOf(service.getBillboardChart(chart(QString::fromUtf8(path)))), timedOut) << path;
     }
     EXPECT_EQ(failureOf(service.getSpotifyTop50Chart(spotifyChart())),
               QStringLiteral("Something went wrong while parsing the page"));
@@ -283,11 +270,9 @@ TEST_F(ChartsTest, AStalledHostEndsInTheTimeOut) {
 
 TEST_F(ChartsTest, ReadsTheSpotifyChart) {
     data.on("GET", QStringLiteral("/public/v0/charts"),
-            jsonRoute(spotifyAnswer(
-                (QByteArray(kTwoEntries) + R"(,{"trackMetadata":{"artists":[{"id":"x"}]}})"))));
+            jsonRoute(spotifyAnswer((QByteArray(kTwoEntries) + R"(,{"trackMetadata":{"artists":[{"id":"x"}]}})"))));
     LogCapture log("Spotify");
-    const ChartModel model =
-        tunora::test::run(ChartsService(config()).getSpotifyTop50Chart(spotifyChart()));
+    const ChartModel model = tunora::test::run(ChartsService(config()).getSpotifyTop50Chart(spotifyChart()));
     const std::vector<ChartItemModel> expected{
         {text("One"), text("A1"), text("https://img.test/one.jpg")},
         {text("Two"), nothing, text("https://img.test/two.jpg")},
@@ -307,8 +292,7 @@ TEST_F(ChartsTest, AnySpotifyFailureHasOneText) {
         {"no response", jsonRoute(R"({"chartEntryViewResponses":[]})")},
         {"entries not a list", jsonRoute(R"({"chartEntryViewResponses":[{"entries":{}}]})")},
         {"entry without trackMetadata", jsonRoute(spotifyAnswer(R"({"chartEntryData":{}})"))},
-        {"artists not a list",
-         jsonRoute(spotifyAnswer(R"({"trackMetadata":{"artists":"A"}})"))},
+        {"artists not a list", jsonRoute(spotifyAnswer(R"({"trackMetadata":{"artists":"A"}})"))},
     };
     LogCapture log("Spotify");
     for (const auto& [name, route] : cases) {
@@ -332,8 +316,7 @@ TEST_F(ChartsTest, PreviewsSurviveMixedFailures) {
     // The rest answer 404.
 
     LogCapture log("default");
-    const std::vector<ChartURL> charts =
-        tunora::test::run(ChartsService(config(3s)).getChartsWithPreviews(), 20s);
+    const std::vector<ChartURL> charts = tunora::test::run(ChartsService(config(3s)).getChartsWithPreviews(), 20s);
     ASSERT_EQ(charts.size(), 16u);
     EXPECT_EQ(charts, [&] {
         std::vector<ChartURL> expected = ChartsService(config()).getAllBillboardCharts();
@@ -349,19 +332,18 @@ TEST_F(ChartsTest, PreviewsSurviveMixedFailures) {
     QStringList messages = log.messages();
     messages.sort();
     ASSERT_EQ(messages.size(), 12);
-    EXPECT_TRUE(messages.contains(
-        QStringLiteral("Error fetching preview for Billboard 200: Error: Failed to load page")));
-    EXPECT_TRUE(messages.contains(
-        QStringLiteral("Error fetching preview for Global 200: Error: HttpError(timed out): The "
-                       "chart from %1 did not arrive within 3000 ms")
-            .arg(pages.baseUrl().authority())));
+    EXPECT_TRUE(
+        messages.contains(QStringLiteral("Error fetching preview for Billboard 200: Error: Failed to load page")));
+    EXPECT_TRUE(
+        messages.contains(QStringLiteral("Error fetching preview for Global 200: Error: HttpError(timed out): The "
+                                         "chart from %1 did not arrive within 3000 ms")
+                              .arg(pages.baseUrl().authority())));
 }
 
 TEST_F(ChartsTest, PreviewsWhenEveryChartFails) {
     data.on("GET", QStringLiteral("/public/v0/charts"), jsonRoute(spotifyAnswer("")));
     LogCapture log("default");
-    const std::vector<ChartURL> charts =
-        tunora::test::run(ChartsService(config()).getChartsWithPreviews());
+    const std::vector<ChartURL> charts = tunora::test::run(ChartsService(config()).getChartsWithPreviews());
     // An empty chart is no failure, but leaves no preview either.
     EXPECT_EQ(charts, ChartsService(config()).getAllBillboardCharts());
     EXPECT_EQ(log.messages().size(), 15);

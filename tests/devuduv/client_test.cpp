@@ -126,7 +126,8 @@ TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
     const auto restarted = makeClient(told.at(0));
     run(restarted->sendRequest(u"next"_s, Map()));
     ASSERT_EQ(service.requests().size(), 4u);
-    for (const auto& r : service.requests()) std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
+    for (const auto& r : service.requests())
+        std::cerr << "REQ [" << QUrl::toPercentEncoding(r.path).toStdString() << "] raw\n";
     EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
     EXPECT_EQ(service.requests()[3].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
     EXPECT_EQ(told.size(), 1);
@@ -260,9 +261,10 @@ TEST_F(ClientTest, FailuresOfTheCallbackAndOfTheContextAreLoggedNotThrown) {
     EXPECT_EQ(log.messages(), QStringList{u"Exception in YTClient::onIdUpdate: full"_s});
 
     // Without the settings the context cannot be built; the headers still are.
-    const auto unreadable = [] () -> QString { throw Error(u"the settings are not open"_s); };
-    const auto withoutSettings = std::make_unique<DEVuduv>(YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), nullptr,
-                                                           ClientSettings{.language = unreadable, .location = {}, .searchHistory = {}}, service.config());
+    const auto unreadable = []() -> QString { throw Error(u"the settings are not open"_s); };
+    const auto withoutSettings = std::make_unique<DEVuduv>(
+        YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), nullptr,
+        ClientSettings{.language = unreadable, .location = {}, .searchHistory = {}}, service.config());
     EXPECT_TRUE(withoutSettings->context().isEmpty());
     EXPECT_EQ(withoutSettings->headers().value("X-Goog-Visitor-Id"), "VISITOR");
     ASSERT_EQ(log.messages().size(), 2);

@@ -13,9 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 using tunora::test::FakeRoute;
 using tunora::test::RecordedRequest;
 
-QDateTime fixedNow() {
-    return QDateTime(QDate(2024, 3, 5), QTime(12, 0));
-}
+QDateTime fixedNow() { return QDateTime(QDate(2024, 3, 5), QTime(12, 0)); }
 
 // --- FakeMusicService ----------------------------------------------------------
 
@@ -51,9 +49,7 @@ FakeRoute& FakeMusicService::on(QByteArray method, QString path, FakeRoute route
     return server_.on(std::move(method), std::move(path), std::move(route));
 }
 
-QString FakeMusicService::origin() const {
-    return server_.baseUrl().toString();
-}
+QString FakeMusicService::origin() const { return server_.baseUrl().toString(); }
 
 ServiceConfig FakeMusicService::config() const {
     ServiceConfig config;
@@ -77,9 +73,7 @@ std::vector<Value> FakeMusicService::posted(const QString& endpoint) const {
 
 // --- ClientTest ----------------------------------------------------------------
 
-void ClientTest::SetUp() {
-    YTClient::lastConnectionErrorTime().setValue(0);
-}
+void ClientTest::SetUp() { YTClient::lastConnectionErrorTime().setValue(0); }
 
 ClientSettings ClientTest::settings() {
     return ClientSettings{.language = [this] { return language; },

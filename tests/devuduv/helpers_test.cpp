@@ -112,8 +112,8 @@ TEST(Continuations, AppendedItemsOfEveryActionWithoutTheContinuationItems) {
     EXPECT_EQ(Value(last.items), json(R"([{"row": 3}])"));
     EXPECT_TRUE(last.token.isNull());
 
-    for (const char* answer : {R"({})", R"({"onResponseReceivedActions": []})",
-                               R"({"onResponseReceivedActions": [{"otherAction": {}}]})"}) {
+    for (const char* answer :
+         {R"({})", R"({"onResponseReceivedActions": []})", R"({"onResponseReceivedActions": [{"otherAction": {}}]})"}) {
         EXPECT_FALSE(appendedContinuationItems(json(answer)).present) << answer;
     }
     EXPECT_FALSE(appendedContinuationItems(Value()).present);

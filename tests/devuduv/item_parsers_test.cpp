@@ -88,7 +88,11 @@ TEST(ItemParsers, ListRowTakesTheMenuOverTheRunsAndDropsWhatIsMissing) {
     const ItemMap item = handleMusicResponsiveListItemRenderer(row);
     expectItem(item, {{"thumbnails", "explicit", "title", "subtitle", "videoId", "type", "artists", "album",
                        "playlistRadioId", "feedbackToken"},
-                      u"Song"_s, u"Artist A • Album X • 3:30"_s, u"vq"_s, u"SONG"_s, true});
+                      u"Song"_s,
+                      u"Artist A • Album X • 3:30"_s,
+                      u"vq"_s,
+                      u"SONG"_s,
+                      true});
     EXPECT_TRUE(identical(item["thumbnails"],
                           nav(row, {u"thumbnail"_s, u"musicThumbnailRenderer"_s, u"thumbnail"_s, u"thumbnails"_s})));
     EXPECT_EQ(item["artists"].toList().size(), 1);
@@ -102,7 +106,11 @@ TEST(ItemParsers, ListRowFallsBackToTheRendererAndTheCallersArtwork) {
     const Value callers = json(R"([{"url": "https://t/header.jpg"}])");
     const ItemMap item = handleMusicResponsiveListItemRenderer(row, callers);
     expectItem(item, {{"thumbnails", "explicit", "title", "subtitle", "endpoint", "videoId", "type"},
-                      u"Track"_s, u"Track"_s, u"p1"_s, u"ALBUM"_s, false});
+                      u"Track"_s,
+                      u"Track"_s,
+                      u"p1"_s,
+                      u"ALBUM"_s,
+                      false});
     EXPECT_TRUE(identical(item["thumbnails"], callers));
     EXPECT_TRUE(identical(item["endpoint"], nav(row, {u"navigationEndpoint"_s, u"browseEndpoint"_s})));
 }
@@ -112,10 +120,14 @@ TEST(ItemParsers, CardJoinsItsSubtitleAndListsBothArtists) {
     const ItemMap item = handleMusicTwoRowItemRenderer(card);
     expectItem(item, {{"title", "thumbnails", "explicit", "subtitle", "aspectRatio", "endpoint", "type", "artists",
                        "playlistId", "playlistRadioId"},
-                      u"Album"_s, u"Album • Artist A & Artist B"_s, Value(), u"ALBUM"_s, true});
+                      u"Album"_s,
+                      u"Album • Artist A & Artist B"_s,
+                      Value(),
+                      u"ALBUM"_s,
+                      true});
     EXPECT_EQ(item["aspectRatio"], Value(16.0 / 9.0));
-    EXPECT_TRUE(identical(item["endpoint"], nav(card, {u"title"_s, u"runs"_s, 0, u"navigationEndpoint"_s,
-                                                       u"browseEndpoint"_s})));
+    EXPECT_TRUE(identical(item["endpoint"],
+                          nav(card, {u"title"_s, u"runs"_s, 0, u"navigationEndpoint"_s, u"browseEndpoint"_s})));
     EXPECT_EQ(item["artists"], json(R"([{"name": "Artist A", "endpoint": {"browseId": "UCa",
         "browseEndpointContextSupportedConfigs": {"browseEndpointContextMusicConfig": {"pageType": "MUSIC_PAGE_TYPE_ARTIST"}}}},
         {"name": "Artist B", "endpoint": {"browseId": "UCb",
@@ -126,9 +138,13 @@ TEST(ItemParsers, CardJoinsItsSubtitleAndListsBothArtists) {
 
 TEST(ItemParsers, MultiRowItemIsAlwaysWideAndIgnoresItsMenu) {
     const ItemMap item = handleMusicMultiRowListItemRenderer(items()["multiRow"]);
-    expectItem(item, {{"title", "type", "description", "thumbnails", "subtitle", "videoId", "playlistId",
-                       "endpoint", "aspectRatio"},
-                      u"Episode 1"_s, u"Jan 1 • Show"_s, u"e1"_s, u"EPISODE"_s, Value()});
+    expectItem(item, {{"title", "type", "description", "thumbnails", "subtitle", "videoId", "playlistId", "endpoint",
+                       "aspectRatio"},
+                      u"Episode 1"_s,
+                      u"Jan 1 • Show"_s,
+                      u"e1"_s,
+                      u"EPISODE"_s,
+                      Value()});
     EXPECT_EQ(item["aspectRatio"], Value(16.0 / 9.0));
     EXPECT_EQ(item["description"], Value(u"About the episode"_s));
     EXPECT_EQ(item["playlistId"], Value(u"PLshow"_s));
@@ -138,7 +154,11 @@ TEST(ItemParsers, QueueRowEndsWithTheMenusVideoId) {
     const ItemMap item = handlePlaylistPanelVideoRenderer(items()["queueRow"]);
     expectItem(item, {{"title", "thumbnails", "explicit", "subtitle", "aspectRatio", "videoId", "playlistId", "type",
                        "artists", "album"},
-                      u"Next song"_s, u"Artist A • Album X • 1987"_s, u"menu"_s, u"SONG"_s, false});
+                      u"Next song"_s,
+                      u"Artist A • Album X • 1987"_s,
+                      u"menu"_s,
+                      u"SONG"_s,
+                      false});
     EXPECT_EQ(item["aspectRatio"], Value(1.0));
     EXPECT_EQ(item["playlistId"], Value(u"RDAMVMx"_s));
 }
@@ -181,7 +201,8 @@ Value listRowOf(const QStringList& columns, const Value& fixedColumns = {}) {
 // answer spreads it over; a count of plays in a column of its own is left
 // out.
 TEST(ItemParsers, ListRowSubtitleJoinsTheFactsOfItsColumns) {
-    const Value length = json(R"([{"musicResponsiveListItemFixedColumnRenderer": {"text": {"runs": [{"text": "3:30"}]}}}])");
+    const Value length =
+        json(R"([{"musicResponsiveListItemFixedColumnRenderer": {"text": {"runs": [{"text": "3:30"}]}}}])");
     struct Case {
         const char* name;
         QStringList columns;
@@ -189,21 +210,29 @@ TEST(ItemParsers, ListRowSubtitleJoinsTheFactsOfItsColumns) {
         Value subtitle;
     };
     const Case cases[] = {
-        {"a search result's song, its plays apart", {u"@ARTIST| • |@ALBUM| • |3:30"_s, u"55M plays"_s}, {},
+        {"a search result's song, its plays apart",
+         {u"@ARTIST| • |@ALBUM| • |3:30"_s, u"55M plays"_s},
+         {},
          u"artist name • album name • 3:30"_s},
-        {"a song that names its kind", {u"Song| • |@ARTIST| • |@ALBUM| • |3:30"_s}, {},
+        {"a song that names its kind",
+         {u"Song| • |@ARTIST| • |@ALBUM| • |3:30"_s},
+         {},
          u"Song • artist name • album name • 3:30"_s},
-        {"an album track: artist, plays, length", {u"@ARTIST"_s, u"1.2M plays"_s}, length,
-         u"artist name • 3:30"_s},
+        {"an album track: artist, plays, length", {u"@ARTIST"_s, u"1.2M plays"_s}, length, u"artist name • 3:30"_s},
         {"an album track of the album's artist", {u"*"_s, u"1.2M plays"_s}, length, u"3:30"_s},
-        {"a playlist track: artist, album, length", {u"@ARTIST"_s, u"@ALBUM"_s}, length,
+        {"a playlist track: artist, album, length",
+         {u"@ARTIST"_s, u"@ALBUM"_s},
+         length,
          u"artist name • album name • 3:30"_s},
         {"a playlist track without album", {u"@ARTIST"_s, u"*"_s}, length, u"artist name • 3:30"_s},
-        {"an artist's song: artist, plays, album", {u"@ARTIST"_s, u"900K plays"_s, u"@ALBUM"_s}, {},
+        {"an artist's song: artist, plays, album",
+         {u"@ARTIST"_s, u"900K plays"_s, u"@ALBUM"_s},
+         {},
          u"artist name • album name"_s},
         {"a length named twice", {u"@ARTIST| • |3:30"_s}, length, u"artist name • 3:30"_s},
         {"a two-column row", {u"Video| • |@ARTIST| • |7.3M views"_s}, {}, u"Video • artist name • 7.3M views"_s},
-        {"fixed columns of a shape not known", {u"@ARTIST"_s},
+        {"fixed columns of a shape not known",
+         {u"@ARTIST"_s},
          json(R"([7, "x", {"musicResponsiveListItemFixedColumnRenderer": "3:30"},
              {"musicResponsiveListItemFixedColumnRenderer": {"text": {"runs": [{"text": 3}, "3:30", {}]}}}])"),
          u"artist name"_s},
@@ -216,10 +245,11 @@ TEST(ItemParsers, ListRowSubtitleJoinsTheFactsOfItsColumns) {
         // The other keys are the runs' as ever.
         EXPECT_EQ(item["title"], Value(u"Title"_s)) << c.name;
         EXPECT_EQ(item["videoId"], Value(u"v1"_s)) << c.name;
-        EXPECT_EQ(item["artists"][0]["name"], c.columns.join(u'|').contains(u"@ARTIST"_s)
-                                                  ? Value(u"artist name"_s) : Value()) << c.name;
-        EXPECT_EQ(item["album"]["name"], c.columns.join(u'|').contains(u"@ALBUM"_s)
-                                             ? Value(u"album name"_s) : Value()) << c.name;
+        EXPECT_EQ(item["artists"][0]["name"],
+                  c.columns.join(u'|').contains(u"@ARTIST"_s) ? Value(u"artist name"_s) : Value())
+            << c.name;
+        EXPECT_EQ(item["album"]["name"], c.columns.join(u'|').contains(u"@ALBUM"_s) ? Value(u"album name"_s) : Value())
+            << c.name;
     }
 }
 
@@ -242,7 +272,8 @@ TEST(ItemParsers, CardTypeAndAspectRatioFollowTheirSources) {
         {"a value outside the table and no page type", R"({"title": {"runs": [{"navigationEndpoint": {"watchEndpoint":
             {"watchEndpointMusicSupportedConfigs": {"watchEndpointMusicConfig": {"musicVideoType": "MUSIC_VIDEO_TYPE_PODCAST_EPISODE"}}}}}]}})",
          Value(), 1.0},
-        {"the title's present value is looked up, not skipped", R"({"title": {"runs": [{"navigationEndpoint": {"watchEndpoint":
+        {"the title's present value is looked up, not skipped",
+         R"({"title": {"runs": [{"navigationEndpoint": {"watchEndpoint":
             {"watchEndpointMusicSupportedConfigs": {"watchEndpointMusicConfig": {"musicVideoType": "MUSIC_VIDEO_TYPE_PODCAST_EPISODE"}}}}}]},
             "navigationEndpoint": {"browseEndpoint": {"browseEndpointContextSupportedConfigs":
             {"browseEndpointContextMusicConfig": {"pageType": "MUSIC_PAGE_TYPE_ALBUM"}}}}})",
@@ -292,8 +323,7 @@ TEST(HandleContents, KeepsOnlyItemsWithArtworkAndSkipsUnknownKinds) {
     // The caller's artwork stands in for rows and cards only.
     const Value callers = json(R"([{"url": "https://t/header.jpg"}])");
     const List withArtwork = handleContents(contents, callers);
-    EXPECT_EQ(titlesOf(withArtwork),
-              (QStringList{"row with art", "row without art", "card without art", "Next song"}));
+    EXPECT_EQ(titlesOf(withArtwork), (QStringList{"row with art", "row without art", "card without art", "Next song"}));
     EXPECT_FALSE(identical(withArtwork[0]["thumbnails"], callers));
     EXPECT_TRUE(identical(withArtwork[1]["thumbnails"], callers));
     EXPECT_TRUE(identical(withArtwork[2]["thumbnails"], callers));

@@ -86,10 +86,10 @@ TEST(RecordedAnswers, AlbumPageGivesItsHeaderAndTracks) {
 TEST(RecordedAnswers, WatchNextPanelGivesEveryRowWrappedOrNot) {
     TUNORA_NEED_SHARED_FIXTURES();
     const Value& answer = recorded(u"get_watch_playlist_20250630.json"_s);
-    const Value& panel = nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s,
-                                      u"tabbedRenderer"_s, u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0,
-                                      u"tabRenderer"_s, u"content"_s, u"musicQueueRenderer"_s, u"content"_s,
-                                      u"playlistPanelRenderer"_s, u"contents"_s});
+    const Value& panel =
+        nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s, u"tabbedRenderer"_s,
+                     u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                     u"musicQueueRenderer"_s, u"content"_s, u"playlistPanelRenderer"_s, u"contents"_s});
     ASSERT_EQ(panel.toList().size(), 50);
     // 42 rows come wrapped beside an alternative version of themselves.
     const List rows = handleContents(panel);
@@ -124,10 +124,10 @@ List itemsOf(const QString& file) {
             gather(section);
         }
     } else {
-        items = handleContents(nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s,
-                                            u"tabbedRenderer"_s, u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0,
-                                            u"tabRenderer"_s, u"content"_s, u"musicQueueRenderer"_s, u"content"_s,
-                                            u"playlistPanelRenderer"_s, u"contents"_s}));
+        items = handleContents(
+            nav(answer, {u"contents"_s, u"singleColumnMusicWatchNextResultsRenderer"_s, u"tabbedRenderer"_s,
+                         u"watchNextTabbedResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                         u"musicQueueRenderer"_s, u"content"_s, u"playlistPanelRenderer"_s, u"contents"_s}));
     }
     return items;
 }

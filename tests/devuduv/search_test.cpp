@@ -1,5 +1,5 @@
-#include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/search.h"
+#include "devuduv/helpers/helpers.h"
 
 #include "test_data.h"
 
@@ -77,8 +77,8 @@ TEST(SearchResponse, TopResultCardComesFirstAsASectionOfItsOwn) {
     EXPECT_EQ(card.toMap().keys(), QStringList{"contents"});
     ASSERT_EQ(card["contents"].toList().size(), 2);
     const Value& top = card["contents"][0];
-    EXPECT_EQ(top.toMap().keys(), (QStringList{"thumbnails", "title", "videoId", "type", "subtitle", "artists",
-                                               "album", "playlistId", "playlistRadioId"}));
+    EXPECT_EQ(top.toMap().keys(), (QStringList{"thumbnails", "title", "videoId", "type", "subtitle", "artists", "album",
+                                               "playlistId", "playlistRadioId"}));
     EXPECT_EQ(top["title"], Value(u"Song"_s));
     EXPECT_EQ(top["videoId"], Value(u"vtop"_s));
     EXPECT_EQ(top["type"], Value(u"SONG"_s));
@@ -136,9 +136,9 @@ TEST(SearchResponse, ContinuationsInTheNewerForm) {
 
 TEST(SearchResponse, TopResultButtonsItCannotTellGiveNothing) {
     const Value answer = answers()["cardAndShelves"].deepCopy();
-    const Value& card = nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s,
-                                     u"content"_s, u"sectionListRenderer"_s, u"contents"_s, 0,
-                                     u"musicCardShelfRenderer"_s});
+    const Value& card =
+        nav(answer, {u"contents"_s, u"tabbedSearchResultsRenderer"_s, u"tabs"_s, 0, u"tabRenderer"_s, u"content"_s,
+                     u"sectionListRenderer"_s, u"contents"_s, 0, u"musicCardShelfRenderer"_s});
     List buttons = card["buttons"].toList();
     buttons.insert(0, json(R"({"buttonRenderer": {"icon": {"iconType": {"name": "MUSIC_SHUFFLE"}},
         "command": {"watchPlaylistEndpoint": {"playlistId": "odd"}}}})"));
@@ -196,7 +196,8 @@ TEST(SearchSuggestions, PastQueriesFirstThenTheServicesRows) {
     // No text: every past query, in the order given.
     const List all = mergeSearchSuggestions(history, u""_s, Value());
     EXPECT_EQ(queries(all), (QStringList{"past: Daft Punk", "past: Queen", "past: DAFT PUNK live", "past: daft"}));
-    EXPECT_EQ(all[0], Value(SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, u"Daft Punk"_s}, {u"isHistory"_s, true}}));
+    EXPECT_EQ(all[0],
+              Value(SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, u"Daft Punk"_s}, {u"isHistory"_s, true}}));
 
     const List merged = mergeSearchSuggestions(history, u"dAfT"_s, handMade(u"suggestions.json"_s));
     EXPECT_EQ(queries(merged), (QStringList{"past: Daft Punk", "past: DAFT PUNK live", "past: daft",

@@ -30,8 +30,7 @@ TEST(HandleOuterContents, OneSectionPerEntryInOrder) {
     EXPECT_EQ(out[3]["contents"].toList().size(), 1);
     // A song shelf is preferred to a grid in the same entry.
     EXPECT_EQ(out[4]["title"], Value(u"Shelf first"_s));
-    EXPECT_THROW(handleOuterContents(json(R"([{"musicCarouselShelfRenderer": {"contents": []}}])")),
-                 ProgramError);
+    EXPECT_THROW(handleOuterContents(json(R"([{"musicCarouselShelfRenderer": {"contents": []}}])")), ProgramError);
     EXPECT_THROW(handleOuterContents(json(R"([[]])")), ProgramError);
 }
 
@@ -81,22 +80,25 @@ TEST(Shelves, KeysOfEachShelfKind) {
         QStringList keys;
     };
     const Case cases[] = {
-        {"song shelf with a search link", handleMusicShelfRenderer(shelves["songShelf"]),
+        {"song shelf with a search link",
+         handleMusicShelfRenderer(shelves["songShelf"]),
          {"title", "contents", "trailing"}},
         {"untitled song shelf", handleMusicShelfRenderer(shelves["untitledShelf"]), {"title", "contents"}},
         {"grid", handleGridRenderer(shelves["grid"]), {"title", "contents", "viewType"}},
-        {"playlist track list", handleMusicPlaylistShelfRenderer(shelves["playlistShelf"]),
+        {"playlist track list",
+         handleMusicPlaylistShelfRenderer(shelves["playlistShelf"]),
          {"contents", "playlistId", "viewType", "continuation"}},
-        {"track list without a playlist or token", handleMusicPlaylistShelfRenderer(shelves["anonymousPlaylistShelf"]),
+        {"track list without a playlist or token",
+         handleMusicPlaylistShelfRenderer(shelves["anonymousPlaylistShelf"]),
          {"contents", "continuation"}},
-        {"shelf continuation", handleContinuationContents(shelves["shelfContinuation"]),
+        {"shelf continuation",
+         handleContinuationContents(shelves["shelfContinuation"]),
          {"title", "contents", "viewType"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.section.keys(), c.keys) << c.name;
     }
-    EXPECT_EQ(cases[0].section["trailing"],
-              json(R"({"text": "Show all", "endpoint": {"query": "q", "params": "P"}})"));
+    EXPECT_EQ(cases[0].section["trailing"], json(R"({"text": "Show all", "endpoint": {"query": "q", "params": "P"}})"));
     EXPECT_TRUE(identical(cases[0].section["trailing"]["endpoint"],
                           nav(shelves, {u"songShelf"_s, u"bottomEndpoint"_s, u"searchEndpoint"_s})));
     EXPECT_TRUE(cases[1].section["title"].isNull());
@@ -141,7 +143,8 @@ TEST(PageHeader, AlbumHeaderTakesItsMenuFromTheFirstButtonHoldingOne) {
 
 TEST(PageHeader, PlaylistHeaderReadsTheStraplineAndTheEditHeader) {
     const HeaderMap header = handlePageHeader(headers()["playlist"], headers()["playlistEditHeader"]);
-    EXPECT_EQ(header.keys(), (QStringList{"title", "subtitle", "thumbnails", "videoId", "artists", "album", "privacy"}));
+    EXPECT_EQ(header.keys(),
+              (QStringList{"title", "subtitle", "thumbnails", "videoId", "artists", "album", "privacy"}));
     EXPECT_EQ(header["subtitle"], Value(u"by Artist A • Album X"_s));
     EXPECT_EQ(header["videoId"], Value(u"first"_s));
     EXPECT_EQ(header["artists"][0]["name"], Value(u"Artist A"_s));

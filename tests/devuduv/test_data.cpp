@@ -21,9 +21,13 @@ const Value& parsedOnce(const QString& path) {
 
 }  // namespace
 
-const Value& handMade(const QString& file) { return parsedOnce(tunora::test::testData(QStringLiteral("devuduv/") + file)); }
+const Value& handMade(const QString& file) {
+    return parsedOnce(tunora::test::testData(QStringLiteral("devuduv/") + file));
+}
 
-const Value& recorded(const QString& file) { return parsedOnce(tunora::test::sharedFixture(QStringLiteral("music/") + file)); }
+const Value& recorded(const QString& file) {
+    return parsedOnce(tunora::test::sharedFixture(QStringLiteral("music/") + file));
+}
 
 Value json(const char* text) { return parseJson(QByteArrayView(text)); }
 

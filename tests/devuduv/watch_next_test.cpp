@@ -297,12 +297,12 @@ TEST_F(WatchNextAndPingsTest, OnlyContentRequestsThatFailStampTheConnectionError
     const Request history = [](DEVuduv& client) { run(client.addYoutubeHistory(u"v1"_s)); };
     struct Case {
         const char* name;
-        QString origin;         // the client's; the fake's when empty
+        QString origin;  // the client's; the fake's when empty
         QString visitorId;
         QByteArray playerAnswer;
         Request request;
         bool stamps;
-        QStringList logged;     // the start of each line logged
+        QStringList logged;  // the start of each line logged
     };
     const QByteArray trackedToClosedHost = QStringLiteral(R"({"playbackTracking": {
         "videostatsPlaybackUrl": {"baseUrl": "%1/api/stats/playback?docid=v1"},
@@ -310,28 +310,68 @@ TEST_F(WatchNextAndPingsTest, OnlyContentRequestsThatFailStampTheConnectionError
                                                .arg(closed)
                                                .toUtf8();
     const Case cases[] = {
-        {"the history's host unreachable", {}, u"VISITOR"_s, trackedToClosedHost, history, false,
+        {"the history's host unreachable",
+         {},
+         u"VISITOR"_s,
+         trackedToClosedHost,
+         history,
+         false,
          {u"Exception in YTClient::sendGetRequest: "_s}},
-        {"a player answer that is not JSON", {}, u"VISITOR"_s, "<html>busy</html>", history, false,
+        {"a player answer that is not JSON",
+         {},
+         u"VISITOR"_s,
+         "<html>busy</html>",
+         history,
+         false,
          {u"Exception in YTClient::sendRequest: "_s}},
-        {"the history ping's service refused", closed, u"VISITOR"_s, {}, history, false,
+        {"the history ping's service refused",
+         closed,
+         u"VISITOR"_s,
+         {},
+         history,
+         false,
          {u"Exception in YTClient::sendRequest: "_s}},
-        {"the history ping's visitor id and service refused", closed, u""_s, {}, history, false,
+        {"the history ping's visitor id and service refused",
+         closed,
+         u""_s,
+         {},
+         history,
+         false,
          {u"Exception in YTClient::sendGetRequest: "_s, u"Exception in YTClient::sendRequest: "_s}},
-        {"the watch-time ping refused", closed, u"VISITOR"_s, {},
-         [](DEVuduv& client) { EXPECT_EQ(run(client.addPlayingStats(u"v1"_s, 10s)).status, 503); }, false,
+        {"the watch-time ping refused",
+         closed,
+         u"VISITOR"_s,
+         {},
+         [](DEVuduv& client) { EXPECT_EQ(run(client.addPlayingStats(u"v1"_s, 10s)).status, 503); },
+         false,
          {u"Exception in YTClient::addPlayingStats: "_s}},
-        {"a page's request refused", closed, u"VISITOR"_s, {},
-         [](DEVuduv& client) { EXPECT_EQ(run(client.browse()), json(R"({"sections": []})")); }, true,
+        {"a page's request refused",
+         closed,
+         u"VISITOR"_s,
+         {},
+         [](DEVuduv& client) { EXPECT_EQ(run(client.browse()), json(R"({"sections": []})")); },
+         true,
          {u"Exception in YTClient::sendRequest: "_s}},
-        {"song details that are not JSON", {}, u"VISITOR"_s, "<html>busy</html>",
-         [](DEVuduv& client) { EXPECT_EQ(run(client.getSongDetails(u"v1"_s)), std::nullopt); }, true,
+        {"song details that are not JSON",
+         {},
+         u"VISITOR"_s,
+         "<html>busy</html>",
+         [](DEVuduv& client) { EXPECT_EQ(run(client.getSongDetails(u"v1"_s)), std::nullopt); },
+         true,
          {u"Exception in YTClient::sendRequest: "_s}},
-        {"a GET refused", closed, u"VISITOR"_s, {},
-         [closed](DEVuduv& client) { run(client.sendGetRequest(closed + u"/x"_s, client.headers())); }, true,
+        {"a GET refused",
+         closed,
+         u"VISITOR"_s,
+         {},
+         [closed](DEVuduv& client) { run(client.sendGetRequest(closed + u"/x"_s, client.headers())); },
+         true,
          {u"Exception in YTClient::sendGetRequest: "_s}},
-        {"a visitor id's page refused", closed, u""_s, {},
-         [](DEVuduv& client) { run(client.resetVisitorId()); }, true,
+        {"a visitor id's page refused",
+         closed,
+         u""_s,
+         {},
+         [](DEVuduv& client) { run(client.resetVisitorId()); },
+         true,
          {u"Exception in YTClient::sendGetRequest: "_s}},
     };
     for (const Case& c : cases) {

@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes = fuzz::bytes(data, size);
     Keystore loaded;
     std::int64_t end = 0;
-    if (!fuzz::onlyThrows<LarderError>("framesFromBytes",
-                                        [&] { end = FrameHelper::framesFromBytes(bytes, loaded, fuzz::larderRegistry()); })) {
+    if (!fuzz::onlyThrows<LarderError>("framesFromBytes", [&] {
+            end = FrameHelper::framesFromBytes(bytes, loaded, fuzz::larderRegistry());
+        })) {
         return 0;
     }
     FUZZ_CHECK(end == -1 || (end >= 0 && end < bytes.size()));

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // LF would end the field, or the head, instead.)
         if (!isHttpFieldValue(header)) {
             if (!header.contains('\r') && !header.contains('\n')) {
-                FUZZ_CHECK(!wire::parseRequestHead("GET / HTTP/1.1\r\nRange: " + header.toByteArray() +
-                                                   "\r\n\r\n"));
+                FUZZ_CHECK(!wire::parseRequestHead(
+                    "GET / HTTP/1.1\r\nRange: " + header.toByteArray() + "\r\n\r\n"));
             }
             return;
         }
@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 416:
                 FUZZ_CHECK(readsRange && std::holds_alternative<UnsatisfiableRange>(selection));
                 FUZZ_CHECK(answer.range.length() == 0);
-                FUZZ_CHECK(headers.value("Content-Range") == "bytes */" + QByteArray::number(total));
+                FUZZ_CHECK(headers.value("Content-Range") ==
+                           "bytes */" + QByteArray::number(total));
                 break;
-            default:
-                FUZZ_CHECK(!"a status other than 200, 206 or 416");
+            default: FUZZ_CHECK(!"a status other than 200, 206 or 416");
         }
 
         HttpHeaders untouched;

@@ -16,8 +16,9 @@ using namespace tunora::unspool;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ensureApplication();
     std::optional<DashManifest> manifest;
-    if (!fuzz::onlyThrows<FormatError>("DashManifest::parse",
-                                        [&] { manifest.emplace(DashManifest::parse(fuzz::text(data, size))); })) {
+    if (!fuzz::onlyThrows<FormatError>("DashManifest::parse", [&] {
+            manifest.emplace(DashManifest::parse(fuzz::text(data, size)));
+        })) {
         return 0;
     }
     fuzz::onlyThrows<>("DashManifest::streams", [&] {

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const StreamInfoProviderList again = manifest.streams();
         FUZZ_CHECK(again.size() == streams.size());
         for (std::size_t i = 0; i < again.size(); ++i) {
-            FUZZ_CHECK(again[i]->url() == streams[i]->url() && again[i]->tag() == streams[i]->tag());
+            FUZZ_CHECK(again[i]->url() == streams[i]->url() &&
+                       again[i]->tag() == streams[i]->tag());
         }
     });
     return 0;

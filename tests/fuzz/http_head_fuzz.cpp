@@ -14,9 +14,7 @@ using namespace tunora;
 
 namespace {
 
-bool sameHeaders(const HttpHeaders& a, const HttpHeaders& b) {
-    return a == b;
-}
+bool sameHeaders(const HttpHeaders& a, const HttpHeaders& b) { return a == b; }
 
 }  // namespace
 
@@ -62,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!response->reason.isEmpty()) {
                 line += ' ' + response->reason;
             }
-            const auto reread = wire::parseResponseHead(wire::serializeHead(line, response->headers));
+            const auto reread =
+                wire::parseResponseHead(wire::serializeHead(line, response->headers));
             FUZZ_CHECK(reread.has_value());
             FUZZ_CHECK(reread->status == response->status && reread->reason == response->reason &&
                        sameHeaders(reread->headers, response->headers));

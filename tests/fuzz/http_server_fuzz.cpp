@@ -37,14 +37,16 @@ HttpServer& server() {
         const QByteArray body(1000, 'b');
         s->route("GET", QStringLiteral("/bytes"),
                  [body](const HttpServerRequest&, HttpResponder& responder) {
-                     return serveByteRanges(responder, body.size(), {{"Content-Type", "audio/webm"}},
-                                            [body](qint64 start, qint64 end) -> Task<ByteSource> {
-                                                co_return bytesSource(body.mid(start, end - start), 300);
-                                            });
+                     return serveByteRanges(
+                         responder, body.size(), {{"Content-Type", "audio/webm"}},
+                         [body](qint64 start, qint64 end) -> Task<ByteSource> {
+                             co_return bytesSource(body.mid(start, end - start), 300);
+                         });
                  });
-        s->route("POST", QStringLiteral("/echo"), [](const HttpServerRequest& request, HttpResponder& responder) {
-            return responder.send(200, {{"Content-Type", "text/plain"}}, request.body);
-        });
+        s->route("POST", QStringLiteral("/echo"),
+                 [](const HttpServerRequest& request, HttpResponder& responder) {
+                     return responder.send(200, {{"Content-Type", "text/plain"}}, request.body);
+                 });
         s->listen();
         return s;
     }();
@@ -72,13 +74,15 @@ QByteArray exchange(QByteArrayView input, bool halfClose) {
     bool ended = false;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     QObject::connect(&socket, &QTcpSocket::disconnected, [&] { ended = true; });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError) { ended = true; });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred,
+                     [&](QAbstractSocket::SocketError) { ended = true; });
     socket.connectToHost(QHostAddress::LocalHost, server().port());
     spinUntil([&] { return ended || socket.state() == QAbstractSocket::ConnectedState; },
               "no connection to the server");
     if (!ended) {
         socket.write(input.data(), input.size());
-        spinUntil([&] { return ended || socket.bytesToWrite() == 0; }, "the server stopped reading");
+        spinUntil([&] { return ended || socket.bytesToWrite() == 0; },
+                  "the server stopped reading");
         if (!ended && halfClose) {
             ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
         }
@@ -99,13 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(wire::couldStartResponse(answer));
         }
-        spinUntil([] { return server().connectionCount() == 0; }, "a closed connection stayed open");
+        spinUntil([] { return server().connectionCount() == 0; },
+                  "a closed connection stayed open");
 
         const QByteArray good = exchange(
-            "GET /bytes HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=10-19\r\nConnection: close\r\n\r\n", false);
+            "GET /bytes HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=10-19\r\nConnection: "
+            "close\r\n\r\n",
+            false);
         FUZZ_CHECK(good.startsWith("HTTP/1.1 206 "));
         FUZZ_CHECK(good.endsWith("\r\n\r\nbbbbbbbbbb"));
-        spinUntil([] { return server().connectionCount() == 0; }, "a closed connection stayed open");
+        spinUntil([] { return server().connectionCount() == 0; },
+                  "a closed connection stayed open");
     });
     return 0;
 }

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!reference || test::nestingOf(*reference) > int(kMaxJsonDepth));
         return 0;
     }
-    FUZZ_CHECK(reference ? *reference == value
-                         : referenceError == simdjson::NUMBER_ERROR);
+    FUZZ_CHECK(reference ? *reference == value : referenceError == simdjson::NUMBER_ERROR);
     // NaN is the one value unequal to itself; JSON cannot write it, and the
     // reader never makes it, so deep equality is the right test here.
     const QByteArray compact = writeJson(value);

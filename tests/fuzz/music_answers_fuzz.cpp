@@ -99,7 +99,8 @@ void visit(const Value& value, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Value answer;
-    if (!fuzz::onlyThrows<JsonError>("parseJson", [&] { answer = parseJson(fuzz::bytes(data, size)); })) {
+    if (!fuzz::onlyThrows<JsonError>("parseJson",
+                                     [&] { answer = parseJson(fuzz::bytes(data, size)); })) {
         return 0;
     }
     const Value before = answer.deepCopy();

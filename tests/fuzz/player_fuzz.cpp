@@ -71,8 +71,9 @@ YoutubeHttpClient& client() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ensureApplication();
     std::optional<PlayerResponse> response;
-    if (!fuzz::onlyThrows<JsonError, ProgramError>(
-            "PlayerResponse::parse", [&] { response.emplace(PlayerResponse::parse(fuzz::text(data, size))); })) {
+    if (!fuzz::onlyThrows<JsonError, ProgramError>("PlayerResponse::parse", [&] {
+            response.emplace(PlayerResponse::parse(fuzz::text(data, size)));
+        })) {
         return 0;
     }
     fuzz::onlyThrows<FormatError, ProgramError>("PlayerResponse status", [&] {
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     for (const auto& entry : entries) {
-        fuzz::onlyThrows<FormatError, ProgramError>("a player format's fields", [&] { fuzz::readEveryField(*entry); });
+        fuzz::onlyThrows<FormatError, ProgramError>("a player format's fields",
+                                                    [&] { fuzz::readEveryField(*entry); });
     }
     fuzz::onlyThrows<>("parseStreamInfo", [&] {
         QSet<std::int64_t> tags;

@@ -29,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<WatchPage> page;
     fuzz::onlyThrows<>("WatchPage", [&] {
         const WatchPage::Cookies cookies = WatchPage::parseCookies(setCookie);
-        for (const auto& [name, value] : {std::pair{u"PREF", u"hl=en"}, {u"SOCS", u"CAI"}, {u"GPS", u"1"}}) {
-            FUZZ_CHECK(std::count_if(cookies.begin(), cookies.end(), [name = name, value = value](const auto& c) {
-                           return c.first == QStringView(name) && c.second == QStringView(value);
-                       }) == 1);
+        for (const auto& [name, value] :
+             {std::pair{u"PREF", u"hl=en"}, {u"SOCS", u"CAI"}, {u"GPS", u"1"}}) {
+            FUZZ_CHECK(std::count_if(cookies.begin(), cookies.end(),
+                                     [name = name, value = value](const auto& c) {
+                                         return c.first == QStringView(name) &&
+                                                c.second == QStringView(value);
+                                     }) == 1);
         }
         page.emplace(std::make_shared<const HtmlDocument>(html), cookies);
         (void)page->isOk();
@@ -51,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         (void)document.serialize();
     });
-    fuzz::onlyThrows<ProgramError, JsonError>("WatchPage::ytCfg", [&] {
-        FUZZ_CHECK(page->ytCfg().isMap());
-    });
+    fuzz::onlyThrows<ProgramError, JsonError>("WatchPage::ytCfg",
+                                              [&] { FUZZ_CHECK(page->ytCfg().isMap()); });
     return 0;
 }

@@ -75,7 +75,8 @@ TEST(Registry, LongFormOfASupportedLanguageInstallsItsCatalogue) {
     EXPECT_TRUE(initializeMessages(u"en_US"_s));
     setCurrentLocaleName(u"en_US"_s);
     EXPECT_EQ(lookupMessage(u"fallback"_s, u"Home"_s), u"Home"_s);
-    EXPECT_EQ(lookupMessage(u"fallback"_s, u"Albums"_s), u"Albums"_s) << "catalogue-only keys are found by key";
+    EXPECT_EQ(lookupMessage(u"fallback"_s, u"Albums"_s), u"Albums"_s)
+        << "catalogue-only keys are found by key";
     EXPECT_EQ(lookupMessage(u"fallback"_s, u"No_Such_Key"_s), u"fallback"_s);
 }
 
@@ -121,7 +122,7 @@ TEST(Delegate, SupportsByLanguageCodeAlone) {
 
 TEST(Delegate, ResolvesTheSettingValueVerbatim) {
     const std::pair<QString, QString> rows[] = {
-        {u"en"_s, u"en"_s}, {u"es"_s, u"es"_s}, {u"ur"_s, u"ur"_s},   {u"en-IN"_s, u"en"_s},
+        {u"en"_s, u"en"_s},     {u"es"_s, u"es"_s},    {u"ur"_s, u"ur"_s}, {u"en-IN"_s, u"en"_s},
         {u"es-419"_s, u"en"_s}, {u"es-US"_s, u"en"_s}, {u"fr"_s, u"en"_s}, {u"ES"_s, u"en"_s},
     };
     for (const auto& [value, resolved] : rows) {

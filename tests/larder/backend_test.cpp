@@ -10,9 +10,9 @@
 #include "support/log_capture.h"
 
 #include <QDateTime>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -373,14 +373,12 @@ TEST(CrashRecovery, OnlyTheNewestDamagedTailsAreKept) {
     const QByteArray first = frameBytes("a", 1);
     QByteArray bad = frameBytes("b", 2);
     bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);  // the CRC fails
-    const QStringList older{store.file("odd.damaged-tail-20200101T000000.000Z"),
-                            store.file("odd.damaged-tail-20200102T000000.000Z"),
-                            store.file("odd.damaged-tail-20200102T000000.000Z-2"),
-                            store.file("odd.damaged-tail-20200102T000000.000Z-10")};
-    const QStringList foreign{store.file("odd.damaged-tail-notes.txt"),
-                              store.file("odd.damaged-tail-20200101T000000.000Z.bak"),
-                              store.file("oddity.damaged-tail-20200101T000000.000Z"),
-                              store.file("odd.x.damaged-tail-20200101T000000.000Z")};
+    const QStringList older{
+        store.file("odd.damaged-tail-20200101T000000.000Z"), store.file("odd.damaged-tail-20200102T000000.000Z"),
+        store.file("odd.damaged-tail-20200102T000000.000Z-2"), store.file("odd.damaged-tail-20200102T000000.000Z-10")};
+    const QStringList foreign{
+        store.file("odd.damaged-tail-notes.txt"), store.file("odd.damaged-tail-20200101T000000.000Z.bak"),
+        store.file("oddity.damaged-tail-20200101T000000.000Z"), store.file("odd.x.damaged-tail-20200101T000000.000Z")};
     for (const QString& path : older + foreign) {
         writeFile(path, "old");
     }
@@ -419,18 +417,15 @@ TEST(CrashRecovery, AFrameThatCannotBeDecodedIsCutLikeADamagedOne) {
     EXPECT_EQ(sizeOf(store.boxFile("odd")), first.size());
     EXPECT_EQ(r.kept, QByteArrayList{rest});
     const QString report = r.log.join(u'\n');
-    EXPECT_TRUE(report.contains(
-        QStringLiteral("offset %1 is undecodable (Unsupported key type.").arg(first.size())))
+    EXPECT_TRUE(report.contains(QStringLiteral("offset %1 is undecodable (Unsupported key type.").arg(first.size())))
         << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("the %1 bytes").arg(rest.size())))
-        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("the %1 bytes").arg(rest.size()))) << report.toStdString();
 
     const QStringList kept = test::damagedTailsOf(store.boxFile("odd"));
     ASSERT_EQ(kept.size(), 1);
     const QString prefix = store.file("odd.damaged-tail-");
     ASSERT_TRUE(kept[0].startsWith(prefix)) << kept[0].toStdString();
-    QDateTime at = QDateTime::fromString(kept[0].mid(prefix.size()),
-                                         QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    QDateTime at = QDateTime::fromString(kept[0].mid(prefix.size()), QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     at.setTimeSpec(Qt::UTC);
     EXPECT_TRUE(at >= before && at <= after) << kept[0].toStdString();
     EXPECT_EQ(StorageBackendVm::damagedTailPathOf(store.boxFile("odd"), at), kept[0]);

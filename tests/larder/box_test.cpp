@@ -20,7 +20,8 @@ std::int64_t sizeOf(const QString& path) { return QFileInfo(path).size(); }
 
 // The events of a box, as they arrive.
 struct EventLog {
-    explicit EventLog(Box& box) : subscription(box.watch().listen([this](const BoxEvent& e) { events.push_back(e); })) {}
+    explicit EventLog(Box& box)
+        : subscription(box.watch().listen([this](const BoxEvent& e) { events.push_back(e); })) {}
     std::vector<BoxEvent> take() {
         drainEvents();
         return std::exchange(events, {});
@@ -279,7 +280,7 @@ TEST(BoxClear, WaitsForEarlierWritesAndSparesLaterOnes) {
     const BoxMap expected{{key, "added"}, {"after", 3}};
     EXPECT_EQ(test::entriesOf(*box), expected);
     const std::vector<BoxEvent> events = log.take();
-    const std::vector<BoxEvent> wanted{{"before", 2}, {"after", 3}, {key, "added"},
+    const std::vector<BoxEvent> wanted{{"before", 2}, {"after", 3},        {key, "added"},
                                        {5, Value()},  {"before", Value()}, {"old", Value()}};
     EXPECT_EQ(events, wanted);
     EXPECT_EQ(test::run(box->add("next")), 7);

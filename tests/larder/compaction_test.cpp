@@ -143,8 +143,7 @@ TEST(Compaction, AFailedTriggeredCompactionIsRetriedByTheNextTrigger) {
         test::failNextRename(EIO);
         test::run(box->put(60, -60));  // the 61st superseded frame triggers it
         EXPECT_EQ(log.messages().size(), 1);
-        EXPECT_TRUE(
-            log.messages().value(0).contains(QStringLiteral("Compacting the box \"retry\" failed")))
+        EXPECT_TRUE(log.messages().value(0).contains(QStringLiteral("Compacting the box \"retry\" failed")))
             << log.messages().value(0).toStdString();
     }
     EXPECT_EQ(box->get(60), Value(-60));
@@ -264,9 +263,7 @@ TEST(Compaction, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
         test::run(box->compact());
         calls = recorder.calls();
     }
-    const auto at = [&](const QString& call) {
-        return std::find(calls.begin(), calls.end(), call) - calls.begin();
-    };
+    const auto at = [&](const QString& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
     const auto syncFile = at(QStringLiteral("fsync ") + StorageBackendVm::compactionPathOf(canonical));
     const auto rename = at(QStringLiteral("rename %1 %2").arg(StorageBackendVm::compactionPathOf(boxFile), boxFile));
     const auto syncFolder = at(QStringLiteral("fsync ") + folder);

@@ -93,8 +93,7 @@ TEST(FrameBytes, WriteFrameReturnsTheLengthAndAppends) {
     BinaryWriterImpl writer(test::defaultRegistry());
     EXPECT_EQ(writer.writeFrame(Frame(Key("a"), Value(true))), 13u);
     EXPECT_EQ(writer.writeFrame(*Frame::deletion("a")), 11u);
-    EXPECT_EQ(toHex(writer.toBytes()),
-              "0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD");
+    EXPECT_EQ(toHex(writer.toBytes()), "0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD");
 }
 
 // A batch of many blocks: a frame that outgrows the block it started in
@@ -134,8 +133,9 @@ TEST(FrameBytes, ABatchOfManyBlocksReadsBack) {
 }
 
 TEST(FrameBytes, GoldenFramesDecode) {
-    const QByteArray bytes = fromHex("0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD "
-                                     "16 00 00 00 00 07 00 00 00 01 00 00 00 00 00 00 F0 3F 4B F1 16 8F");
+    const QByteArray bytes = fromHex(
+        "0D 00 00 00 01 01 61 03 01 6E 7F A5 87 0B 00 00 00 01 01 61 3C 81 07 BD "
+        "16 00 00 00 00 07 00 00 00 01 00 00 00 00 00 00 F0 3F 4B F1 16 8F");
     BinaryReaderImpl reader(bytes, test::defaultRegistry());
     FramePtr a = reader.readFrame(0);
     ASSERT_TRUE(a);
@@ -204,7 +204,8 @@ TEST(FrameBytes, KeyLimits) {
 
 TEST(FrameBytes, BytesBetweenValueAndCrcAreSkipped) {
     // Key "a", value true, two spare bytes, in a frame with a matching CRC.
-    const QByteArray bytes = test::rawFrame(fromHex("01 01 61 03 01 AA BB")) + test::encodeFrame(Frame(Key(1), Value(2)));
+    const QByteArray bytes =
+        test::rawFrame(fromHex("01 01 61 03 01 AA BB")) + test::encodeFrame(Frame(Key(1), Value(2)));
     Keystore keystore;
     EXPECT_EQ(FrameHelper::framesFromBytes(bytes, keystore, test::defaultRegistry()), -1);
     ASSERT_EQ(keystore.length(), 2);
@@ -238,9 +239,7 @@ TEST(FrameWalk, AFrameThatCannotBeDecodedStopsTheWalkThere) {
         Keystore keystore;
         QString undecodable = QStringLiteral("stale");
         const QByteArray bytes = first + test::rawFrame(fromHex(row.content)) + after;
-        EXPECT_EQ(
-            FrameHelper::framesFromBytes(bytes, keystore, test::defaultRegistry(), &undecodable),
-            first.size());
+        EXPECT_EQ(FrameHelper::framesFromBytes(bytes, keystore, test::defaultRegistry(), &undecodable), first.size());
         EXPECT_EQ(undecodable, row.message);
         ASSERT_EQ(keystore.length(), 1);
         EXPECT_EQ(keystore.get(1)->value(), Value(1));
@@ -248,8 +247,7 @@ TEST(FrameWalk, AFrameThatCannotBeDecodedStopsTheWalkThere) {
     // A damaged frame leaves the message empty.
     Keystore keystore;
     QString undecodable = QStringLiteral("stale");
-    EXPECT_EQ(FrameHelper::framesFromBytes(first + fromHex("FF"), keystore, test::defaultRegistry(),
-                                           &undecodable),
+    EXPECT_EQ(FrameHelper::framesFromBytes(first + fromHex("FF"), keystore, test::defaultRegistry(), &undecodable),
               first.size());
     EXPECT_EQ(undecodable, QString());
 }
@@ -362,8 +360,8 @@ TEST(FrameWalk, OneFlippedBitInEachFrame) {
                 QByteArray damaged = s.bytes;
                 damaged[byte] = char(damaged[byte] ^ (1 << bit));
                 Keystore keystore;
-                const std::string where = "frame " + std::to_string(i) + " byte " + std::to_string(byte) + " bit " +
-                                          std::to_string(bit);
+                const std::string where =
+                    "frame " + std::to_string(i) + " byte " + std::to_string(byte) + " bit " + std::to_string(bit);
                 ASSERT_EQ(FrameHelper::framesFromBytes(damaged, keystore, test::defaultRegistry()), s.starts[i])
                     << where;
                 expectIndex(keystore, expectedAfter(s, i), where);
@@ -382,10 +380,12 @@ TEST(FrameWalk, TailOfOneToThreeBytes) {
     }
     // A length below 8 stops the walk too.
     Keystore keystore;
-    EXPECT_EQ(FrameHelper::framesFromBytes(fromHex("07 00 00 00 00 00 00 00 00"), keystore, test::defaultRegistry()), 0);
+    EXPECT_EQ(FrameHelper::framesFromBytes(fromHex("07 00 00 00 00 00 00 00 00"), keystore, test::defaultRegistry()),
+              0);
     // A length beyond the data: a torn append.
-    EXPECT_EQ(FrameHelper::framesFromBytes(s.bytes + fromHex("FF FF FF FF 01 01 61"), keystore, test::defaultRegistry()),
-              s.bytes.size());
+    EXPECT_EQ(
+        FrameHelper::framesFromBytes(s.bytes + fromHex("FF FF FF FF 01 01 61"), keystore, test::defaultRegistry()),
+        s.bytes.size());
 }
 
 TEST(FrameWalk, FromFile) {

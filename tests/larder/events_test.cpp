@@ -22,7 +22,7 @@ TEST(BoxEvents, ArriveLaterInOrder) {
     box->putAll({{"x", "a"}, {"y", Value()}});
     EXPECT_TRUE(got.empty());  // never inside the store call
     drainEvents();
-    const std::vector<BoxEvent> expected = {{0, 0},  {1, 10}, {2, 20},       {3, 30},
+    const std::vector<BoxEvent> expected = {{0, 0},  {1, 10},      {2, 20},    {3, 30},
                                             {4, 40}, {2, Value()}, {"x", "a"}, {"y", Value()}};
     EXPECT_EQ(got, expected);
 }

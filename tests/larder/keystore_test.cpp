@@ -71,9 +71,18 @@ TEST(Keystore, InsertCountsAndNotifies) {
 TEST(Keystore, LoadingAFileGivesWhatInsertingItsFramesOneByOneGives) {
     // Keys that share their first four units, texts with a NUL in them,
     // integers and texts, each written, overwritten and deleted in turn.
-    const std::vector<Key> keys = {Key(0), Key(7), Key(4294967295LL), Key("abcd"), Key("abcde"), Key("abcc"),
-                                   Key("ab"), Key(QString("ab") + QChar(0)), Key(QString("ab") + QChar(0) + "c"),
-                                   Key(""), Key("\u00e9t\u00e9"), Key("\U0001F3B5")};
+    const std::vector<Key> keys = {Key(0),
+                                   Key(7),
+                                   Key(4294967295LL),
+                                   Key("abcd"),
+                                   Key("abcde"),
+                                   Key("abcc"),
+                                   Key("ab"),
+                                   Key(QString("ab") + QChar(0)),
+                                   Key(QString("ab") + QChar(0) + "c"),
+                                   Key(""),
+                                   Key("\u00e9t\u00e9"),
+                                   Key("\U0001F3B5")};
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         std::mt19937 rng(seed);
         std::vector<FramePtr> frames;
@@ -163,8 +172,8 @@ TEST(Transactions, BeginAppliesAndNotifiesAtOnce) {
     Keystore ks;
     Recorder rec(ks);
     ks.insert(Frame::value("old", Value(0)), false, false);
-    EXPECT_TRUE(ks.beginTransaction({Frame::value("new", Value(1)), Frame::value("old", Value(2)),
-                                     Frame::deletion("absent")}));
+    EXPECT_TRUE(
+        ks.beginTransaction({Frame::value("new", Value(1)), Frame::value("old", Value(2)), Frame::deletion("absent")}));
     EXPECT_EQ(ks.get("new")->value(), Value(1));
     EXPECT_EQ(ks.get("old")->value(), Value(2));
     ASSERT_EQ(ks.transactions().size(), 1u);
@@ -294,8 +303,8 @@ TEST(Transactions, DeleteThenPendingPutFirstFails) {
 TEST(Transactions, SameKeyTwiceInOneTransaction) {
     Keystore ks;
     ks.insert(Frame::value("k", Value(0)), false, false);
-    ASSERT_TRUE(ks.beginTransaction({Frame::value("k", Value(1)), Frame::value("k", Value(2)),
-                                     Frame::value("n", Value(1)), Frame::deletion("n")}));
+    ASSERT_TRUE(ks.beginTransaction(
+        {Frame::value("k", Value(1)), Frame::value("k", Value(2)), Frame::value("n", Value(1)), Frame::deletion("n")}));
     const KeyTransaction& t = ks.transactions().front();
     EXPECT_EQ(t.added, (std::vector<Key>{"k", "n"}));
     EXPECT_EQ(t.deleted.at("k")->value(), Value(0));  // what the key held before, not its own frame
@@ -368,7 +377,8 @@ TEST(Transactions, RefusedKeysChangeNothing) {
     Keystore plain;
     EXPECT_EQ(test::larderErrorOf([&] { plain.beginTransaction({Frame::value(-5, Value())}); }),
               "Integer keys need to be in the range 0 - 0xFFFFFFFF");
-    EXPECT_TRUE(plain.beginTransaction({Frame::value(std::int64_t(0xFFFFFFFF), Value()), Frame::value(QString(255, 'x'), Value())}));
+    EXPECT_TRUE(plain.beginTransaction(
+        {Frame::value(std::int64_t(0xFFFFFFFF), Value()), Frame::value(QString(255, 'x'), Value())}));
 }
 
 // A model of a box with pending writes that succeed or fail at random: after

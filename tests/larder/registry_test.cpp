@@ -153,7 +153,8 @@ TEST(Registry, UnregisteringForgetsOnlyThatVeryBox) {
 
 TEST(Registry, StoredObjectListsResolveThroughTheOpenBoxes) {
     TempStore store;
-    const Value list = Value::object(std::make_shared<LarderList>(QStringLiteral("songs"), std::vector<Key>{2, "b", 9}));
+    const Value list =
+        Value::object(std::make_shared<LarderList>(QStringLiteral("songs"), std::vector<Key>{2, "b", 9}));
     writeFile(store.boxFile("playlists"), test::encodeFrame(*Frame::value("mix", list)));
     auto playlists = store.open("playlists");
     const LarderList* read = asLarderList(playlists->get("mix"));

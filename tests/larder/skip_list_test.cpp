@@ -106,9 +106,8 @@ void randomOperations(std::uint64_t seed, Draw draw) {
 TEST(SkipList, RandomOperationsAgainstStdMap) {
     for (std::uint64_t seed : {1u, 2u, 3u, 42u}) {
         const int range = seed == 42 ? 20000 : 300;
-        randomOperations<IntList, std::map<int, int>>(seed, [range](std::mt19937& rng) {
-            return int(rng() % std::uint32_t(range));
-        });
+        randomOperations<IntList, std::map<int, int>>(
+            seed, [range](std::mt19937& rng) { return int(rng() % std::uint32_t(range)); });
         IntList list(IntCompare{}, seed);
         EXPECT_FALSE(list.indexOf(range + 1));
         list.insert(5, 5);
@@ -222,8 +221,15 @@ TEST(SkipList, KeyOrderOfBoxes) {
         keys.push_back(n.key);
     }
     // Integers first; texts by UTF-16 code units (U+10000 is D800 DC00, before U+FFFF).
-    const std::vector<Key> expected = {Key(2),   Key(10),  Key(""), Key("B"), Key("a"), Key("ab"),
-                                       Key("abc"), Key("b"), Key(QStringLiteral("\U00010000")),
+    const std::vector<Key> expected = {Key(2),
+                                       Key(10),
+                                       Key(""),
+                                       Key("B"),
+                                       Key("a"),
+                                       Key("ab"),
+                                       Key("abc"),
+                                       Key("b"),
+                                       Key(QStringLiteral("\U00010000")),
                                        Key(QStringLiteral("\uFFFF"))};
     EXPECT_EQ(keys, expected);
     EXPECT_LT(defaultKeyComparator(Key(std::int64_t(0xFFFFFFFF)), Key("")), 0);

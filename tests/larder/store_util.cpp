@@ -117,9 +117,7 @@ std::atomic<int> truncateFailure{0};
 std::atomic<int> readFailure{0};
 std::vector<QString>* recorded = nullptr;
 
-QString pathOfFd(int fd) {
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
-}
+QString pathOfFd(int fd) { return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)); }
 }  // namespace
 
 SyscallRecorder::SyscallRecorder() { recorded = new std::vector<QString>(); }
@@ -132,16 +130,13 @@ std::vector<QString> SyscallRecorder::calls() const { return *recorded; }
 void failNextRename(int errorNumber) { renameFailure = errorNumber; }
 void failNextFolderSync(int errorNumber) { folderSyncFailure = errorNumber; }
 void failNextTruncate(int errorNumber) { truncateFailure = errorNumber; }
-void failNextRead(int errorNumber) {
-    readFailure = errorNumber;
-}
+void failNextRead(int errorNumber) { readFailure = errorNumber; }
 
 QStringList damagedTailsOf(const QString& boxFile) {
     const QFileInfo box(boxFile);
     const QString pattern = box.completeBaseName() + QStringLiteral(".damaged-tail-*");
     QStringList paths;
-    for (const QString& name :
-         QDir(box.absolutePath()).entryList({pattern}, QDir::Files, QDir::Name)) {
+    for (const QString& name : QDir(box.absolutePath()).entryList({pattern}, QDir::Files, QDir::Name)) {
         paths << box.absoluteDir().filePath(name);
     }
     return paths;

@@ -8,9 +8,7 @@
 
 namespace tunora::larder::test {
 
-QByteArray fromHex(const char* spaced) {
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+QByteArray fromHex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
 
 std::string toHex(QByteArrayView bytes) {
     return QByteArray(bytes.data(), bytes.size()).toHex(' ').toUpper().toStdString();

@@ -102,7 +102,8 @@ TEST(ValueRoundTrip, EveryKind) {
         {"2^53", two53, two53},
         {"2^53 + 1 reads as 2^53", two53 + 1, two53},
         {"int64 min", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()},
-        {"int64 max saturates back", std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()},
+        {"int64 max saturates back", std::numeric_limits<std::int64_t>::max(),
+         std::numeric_limits<std::int64_t>::max()},
         {"double", 0.1, 0.1},
         {"negative zero", -0.0, -0.0},
         {"NaN", std::nan(""), std::nan("")},
@@ -164,13 +165,14 @@ TEST(ValueRoundTrip, BoolBodyOfTwoIsTrueAndDuplicateMapKeysKeepTheFirstPlace) {
     EXPECT_EQ(decodeValue(fromHex("03 02")), Value(true));
     EXPECT_EQ(decodeValue(fromHex("08 01 00 00 00 07")), Value(List(ElementKind::Bool, {true})));
     // {"a": 1, "b": 2, "a": 3} reads as {"a": 3, "b": 2}.
-    const Value m = decodeValue(fromHex("0B 03 00 00 00 04 01 00 00 00 61 01 00 00 00 00 00 00 F0 3F "
-                                        "04 01 00 00 00 62 01 00 00 00 00 00 00 00 40 "
-                                        "04 01 00 00 00 61 01 00 00 00 00 00 00 08 40"));
+    const Value m =
+        decodeValue(fromHex("0B 03 00 00 00 04 01 00 00 00 61 01 00 00 00 00 00 00 F0 3F "
+                            "04 01 00 00 00 62 01 00 00 00 00 00 00 00 40 "
+                            "04 01 00 00 00 61 01 00 00 00 00 00 00 08 40"));
     EXPECT_EQ(m, Value(Map{{"a", 3}, {"b", 2}}));
     // Integers truncate toward zero; huge ones saturate.
-    EXPECT_EQ(decodeValue(fromHex("01 00 00 00 00 00 00 04 C0")), Value(-2));           // -2.5
-    EXPECT_EQ(decodeValue(fromHex("01 00 00 00 00 00 00 04 40")), Value(2));            // 2.5
+    EXPECT_EQ(decodeValue(fromHex("01 00 00 00 00 00 00 04 C0")), Value(-2));  // -2.5
+    EXPECT_EQ(decodeValue(fromHex("01 00 00 00 00 00 00 04 40")), Value(2));   // 2.5
     EXPECT_EQ(decodeValue(fromHex("01 9C 75 00 88 3C E4 37 7E")), Value(std::numeric_limits<std::int64_t>::max()));
 }
 
@@ -265,13 +267,13 @@ TEST(ValueDecode, Failures) {
          "Cannot read map: a key of type id 1 is not a string; only maps with string keys can be read."},
         {"map with null key", "0B 01 00 00 00 00 00",
          "Cannot read map: a key of type id 0 is not a string; only maps with string keys can be read."},
-        {"larder list bad key type", "0C 01 00 00 00 01 41 02 00",
-         "Unsupported key type. Frame might be corrupted."},
+        {"larder list bad key type", "0C 01 00 00 00 01 41 02 00", "Unsupported key type. Frame might be corrupted."},
         {"larder list name beyond", "0C 00 00 00 00 05 41", notEnough},
         {"larder list count 4G", "0C FF FF FF FF 01 41 00 01 00 00 00", notEnough},
         {"big integer not decimal", "11 03 31 32 61",
          "Cannot read big integer: \"12a\" is not a decimal integer. Frame might be corrupted."},
-        {"big integer empty", "11 00", "Cannot read big integer: \"\" is not a decimal integer. Frame might be corrupted."},
+        {"big integer empty", "11 00",
+         "Cannot read big integer: \"\" is not a decimal integer. Frame might be corrupted."},
         {"big integer count beyond", "11 05 31", notEnough},
         {"date-time beyond range", "12 00 00 00 00 00 00 F0 7F 01", notFinite},
         {"date-time 1e300 ms", "12 9C 75 00 88 3C E4 37 7E 01",
@@ -351,7 +353,8 @@ TEST(ValueEncode, RefusesWhatCannotBeReadBack) {
          "Cannot write date-time: 8640000000000001 ms since the epoch is outside the range of the date-time type."},
         {"zone-less date-time beyond range", DateTime::withoutZoneFromMicros(-(kMaxDateTimeMillis + 1) * 1000),
          "Cannot write date-time: -8640000000000001 ms since the epoch is outside the range of the date-time type."},
-        {"larder list with a long box name", Value::object(std::make_shared<LarderList>(QString(256, 'b'), std::vector<Key>{})),
+        {"larder list with a long box name",
+         Value::object(std::make_shared<LarderList>(QString(256, 'b'), std::vector<Key>{})),
          "Cannot write LarderList: the box name has more than 255 characters."},
         {"larder list with a bad key", Value::object(std::make_shared<LarderList>("B", std::vector<Key>{Key(-3)})),
          "Integer keys need to be in the range 0 - 0xFFFFFFFF"},
@@ -419,7 +422,7 @@ struct PointAdapter : TypeAdapter {
     QString kindName() const override { return "Point"; }
     AdapterMatch matches(const Value& v) const override {
         return v.isObject() && dynamic_cast<const Point*>(v.toObject().get()) ? AdapterMatch::Exact
-                                                                               : AdapterMatch::None;
+                                                                              : AdapterMatch::None;
     }
     Value read(BinaryReader& r) const override {
         const int x = int(r.readInt());
@@ -512,8 +515,8 @@ TEST(Utf8, EncodesAndValidatesStrictly) {
     EXPECT_TRUE(utf8::hasUnpairedSurrogate(QString(QChar(0xDE00)) + QChar(0xD83D)));
     EXPECT_FALSE(utf8::hasUnpairedSurrogate(QStringLiteral("\U0001F600")));
     // Every valid sequence boundary decodes; Qt's decoder agrees on valid input.
-    for (const char* hex : {"7F", "C2 80", "DF BF", "E0 A0 80", "ED 9F BF", "EE 80 80", "EF BF BF", "F0 90 80 80",
-                            "F4 8F BF BF"}) {
+    for (const char* hex :
+         {"7F", "C2 80", "DF BF", "E0 A0 80", "ED 9F BF", "EE 80 80", "EF BF BF", "F0 90 80 80", "F4 8F BF BF"}) {
         const QByteArray b = fromHex(hex);
         auto decoded = utf8::decode(reinterpret_cast<const std::uint8_t*>(b.data()), std::size_t(b.size()));
         ASSERT_TRUE(decoded) << hex;
@@ -535,8 +538,8 @@ TEST(Utf8, ALeadingByteOrderMarkReadsBack) {
         EXPECT_EQ(decoded->size(), text.size());
         EXPECT_EQ(*decoded, text);
 
-        const Value values[] = {Value(text), Value(List(ElementKind::Text, {text, "x"})),
-                                Value(Map{{text, text}}), Value(List{text, nullptr})};
+        const Value values[] = {Value(text), Value(List(ElementKind::Text, {text, "x"})), Value(Map{{text, text}}),
+                                Value(List{text, nullptr})};
         for (const Value& value : values) {
             EXPECT_EQ(decodeValue(encodeValue(value)), value) << toHex(encodeValue(value));
         }

@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 class Emitter : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
-Q_SIGNALS:
+  Q_SIGNALS:
     void fired(int value, const QString& text);
 };
 
@@ -53,7 +53,8 @@ TEST(Async, NextSignalResumesOnceForABurst) {
     Emitter emitter;
     int resumptions = 0;
     std::optional<std::tuple<int, QString>> got;
-    auto waiter = [](Emitter* e, int& count, std::optional<std::tuple<int, QString>>& out) -> Task<> {
+    auto waiter = [](Emitter* e, int& count,
+                     std::optional<std::tuple<int, QString>>& out) -> Task<> {
         out = co_await nextSignal(e, &Emitter::fired);
         ++count;
     }(&emitter, resumptions, got);
@@ -152,11 +153,13 @@ TEST(Stream, OrderHoldsAcrossStreamsAndSubscriptionsEndWithTheirOwner) {
 TEST(Stream, CloseEndsSubscribersAfterPendingEvents) {
     BroadcastStream<int> stream;
     std::vector<std::string> log;
-    auto sub = stream.listen([&](int v) { log.push_back(std::to_string(v)); }, [&] { log.push_back("done"); });
+    auto sub = stream.listen([&](int v) { log.push_back(std::to_string(v)); },
+                             [&] { log.push_back("done"); });
     stream.add(1);
     stream.close();
     EXPECT_THROW(stream.add(2), ProgramError);
-    auto late = stream.listen([&](int) { log.push_back("late event"); }, [&] { log.push_back("late done"); });
+    auto late = stream.listen([&](int) { log.push_back("late event"); },
+                              [&] { log.push_back("late done"); });
     test::drainEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"1", "done", "late done"}));
 }
@@ -195,7 +198,9 @@ TEST(Stream, ValueStreamKeepsAndReplaysThroughItsBase) {
 TEST(Stream, CombineLatestWaitsForBothThenFollowsEither) {
     ValueStream<int> position;
     ValueStream<int> duration(100);
-    auto combined = combineLatest(position, duration, [](int p, int d) { return std::to_string(p) + "/" + std::to_string(d); });
+    auto combined = combineLatest(position, duration, [](int p, int d) {
+        return std::to_string(p) + "/" + std::to_string(d);
+    });
     std::vector<std::string> seen;
     auto sub = combined.listen([&](const std::string& v) { seen.push_back(v); });
     test::drainEvents();

@@ -29,7 +29,8 @@ class AudioPlayerTest : public ::testing::Test {
         dir_ = new test::TempDir;
         test::generateTone(shortTone(), {.seconds = 1.0});
         for (int i = 0; i < 4; ++i) {
-            test::generateTone(longTone(i), {.seconds = 20.0, .frequencyHz = 300 + 100 * i, .sampleRate = 8000});
+            test::generateTone(longTone(i),
+                               {.seconds = 20.0, .frequencyHz = 300 + 100 * i, .sampleRate = 8000});
         }
     }
     static void TearDownTestSuite() {
@@ -119,7 +120,7 @@ TEST_F(AudioPlayerTest, EditsDuringPlaybackKeepTheQueueAndLibmpvInStep) {
     EXPECT_EQ(player.currentIndex(), 3);
     player.moveAudioSource(3, 0);  // a d b c
     EXPECT_EQ(player.currentIndex(), 0);
-    player.removeAudioSourceAt(2);  // a d c
+    player.removeAudioSourceAt(2);                                         // a d c
     player.insertAudioSources(1, {file(longTone(1)), file(longTone(2))});  // a b' c' d c
     player.addAudioSource(file(shortTone()));
     expectInStep(player);
@@ -160,30 +161,19 @@ TEST_F(AudioPlayerTest, RandomEditsNeverPartTheQueueFromLibmpv) {
         for (int op = 0; op < 20; ++op) {
             const int size = int(player.queue().size());
             switch (pick(size < 3 ? 2 : 6)) {
-            case 0:
-                player.addAudioSource(file(longTone(pick(4))));
-                break;
-            case 1:
-                player.insertAudioSource(pick(size + 1), file(longTone(pick(4))));
-                break;
-            case 2:
-                player.moveAudioSource(pick(size), pick(size));
-                break;
-            case 3:
-                player.removeAudioSourceAt(pick(size));
-                break;
-            case 4:
-                player.setShuffleModeEnabled(!player.shuffleModeEnabled());
-                break;
-            default:
-                player.seek(std::nullopt, pick(size));
-                break;
+                case 0: player.addAudioSource(file(longTone(pick(4)))); break;
+                case 1: player.insertAudioSource(pick(size + 1), file(longTone(pick(4)))); break;
+                case 2: player.moveAudioSource(pick(size), pick(size)); break;
+                case 3: player.removeAudioSourceAt(pick(size)); break;
+                case 4: player.setShuffleModeEnabled(!player.shuffleModeEnabled()); break;
+                default: player.seek(std::nullopt, pick(size)); break;
             }
         }
         expectInStep(player);
         // Once the entry asked for has started, libmpv plays the current one.
         ASSERT_TRUE(test::runUntil([&] {
-            return player.pendingCommands() == 0 && player.processingState() != ProcessingState::loading;
+            return player.pendingCommands() == 0 &&
+                   player.processingState() != ProcessingState::loading;
         }));
         EXPECT_EQ(player.mpvPlayingIndex(), player.currentIndex());
         if (::testing::Test::HasFailure()) {
@@ -320,7 +310,8 @@ TEST_F(AudioPlayerTest, AStartThatFailsTellsWhatWaitedAndEveryLaterCall) {
             call();
             ADD_FAILURE() << "no error";
         } catch (const AudioError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv (")))
+                << e.message().toStdString();
         }
     };
     expectStartError([&] { player.start(); });
@@ -355,10 +346,12 @@ TEST(MpvLibrary, TheEnvironmentNamesTheOnlyLibraryToTry) {
 TEST(MpvLibrary, NothingThatLoadsIsAClearError) {
     try {
         // The second loads but is no libmpv.
-        MpvLibrary::loadFrom({QStringLiteral("/nonexistent/libmpv-test.so"), QStringLiteral("libz.so.1")});
+        MpvLibrary::loadFrom(
+            {QStringLiteral("/nonexistent/libmpv-test.so"), QStringLiteral("libz.so.1")});
         ADD_FAILURE() << "loaded";
     } catch (const AudioError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not load libmpv (")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/libmpv-test.so")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("libz.so.1: libmpv lacks mpv_create")));
     }

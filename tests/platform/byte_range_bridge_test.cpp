@@ -46,9 +46,7 @@ struct RangeCase {
     Call call;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 class BridgeRanges : public ::testing::TestWithParam<RangeCase> {};
 
@@ -75,11 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"NoRange", {}, 200, {}, 0, 1000, {std::nullopt, std::nullopt}},
         RangeCase{"Closed", "bytes=0-99", 206, "bytes 0-99/1000", 0, 100, {0, 100}},
         RangeCase{"Open", "bytes=900-", 206, "bytes 900-999/1000", 900, 100, {900, std::nullopt}},
-        RangeCase{"EndPastTheSize", "bytes=990-2000", 206, "bytes 990-999/1000", 990, 10, {990, 2001}},
+        RangeCase{
+            "EndPastTheSize", "bytes=990-2000", 206, "bytes 990-999/1000", 990, 10, {990, 2001}},
         // Forms the decoder never sends are read as no range.
         RangeCase{"Suffix", "bytes=-100", 200, {}, 0, 1000, {std::nullopt, std::nullopt}},
         RangeCase{"Several", "bytes=0-1,5-9", 200, {}, 0, 1000, {std::nullopt, std::nullopt}},
-        RangeCase{"StartPastTheEnd", "bytes=1000-", 416, "bytes */1000", 0, 0, {1000, std::nullopt}}),
+        RangeCase{
+            "StartPastTheEnd", "bytes=1000-", 416, "bytes */1000", 0, 0, {1000, std::nullopt}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ByteRangeBridge, ContinuesAnAnswerTheSourceCutShort) {
@@ -90,7 +90,8 @@ TEST(ByteRangeBridge, ContinuesAnAnswerTheSourceCutShort) {
     EXPECT_EQ(response.status, 206);
     EXPECT_EQ(response.headers.value("Content-Range"), "bytes 100-999/1000");
     EXPECT_EQ(response.body, pattern(1000).mid(100));
-    const std::vector<Call> expected = {{100, std::nullopt}, {400, std::nullopt}, {700, std::nullopt}};
+    const std::vector<Call> expected = {
+        {100, std::nullopt}, {400, std::nullopt}, {700, std::nullopt}};
     EXPECT_EQ(source->calls(), expected);
 }
 
@@ -146,7 +147,8 @@ class BridgedPlayback : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
-        test::generateTone(dir_->file(QStringLiteral("tone.wav")), {.seconds = 4.0, .sampleRate = 8000});
+        test::generateTone(dir_->file(QStringLiteral("tone.wav")),
+                           {.seconds = 4.0, .sampleRate = 8000});
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -263,7 +265,8 @@ TEST_F(BridgedPlayback, AFailedEntryStaysCurrentAndNothingAfterItIsAsked) {
 
         EXPECT_EQ(player.currentIndex(), 0);
         EXPECT_EQ(player.processingState(), ProcessingState::idle);
-        EXPECT_FALSE(player.mpvPlayingIndex().has_value()) << "libmpv went on to " << *player.mpvPlayingIndex();
+        EXPECT_FALSE(player.mpvPlayingIndex().has_value())
+            << "libmpv went on to " << *player.mpvPlayingIndex();
         EXPECT_EQ(refused->calls().size(), 1u);
         EXPECT_TRUE(next->calls().empty());
         EXPECT_EQ(log.errors(), QStringList{QStringLiteral("Failed to load audio: 403")});
@@ -285,9 +288,11 @@ TEST_F(BridgedPlayback, AFailedEntryStaysCurrentAndNothingAfterItIsAsked) {
 class HeldRangeSource final : public ByteRangeSource {
   public:
     explicit HeldRangeSource(QByteArray bytes)
-        : ByteRangeSource(std::nullopt), bytes_(std::make_shared<MemoryRangeSource>(std::move(bytes))) {}
+        : ByteRangeSource(std::nullopt),
+          bytes_(std::make_shared<MemoryRangeSource>(std::move(bytes))) {}
 
-    Task<ByteRangeResponse> request(std::optional<qint64> start, std::optional<qint64> end) override {
+    Task<ByteRangeResponse> request(std::optional<qint64> start,
+                                    std::optional<qint64> end) override {
         ++asked;
         const auto bytes = bytes_;
         const auto held = held_;

@@ -1,6 +1,6 @@
 // Fuzzy scores, each worked out by hand from the definitions in fuzzy.h.
-#include "platform/fuzzy/edit_ops.h"
 #include "platform/fuzzy/fuzzy.h"
+#include "platform/fuzzy/edit_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +27,28 @@ TEST_P(Ratio, ScoresThePair) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Ratio,
-    ::testing::Values(
-        PairRow{"Identical", u"abc"_s, u"abc"_s, 100},
-        // Longest common subsequence "ittn": (13 - 5) / 13 = 61.5.
-        PairRow{"KittenSitting", u"kitten"_s, u"sitting"_s, 62},
-        PairRow{"OneExtraCharacter", u"this is a test"_s, u"this is a test!"_s, 97},  // 28/29
-        PairRow{"CaseCounts", u"abc"_s, u"ABC"_s, 0},
-        PairRow{"EmptyScoresZero", u""_s, u"abc"_s, 0},
-        PairRow{"BothEmptyScoreZero", u""_s, u""_s, 0},
-        // 2/16 = 12.5: halves round away from zero.
-        PairRow{"HalfRoundsUp", u"a"_s, u"abbbbbbbbbbbbbb"_s, 13},
-        // Devanagari: the vowel signs are code points of their own; 6/8.
-        PairRow{"Devanagari", u"गाना"_s, u"गाने"_s, 75},
-        PairRow{"Urdu", u"دل دیاں گلاں"_s, u"دل دیاں گلاں"_s, 100},
-        // An emoji is one code point, not two UTF-16 units: 2 × 1 / 4.
-        PairRow{"AstralCharacters", u"😀x"_s, u"😀y"_s, 50}),
+    ::testing::Values(PairRow{"Identical", u"abc"_s, u"abc"_s, 100},
+                      // Longest common subsequence "ittn": (13 - 5) / 13 = 61.5.
+                      PairRow{"KittenSitting", u"kitten"_s, u"sitting"_s, 62},
+                      PairRow{"OneExtraCharacter", u"this is a test"_s, u"this is a test!"_s,
+                              97},  // 28/29
+                      PairRow{"CaseCounts", u"abc"_s, u"ABC"_s, 0},
+                      PairRow{"EmptyScoresZero", u""_s, u"abc"_s, 0},
+                      PairRow{"BothEmptyScoreZero", u""_s, u""_s, 0},
+                      // 2/16 = 12.5: halves round away from zero.
+                      PairRow{"HalfRoundsUp", u"a"_s, u"abbbbbbbbbbbbbb"_s, 13},
+                      // Devanagari: the vowel signs are code points of their own; 6/8.
+                      PairRow{"Devanagari", u"गाना"_s, u"गाने"_s, 75},
+                      PairRow{"Urdu", u"دل دیاں گلاں"_s, u"دل دیاں گلاں"_s, 100},
+                      // An emoji is one code point, not two UTF-16 units: 2 × 1 / 4.
+                      PairRow{"AstralCharacters", u"😀x"_s, u"😀y"_s, 50}),
     rowName);
 
 class Partial : public ::testing::TestWithParam<PairRow> {};
 
-TEST_P(Partial, ScoresThePair) { EXPECT_EQ(partialRatio(GetParam().a, GetParam().b), GetParam().expected); }
+TEST_P(Partial, ScoresThePair) {
+    EXPECT_EQ(partialRatio(GetParam().a, GetParam().b), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Partial,
@@ -60,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Weighted : public ::testing::TestWithParam<PairRow> {};
 
-TEST_P(Weighted, ScoresThePair) { EXPECT_EQ(weightedRatio(GetParam().a, GetParam().b), GetParam().expected); }
+TEST_P(Weighted, ScoresThePair) {
+    EXPECT_EQ(weightedRatio(GetParam().a, GetParam().b), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Weighted,
@@ -90,7 +94,8 @@ TEST(Processing, KeepsLettersOfEveryScript) {
 
 TEST(TokenScores, SortAndSet) {
     EXPECT_EQ(tokenSortRatio(u"b a"_s, u"a b"_s), 100);
-    EXPECT_EQ(tokenSetRatio(u"a b c"_s, u"b a"_s), 100) << "the shared words against one side are equal";
+    EXPECT_EQ(tokenSetRatio(u"a b c"_s, u"b a"_s), 100)
+        << "the shared words against one side are equal";
     EXPECT_EQ(tokenSetRatio(u"abc"_s, u"xyz"_s), 0);
     EXPECT_EQ(partialTokenSortRatio(u"york new"_s, u"new york mets"_s), 100);
     EXPECT_EQ(partialTokenSetRatio(u"mets"_s, u"new york mets"_s), 100);
@@ -111,10 +116,13 @@ TEST(ExtractOne, BestScoreWinsAndTheLaterOneOnTies) {
 
 TEST(MatchingBlocks, RunsLeftByTheEditScript) {
     using detail::MatchingBlock;
-    const auto blocks = [](const char32_t* a, const char32_t* b) { return detail::matchingBlocks(a, b); };
+    const auto blocks = [](const char32_t* a, const char32_t* b) {
+        return detail::matchingBlocks(a, b);
+    };
     EXPECT_EQ(blocks(U"abc", U"abc"), (std::vector<MatchingBlock>{{0, 0, 3}, {3, 3, 0}}));
     EXPECT_EQ(blocks(U"", U""), (std::vector<MatchingBlock>{{0, 0, 0}}));
-    EXPECT_EQ(blocks(U"abxcd", U"abcd"), (std::vector<MatchingBlock>{{0, 0, 2}, {3, 2, 2}, {5, 4, 0}}));
+    EXPECT_EQ(blocks(U"abxcd", U"abcd"),
+              (std::vector<MatchingBlock>{{0, 0, 2}, {3, 2, 2}, {5, 4, 0}}));
     EXPECT_EQ(detail::indelDistance(U"kitten", U"sitting"), 5u);
 }
 

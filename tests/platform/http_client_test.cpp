@@ -387,8 +387,9 @@ TEST_F(HttpClientTest, DroppingAStreamEarlyClosesTheConnection) {
 // A TLS server of Qt's own with a self-signed certificate for 127.0.0.1,
 // answering every request with `body`.
 class TlsServer {
-public:
-    TlsServer(const QString& certPath, const QString& keyPath, QByteArray body) : body_(std::move(body)) {
+  public:
+    TlsServer(const QString& certPath, const QString& keyPath, QByteArray body)
+        : body_(std::move(body)) {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(QSslCertificate(test::readFile(certPath)));
         configuration.setPrivateKey(QSslKey(test::readFile(keyPath), QSsl::Ec));
@@ -398,8 +399,8 @@ public:
                 QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
                     request_ += socket->readAll();
                     if (request_.contains("\r\n\r\n")) {
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body_.size()) +
-                                      "\r\n\r\n" + body_);
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                      QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
                         socket->disconnectFromHost();
                     }
                 });
@@ -407,10 +408,12 @@ public:
         });
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
     }
-    QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/secure?k=v").arg(server_.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1/secure?k=v").arg(server_.serverPort()));
+    }
     const QByteArray& request() const { return request_; }
 
-private:
+  private:
     QSslServer server_;
     QByteArray body_;
     QByteArray request_;
@@ -421,12 +424,14 @@ TEST_F(HttpClientTest, HttpsGoesThroughTlsAndChecksTheCertificate) {
     const QString cert = dir.file(QStringLiteral("cert.pem"));
     const QString key = dir.file(QStringLiteral("key.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
         GTEST_SKIP() << "openssl could not make a test certificate";
     }
@@ -436,7 +441,8 @@ TEST_F(HttpClientTest, HttpsGoesThroughTlsAndChecksTheCertificate) {
     // Not trusted yet: the handshake fails on the certificate.
     const HttpError untrusted = failure(HttpRequest::get(tls.url()));
     EXPECT_EQ(untrusted.kind(), HttpError::Kind::Tls);
-    EXPECT_TRUE(untrusted.message().contains(QStringLiteral("127.0.0.1"))) << untrusted.message().toStdString();
+    EXPECT_TRUE(untrusted.message().contains(QStringLiteral("127.0.0.1")))
+        << untrusted.message().toStdString();
 
     const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = original;

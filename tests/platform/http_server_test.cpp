@@ -314,8 +314,8 @@ TEST(HttpServer, AFailingHandlerGives500) {
 TEST(HttpServer, AHeadThatTricklesInIsCutOffByItsDeadline) {
     using namespace std::chrono;
     // A byte at a time, fast enough never to go idle, slow enough never to end.
-    FakeHttpServer server(HttpServer::Options{.idleTimeout = 60s, .headTimeout = 300ms,
-                                              .maxConnections = 2});
+    FakeHttpServer server(
+        HttpServer::Options{.idleTimeout = 60s, .headTimeout = 300ms, .maxConnections = 2});
     server.on("GET", "/ok", {.body = "fine"});
     RawClient fields(server.server().port());
     RawClient blankLines(server.server().port());
@@ -386,9 +386,10 @@ TEST(HttpServer, ABodyThatTricklesInIsCutOffAndAConnectionPastTheCapIsAnswered) 
 
     HttpClient client;
     EXPECT_EQ(test::run(client.send(HttpRequest::get(server.url("/ok")))).body, "fine");
-    EXPECT_EQ(test::run(client.send(HttpRequest::post(server.url("/upload"), QByteArray(1000, 'x'))))
-                  .status,
-              204);
+    EXPECT_EQ(
+        test::run(client.send(HttpRequest::post(server.url("/upload"), QByteArray(1000, 'x'))))
+            .status,
+        204);
 }
 
 TEST(HttpServer, RequestBodiesOfAllConnectionsTogetherAreBounded) {
@@ -432,9 +433,11 @@ TEST(HttpServer, AClientThatEndsItsSideAfterItsRequestsIsAnsweredThenClosed) {
     const std::vector<Case> cases{
         {"one request", "GET /one HTTP/1.1\r\nHost: x\r\n\r\n", {"first"}},
         {"an answer that takes its time", "GET /late HTTP/1.1\r\n\r\n", {"after a while"}},
-        {"pipelined requests", "GET /late HTTP/1.1\r\n\r\nGET /one HTTP/1.1\r\n\r\n",
+        {"pipelined requests",
+         "GET /late HTTP/1.1\r\n\r\nGET /one HTTP/1.1\r\n\r\n",
          {"after a while", "first"}},
-        {"a body larger than a write", "GET /big HTTP/1.1\r\n\r\n",
+        {"a body larger than a write",
+         "GET /big HTTP/1.1\r\n\r\n",
          {FakeHttpServer::pattern(0, 3 * 1024 * 1024)}},
         {"HTTP/1.0", "GET /one HTTP/1.0\r\n\r\n", {"first"}},
     };

@@ -24,8 +24,8 @@ TEST(HttpWire, RequestHeadKeepsFieldsInOrderAndCase) {
     EXPECT_EQ(head->target, "/a%20b?x=1");
     EXPECT_EQ(head->minorVersion, 1);
     const std::vector<HttpHeaders::Entry> expected{
-        {"Host", "h"},       {"x-Lower", "1"}, {"X-Fold", "first second"}, {"X-Lower", "2"},
-        {"X-Blank", "v"},    // a blank continuation adds no white space
+        {"Host", "h"},      {"x-Lower", "1"}, {"X-Fold", "first second"},
+        {"X-Lower", "2"},   {"X-Blank", "v"},  // a blank continuation adds no white space
         {"X-Empty", "more"}};
     EXPECT_EQ(head->headers.entries(), expected);
     EXPECT_EQ(head->headers.value("X-LOWER"), "1,2");
@@ -228,7 +228,8 @@ TEST(HttpWire, ReceivedControlCharactersRefuseARequestAndReadAsSpacesInAResponse
     const auto response = wire::parseResponseHead("HTTP/1.1 200 OK\r\nA: \x1b[0m\r\n\r\n");
     ASSERT_TRUE(response);
     EXPECT_EQ(response->headers.value("A"), "[0m");
-    EXPECT_FALSE(wire::parseResponseHead(QByteArray("HTTP/1.1 200 OK\r\nA: x") + '\0' + "y\r\n\r\n"));
+    EXPECT_FALSE(
+        wire::parseResponseHead(QByteArray("HTTP/1.1 200 OK\r\nA: x") + '\0' + "y\r\n\r\n"));
 }
 
 TEST(HttpHeaders, LookupIgnoresCaseAndRepeatedFieldsJoin) {

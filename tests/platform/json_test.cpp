@@ -17,12 +17,14 @@ TEST(Json, KeyOrderAndNumberKindsSurviveParseAndWrite) {
     EXPECT_TRUE(v["a"]["b"][0].isInteger());
     EXPECT_TRUE(v["a"]["b"][1].isDouble());
     EXPECT_TRUE(v["a"]["b"][3].isDouble());
-    EXPECT_EQ(writeJson(v), QByteArray(R"({"z":1,"a":{"y":2.5,"b":[1,2.0,-3,100.0]},"m":null,"t":true})"));
+    EXPECT_EQ(writeJson(v),
+              QByteArray(R"({"z":1,"a":{"y":2.5,"b":[1,2.0,-3,100.0]},"m":null,"t":true})"));
     EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v);
 }
 
 TEST(Json, ALeadingByteOrderMarkInATextIsKept) {
-    const Value v = parseJson(QByteArrayView("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\",\"a\":\"\\ufeffw\"}"));
+    const Value v =
+        parseJson(QByteArrayView("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\",\"a\":\"\\ufeffw\"}"));
     EXPECT_EQ(v.toMap().keys(), QStringList({QStringLiteral("\uFEFFk"), QStringLiteral("a")}));
     EXPECT_EQ(v[QStringLiteral("\uFEFFk")], Value(QStringLiteral("\uFEFFv")));
     EXPECT_EQ(v["a"], Value(QStringLiteral("\uFEFFw")));
@@ -54,8 +56,10 @@ TEST(Json, RepeatedKeysAroundNestedObjectsAndInLargeObjects) {
 }
 
 TEST(Json, NumbersAtTheEdgesOfInt64) {
-    EXPECT_EQ(parseJson(QByteArrayView("9223372036854775807")), Value(std::int64_t(9223372036854775807LL)));
-    EXPECT_EQ(parseJson(QByteArrayView("-9223372036854775808")), Value(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_EQ(parseJson(QByteArrayView("9223372036854775807")),
+              Value(std::int64_t(9223372036854775807LL)));
+    EXPECT_EQ(parseJson(QByteArrayView("-9223372036854775808")),
+              Value(std::numeric_limits<std::int64_t>::min()));
     EXPECT_TRUE(parseJson(QByteArrayView("9223372036854775808")).isDouble());
     EXPECT_TRUE(parseJson(QByteArrayView("1.0")).isDouble());
 }
@@ -92,9 +96,11 @@ TEST(Json, NumbersPastSixtyFourBitsAreDoublesAndTooSmallOnesZero) {
 TEST(Json, EscapesAreUndoneInKeysAndTexts) {
     const Value v = parseJson(QByteArrayView(
         R"({"a\"b":"\"\\\/\b\f\n\r\t","\u00e9":"\ud83c\udfb5\u0000x","plain":"\u20ac and more text than thirty-two bytes"})"));
-    EXPECT_EQ(v.toMap().keys(), (QStringList{QStringLiteral("a\"b"), QStringLiteral("\u00e9"), QStringLiteral("plain")}));
+    EXPECT_EQ(v.toMap().keys(), (QStringList{QStringLiteral("a\"b"), QStringLiteral("\u00e9"),
+                                             QStringLiteral("plain")}));
     EXPECT_EQ(v[QStringLiteral("a\"b")], Value(QStringLiteral("\"\\/\b\f\n\r\t")));
-    EXPECT_EQ(v[QStringLiteral("\u00e9")], Value(QStringLiteral("\U0001F3B5") + QChar(0) + QStringLiteral("x")));
+    EXPECT_EQ(v[QStringLiteral("\u00e9")],
+              Value(QStringLiteral("\U0001F3B5") + QChar(0) + QStringLiteral("x")));
     EXPECT_EQ(v["plain"], Value(QStringLiteral("\u20ac and more text than thirty-two bytes")));
 }
 
@@ -106,11 +112,45 @@ TEST(Json, AgreesWithAPlainReadingOfTheDocumentTree) {
         R"( { "spaced" : [ 1 , { "x" : "y" } ] } )",
         "\t\n[\r\n1\n]\n",
         R"({"k":1,"k":{"k":2},"k":[3]})",
-        "[1,2,]", "[1 2]", "{\"a\"}", "{\"a\":}", "{1:2}", "[,1]", "truex", "[true false]",
-        "{\"a\":1 \"b\":2}", "[1]]", "{\"a\":1}}", "[[]", "nan", "Infinity", "-Infinity", "01.5", "2.",
-        ".5", "-", "1e", "1e+", "\"\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"\\udc00\"", "\"\\ud800x\"",
-        "\"\\ud800\\u0041\"", "\"abc", "[\"a\"x]", "{\"a\":1,}", "[null,]", "\"\\", "[\"\"]", "\"\"",
-        "true false", "[truefalse]", "[1,null,\"\\u0041\"]", "{\"\":\"\"}", "[1.0e+2,-0.5E-1]",
+        "[1,2,]",
+        "[1 2]",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{1:2}",
+        "[,1]",
+        "truex",
+        "[true false]",
+        "{\"a\":1 \"b\":2}",
+        "[1]]",
+        "{\"a\":1}}",
+        "[[]",
+        "nan",
+        "Infinity",
+        "-Infinity",
+        "01.5",
+        "2.",
+        ".5",
+        "-",
+        "1e",
+        "1e+",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\u12G4\"",
+        "\"\\udc00\"",
+        "\"\\ud800x\"",
+        "\"\\ud800\\u0041\"",
+        "\"abc",
+        "[\"a\"x]",
+        "{\"a\":1,}",
+        "[null,]",
+        "\"\\",
+        "[\"\"]",
+        "\"\"",
+        "true false",
+        "[truefalse]",
+        "[1,null,\"\\u0041\"]",
+        "{\"\":\"\"}",
+        "[1.0e+2,-0.5E-1]",
     };
     for (const char* input : inputs) {
         const QByteArrayView bytes(input);
@@ -126,11 +166,15 @@ TEST(Json, AgreesWithAPlainReadingOfTheDocumentTree) {
         }
     }
     TUNORA_NEED_SHARED_FIXTURES();
-    for (const char* name : {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
-                             "search_basic_top_result_20231228.json", "../player/web_watch_pbj_regular_2020.json",
-                             "../lrclib/api_get_200.json"}) {
-        const QByteArray bytes = test::readFixture(test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
-        EXPECT_EQ(parseJson(QByteArrayView(bytes)), test::referenceJson(QByteArrayView(bytes)).value()) << name;
+    for (const char* name :
+         {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
+          "search_basic_top_result_20231228.json", "../player/web_watch_pbj_regular_2020.json",
+          "../lrclib/api_get_200.json"}) {
+        const QByteArray bytes = test::readFixture(
+            test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
+        EXPECT_EQ(parseJson(QByteArrayView(bytes)),
+                  test::referenceJson(QByteArrayView(bytes)).value())
+            << name;
     }
 }
 
@@ -186,8 +230,9 @@ TEST(Json, WritesEscapesDoublesAndIndentation) {
         EXPECT_EQ(writeJson(c.value), QByteArray(c.json)) << c.name;
     }
     const Value nested = Map{{"a", List{1, Map{{"b", nullptr}}}}, {"c", Map{}}};
-    EXPECT_EQ(writeJson(nested, "  "),
-              QByteArray("{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {}\n}"));
+    EXPECT_EQ(
+        writeJson(nested, "  "),
+        QByteArray("{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {}\n}"));
 }
 
 TEST(Json, RefusesValuesWithoutAJsonForm) {
@@ -199,9 +244,11 @@ TEST(Json, RefusesValuesWithoutAJsonForm) {
 
 TEST(Json, RecordedAnswersRoundTrip) {
     TUNORA_NEED_SHARED_FIXTURES();
-    for (const char* name : {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
-                             "search_basic_top_result_20231228.json"}) {
-        const QByteArray bytes = test::readFixture(test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
+    for (const char* name :
+         {"get_watch_playlist_20250630.json", "get_album_not_signed_in_20250611.json",
+          "search_basic_top_result_20231228.json"}) {
+        const QByteArray bytes = test::readFixture(
+            test::sharedFixture(QStringLiteral("music/") + QString::fromUtf8(name)));
         const Value v = parseJson(QByteArrayView(bytes));
         ASSERT_TRUE(v.isMap()) << name;
         EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v) << name;
@@ -217,8 +264,8 @@ TEST(Json, TextsOfEverySizeAndWidthReadBackAndOutliveTheParse) {
     int key = 0;
     for (int repeat = 0; repeat < 8; ++repeat) {
         for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 100, 1022, 1023, 1024, 1025, 3000}) {
-            for (const QString& unit : {QStringLiteral("a"), QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
-                                        QStringLiteral("\U0001F3B5")}) {
+            for (const QString& unit : {QStringLiteral("a"), QStringLiteral("\u00e9"),
+                                        QStringLiteral("\u20ac"), QStringLiteral("\U0001F3B5")}) {
                 expected.insert(QStringLiteral("k%1").arg(key++), unit.repeated(n));
             }
         }
@@ -235,7 +282,8 @@ TEST(Json, TextsOfEverySizeAndWidthReadBackAndOutliveTheParse) {
 TEST(Json, PartsOfAParsedAnswerStayUsableAndChangeableAfterIt) {
     Value kept;
     {
-        const Value v = parseJson(QByteArrayView(R"({"a":[{"x":1,"y":[true,"s"]},{"x":2}],"b":{"c":null}})"));
+        const Value v =
+            parseJson(QByteArrayView(R"({"a":[{"x":1,"y":[true,"s"]},{"x":2}],"b":{"c":null}})"));
         kept = v["a"];
     }
     const Value again = parseJson(QByteArrayView(R"({"z":[1,2,3]})"));

@@ -1,5 +1,5 @@
-#include "platform/core/lasting_text.h"
 #include "platform/core/text.h"
+#include "platform/core/lasting_text.h"
 #include "platform/core/text_blocks.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +59,10 @@ TEST(Text, DecodingValidUtf8GivesWhatQtGivesAndKeepsALeadingBom) {
 }
 
 TEST(Text, BytesThatAreNotValidUtf8AfterAllStayInBounds) {
-    for (const std::string& bad : {std::string("\xFF"), std::string("ab\xE2\x82"), std::string("\x80\x80\x80"),
-                                    std::string("\xF4\x90\x80\x80"), std::string("\xF0\x9F\x8E"),
-                                    std::string(20, '\xC3'), std::string("\xED\xA0\x80")}) {
+    for (const std::string& bad :
+         {std::string("\xFF"), std::string("ab\xE2\x82"), std::string("\x80\x80\x80"),
+          std::string("\xF4\x90\x80\x80"), std::string("\xF0\x9F\x8E"), std::string(20, '\xC3'),
+          std::string("\xED\xA0\x80")}) {
         const QString text = decoded(bad);
         EXPECT_FALSE(text.isEmpty());
     }
@@ -92,8 +93,9 @@ TEST(TextBlocks, TextsReadAsTheirBytesAndOutliveTheBuilderAndEachOther) {
         texts[order[i]] = QString();
     }
     for (std::size_t i : kept) {
-        const QString want =
-            i == texts.size() - 1 ? QString(qsizetype(TextBlocks::kMaxBlockUnits), u'z') : expected(bytes[i % bytes.size()]);
+        const QString want = i == texts.size() - 1
+                                 ? QString(qsizetype(TextBlocks::kMaxBlockUnits), u'z')
+                                 : expected(bytes[i % bytes.size()]);
         EXPECT_EQ(texts[i], want);
         EXPECT_EQ(texts[i].utf16()[texts[i].size()], 0);  // zero-terminated in its block
         EXPECT_EQ(texts[i].isNull(), want.isNull());
@@ -164,7 +166,8 @@ TEST(LastingText, OneTextPerBytesThatCountsNothing) {
     const std::optional<QString> a = lastingText("musicResponsiveListItemRenderer");
     ASSERT_TRUE(a);
     EXPECT_EQ(*a, QStringLiteral("musicResponsiveListItemRenderer"));
-    const std::optional<QString> again = lastingText(std::string("musicResponsiveListItemRenderer"));
+    const std::optional<QString> again =
+        lastingText(std::string("musicResponsiveListItemRenderer"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->constData(), a->constData());
     EXPECT_FALSE(a->data_ptr().isMutable());  // no counted body
@@ -174,7 +177,8 @@ TEST(LastingText, OneTextPerBytesThatCountsNothing) {
     // A copy changed is a text of its own.
     QString copy = *a;
     copy.append(u'!');
-    EXPECT_EQ(*lastingText("musicResponsiveListItemRenderer"), QStringLiteral("musicResponsiveListItemRenderer"));
+    EXPECT_EQ(*lastingText("musicResponsiveListItemRenderer"),
+              QStringLiteral("musicResponsiveListItemRenderer"));
 }
 
 TEST(LastingText, ThreadsAskingForTheSameBytesGetTheSameText) {
@@ -183,7 +187,8 @@ TEST(LastingText, ThreadsAskingForTheSameBytesGetTheSameText) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&seen, t] {
             for (int i = 0; i < 200; ++i) {
-                seen[std::size_t(t)].push_back(lastingText("threaded key " + std::to_string(i))->constData());
+                seen[std::size_t(t)].push_back(
+                    lastingText("threaded key " + std::to_string(i))->constData());
             }
         });
     }

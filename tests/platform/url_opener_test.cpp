@@ -33,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Address{"OtherScheme", "ftp://example.org/x", false},
                       Address{"CustomHandler", "steam://run/1", false},
                       Address{"NoHost", "https:///path", false},
-                      Address{"Relative", "/releases/latest", false},
-                      Address{"Empty", "", false},
+                      Address{"Relative", "/releases/latest", false}, Address{"Empty", "", false},
                       Address{"NotAnAddress", "http://exa mple.org/", false}),
     [](const ::testing::TestParamInfo<Address>& row) { return std::string(row.param.name); });
 

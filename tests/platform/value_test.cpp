@@ -1,5 +1,5 @@
-#include "platform/core/error.h"
 #include "platform/value/value.h"
+#include "platform/core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,10 @@ TEST(Value, EqualityCountsKindsElementKindsAndOrder) {
         {"same typed lists", List(ElementKind::Text, {"a"}), List(ElementKind::Text, {"a"}), true},
         {"map order", Map{{"a", 1}, {"b", 2}}, Map{{"b", 2}, {"a", 1}}, false},
         {"nested maps", Map{{"a", Map{{"b", List{}}}}}, Map{{"a", Map{{"b", List{}}}}}, true},
-        {"date-time zone flag", DateTime::fromMillis(5, true), DateTime::fromMillis(5, false), false},
-        {"date-time without zone", DateTime::withoutZoneFromMicros(5000), DateTime::fromMillis(5, false), false},
+        {"date-time zone flag", DateTime::fromMillis(5, true), DateTime::fromMillis(5, false),
+         false},
+        {"date-time without zone", DateTime::withoutZoneFromMicros(5000),
+         DateTime::fromMillis(5, false), false},
         {"big integers", BigInt::parse("-007").value(), BigInt(-7), true},
         {"null vs false", Value(), false, false},
     };
@@ -225,8 +227,14 @@ TEST(Value, MapReadersMergeRepeatedKeysAsInsertDoes) {
         std::vector<std::pair<int, int>> repeats;  // {position of the repeat, key index repeated}
     };
     const Case cases[] = {
-        {2, {}}, {2, {{1, 0}}}, {8, {{7, 3}}}, {16, {{15, 0}}}, {17, {{16, 0}}},
-        {17, {}}, {40, {{5, 1}, {30, 1}, {39, 38}}}, {300, {{299, 0}, {150, 149}}},
+        {2, {}},
+        {2, {{1, 0}}},
+        {8, {{7, 3}}},
+        {16, {{15, 0}}},
+        {17, {{16, 0}}},
+        {17, {}},
+        {40, {{5, 1}, {30, 1}, {39, 38}}},
+        {300, {{299, 0}, {150, 149}}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<QString, int>> read;
@@ -299,8 +307,11 @@ TEST(Value, BigIntParsesCanonicalDecimalText) {
         const char* out;  // nullptr: refused
     };
     const Case cases[] = {
-        {"0", "0"},   {"-0", "0"},     {"+12", "12"},   {"000123", "123"}, {"-00", "0"},
-        {"", nullptr}, {"-", nullptr}, {"1a", nullptr}, {" 1", nullptr},   {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"0", "0"},      {"-0", "0"},
+        {"+12", "12"},   {"000123", "123"},
+        {"-00", "0"},    {"", nullptr},
+        {"-", nullptr},  {"1a", nullptr},
+        {" 1", nullptr}, {"123456789012345678901234567890", "123456789012345678901234567890"},
     };
     for (const Case& c : cases) {
         auto parsed = BigInt::parse(c.in);
@@ -332,7 +343,8 @@ Map arenaTree(ValueArena& arena, int items) {
         list.append(std::move(item));
     }
     root.appendRead(QStringLiteral("items"), Value(std::move(list)));
-    root.appendRead(QStringLiteral("big"), Value(List::withCapacity(5000, ElementKind::Integer, arena)));
+    root.appendRead(QStringLiteral("big"),
+                    Value(List::withCapacity(5000, ElementKind::Integer, arena)));
     root.appendRead(QStringLiteral("wide"), Value(std::move(wide)));
     return root;
 }
@@ -340,14 +352,16 @@ Map arenaTree(ValueArena& arena, int items) {
 Map heapTree(int items) {
     List list;
     for (int i = 0; i < items; ++i) {
-        list.append(Map{{QStringLiteral("id"), i},
-                        {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag %1").arg(i)})}});
+        list.append(Map{
+            {QStringLiteral("id"), i},
+            {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag %1").arg(i)})}});
     }
     Map wide;
     for (int i = 0; i < 40; ++i) {
         wide.insert(QStringLiteral("k%1").arg(i), i);
     }
-    return Map{{QStringLiteral("items"), list}, {QStringLiteral("big"), List(ElementKind::Integer)},
+    return Map{{QStringLiteral("items"), list},
+               {QStringLiteral("big"), List(ElementKind::Integer)},
                {QStringLiteral("wide"), wide}};
 }
 
@@ -361,15 +375,18 @@ TEST(ValueArena, BodiesOutliveTheArenaAndTheTreeTheyCameFrom) {
         kept = root["items"][150];
         grown = root["items"];
     }  // the arena and the root go; the bodies taken from them stay
-    EXPECT_EQ(kept, Value(Map{{QStringLiteral("id"), 150},
-                              {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag 150")})}}));
+    EXPECT_EQ(
+        kept,
+        Value(Map{{QStringLiteral("id"), 150},
+                  {QStringLiteral("tags"), List(ElementKind::Text, {QStringLiteral("tag 150")})}}));
     EXPECT_TRUE(identical(kept, grown[150]));
 
     // Changes past the room a body was made with, and copies.
     Map item = kept.toMap();
     item.insert(QStringLiteral("extra"), QStringLiteral("x"));
     item.insert(QStringLiteral("id"), 7);
-    EXPECT_EQ(item.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("tags"), QStringLiteral("extra")}));
+    EXPECT_EQ(item.keys(),
+              (QStringList{QStringLiteral("id"), QStringLiteral("tags"), QStringLiteral("extra")}));
     EXPECT_EQ(grown[150]["id"], Value(7));
     List tags = item.value(QStringLiteral("tags")).toList();
     for (int i = 0; i < 10; ++i) {
@@ -419,9 +436,10 @@ TEST(ValueArena, ListsAndMapsTakeOverMembersGatheredBeforeThem) {
         EXPECT_TRUE(List::takeRead(nullptr, 0, arena).isEmpty());
         EXPECT_TRUE(Map::takeRead(nullptr, 0, arena).isEmpty());
     }
-    EXPECT_EQ(kept, Value(Map{{"list", List{QStringLiteral("text that is long enough to own its body"),
-                                            Map{{"a", List{1, 2}}}, 2.5}},
-                              {"none", Value()}}));
+    EXPECT_EQ(kept,
+              Value(Map{{"list", List{QStringLiteral("text that is long enough to own its body"),
+                                      Map{{"a", List{1, 2}}}, 2.5}},
+                        {"none", Value()}}));
     kept["list"].toList().append(3);  // grows past its room like any other
     EXPECT_EQ(kept["list"].toList().size(), 4);
 }

@@ -142,9 +142,7 @@ Map withStatusJson(const QString& videoId, const char* status) {
 }
 
 // Eleven characters, as video ids are.
-QString vid(int n) {
-    return u"song%1"_s.arg(n, 7, 10, QChar(u'0'));
-}
+QString vid(int n) { return u"song%1"_s.arg(n, 7, 10, QChar(u'0')); }
 
 class DownloadTest : public test::StorageTest {
   protected:
@@ -547,7 +545,9 @@ TEST_F(DownloadTest, AWriteOfManyRecordsIsPublishedOnce) {
     larder::BoxEntries records;
     for (int i = 0; i < 5000; ++i) {
         const QString id = vid(i);
-        records.emplace_back(larder::Key(id), Map{{u"videoId"_s, id}, {u"title"_s, id}, {u"status"_s, u"DOWNLOADED"_s}});
+        records.emplace_back(
+            larder::Key(id),
+            Map{{u"videoId"_s, id}, {u"title"_s, id}, {u"status"_s, u"DOWNLOADED"_s}});
     }
     run(downloadsBox().putAll(std::move(records)));
     EXPECT_EQ(manager->downloads().value().size(), 5000);

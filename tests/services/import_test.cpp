@@ -35,9 +35,7 @@ ImportState step(int total, int current, const char* message) {
 ImportState done(int total, int current, const char* message) {
     return {total, current, QString::fromUtf8(message), true, false};
 }
-ImportState failed(const char* message) {
-    return {0, 0, QString::fromUtf8(message), false, true};
-}
+ImportState failed(const char* message) { return {0, 0, QString::fromUtf8(message), false, true}; }
 
 // Listens to the import: takes states until it ends or `limit` have come,
 // then drops the sequence.
@@ -262,8 +260,8 @@ TEST_F(ImportTest, TheCatalogueAddressesOfTheRunReplaceTheBuilds) {
     catalogue.servePlaylist(u"37i9"_s, u"Road trip"_s, List{playlistItem(u"One"_s, {u"A"_s})});
     songs = {{u"One A"_s, u"One"_s}};
 
-    const std::vector<ImportState> states =
-        run(listen(makeImport(addresses.catalogue)->import(u"https://open.spotify.com/playlist/37i9"_s)));
+    const std::vector<ImportState> states = run(listen(
+        makeImport(addresses.catalogue)->import(u"https://open.spotify.com/playlist/37i9"_s)));
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), done(1, 1, "Import Complete"));
     EXPECT_EQ(catalogue.tokens.requests().size(), 1u);

@@ -9,8 +9,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using test::json;
-using test::playlistPage;
 using test::NotificationCount;
+using test::playlistPage;
 using tunora::test::run;
 
 class LibraryTest : public test::ServicesTest {
@@ -273,7 +273,9 @@ TEST_F(LibraryTest, AWriteOfManyKeysIsOneNotification) {
     larder::BoxEntries records;
     for (int i = 0; i < 10000; ++i) {
         const QString key = u"PL%1"_s.arg(i, 5, 10, QChar(u'0'));
-        records.emplace_back(larder::Key(key), Map{{u"playlistId"_s, key}, {u"title"_s, key}, {u"isPredefined"_s, true}});
+        records.emplace_back(
+            larder::Key(key),
+            Map{{u"playlistId"_s, key}, {u"title"_s, key}, {u"isPredefined"_s, true}});
     }
     run(libraryBox().putAll(std::move(records)));
     // Read at once, the library is already whole.

@@ -23,8 +23,12 @@ using tunora::test::FakeRoute;
 
 // One LRCLIB record; a null text leaves its key out.
 Value record(int id, const QString& track, const QString& artist, const QString& album,
-             const std::optional<QString>& plain, const std::optional<QString>& synced, double duration = 200.0) {
-    Map m{{u"id"_s, id}, {u"trackName"_s, track}, {u"artistName"_s, artist}, {u"albumName"_s, album},
+             const std::optional<QString>& plain, const std::optional<QString>& synced,
+             double duration = 200.0) {
+    Map m{{u"id"_s, id},
+          {u"trackName"_s, track},
+          {u"artistName"_s, artist},
+          {u"albumName"_s, album},
           {u"duration"_s, duration}};
     if (plain) m.insert(u"plainLyrics"_s, *plain);
     if (synced) m.insert(u"syncedLyrics"_s, *synced);
@@ -35,7 +39,9 @@ QByteArray json(const Value& v) { return writeJson(v); }
 
 class Lookup : public ::testing::Test {
   protected:
-    LrclibConfig config() const { return LrclibConfig{QUrl(server_.baseUrl().toString() + u"/"_s)}; }
+    LrclibConfig config() const {
+        return LrclibConfig{QUrl(server_.baseUrl().toString() + u"/"_s)};
+    }
 
     void answerGet(const Value& body, int status = 200) {
         server_.on("GET", u"/api/get"_s, FakeRoute{.status = status, .body = json(body)});
@@ -44,14 +50,15 @@ class Lookup : public ::testing::Test {
         server_.on("GET", u"/api/search"_s, FakeRoute{.status = status, .body = json(body)});
     }
 
-    Lyrics lookup(std::optional<QString> title, std::optional<QString> album, std::optional<QString> artist,
-                  std::optional<QString> duration) {
-        return tunora::test::run(getLRCNetAPILyrics(http_, config(), title, album, artist, duration));
+    Lyrics lookup(std::optional<QString> title, std::optional<QString> album,
+                  std::optional<QString> artist, std::optional<QString> duration) {
+        return tunora::test::run(
+            getLRCNetAPILyrics(http_, config(), title, album, artist, duration));
     }
 
     // The message of the failure the lookup ends with.
-    QString failure(std::optional<QString> title, std::optional<QString> album, std::optional<QString> artist,
-                    std::optional<QString> duration) {
+    QString failure(std::optional<QString> title, std::optional<QString> album,
+                    std::optional<QString> artist, std::optional<QString> duration) {
         try {
             lookup(title, album, artist, duration);
         } catch (const Error& e) {
@@ -93,7 +100,8 @@ TEST_F(Lookup, ExactResultWithoutSyncedLyricsAgainstTheBestSearchResult) {
         const QString artist = row.exactKept ? u"Artist"_s : u"X"_s;
         const QString album = row.exactKept ? u"Albun"_s : u"Album"_s;
         answerSearch(List{record(2, row.foundTitle, artist, album, u"plain"_s, std::nullopt)});
-        EXPECT_EQ(lookup(u"Song"_s, u"Album"_s, u"Artist"_s, u"200"_s).id, row.exactKept ? u"1"_s : u"2"_s);
+        EXPECT_EQ(lookup(u"Song"_s, u"Album"_s, u"Artist"_s, u"200"_s).id,
+                  row.exactKept ? u"1"_s : u"2"_s);
     }
 }
 
@@ -132,7 +140,8 @@ TEST_F(Lookup, SyncedResultWinsWhenItIsCloseEnoughToTheBest) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Value a = record(10, u"Song"_s, u"Artist"_s, u""_s, u"plain"_s, std::nullopt);
-        const Value b = record(20, row.syncedTitle, u"Artist"_s, u""_s, u"plain"_s, u"[00:01.00] x"_s);
+        const Value b =
+            record(20, row.syncedTitle, u"Artist"_s, u""_s, u"plain"_s, u"[00:01.00] x"_s);
         Map aMap = a.toMap();
         aMap.remove(u"albumName"_s);
         Map bMap = b.toMap();
@@ -154,9 +163,11 @@ TEST_F(Lookup, SearchQueryKeepsEveryCharacterInsideItsValue) {
     lookup(u"Rock & Roll #1 ñ+"_s, std::nullopt, u"AC/DC"_s, std::nullopt);
     const auto searches = server_.requestsTo(u"/api/search"_s);
     ASSERT_EQ(searches.size(), 1u);
-    EXPECT_EQ(searches[0].query, "q=Rock%20%26%20Roll%20%231%20%C3%B1%2B%20AC%2FDC&artist_name=AC%2FDC");
+    EXPECT_EQ(searches[0].query,
+              "q=Rock%20%26%20Roll%20%231%20%C3%B1%2B%20AC%2FDC&artist_name=AC%2FDC");
     lookup(u"Title"_s, std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(server_.requestsTo(u"/api/search"_s).back().query, "q=Title") << "no artist: no artist_name";
+    EXPECT_EQ(server_.requestsTo(u"/api/search"_s).back().query, "q=Title")
+        << "no artist: no artist_name";
 }
 
 TEST_F(Lookup, SearchFailuresFailTheLookup) {
@@ -176,15 +187,18 @@ TEST_F(Lookup, SearchFailuresFailTheLookup) {
 
 TEST_F(Lookup, SearchResultWithoutPlainLyricsSaysSo) {
     answerSearch(List{record(1, u"Song"_s, u"Artist"_s, u"Album"_s, std::nullopt, std::nullopt)});
-    EXPECT_EQ(lookup(u"Song"_s, u"Album"_s, u"Artist"_s, std::nullopt).plainLyrics, u"No Lyrics Found!"_s);
+    EXPECT_EQ(lookup(u"Song"_s, u"Album"_s, u"Artist"_s, std::nullopt).plainLyrics,
+              u"No Lyrics Found!"_s);
 }
 
 TEST_F(Lookup, RecordedAnswerParsesIntoItsSyncedLines) {
-    const QByteArray recorded = tunora::test::readFixture(tunora::test::sharedFixture(u"lrclib/api_get_200.json"_s));
+    const QByteArray recorded =
+        tunora::test::readFixture(tunora::test::sharedFixture(u"lrclib/api_get_200.json"_s));
     server_.on("GET", u"/api/get"_s, FakeRoute{.body = recorded});
     LyricsService service(config());
-    const Lyrics lyrics = tunora::test::run(service.getLyrics(u"Baldur's Gate 3 (Original Game Soundtrack)"_s,
-                                                              u"Borislav Slavov"_s, u"233"_s, u"I Want to Live"_s));
+    const Lyrics lyrics =
+        tunora::test::run(service.getLyrics(u"Baldur's Gate 3 (Original Game Soundtrack)"_s,
+                                            u"Borislav Slavov"_s, u"233"_s, u"I Want to Live"_s));
     EXPECT_EQ(lyrics.title, u"I Want to Live"_s);
     EXPECT_EQ(lyrics.id, u"3396226"_s);
     EXPECT_EQ(lyrics.duration, u"233.0"_s);
@@ -203,17 +217,28 @@ TEST(LrcParsing, Table) {
         QList<ParsedLyric> expected;
     };
     const Row rows[] = {
-        {"TwoDigitFractions", u"[00:12.34] first\n[01:02.5] second\n[01:05.00]"_s,
+        {"TwoDigitFractions",
+         u"[00:12.34] first\n[01:02.5] second\n[01:05.00]"_s,
          {{u"first"_s, 12'340ms}, {u"second"_s, 62'500ms}}},
-        {"ThreeDigitFractions", u"[00:01.345] a\n[00:01.05] b"_s, {{u"a"_s, 1'345ms}, {u"b"_s, 1'050ms}}},
+        {"ThreeDigitFractions",
+         u"[00:01.345] a\n[00:01.05] b"_s,
+         {{u"a"_s, 1'345ms}, {u"b"_s, 1'050ms}}},
         {"LongFractionsAreCut", u"[00:01.23456] a"_s, {{u"a"_s, 1'234ms}}},
-        {"CrLfEndsTheText", u"[00:01.00] one\r\n[00:02.00] two\r\n"_s, {{u"one"_s, 1'000ms}, {u"two"_s, 2'000ms}}},
-        {"LinesWithoutTags", u"[ar:Someone]\nplain words\n[00:03.00] kept"_s, {{u"kept"_s, 3'000ms}}},
+        {"CrLfEndsTheText",
+         u"[00:01.00] one\r\n[00:02.00] two\r\n"_s,
+         {{u"one"_s, 1'000ms}, {u"two"_s, 2'000ms}}},
+        {"LinesWithoutTags",
+         u"[ar:Someone]\nplain words\n[00:03.00] kept"_s,
+         {{u"kept"_s, 3'000ms}}},
         {"SeveralTagsOnALine", u"[00:01.00][00:05.00] chorus"_s, {{u"chorus"_s, 5'000ms}}},
-        {"TagWithoutSpaceOrText", u"[00:01.00]x\n[00:02.00] \n[00:03.00] ok"_s, {{u"ok"_s, 3'000ms}}},
+        {"TagWithoutSpaceOrText",
+         u"[00:01.00]x\n[00:02.00] \n[00:03.00] ok"_s,
+         {{u"ok"_s, 3'000ms}}},
         {"TagInsideALine", u"intro [00:04.10] late start"_s, {{u"late start"_s, 4'100ms}}},
         {"Empty", u""_s, {}},
-        {"HugeNumbersAreSkipped", u"[99999999999999999999:00.00] x\n[00:01.00] y"_s, {{u"y"_s, 1'000ms}}},
+        {"HugeNumbersAreSkipped",
+         u"[99999999999999999999:00.00] x\n[00:01.00] y"_s,
+         {{u"y"_s, 1'000ms}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,16 +247,21 @@ TEST(LrcParsing, Table) {
 }
 
 TEST(LyricsRecord, ParsedExactlyWithSyncedLyricsAndItsTextForm) {
-    const Lyrics plain = Lyrics::make(std::nullopt, u"A"_s, u"10"_s, u"1"_s, u"short"_s, std::nullopt, u"T"_s);
+    const Lyrics plain =
+        Lyrics::make(std::nullopt, u"A"_s, u"10"_s, u"1"_s, u"short"_s, std::nullopt, u"T"_s);
     EXPECT_FALSE(plain.parsed);
-    EXPECT_EQ(plain.toString(), u"Lyrics{artist: A, title: T, album: null, lyrics: short, lyricsSynced: null,"
-                                u"duration: 10, url: null, id: 1, mediaID: null provider: LyricsProvider.lrcnet}"_s);
-    const Lyrics untimed = Lyrics::make(u"B"_s, u"A"_s, u"10"_s, u"1"_s, u"a much longer plain text"_s,
-                                        u"no tags in here at all"_s, u"T"_s);
+    EXPECT_EQ(plain.toString(),
+              u"Lyrics{artist: A, title: T, album: null, lyrics: short, lyricsSynced: null,"
+              u"duration: 10, url: null, id: 1, mediaID: null provider: LyricsProvider.lrcnet}"_s);
+    const Lyrics untimed =
+        Lyrics::make(u"B"_s, u"A"_s, u"10"_s, u"1"_s, u"a much longer plain text"_s,
+                     u"no tags in here at all"_s, u"T"_s);
     ASSERT_TRUE(untimed.parsed);
     EXPECT_TRUE(untimed.parsed->lyrics.isEmpty());
-    EXPECT_TRUE(untimed.toString().contains(u"lyrics: a much longer p, lyricsSynced: no tags in here"_s));
-    EXPECT_EQ(ParsedLyrics(u"9"_s, u"[00:02.00] hi"_s).toString(), u"ParsedLyrics{lyrics: [2 : hi, ], duration: 9}"_s);
+    EXPECT_TRUE(
+        untimed.toString().contains(u"lyrics: a much longer p, lyricsSynced: no tags in here"_s));
+    EXPECT_EQ(ParsedLyrics(u"9"_s, u"[00:02.00] hi"_s).toString(),
+              u"ParsedLyrics{lyrics: [2 : hi, ], duration: 9}"_s);
 }
 
 }  // namespace

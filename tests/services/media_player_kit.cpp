@@ -16,9 +16,7 @@ void Gate::open() {
     }
 }
 
-bool Gate::Awaiter::await_ready() const noexcept {
-    return state->open;
-}
+bool Gate::Awaiter::await_ready() const noexcept { return state->open; }
 
 void Gate::Awaiter::await_suspend(std::coroutine_handle<> handle) noexcept {
     state->waiter = handle;
@@ -154,13 +152,9 @@ void RecordingAudioPlayer::seekToPrevious() {
     }
 }
 
-bool RecordingAudioPlayer::hasNext() const {
-    return index_ && *index_ + 1 < int(queue_.size());
-}
+bool RecordingAudioPlayer::hasNext() const { return index_ && *index_ + 1 < int(queue_.size()); }
 
-bool RecordingAudioPlayer::hasPrevious() const {
-    return index_ && *index_ > 0;
-}
+bool RecordingAudioPlayer::hasPrevious() const { return index_ && *index_ > 0; }
 
 void RecordingAudioPlayer::addAudioSource(AudioSourcePtr source) {
     AudioQueue sources{std::move(source)};

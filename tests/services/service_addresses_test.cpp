@@ -30,7 +30,8 @@ TEST(ServiceAddresses, TheChartsFollowTheHostsARunNames) {
     const QString icon = QString::fromUtf8(build::kChartDefaultIcon);
     const QString buildHost = QString::fromUtf8(build::kChartPagesHost);
     if (icon.startsWith(buildHost + u'/')) {
-        EXPECT_EQ(addresses.charts.defaultChartIcon, u"http://127.0.0.1:9/chart-pages"_s + icon.mid(buildHost.size()));
+        EXPECT_EQ(addresses.charts.defaultChartIcon,
+                  u"http://127.0.0.1:9/chart-pages"_s + icon.mid(buildHost.size()));
     }
 }
 

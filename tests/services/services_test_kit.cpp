@@ -7,9 +7,7 @@ namespace tunora::services::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-Value json(const char* text) {
-    return parseJson(QByteArrayView(text));
-}
+Value json(const char* text) { return parseJson(QByteArrayView(text)); }
 
 Value playlistPage(const char* title) {
     Value page = json(R"({"contents": {"twoColumnBrowseResultsRenderer": {"tabs": [{"tabRenderer":
@@ -33,9 +31,7 @@ void ServicesTest::TearDown() {
     }
 }
 
-larder::Box& ServicesTest::box(const QString& name) {
-    return *boxes_.at(name);
-}
+larder::Box& ServicesTest::box(const QString& name) { return *boxes_.at(name); }
 
 larder::Box& ServicesTest::reopen(const QString& name) {
     std::shared_ptr<larder::Box>& opened = boxes_.at(name);
@@ -49,9 +45,9 @@ std::unique_ptr<devuduv::DEVuduv> ServicesTest::makeClient() {
     config.origin = service.baseUrl().toString();
     config.apiKey = u"test-key"_s;
     config.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(12, 0)); };
-    return std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
-                                              devuduv::YTClient::IdUpdate{},
-                                              devuduv::ClientSettings::fromLarder(), std::move(config));
+    return std::make_unique<devuduv::DEVuduv>(
+        devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), devuduv::YTClient::IdUpdate{},
+        devuduv::ClientSettings::fromLarder(), std::move(config));
 }
 
 tunora::test::FakeRoute& ServicesTest::answer(const QString& endpoint, const Value& body,
@@ -66,9 +62,7 @@ tunora::test::FakeRoute& ServicesTest::answer(const QString& endpoint, const Val
 NotificationCount::NotificationCount(ChangeNotifier& notifier)
     : notifier_(notifier), token_(notifier.addListener([this] { ++count_; })) {}
 
-NotificationCount::~NotificationCount() {
-    notifier_.removeListener(token_);
-}
+NotificationCount::~NotificationCount() { notifier_.removeListener(token_); }
 
 }  // namespace tunora::services::test
 
@@ -82,8 +76,6 @@ void PrintTo(const Value& value, std::ostream* os) {
     }
 }
 
-void PrintTo(const Map& map, std::ostream* os) {
-    PrintTo(Value(map), os);
-}
+void PrintTo(const Map& map, std::ostream* os) { PrintTo(Value(map), os); }
 
 }  // namespace tunora

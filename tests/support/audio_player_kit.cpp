@@ -20,7 +20,8 @@ AudioPlayer::Options pcmOutput(const QString& file) {
     return options;
 }
 
-bool waitForState(const AudioPlayer& player, ProcessingState state, std::chrono::milliseconds timeout) {
+bool waitForState(const AudioPlayer& player, ProcessingState state,
+                  std::chrono::milliseconds timeout) {
     return runUntil([&] { return player.processingState() == state; }, timeout);
 }
 
@@ -67,9 +68,12 @@ std::vector<ProcessingState> PlaybackEventLog::states() const {
 namespace tunora::test {
 
 MemoryRangeSource::MemoryRangeSource(QByteArray bytes, QString contentType)
-    : ByteRangeSource(std::nullopt), bytes_(std::move(bytes)), contentType_(std::move(contentType)) {}
+    : ByteRangeSource(std::nullopt),
+      bytes_(std::move(bytes)),
+      contentType_(std::move(contentType)) {}
 
-Task<ByteRangeResponse> MemoryRangeSource::request(std::optional<qint64> start, std::optional<qint64> end) {
+Task<ByteRangeResponse> MemoryRangeSource::request(std::optional<qint64> start,
+                                                   std::optional<qint64> end) {
     calls_.push_back({start, end});
     if (calls_.size() == 1 && firstDelay.count() > 0) {
         co_await delay(firstDelay);

@@ -56,7 +56,8 @@ class MemoryRangeSource final : public ByteRangeSource {
 
     explicit MemoryRangeSource(QByteArray bytes, QString contentType = QStringLiteral("audio/wav"));
 
-    Task<ByteRangeResponse> request(std::optional<qint64> start, std::optional<qint64> end) override;
+    Task<ByteRangeResponse> request(std::optional<qint64> start,
+                                    std::optional<qint64> end) override;
 
     // An open end answers at most this many bytes (as a throttled stream does).
     std::optional<qint64> openLength;

@@ -22,7 +22,7 @@ namespace tunora::test {
 inline constexpr std::chrono::milliseconds kDefaultWait{10000};
 
 class TimedOut : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -58,7 +58,8 @@ T run(Task<T> task, std::chrono::milliseconds timeout = kDefaultWait) {
 void run(Task<> task, std::chrono::milliseconds timeout = kDefaultWait);
 
 // Runs the event loop until `condition` holds; false when the time-out passes first.
-bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultWait);
+bool runUntil(const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout = kDefaultWait);
 
 // Runs the events already queued (and those they post) until the loop is idle.
 void drainEvents();

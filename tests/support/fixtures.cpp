@@ -9,13 +9,15 @@
 namespace tunora::test {
 
 bool sharedFixturesPresent() {
-    static const bool present = QFileInfo(QStringLiteral(TUNORA_SHARED_FIXTURES "/README.md")).isFile();
+    static const bool present =
+        QFileInfo(QStringLiteral(TUNORA_SHARED_FIXTURES "/README.md")).isFile();
     return present;
 }
 
 std::string sharedFixturesMissing() {
     return "the recorded answers are absent: TUNORA_SHARED_FIXTURES (" TUNORA_SHARED_FIXTURES
-           ") holds no README.md; configure with -DTUNORA_SHARED_FIXTURES=<folder> to run this test";
+           ") holds no README.md; configure with -DTUNORA_SHARED_FIXTURES=<folder> to run this "
+           "test";
 }
 
 QString sharedFixture(const QString& relativePath) {
@@ -25,7 +27,9 @@ QString sharedFixture(const QString& relativePath) {
     return QStringLiteral(TUNORA_SHARED_FIXTURES "/") + relativePath;
 }
 
-QString testData(const QString& relativePath) { return QStringLiteral(TUNORA_TEST_DATA "/") + relativePath; }
+QString testData(const QString& relativePath) {
+    return QStringLiteral(TUNORA_TEST_DATA "/") + relativePath;
+}
 
 QByteArray readFixture(const QString& path) { return readFile(path); }
 

@@ -31,9 +31,9 @@ QByteArray readFixture(const QString& path);
 
 }  // namespace tunora::test
 
-#define TUNORA_NEED_SHARED_FIXTURES()                                          \
-    do {                                                                       \
-        if (!::tunora::test::sharedFixturesPresent()) {                        \
-            GTEST_SKIP() << ::tunora::test::sharedFixturesMissing();           \
-        }                                                                      \
+#define TUNORA_NEED_SHARED_FIXTURES()                                \
+    do {                                                             \
+        if (!::tunora::test::sharedFixturesPresent()) {              \
+            GTEST_SKIP() << ::tunora::test::sharedFixturesMissing(); \
+        }                                                            \
     } while (false)

@@ -40,7 +40,8 @@ inline Value referenceValue(simdjson::dom::element e) {
             Map map;
             const simdjson::dom::object object = e.get_object().value_unsafe();
             for (simdjson::dom::key_value_pair field : object) {
-                map.insert(textFromValidUtf8(QByteArrayView(field.key.data(), qsizetype(field.key.size()))),
+                map.insert(textFromValidUtf8(
+                               QByteArrayView(field.key.data(), qsizetype(field.key.size()))),
                            referenceValue(field.value));
             }
             return Value(map);
@@ -51,12 +52,14 @@ inline Value referenceValue(simdjson::dom::element e) {
 
 // The value of the document, or nothing with the error in `error`. Nesting
 // is allowed far deeper than the reader allows it.
-inline std::optional<Value> referenceJson(QByteArrayView bytes, simdjson::error_code* error = nullptr) {
+inline std::optional<Value> referenceJson(QByteArrayView bytes,
+                                          simdjson::error_code* error = nullptr) {
     static simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
     static const bool allocated = parser.allocate(4096, 4096) == simdjson::SUCCESS;
     (void)allocated;
     simdjson::dom::element root;
-    const simdjson::error_code e = parser.parse(std::string(bytes.data(), std::size_t(bytes.size()))).get(root);
+    const simdjson::error_code e =
+        parser.parse(std::string(bytes.data(), std::size_t(bytes.size()))).get(root);
     if (error) {
         *error = e;
     }

@@ -6,7 +6,8 @@ namespace {
 LogCapture* activeCapture = nullptr;
 }  // namespace
 
-LogCapture::LogCapture(const char* category) : category_(category), previous_(qInstallMessageHandler(&handle)) {
+LogCapture::LogCapture(const char* category)
+    : category_(category), previous_(qInstallMessageHandler(&handle)) {
     activeCapture = this;
 }
 

@@ -11,7 +11,7 @@
 namespace tunora::test {
 
 class LogCapture {
-public:
+  public:
     explicit LogCapture(const char* category);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -19,7 +19,7 @@ public:
 
     const QStringList& messages() const { return messages_; }
 
-private:
+  private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
     QByteArray category_;
     QStringList messages_;

@@ -8,13 +8,13 @@
 namespace tunora::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     const QString& path() const { return path_; }
     // The path of a name inside the folder.
     QString file(const QString& name) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QString path_;
 };

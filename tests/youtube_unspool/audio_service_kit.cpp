@@ -16,28 +16,32 @@ void FakeVideoService::streams(const std::vector<FakeAudioStream>& streams) {
     const QString origin = server.baseUrl().toString();
     QStringList formats;
     for (const FakeAudioStream& s : streams) {
-        formats << QStringLiteral(
-                       R"({"itag":%1,"url":"%2%3%4","mimeType":"%5","bitrate":%6,"contentLength":"%7"})")
-                       .arg(s.tag)
-                       .arg(origin, s.path, s.throttled ? QString() : QStringLiteral("?ratebypass=yes"),
-                            s.mimeType)
-                       .arg(s.bitrate)
-                       .arg(s.size);
+        formats
+            << QStringLiteral(
+                   R"({"itag":%1,"url":"%2%3%4","mimeType":"%5","bitrate":%6,"contentLength":"%7"})")
+                   .arg(s.tag)
+                   .arg(origin, s.path, s.throttled ? QString() : QStringLiteral("?ratebypass=yes"),
+                        s.mimeType)
+                   .arg(s.bitrate)
+                   .arg(s.size);
     }
     QString muxed;
     if (streams.empty()) {
-        muxed = QStringLiteral(
-                    R"("formats":[{"itag":18,"url":"%1/muxed?ratebypass=yes","mimeType":"video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"","bitrate":500000,"width":640,"height":360,"fps":30,"qualityLabel":"360p","contentLength":"1000"}],)")
-                    .arg(origin);
+        muxed =
+            QStringLiteral(
+                R"("formats":[{"itag":18,"url":"%1/muxed?ratebypass=yes","mimeType":"video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"","bitrate":500000,"width":640,"height":360,"fps":30,"qualityLabel":"360p","contentLength":"1000"}],)")
+                .arg(origin);
         FakeRoute body;
         body.body = QByteArray(1000, 'm');
         server.on("GET", QStringLiteral("/muxed"), body);
     }
     FakeRoute player;
     player.headers.add("Content-Type", "application/json");
-    player.body = QStringLiteral(R"({"playabilityStatus":{"status":"OK"},"streamingData":{%1"adaptiveFormats":[%2]}})")
-                      .arg(muxed, formats.join(QLatin1Char(',')))
-                      .toUtf8();
+    player.body =
+        QStringLiteral(
+            R"({"playabilityStatus":{"status":"OK"},"streamingData":{%1"adaptiveFormats":[%2]}})")
+            .arg(muxed, formats.join(QLatin1Char(',')))
+            .toUtf8();
     server.on("POST", QStringLiteral("/youtubei/v1/player"), player);
 }
 
@@ -59,7 +63,7 @@ void FakeVideoService::failMedia(const FakeAudioStream& stream, int status, int 
     auto remaining = std::make_shared<int>(times);
     FakeRoute route;
     route.handler = [remaining, status, size = stream.size](const HttpServerRequest& request,
-                                                           HttpResponder& responder) -> Task<> {
+                                                            HttpResponder& responder) -> Task<> {
         if (request.method == "GET" && *remaining != 0) {
             if (*remaining > 0) {
                 --*remaining;

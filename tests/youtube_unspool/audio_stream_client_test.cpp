@@ -105,9 +105,7 @@ struct FaultCase {
     std::optional<qint64> end{};
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class AudioStreamFaults : public AudioStreamClientTest,
                           public ::testing::WithParamInterface<FaultCase> {};
@@ -456,9 +454,7 @@ struct RetryCase {
     bool succeeds;
 };
 
-void PrintTo(const RetryCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
 template <typename E>
 std::function<void()> raise() {

@@ -23,10 +23,18 @@ TEST(ParseRange, FollowsTheRangeRule) {
         const char* header;
         R range;
     } cases[] = {
-        {"bytes=0-99", R({0, 99})},     {"bytes=900-", R({900, 999})},   {"bytes=-100", R({900, 999})},
-        {"bytes=-2000", R({0, 999})},   {"bytes=x-5", R({0, 5})},        {"bytes=-0", R()},
-        {"bytes=5-3", R()},             {"bytes=0-1000", R()},           {"bytes=1000-", R()},
-        {"items=0-99", R()},            {"bytes=0-99,200-299", R()},     {"bytes=0-x", R()},
+        {"bytes=0-99", R({0, 99})},
+        {"bytes=900-", R({900, 999})},
+        {"bytes=-100", R({900, 999})},
+        {"bytes=-2000", R({0, 999})},
+        {"bytes=x-5", R({0, 5})},
+        {"bytes=-0", R()},
+        {"bytes=5-3", R()},
+        {"bytes=0-1000", R()},
+        {"bytes=1000-", R()},
+        {"items=0-99", R()},
+        {"bytes=0-99,200-299", R()},
+        {"bytes=0-x", R()},
         {"", R()},
     };
     for (const auto& c : cases) {
@@ -48,7 +56,8 @@ struct Served {
         base = server.start();
     }
 
-    HttpResponse get(const QString& query, const QByteArray& range = {}, const QString& path = QStringLiteral("/audio")) {
+    HttpResponse get(const QString& query, const QByteArray& range = {},
+                     const QString& path = QStringLiteral("/audio")) {
         HttpClient client;
         HttpHeaders headers;
         if (!range.isEmpty()) {
@@ -71,14 +80,19 @@ struct ServedRange {
 TEST(AudioStreamServer, AnswersTheRangeTable) {
     Served s;
     const ServedRange cases[] = {
-        {"bytes=0-99", 206, "bytes 0-99/1000", 0, 99},     {"bytes=900-", 206, "bytes 900-999/1000", 900, 999},
-        {"bytes=-100", 206, "bytes 900-999/1000", 900, 999}, {"bytes=5-3", 200, {}, 0, 999},
-        {"bytes=0-1000", 200, {}, 0, 999},                 {"bytes=1000-", 200, {}, 0, 999},
-        {"items=0-99", 200, {}, 0, 999},                   {"bytes=0-99,200-299", 200, {}, 0, 999},
+        {"bytes=0-99", 206, "bytes 0-99/1000", 0, 99},
+        {"bytes=900-", 206, "bytes 900-999/1000", 900, 999},
+        {"bytes=-100", 206, "bytes 900-999/1000", 900, 999},
+        {"bytes=5-3", 200, {}, 0, 999},
+        {"bytes=0-1000", 200, {}, 0, 999},
+        {"bytes=1000-", 200, {}, 0, 999},
+        {"items=0-99", 200, {}, 0, 999},
+        {"bytes=0-99,200-299", 200, {}, 0, 999},
         {"", 200, {}, 0, 999},
     };
     for (const auto& c : cases) {
-        const HttpResponse response = s.get(QStringLiteral("id=%1&quality=high").arg(test::kAudioVideoId), c.range);
+        const HttpResponse response =
+            s.get(QStringLiteral("id=%1&quality=high").arg(test::kAudioVideoId), c.range);
         EXPECT_EQ(response.status, c.status) << c.range;
         EXPECT_EQ(response.headers.value("content-range"), c.contentRange) << c.range;
         EXPECT_EQ(response.headers.value("accept-ranges"), "bytes");
@@ -95,9 +109,11 @@ TEST(AudioStreamServer, CachesByIdAndQualityForAnHour) {
     EXPECT_EQ(s.get(high, "bytes=0-99").status, 206);
     EXPECT_EQ(s.get(high, "bytes=0-99").status, 206);
     EXPECT_EQ(s.service.playerRequests(), 1u);
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("Using cached manifest for ") + test::kAudioVideoId));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Using cached manifest for ") +
+                                        test::kAudioVideoId));
     EXPECT_TRUE(log.messages().contains(
-        QStringLiteral("Processing request for video ID: %1 (Quality: high)").arg(test::kAudioVideoId)));
+        QStringLiteral("Processing request for video ID: %1 (Quality: high)")
+            .arg(test::kAudioVideoId)));
     EXPECT_TRUE(log.messages().contains(
         QStringLiteral("[%1] Served partial stream: bytes 0-99").arg(test::kAudioVideoId)));
 
@@ -136,7 +152,8 @@ TEST(AudioStreamServer, RejectsWhatItCannotServe) {
     } cases[] = {
         {QStringLiteral("/other"), QStringLiteral("id=x"), 404, "404 Not Found"},
         {QStringLiteral("/audio"), QString(), 400, "Missing required query parameter: id"},
-        {QStringLiteral("/audio"), QStringLiteral("id="), 400, "Missing required query parameter: id"},
+        {QStringLiteral("/audio"), QStringLiteral("id="), 400,
+         "Missing required query parameter: id"},
     };
     for (const auto& c : cases) {
         const HttpResponse response = s.get(c.query, {}, c.path);
@@ -151,7 +168,8 @@ TEST(AudioStreamServer, AVideoWithoutAudioGives500) {
     s.service.streams({});
     const HttpResponse response = s.get(QStringLiteral("id=") + test::kAudioVideoId);
     EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(response.body, "No audio stream available for video " + test::kAudioVideoId.toUtf8() + ".");
+    EXPECT_EQ(response.body,
+              "No audio stream available for video " + test::kAudioVideoId.toUtf8() + ".");
 }
 
 TEST(AudioStreamServer, MediaHostAnswersAreChecked) {
@@ -183,7 +201,8 @@ TEST(AudioStreamServer, AClientThatLeavesEndsTheUpstreamTransfer) {
         ASSERT_TRUE(tunora::test::run(stream.next()).has_value());
         EXPECT_GE(s.service.server.server().connectionCount(), 1);
     }
-    EXPECT_TRUE(tunora::test::runUntil([&] { return s.service.server.server().connectionCount() == 0; }));
+    EXPECT_TRUE(
+        tunora::test::runUntil([&] { return s.service.server.server().connectionCount() == 0; }));
 }
 
 }  // namespace
@@ -195,10 +214,13 @@ namespace {
 TEST(AudioStreamServer, TheProcessServerStartsOnceAndSaysWhere) {
     tunora::test::LogCapture log("yt_audio_stream");
     const QString address = tunora::test::run(createAudioStreamServer());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^http://127\.0\.0\.1:\d+/audio\z)")).match(address).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^http://127\.0\.0\.1:\d+/audio\z)"))
+                    .match(address)
+                    .hasMatch())
         << address.toStdString();
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Generic streaming server started on ") + address +
-                                          QStringLiteral(". Use ?id=...&quality=... to stream.")});
+    EXPECT_EQ(log.messages(),
+              QStringList{QStringLiteral("Generic streaming server started on ") + address +
+                          QStringLiteral(". Use ?id=...&quality=... to stream.")});
     EXPECT_EQ(tunora::test::run(createAudioStreamServer()), address);
 }
 

@@ -89,9 +89,7 @@ struct MpdCase {
     QStringList entries;
 };
 
-void PrintTo(const MpdCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const MpdCase& c, std::ostream* out) { *out << c.name; }
 
 class DashRule : public ::testing::TestWithParam<MpdCase> {};
 

@@ -45,9 +45,7 @@ struct RetryCase {
 };
 
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const RetryCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
 struct Script {
     const std::vector<Failure>& failures;

@@ -183,9 +183,7 @@ struct ResolutionCase {
     std::size_t watchPages, playerRequests, heads, pauses;
 };
 
-void PrintTo(const ResolutionCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
 
 class Resolution : public ::testing::TestWithParam<ResolutionCase> {};
 

@@ -133,9 +133,7 @@ struct FailureCase {
 };
 
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class StreamParsingFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -154,7 +152,8 @@ TEST_P(StreamParsingFailure, SkipsTheEntryAndKeepsTheOthers) {
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0]->tag(), 251);
     ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(log.messages()[0].contains(QLatin1String(c.failure))) << log.messages()[0].toStdString();
+    EXPECT_TRUE(log.messages()[0].contains(QLatin1String(c.failure)))
+        << log.messages()[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,9 +18,7 @@ struct ParseCase {
 };
 
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const ParseCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 const QString kId = QStringLiteral("dQw4w9WgXcQ");
 const QString kShortHost = QString::fromUtf8(build::kVideoShortHost);

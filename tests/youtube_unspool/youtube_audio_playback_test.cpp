@@ -29,16 +29,17 @@ using test::FakeAudioStream;
 using test::FakeVideoService;
 
 // 16-bit mono samples at 8 kHz: 16000 bytes a second.
-QString makeTone(const tunora::test::TempDir& dir, const QString& name, double seconds, int rate = 8000,
-                 int frequency = 440) {
+QString makeTone(const tunora::test::TempDir& dir, const QString& name, double seconds,
+                 int rate = 8000, int frequency = 440) {
     const QString path = dir.file(name);
-    tunora::test::generateTone(path, {.seconds = seconds, .frequencyHz = frequency, .sampleRate = rate});
+    tunora::test::generateTone(path,
+                               {.seconds = seconds, .frequencyHz = frequency, .sampleRate = rate});
     return path;
 }
 
 std::shared_ptr<YouTubeAudioSource> sourceFor(FakeVideoService& service) {
-    return std::make_shared<YouTubeAudioSource>(test::kAudioVideoId, QStringLiteral("high"), std::nullopt,
-                                                service.config());
+    return std::make_shared<YouTubeAudioSource>(test::kAudioVideoId, QStringLiteral("high"),
+                                                std::nullopt, service.config());
 }
 
 FakeAudioStream streamOf(const QString& file, bool throttled) {

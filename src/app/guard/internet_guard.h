@@ -18,8 +18,8 @@
 #include "platform/async/notifier.h"
 #include "platform/async/stream.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <cstdint>
 
@@ -33,8 +33,7 @@ class InternetGuardState : public QObject {
   public:
     // The process-wide error time and checker.
     explicit InternetGuardState(QObject* parent = nullptr);
-    InternetGuardState(ValueNotifier<std::int64_t>& watched, ReachabilityChecker& checker,
-                       QObject* parent = nullptr);
+    InternetGuardState(ValueNotifier<std::int64_t>& watched, ReachabilityChecker& checker, QObject* parent = nullptr);
     ~InternetGuardState() override;
 
     bool offline() const { return offline_; }

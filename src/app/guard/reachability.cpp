@@ -49,8 +49,8 @@ Task<Reachability> ReachabilityChecker::currentStatus() { return probe(state_); 
 std::optional<Reachability> ReachabilityChecker::lastStatus() const { return state_->last; }
 
 Subscription ReachabilityChecker::listen(std::function<void(Reachability)> listener) {
-    Subscription subscription = state_->changes.listen(
-        [listener = std::move(listener)](const Reachability& status) { listener(status); });
+    Subscription subscription =
+        state_->changes.listen([listener = std::move(listener)](const Reachability& status) { listener(status); });
     if (!state_->timer.isActive()) {
         state_->timer.start();
     }

@@ -24,10 +24,10 @@
 #include "platform/async/task.h"
 #include "platform/core/log.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <exception>

@@ -10,9 +10,9 @@ namespace {
 
 // A palette's default filter: not close to black, not close to white.
 bool kept(QRgb rgb) {
-    const double lightness = (std::max({qRed(rgb), qGreen(rgb), qBlue(rgb)}) +
-                              std::min({qRed(rgb), qGreen(rgb), qBlue(rgb)})) /
-                             (2.0 * 255.0);
+    const double lightness =
+        (std::max({qRed(rgb), qGreen(rgb), qBlue(rgb)}) + std::min({qRed(rgb), qGreen(rgb), qBlue(rgb)})) /
+        (2.0 * 255.0);
     return lightness > 0.05 && lightness < 0.95;
 }
 
@@ -41,8 +41,8 @@ std::optional<QColor> pick(const Target& target, const std::vector<Palette::Swat
         const QColor hsl = swatches[i].colour.toHsl();
         const double saturation = hsl.hslSaturationF();
         const double lightness = hsl.lightnessF();
-        if (saturation < target.minSaturation || saturation > target.maxSaturation ||
-            lightness < target.minLightness || lightness > target.maxLightness) {
+        if (saturation < target.minSaturation || saturation > target.maxSaturation || lightness < target.minLightness ||
+            lightness > target.maxLightness) {
             continue;
         }
         const double score = 0.24 * (1 - std::abs(saturation - target.targetSaturation)) +
@@ -126,8 +126,8 @@ std::optional<QColor> dominantColour(const QImage& image) { return paletteOf(ima
 
 std::vector<QColor> backgroundColours(const Palette& palette) {
     std::vector<QColor> colours;
-    for (const std::optional<QColor>& colour : {palette.dominant, palette.vibrant, palette.muted,
-                                                palette.darkVibrant, palette.darkMuted, palette.lightVibrant}) {
+    for (const std::optional<QColor>& colour : {palette.dominant, palette.vibrant, palette.muted, palette.darkVibrant,
+                                                palette.darkMuted, palette.lightVibrant}) {
         if (colour) {
             colours.push_back(*colour);
         }

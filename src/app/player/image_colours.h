@@ -13,11 +13,11 @@
 // saturation and lightness ranges, by closeness to the target's values and
 // by population (weights 0.24, 0.52, 0.24); a swatch serves one target.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <vector>

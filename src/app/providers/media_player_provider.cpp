@@ -4,8 +4,8 @@
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
 #include "platform/async/task.h"
-#include "platform/core/log.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/log.h"
 #include "services/media_player/media_player.h"
 
 #include <QQmlEngine>
@@ -98,8 +98,8 @@ void MediaPlayerProvider::attach(services::MediaPlayer* player) {
         readShuffle();
         readProgress();
         trackStream_ = player_->currentTrackStream();
-        trackSubscription_ = trackStream_->listen(
-            [this](const services::CurrentTrack& track) { readTrack(track.currentItem); });
+        trackSubscription_ =
+            trackStream_->listen([this](const services::CurrentTrack& track) { readTrack(track.currentItem); });
     }
     if (wasAttached != (player_ != nullptr)) {
         Q_EMIT attachedChanged();
@@ -158,15 +158,9 @@ void MediaPlayerProvider::readIndex() {
 void MediaPlayerProvider::readButton() {
     ButtonState state = ButtonState::Loading;
     switch (player_->buttonState.value()) {
-    case services::ButtonState::loading:
-        state = ButtonState::Loading;
-        break;
-    case services::ButtonState::playing:
-        state = ButtonState::Playing;
-        break;
-    case services::ButtonState::paused:
-        state = ButtonState::Paused;
-        break;
+        case services::ButtonState::loading: state = ButtonState::Loading; break;
+        case services::ButtonState::playing: state = ButtonState::Playing; break;
+        case services::ButtonState::paused: state = ButtonState::Paused; break;
     }
     if (state != buttonState_) {
         buttonState_ = state;
@@ -177,15 +171,9 @@ void MediaPlayerProvider::readButton() {
 void MediaPlayerProvider::readLoop() {
     LoopMode mode = LoopMode::Off;
     switch (player_->loopMode.value()) {
-    case tunora::LoopMode::off:
-        mode = LoopMode::Off;
-        break;
-    case tunora::LoopMode::all:
-        mode = LoopMode::All;
-        break;
-    case tunora::LoopMode::one:
-        mode = LoopMode::One;
-        break;
+        case tunora::LoopMode::off: mode = LoopMode::Off; break;
+        case tunora::LoopMode::all: mode = LoopMode::All; break;
+        case tunora::LoopMode::one: mode = LoopMode::One; break;
     }
     if (mode != loopMode_) {
         loopMode_ = mode;
@@ -236,9 +224,7 @@ QString MediaPlayerProvider::barSubtitleOf(const MediaItem& item) {
     return textOf(songMapOf(item).value(u"subtitle"_s));
 }
 
-QString MediaPlayerProvider::thumbnailOf(const MediaItem& item) {
-    return firstThumbnailUrl(songMapOf(item));
-}
+QString MediaPlayerProvider::thumbnailOf(const MediaItem& item) { return firstThumbnailUrl(songMapOf(item)); }
 
 QString MediaPlayerProvider::videoId() const { return song_ ? song_->id : QString(); }
 QString MediaPlayerProvider::title() const { return song_ ? song_->title : QString(); }

@@ -19,13 +19,13 @@
 
 #include "platform/async/stream.h"
 #include "platform/audio/audio_source.h"
-#include "services/media_player/media_player.h"
 #include "platform/value/value.h"
+#include "services/media_player/media_player.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>

@@ -44,9 +44,7 @@ SettingsProvider* SettingsProvider::create(QQmlEngine*, QJSEngine*) {
 
 void SettingsProvider::attach(services::SettingsManager* settings) { follow(settings_, token_, settings, this); }
 
-int SettingsProvider::themeMode() const {
-    return settings_ != nullptr ? static_cast<int>(settings_->themeMode()) : 0;
-}
+int SettingsProvider::themeMode() const { return settings_ != nullptr ? static_cast<int>(settings_->themeMode()) : 0; }
 
 QString SettingsProvider::language() const {
     return settings_ != nullptr ? settings_->language().value(u"value"_s).textOr(u"en-IN"_s) : u"en-IN"_s;

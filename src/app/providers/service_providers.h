@@ -6,10 +6,10 @@
 // them rebuilds on changed(), which tells every notification of the
 // service. Without a service they show the defaults and an empty library.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 

@@ -16,9 +16,9 @@
 namespace tunora::app {
 
 struct RouteSpec {
-    QString path;   // full path
-    QString page;   // the QML page component's name
-    QString title;  // shown by a page that is not built yet
+    QString path;     // full path
+    QString page;     // the QML page component's name
+    QString title;    // shown by a page that is not built yet
     int branch = -1;  // -1: outside the shell ("/player")
     QString parent;   // full path of the parent route; empty for a root
 };

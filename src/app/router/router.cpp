@@ -149,11 +149,8 @@ QVariantList Router::stack(int branch) const {
         return list;
     }
     for (const Entry& e : stacks_[branch]) {
-        list.append(QVariantMap{{u"path"_s, e.path},
-                                {u"page"_s, e.page},
-                                {u"title"_s, e.title},
-                                {u"extra"_s, e.extra},
-                                {u"key"_s, e.key}});
+        list.append(QVariantMap{
+            {u"path"_s, e.path}, {u"page"_s, e.page}, {u"title"_s, e.title}, {u"extra"_s, e.extra}, {u"key"_s, e.key}});
     }
     return list;
 }

@@ -18,10 +18,10 @@
 // branch. QML reads the router as the singleton `Router`; the pages' views
 // follow stackChanged().
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <array>
 
@@ -47,7 +47,7 @@ class Router : public QObject {
         QString path;
         QVariant extra;
         quint64 key = 0;
-        QString page;   // the page component's name; "ErrorPage" for no route
+        QString page;  // the page component's name; "ErrorPage" for no route
         QString title;
     };
 

@@ -6,10 +6,10 @@
 // the singleton `BottomMessage` (`text`, `showing`) and calls
 // BottomMessage.showText(text).
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <deque>

@@ -3,8 +3,9 @@
 #include "app/guard/reachability.h"
 #include "app/providers/media_player_provider.h"
 #include "app/providers/service_providers.h"
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
-#include "app/startup/service_locator.h"
+#include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/image_cache.h"
 #include "app/views/item_actions.h"
@@ -12,23 +13,23 @@
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "generated/l10n/accessor_base.h"
-#include "app/startup/state_types.h"
 #include "larder/larder.h"
 #include "platform/async/task.h"
-#include "platform/core/log.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/loudness_enhancer.h"
+#include "platform/core/log.h"
 #include "platform/desktop/desktop_share.h"
+#include "platform/desktop/desktop_url_opener.h"
 #include "services/downloads/download_manager.h"
 #include "services/history/add_history.h"
 #include "services/library/library_service.h"
 #include "services/lyrics/lyrics_service.h"
 #include "services/media_player/media_player.h"
+#include "services/settings/client_link.h"
+#include "services/settings/settings_manager.h"
 #include "services/storage/file_storage.h"
 #include "youtube_unspool/yt_audio_stream/audio_stream_server.h"
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
-#include "services/settings/client_link.h"
-#include "services/settings/settings_manager.h"
 
 #include "tunora/build_config.h"
 
@@ -44,7 +45,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,6 +110,7 @@ class Program {
     std::shared_ptr<services::DownloadManager> downloads;
     std::shared_ptr<services::LyricsService> lyrics;
     std::shared_ptr<services::ServiceAddresses> addresses;
+    std::shared_ptr<DesktopUrlOpener> urls;
     // Outlives the engine, which uses it without owning it.
     std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -277,6 +278,12 @@ Task<> start(Program& program, StartupOptions options) {
     // actions make themselves.
     program.addresses = std::make_shared<services::ServiceAddresses>(serviceAddressesOf(options));
     sl().registerSingleton(program.addresses, u"ServiceAddresses"_s);
+    // The desktop's own interfaces, for the pages that share, pick files or
+    // open a web page (file storage holds the first two as well).
+    sl().registerSingleton<ShareInterface>(program.share, u"ShareInterface"_s);
+    sl().registerSingleton<FilePicker>(program.picker, u"FilePicker"_s);
+    program.urls = std::make_shared<DesktopUrlOpener>();
+    sl().registerSingleton<UrlOpener>(program.urls, u"UrlOpener"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
     setMusicClient(program.client.get());
@@ -354,11 +361,6 @@ void withdrawServices() {
     setLibrary(nullptr);
     setMusicClient(nullptr);
     setShareInterface(nullptr);
-}
-
-ServiceLocator& sl() {
-    static ServiceLocator registry;
-    return registry;
 }
 
 StartupOptions StartupOptions::fromEnvironment() {

@@ -3,9 +3,9 @@
 // Text helpers the views share. QML reads them from the singleton
 // `StringMani` (StringMani.breakWord(title)).
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace tunora::app {
 

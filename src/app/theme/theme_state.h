@@ -4,9 +4,9 @@
 // from the settings' theme mode (the system mode reads the platform's
 // palette), FontState.family the program's face once loaded.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

@@ -17,8 +17,7 @@ class ReportingNetworkAccessManager : public QNetworkAccessManager {
     using QNetworkAccessManager::QNetworkAccessManager;
 
   protected:
-    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
-                                 QIODevice* body) override {
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override {
         QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, request, body);
         const QByteArray method = reply->operation() == CustomOperation
                                       ? request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray()
@@ -31,11 +30,11 @@ class ReportingNetworkAccessManager : public QNetworkAccessManager {
   private:
     static QByteArray verbOf(Operation operation) {
         switch (operation) {
-        case HeadOperation: return "HEAD";
-        case PutOperation: return "PUT";
-        case PostOperation: return "POST";
-        case DeleteOperation: return "DELETE";
-        default: return "GET";
+            case HeadOperation: return "HEAD";
+            case PutOperation: return "PUT";
+            case PostOperation: return "POST";
+            case DeleteOperation: return "DELETE";
+            default: return "GET";
         }
     }
 };
@@ -43,8 +42,8 @@ class ReportingNetworkAccessManager : public QNetworkAccessManager {
 
 CachedImageNetworkFactory::CachedImageNetworkFactory(QString folder) : folder_(std::move(folder)) {
     if (folder_.isEmpty()) {
-        folder_ = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                      .filePath(QStringLiteral("images"));
+        folder_ =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
     }
 }
 

@@ -25,8 +25,7 @@ QString loadableImageUrl(const QString& url);
 // asks for "maxresdefault". Surrounding white space is always removed; an
 // address that is not loadable (see loadableImageUrl) gives "".
 QString getEnhancedImage(const QString& url, std::optional<double> dp = std::nullopt,
-                         const QString& quality = QStringLiteral("high"),
-                         std::optional<double> width = std::nullopt);
+                         const QString& quality = QStringLiteral("high"), std::optional<double> width = std::nullopt);
 
 // The addresses a song's artwork tries in order: the shown size (or high
 // quality without a width), then medium, then low quality; none for an

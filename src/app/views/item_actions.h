@@ -30,7 +30,7 @@ class DownloadManager;
 class LibraryService;
 class MediaPlayer;
 struct ServiceAddresses;
-}
+}  // namespace tunora::services
 
 namespace tunora::app {
 

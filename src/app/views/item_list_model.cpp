@@ -7,8 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
 
-ItemListModel::ItemListModel(List items, QObject* parent)
-    : KeyedListModel(itemKey, parent), items_(std::move(items)) {}
+ItemListModel::ItemListModel(List items, QObject* parent) : KeyedListModel(itemKey, parent), items_(std::move(items)) {}
 
 void ItemListModel::setItems(List items) { replaceRows(items_, std::move(items)); }
 
@@ -31,9 +30,7 @@ void ItemListModel::itemsAppended(qsizetype from) {
     endInsertRows();
 }
 
-int ItemListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(items_.size());
-}
+int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
 
 Map ItemListModel::itemAt(int row) const {
     if (row < 0 || row >= items_.size() || !items_.at(row).isMap()) {
@@ -49,38 +46,26 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     const Map item = itemAt(index.row());
     const bool search = rowRules_ == RowRules::Search;
     switch (role) {
-    case TitleRole:
-        return item.value(u"title"_s).textOr();
-    case SubtitleRole:
-        return search ? item.value(u"subtitle"_s).textOr() : songTileSubtitle(item);
-    case CardSubtitleRole:
-        return cardSubtitle(item);
-    case ThumbnailRole: {
-        const Value& thumbnails = item.value(u"thumbnails"_s);
-        return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
-    }
-    case RowThumbnailRole:
-        return search ? searchTileThumbnail(item) : songTileThumbnail(item);
-    case RowImageRadiusRole:
-        return search ? searchTileImageRadius(item) : 3;
-    case PlaysRole:
-        return has(item, u"videoId"_s);
-    case RowImageHeightRole:
-        return songTileImageHeight(item);
-    case AspectRatioRole:
-        return aspectRatio(item);
-    case ExplicitRole: {
-        const Value& flag = item.value(u"explicit"_s);
-        return flag.isBool() && flag.toBool();
-    }
-    case TypeRole:
-        return item.value(u"type"_s).textOr();
-    case BrowsesRole:
-        return leadsToBrowse(item);
-    case DescriptionRole:
-        return episodeDescription(item);
-    default:
-        return {};
+        case TitleRole: return item.value(u"title"_s).textOr();
+        case SubtitleRole: return search ? item.value(u"subtitle"_s).textOr() : songTileSubtitle(item);
+        case CardSubtitleRole: return cardSubtitle(item);
+        case ThumbnailRole: {
+            const Value& thumbnails = item.value(u"thumbnails"_s);
+            return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
+        }
+        case RowThumbnailRole: return search ? searchTileThumbnail(item) : songTileThumbnail(item);
+        case RowImageRadiusRole: return search ? searchTileImageRadius(item) : 3;
+        case PlaysRole: return has(item, u"videoId"_s);
+        case RowImageHeightRole: return songTileImageHeight(item);
+        case AspectRatioRole: return aspectRatio(item);
+        case ExplicitRole: {
+            const Value& flag = item.value(u"explicit"_s);
+            return flag.isBool() && flag.toBool();
+        }
+        case TypeRole: return item.value(u"type"_s).textOr();
+        case BrowsesRole: return leadsToBrowse(item);
+        case DescriptionRole: return episodeDescription(item);
+        default: return {};
     }
 }
 
@@ -104,20 +89,13 @@ QHash<int, QByteArray> ItemListModel::roleNames() const {
 
 namespace {
 
-void openBrowse(const Map& item) {
-    itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, item.value(u"endpoint"_s)}});
-}
+void openBrowse(const Map& item) { itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, item.value(u"endpoint"_s)}}); }
 
 void openWindow(LongPress kind, const Map& item) {
     switch (kind) {
-    case LongPress::SongWindow:
-        itemActions().openSongWindow(item);
-        break;
-    case LongPress::PlaylistWindow:
-        itemActions().openPlaylistWindow(item);
-        break;
-    case LongPress::None:
-        break;
+        case LongPress::SongWindow: itemActions().openSongWindow(item); break;
+        case LongPress::PlaylistWindow: itemActions().openPlaylistWindow(item); break;
+        case LongPress::None: break;
     }
 }
 
@@ -130,17 +108,10 @@ void ItemListModel::tap(int row) {
     const Map item = itemAt(row);
     const TileTap action = rowRules_ == RowRules::Search ? searchTileTap(item) : songTileTap(item);
     switch (action) {
-    case TileTap::Browse:
-        openBrowse(item);
-        break;
-    case TileTap::ChartSearch:
-        detach(playChartRow(item), "playing a chart row");
-        break;
-    case TileTap::Play:
-        itemActions().playSong(shallowCopy(item));
-        break;
-    case TileTap::None:
-        break;
+        case TileTap::Browse: openBrowse(item); break;
+        case TileTap::ChartSearch: detach(playChartRow(item), "playing a chart row"); break;
+        case TileTap::Play: itemActions().playSong(shallowCopy(item)); break;
+        case TileTap::None: break;
     }
 }
 
@@ -155,15 +126,9 @@ void ItemListModel::cardTap(int row) {
     }
     const Map item = itemAt(row);
     switch (app::cardTap(item)) {
-    case CardTap::ChartDetails:
-        itemActions().push(u"/chart_details"_s, item.value(u"chartUrl"_s));
-        break;
-    case CardTap::Browse:
-        openBrowse(item);
-        break;
-    case CardTap::Play:
-        itemActions().playSong(shallowCopy(item));
-        break;
+        case CardTap::ChartDetails: itemActions().push(u"/chart_details"_s, item.value(u"chartUrl"_s)); break;
+        case CardTap::Browse: openBrowse(item); break;
+        case CardTap::Play: itemActions().playSong(shallowCopy(item)); break;
     }
 }
 

@@ -13,8 +13,8 @@
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
 
 namespace tunora::app {
 
@@ -26,18 +26,18 @@ class ItemListModel : public KeyedListModel {
   public:
     enum Role {
         TitleRole = Qt::UserRole + 1,
-        SubtitleRole,       // the row's subtitle
-        CardSubtitleRole,   // the card's subtitle
-        ThumbnailRole,      // first thumbnail's address (cards)
-        RowThumbnailRole,   // first thumbnail at least 50 wide (rows)
-        RowImageHeightRole, // the row image's height at width 50
+        SubtitleRole,        // the row's subtitle
+        CardSubtitleRole,    // the card's subtitle
+        ThumbnailRole,       // first thumbnail's address (cards)
+        RowThumbnailRole,    // first thumbnail at least 50 wide (rows)
+        RowImageHeightRole,  // the row image's height at width 50
         AspectRatioRole,
         ExplicitRole,
         TypeRole,
-        BrowsesRole,        // opens a browse page (shows a chevron)
-        DescriptionRole,    // an episode's first description line
-        RowImageRadiusRole, // the row image's corner radius
-        PlaysRole,          // has a "videoId": a tap plays it
+        BrowsesRole,         // opens a browse page (shows a chevron)
+        DescriptionRole,     // an episode's first description line
+        RowImageRadiusRole,  // the row image's corner radius
+        PlaysRole,           // has a "videoId": a tap plays it
     };
 
     explicit ItemListModel(List items = List(), QObject* parent = nullptr);

@@ -23,9 +23,7 @@ bool isTrue(const Map& map, const QString& key) {
     return value != nullptr && value->isBool() && value->toBool();
 }
 
-QString joinPieces(const QStringList& pieces, const QString& separator) {
-    return pieces.join(separator).trimmed();
-}
+QString joinPieces(const QStringList& pieces, const QString& separator) { return pieces.join(separator).trimmed(); }
 
 }  // namespace
 

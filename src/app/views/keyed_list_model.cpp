@@ -9,8 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
 
-KeyedListModel::KeyedListModel(KeyOf keyOf, QObject* parent)
-    : QAbstractListModel(parent), keyOf_(std::move(keyOf)) {}
+KeyedListModel::KeyedListModel(KeyOf keyOf, QObject* parent) : QAbstractListModel(parent), keyOf_(std::move(keyOf)) {}
 
 std::vector<QString> KeyedListModel::keysOf(const List& rows) const {
     std::vector<QString> keys;
@@ -47,8 +46,9 @@ QSet<QString> stayingRows(const std::vector<QString>& keptInOldOrder, const std:
     std::vector<std::size_t> tails;
     std::vector<std::ptrdiff_t> before(order.size(), -1);
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), positions[i],
-                                         [&](std::size_t tail, qsizetype position) { return positions[tail] < position; });
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), positions[i],
+                             [&](std::size_t tail, qsizetype position) { return positions[tail] < position; });
         if (at != tails.begin()) {
             before[i] = std::ptrdiff_t(*(at - 1));
         }

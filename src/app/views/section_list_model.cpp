@@ -74,9 +74,7 @@ void SectionListModel::setRowRules(RowRules rules) {
     }
 }
 
-int SectionListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(shelves_.size());
-}
+int SectionListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shelves_.size()); }
 
 QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(shelves_.size())) {
@@ -85,42 +83,30 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     const Shelf& shelf = shelves_[size_t(index.row())];
     const Map& section = shelf.section;
     switch (role) {
-    case ShownRole:
-        return !contentsOf(section).isEmpty();
-    case TitleRole:
-        return section.value(u"title"_s).textOr();
-    case StraplineRole:
-        return section.value(u"strapline"_s).textOr();
-    case AvatarRole: {
-        const Value& thumbnails = section.value(u"thumbnails"_s);
-        return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
-    }
-    case TrailingTextRole: {
-        const Value& trailing = section.value(u"trailing"_s);
-        return trailing.isMap() ? trailing[u"text"_s].textOr() : QString();
-    }
-    case BodyRole:
-        switch (sectionBody(section, isMore_)) {
-        case SectionBody::SongPages:
-            return u"songs"_s;
-        case SectionBody::Cards:
-            return u"cards"_s;
-        case SectionBody::Column:
-            return u"column"_s;
+        case ShownRole: return !contentsOf(section).isEmpty();
+        case TitleRole: return section.value(u"title"_s).textOr();
+        case StraplineRole: return section.value(u"strapline"_s).textOr();
+        case AvatarRole: {
+            const Value& thumbnails = section.value(u"thumbnails"_s);
+            return thumbnails.isList() && !thumbnails.toList().isEmpty() ? thumbnails[0][u"url"_s].textOr() : QString();
         }
-        return {};
-    case ContinuesRole:
-        return has(section, u"continuation"_s);
-    case LoadingRole:
-        return shelf.loading;
-    case RowsPerPageRole:
-        return rowsPerPage(int(contentsOf(section).size()));
-    case PageCountRole:
-        return pageCount(int(contentsOf(section).size()));
-    case ItemsRole:
-        return QVariant::fromValue<QObject*>(shelf.items.get());
-    default:
-        return {};
+        case TrailingTextRole: {
+            const Value& trailing = section.value(u"trailing"_s);
+            return trailing.isMap() ? trailing[u"text"_s].textOr() : QString();
+        }
+        case BodyRole:
+            switch (sectionBody(section, isMore_)) {
+                case SectionBody::SongPages: return u"songs"_s;
+                case SectionBody::Cards: return u"cards"_s;
+                case SectionBody::Column: return u"column"_s;
+            }
+            return {};
+        case ContinuesRole: return has(section, u"continuation"_s);
+        case LoadingRole: return shelf.loading;
+        case RowsPerPageRole: return rowsPerPage(int(contentsOf(section).size()));
+        case PageCountRole: return pageCount(int(contentsOf(section).size()));
+        case ItemsRole: return QVariant::fromValue<QObject*>(shelf.items.get());
+        default: return {};
     }
 }
 
@@ -227,8 +213,7 @@ void SectionListModel::trailingTap(int row) {
     const Value& playable = trailingMap.value(u"playable"_s);
     const bool explicitlyNotPlayable = playable.isBool() && !playable.toBool();
     if (explicitlyNotPlayable && has(trailingMap, u"endpoint"_s)) {
-        itemActions().push(u"/browse"_s,
-                           Map{{u"endpoint"_s, trailingMap.value(u"endpoint"_s)}, {u"isMore"_s, true}});
+        itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, trailingMap.value(u"endpoint"_s)}, {u"isMore"_s, true}});
         return;
     }
     itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());

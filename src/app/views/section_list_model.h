@@ -12,8 +12,8 @@
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
 
 #include <memory>
 #include <vector>
@@ -33,14 +33,14 @@ class SectionListModel : public QAbstractListModel {
         ShownRole = Qt::UserRole + 1,  // false for a shelf without items
         TitleRole,                     // "" without a header row
         StraplineRole,
-        AvatarRole,          // first "thumbnails" entry's address, or ""
-        TrailingTextRole,    // "" without a trailing button
-        BodyRole,            // "songs", "cards" or "column"
-        ContinuesRole,       // a "Load More" button is offered
-        LoadingRole,         // its next items are on their way
+        AvatarRole,        // first "thumbnails" entry's address, or ""
+        TrailingTextRole,  // "" without a trailing button
+        BodyRole,          // "songs", "cards" or "column"
+        ContinuesRole,     // a "Load More" button is offered
+        LoadingRole,       // its next items are on their way
         RowsPerPageRole,
         PageCountRole,
-        ItemsRole,           // the nested ItemListModel
+        ItemsRole,  // the nested ItemListModel
     };
 
     explicit SectionListModel(QObject* parent = nullptr);

@@ -7,9 +7,7 @@ namespace tunora::app {
 
 namespace {
 
-std::optional<double> widthOrNone(double width) {
-    return width > 0 ? std::optional<double>(width) : std::nullopt;
-}
+std::optional<double> widthOrNone(double width) { return width > 0 ? std::optional<double>(width) : std::nullopt; }
 
 }  // namespace
 

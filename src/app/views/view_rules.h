@@ -3,9 +3,9 @@
 // ViewRules: the sizing rules of the shared views, for QML ("ViewRules" in
 // Tunora.App). Stateless.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tunora::app {
 

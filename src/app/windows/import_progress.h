@@ -12,9 +12,9 @@
 
 #include "services/import/import_service.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace tunora::app {
 

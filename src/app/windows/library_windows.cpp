@@ -104,20 +104,15 @@ QVariant AddToPlaylistModel::data(const QModelIndex& index, int role) const {
     }
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
-        case KeyRole:
-            return row.key;
-        case TitleRole:
-            return row.playlist.value(u"title"_s).textOr();
+        case KeyRole: return row.key;
+        case TitleRole: return row.playlist.value(u"title"_s).textOr();
         case SongCountRole: {
             const Value& songs = row.playlist.value(u"songs"_s);
             return songs.isList() ? static_cast<int>(songs.toList().size()) : 0;
         }
-        case ArtworkRole:
-            return playlistRowArtwork(row.playlist);
-        case HoldsSongRole:
-            return row.holdsSong;
-        default:
-            return {};
+        case ArtworkRole: return playlistRowArtwork(row.playlist);
+        case HoldsSongRole: return row.holdsSong;
+        default: return {};
     }
 }
 

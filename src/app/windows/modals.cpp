@@ -42,7 +42,8 @@ void Modals::answerConfirm(int id, bool done) {
     it->second.answer = done;
     if (const std::coroutine_handle<> waiter = it->second.waiter) {
         // Resumed from the event loop, never inside the sheet's handler.
-        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 }
 

@@ -11,12 +11,12 @@
 #include "app/windows/import_progress.h"
 #include "platform/value/value.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QQuickItem>
 #include <QPointF>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <coroutine>
 #include <map>
@@ -26,7 +26,6 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace tunora::app {
-
 
 class Modals : public QObject {
     Q_OBJECT

@@ -15,7 +15,8 @@ PopupPlacement placeOptionsPopup(QSizeF window, QPointF anchorPosition, QSizeF a
 
     double right = anchored ? width - anchorPosition.x() - anchorSize.width() : 16;
     const double farthestRight = width - kOptionsPopupWidth - 16;
-    right = farthestRight < 16 ? std::max(0.0, (width - kOptionsPopupWidth) / 2) : std::clamp(right, 16.0, farthestRight);
+    right =
+        farthestRight < 16 ? std::max(0.0, (width - kOptionsPopupWidth) / 2) : std::clamp(right, 16.0, farthestRight);
     return {top, right};
 }
 

@@ -12,9 +12,9 @@
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace tunora::app {
 

@@ -6,8 +6,7 @@ namespace tunora::app {
 
 QPointF WindowRules::optionsPopupPosition(double windowWidth, double windowHeight, QPointF anchorPosition,
                                           QSizeF anchorSize) const {
-    const PopupPlacement placement =
-        placeOptionsPopup(QSizeF(windowWidth, windowHeight), anchorPosition, anchorSize);
+    const PopupPlacement placement = placeOptionsPopup(QSizeF(windowWidth, windowHeight), anchorPosition, anchorSize);
     return {windowWidth - placement.right - kOptionsPopupWidth, placement.top};
 }
 

@@ -3,10 +3,10 @@
 // WindowRules: the placing rules of the option windows and the popup, for
 // QML ("WindowRules" in Tunora.Views). Stateless.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 
 namespace tunora::app {
 

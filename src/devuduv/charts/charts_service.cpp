@@ -83,16 +83,13 @@ Task<HttpResponse> getWithin(std::chrono::milliseconds timeout, QUrl url, HttpHe
         }
     }
     throw HttpError(HttpError::Kind::TimedOut, host,
-                    QStringLiteral("The chart from %1 did not arrive within %2 ms")
-                        .arg(host)
-                        .arg(timeout.count()));
+                    QStringLiteral("The chart from %1 did not arrive within %2 ms").arg(host).arg(timeout.count()));
 }
 
 Task<ChartModel> fetchBillboard(ChartsConfig config, ChartURL chart) {
     try {
         HttpHeaders headers{{"User-Agent", ChartsService::kUserAgent}};
-        const HttpResponse response =
-            co_await getWithin(config.timeout, QUrl(chart.url), std::move(headers));
+        const HttpResponse response = co_await getWithin(config.timeout, QUrl(chart.url), std::move(headers));
         if (response.status != 200) {
             throw ChartsError(QStringLiteral("Failed to load page"));
         }
@@ -138,8 +135,7 @@ Task<std::optional<QString>> fetchPreview(ChartsConfig config, ChartURL chart) {
             co_return model.items.front().imageUrl;
         }
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Error fetching preview for ") + chart.title +
-                                    QStringLiteral(": ") +
+        qWarning().noquote() << QStringLiteral("Error fetching preview for ") + chart.title + QStringLiteral(": ") +
                                     describeException(std::current_exception());
     }
     co_return std::nullopt;
@@ -182,9 +178,7 @@ std::vector<ChartURL> ChartsService::getAllBillboardCharts() const {
     return charts;
 }
 
-bool ChartsService::isSpotifyChart(const ChartURL& chart) const {
-    return isSpotifyUrl(config_, chart.url);
-}
+bool ChartsService::isSpotifyChart(const ChartURL& chart) const { return isSpotifyUrl(config_, chart.url); }
 
 Task<std::vector<ChartURL>> ChartsService::getChartsWithPreviews() const {
     return withPreviews(config_, getAllBillboardCharts());
@@ -210,22 +204,19 @@ Task<ChartModel> ChartsService::getSpotifyTop50Chart(ChartURL chart) const {
 //
 // The cells are every li inside the list, nested ones included, in document
 // order; the positions count them all.
-ChartModel parseBillboardChart(const QString& html, const ChartsConfig& config,
-                               const QString& source) {
+ChartModel parseBillboardChart(const QString& html, const ChartsConfig& config, const QString& source) {
     const HtmlDocument document(html);
     ChartModel model;
     const std::vector<HtmlElement> rows = document.select(u".o-chart-results-list-row-container");
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const std::vector<HtmlElement> lists = rows[row].select(u"ul.o-chart-results-list-row");
-        const std::vector<HtmlElement> cells =
-            lists.empty() ? std::vector<HtmlElement>() : lists.front().select(u"li");
+        const std::vector<HtmlElement> cells = lists.empty() ? std::vector<HtmlElement>() : lists.front().select(u"li");
         if (cells.size() < 4) {
-            billboardLog().warning(
-                QStringLiteral("Left out row %1 of %2: it has %3")
-                    .arg(row + 1)
-                    .arg(source,
-                         lists.empty() ? QStringLiteral("no chart list")
-                                       : QStringLiteral("%1 of its 4 cells").arg(cells.size())));
+            billboardLog().warning(QStringLiteral("Left out row %1 of %2: it has %3")
+                                       .arg(row + 1)
+                                       .arg(source, lists.empty()
+                                                        ? QStringLiteral("no chart list")
+                                                        : QStringLiteral("%1 of its 4 cells").arg(cells.size())));
             continue;
         }
         const auto firstText = [](const HtmlElement& cell, QStringView selector) {
@@ -235,11 +226,12 @@ ChartModel parseBillboardChart(const QString& html, const ChartsConfig& config,
         const std::vector<HtmlElement> images = cells[1].select(u"img");
         QString raw;
         if (!images.empty()) {
-            raw = images.front().attribute(u"data-lazy-src").value_or(
-                images.front().attribute(u"src").value_or(QString()));
+            raw = images.front()
+                      .attribute(u"data-lazy-src")
+                      .value_or(images.front().attribute(u"src").value_or(QString()));
         }
-        model.items.push_back({firstText(cells[3], u"h3.c-title"),
-                               firstText(cells[3], u"span.c-label"), chartImageUrl(raw, config)});
+        model.items.push_back(
+            {firstText(cells[3], u"h3.c-title"), firstText(cells[3], u"span.c-label"), chartImageUrl(raw, config)});
     }
     return model;
 }
@@ -277,11 +269,8 @@ ChartModel parseSpotifyChart(const Value& answer) {
         if (!artists.isNull() && !artists.isList()) {
             fail();
         }
-        const Value& first = artists.isList() && !artists.toList().isEmpty()
-                                 ? artists[0]
-                                 : Value::null();
-        model.items.push_back({textOf(track["trackName"]),
-                               first.isMap() ? textOf(first["name"]) : std::nullopt,
+        const Value& first = artists.isList() && !artists.toList().isEmpty() ? artists[0] : Value::null();
+        model.items.push_back({textOf(track["trackName"]), first.isMap() ? textOf(first["name"]) : std::nullopt,
                                textOf(track["displayImageUri"])});
     }
     return model;

@@ -91,8 +91,7 @@ class ChartsService {
 
 // The parsers behind the two fetches, for tests and benchmarks. `source`
 // names the page in the warnings about rows left out.
-ChartModel parseBillboardChart(const QString& html, const ChartsConfig& config,
-                               const QString& source);
+ChartModel parseBillboardChart(const QString& html, const ChartsConfig& config, const QString& source);
 // Throws ChartsError for an answer without the entries of a chart.
 ChartModel parseSpotifyChart(const Value& answer);
 // The cover of a chart page entry: `raw` with its size ending

@@ -228,9 +228,7 @@ Task<> YTClient::refreshHeaders() {
     co_return;
 }
 
-void YTClient::refreshContext() {
-    context_ = initializeContext();
-}
+void YTClient::refreshContext() { context_ = initializeContext(); }
 
 Task<HttpResponse> YTClient::addPlayingStats(QString videoId, std::chrono::microseconds position) {
     try {

@@ -96,9 +96,8 @@ const Value& walk(const Value& at, std::span<const Step> path, std::size_t from)
             }
             const List& list = current->asList();
             if (step.index() < 0 || step.index() >= list.size()) {
-                throw NavError(QStringLiteral("Cannot walk %1: the list has %2 entries")
-                                   .arg(pathText(path, i))
-                                   .arg(list.size()));
+                throw NavError(
+                    QStringLiteral("Cannot walk %1: the list has %2 entries").arg(pathText(path, i)).arg(list.size()));
             }
             current = &list.at(step.index());
         }

@@ -25,7 +25,7 @@ namespace tunora::devuduv {
 
 // A step of nav() that the value it reaches cannot take.
 class NavError : public ProgramError {
-public:
+  public:
     using ProgramError::ProgramError;
 };
 
@@ -55,7 +55,7 @@ template <detail::KeyChars K>
 // One step of a path: a map key or a list position. Keys are usually written
 // as "…"_key or u"…"_s literals, which cost no allocation.
 class Step {
-public:
+  public:
     Step(QString key) : key_(std::move(key)), isKey_(true) {}
     Step(qsizetype index) : index_(index) {}
     Step(int index) : index_(qsizetype(index)) {}
@@ -66,7 +66,7 @@ public:
     // 0 for a key.
     qsizetype index() const { return index_; }
 
-private:
+  private:
     QString key_;
     qsizetype index_ = 0;
     bool isKey_ = false;
@@ -271,7 +271,7 @@ bool isText(const Value& value, const char16_t (&text)[N]) {
 // A type value (see kindText()) read once to be compared with several
 // literals, as isText() compares.
 class TypeText {
-public:
+  public:
     explicit TypeText(const Value& value) : text_(value.isText() ? &value.toText() : nullptr) {}
 
     template <std::size_t N>
@@ -279,7 +279,7 @@ public:
         return text_ && *text_ == QStringView(text, qsizetype(N - 1));
     }
 
-private:
+  private:
     const QString* text_;
 };
 

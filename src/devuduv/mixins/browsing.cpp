@@ -14,9 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The browse body of the home feed, for calls given none.
-Map bodyOrHome(const Value& body) {
-    return body.isNull() ? Map{{u"browseId"_s, u"FEmusic_home"_s}} : body.toMap();
-}
+Map bodyOrHome(const Value& body) { return body.isNull() ? Map{{u"browseId"_s, u"FEmusic_home"_s}} : body.toMap(); }
 
 // The renderer inside a page's header object.
 const Value& headerRenderer(const Value& header) {

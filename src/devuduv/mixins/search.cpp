@@ -14,9 +14,8 @@ namespace {
 // The letter pair that names a result kind inside a filter's parameter.
 QString letterPair(const QString& filter) {
     static const QHash<QString, QString> pairs{
-        {u"songs"_s, u"II"_s},    {u"videos"_s, u"IQ"_s},   {u"albums"_s, u"IY"_s},
-        {u"artists"_s, u"Ig"_s},  {u"playlists"_s, u"Io"_s}, {u"profiles"_s, u"JY"_s},
-        {u"podcasts"_s, u"JQ"_s}, {u"episodes"_s, u"JI"_s},
+        {u"songs"_s, u"II"_s},     {u"videos"_s, u"IQ"_s},   {u"albums"_s, u"IY"_s},   {u"artists"_s, u"Ig"_s},
+        {u"playlists"_s, u"Io"_s}, {u"profiles"_s, u"JY"_s}, {u"podcasts"_s, u"JQ"_s}, {u"episodes"_s, u"JI"_s},
     };
     const auto it = pairs.constFind(filter);
     if (it == pairs.constEnd()) {
@@ -115,8 +114,9 @@ Value sectionMessage(const Value& section) {
 }  // namespace
 
 const QStringList& searchFilters() {
-    static const QStringList filters{u"albums"_s, u"artists"_s, u"playlists"_s, u"community_playlists"_s,
-                                     u"featured_playlists"_s, u"songs"_s, u"videos"_s};
+    static const QStringList filters{
+        u"albums"_s, u"artists"_s, u"playlists"_s, u"community_playlists"_s, u"featured_playlists"_s,
+        u"songs"_s,  u"videos"_s};
     return filters;
 }
 
@@ -212,8 +212,7 @@ List mergeSearchSuggestions(const QStringList& history, const QString& text, con
     const QString needle = text.toLower();
     for (const QString& query : history) {
         if (text.isEmpty() || query.toLower().contains(needle)) {
-            suggestions.append(
-                SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, query}, {u"isHistory"_s, true}});
+            suggestions.append(SuggestionMap{{u"type"_s, u"TEXT"_s}, {u"query"_s, query}, {u"isHistory"_s, true}});
         }
     }
     const Value& sectionsOfAnswer = nav(answer, {u"contents"_s});
@@ -228,9 +227,9 @@ List mergeSearchSuggestions(const QStringList& history, const QString& text, con
         for (const Value& row : rows.toList()) {
             requireMap(row, "the suggestions");
             if (const Value& s = row[u"searchSuggestionRenderer"_s]; !s.isNull()) {
-                suggestions.append(SuggestionMap{
-                    {u"type"_s, u"TEXT"_s},
-                    {u"query"_s, nav(s, {u"navigationEndpoint"_s, u"searchEndpoint"_s, u"query"_s})}});
+                suggestions.append(
+                    SuggestionMap{{u"type"_s, u"TEXT"_s},
+                                  {u"query"_s, nav(s, {u"navigationEndpoint"_s, u"searchEndpoint"_s, u"query"_s})}});
             } else if (const Value& r = row[u"musicResponsiveListItemRenderer"_s]; !r.isNull()) {
                 suggestions.append(handleMusicResponsiveListItemRenderer(r));
             }

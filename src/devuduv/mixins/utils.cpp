@@ -147,7 +147,7 @@ const QString& headerKeyName(HeaderKey key) {
 // when its key is first put.
 template <typename Key, std::size_t kCount, const QString& (*kName)(Key)>
 class Slots {
-public:
+  public:
     Slots() = default;
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
@@ -197,7 +197,7 @@ public:
         return map;
     }
 
-private:
+  private:
     bool placed(Key key) const { return placed_[std::size_t(key)]; }
     Value& slot(Key key) { return slots_[std::size_t(key)].value; }
     void place(Key key) {
@@ -226,7 +226,7 @@ using HeaderSlots = Slots<HeaderKey, std::size_t(HeaderKey::Count), headerKeyNam
 // checkRuns() states its rules, so that a malformed entry fails where that
 // order meets it first.
 class RunReader {
-public:
+  public:
     // "artists" comes first; it holds null until an artist is read, which
     // the clean-up treats as it treats an empty list.
     RunReader() { found_.put(ItemKey::Artists, Value()); }
@@ -302,7 +302,7 @@ public:
 
     ItemSlots& found() { return found_; }
 
-private:
+  private:
     void addArtist(Map artist) {
         if (found_.isUnset(ItemKey::Artists)) {
             found_.put(ItemKey::Artists, List::withCapacity(2));
@@ -351,8 +351,8 @@ QString fixedColumnText(const Value& column) {
     const auto entry = [](const Value& map, const QString& key) -> const Value& {
         return map.isMap() ? map[key] : detail::kAbsent;
     };
-    const Value& runs = entry(entry(entry(column, "musicResponsiveListItemFixedColumnRenderer"_key), "text"_key),
-                              "runs"_key);
+    const Value& runs =
+        entry(entry(entry(column, "musicResponsiveListItemFixedColumnRenderer"_key), "text"_key), "runs"_key);
     QString joined;
     if (runs.isList()) {
         for (const Value& run : runs.asList()) {

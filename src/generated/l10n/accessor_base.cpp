@@ -23,8 +23,7 @@ namespace {
 // The current replacements of deprecated language codes.
 QString replaceDeprecatedLanguage(const QString& code) {
     static const QHash<QString, QString> replacements = {
-        {u"in"_s, u"id"_s}, {u"iw"_s, u"he"_s}, {u"ji"_s, u"yi"_s},
-        {u"jw"_s, u"jv"_s}, {u"mo"_s, u"ro"_s},
+        {u"in"_s, u"id"_s}, {u"iw"_s, u"he"_s}, {u"ji"_s, u"yi"_s}, {u"jw"_s, u"jv"_s}, {u"mo"_s, u"ro"_s},
     };
     return replacements.value(code, code);
 }
@@ -65,9 +64,7 @@ AccessorBase::AccessorBase(QObject* parent) : QObject(parent) {
 
 QString AccessorBase::localeName() const { return currentLocaleName(); }
 
-bool AccessorBase::rightToLeft() const {
-    return QLocale(currentLocaleName()).textDirection() == Qt::RightToLeft;
-}
+bool AccessorBase::rightToLeft() const { return QLocale(currentLocaleName()).textDirection() == Qt::RightToLeft; }
 
 void AccessorBase::loadLocale(const AppLocale& locale) {
     const QString name =

@@ -10,9 +10,9 @@
 // re-labels every live accessor at once: each emits `changed`, which every
 // property of S names as its notifier.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>

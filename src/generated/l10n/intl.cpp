@@ -132,12 +132,9 @@ QString pluralChoice(double howMany, const QString& zero, const QString& one, co
         return one;
     }
     switch (pluralCategory(howMany, currentLocaleName())) {
-    case PluralCategory::Zero:
-        return zero;
-    case PluralCategory::One:
-        return one;
-    default:
-        return other;
+        case PluralCategory::Zero: return zero;
+        case PluralCategory::One: return one;
+        default: return other;
     }
 }
 

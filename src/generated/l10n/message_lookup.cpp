@@ -31,7 +31,10 @@ Registry& registry() {
 }  // namespace
 
 MessageEntry::MessageEntry(Kind kind, QString text, QString zero, QString one, QString argument)
-    : kind_(kind), text_(std::move(text)), zero_(std::move(zero)), one_(std::move(one)),
+    : kind_(kind),
+      text_(std::move(text)),
+      zero_(std::move(zero)),
+      one_(std::move(one)),
       placeholder_(argument.isEmpty() ? QString() : u'{' + argument + u'}') {}
 
 QString MessageEntry::fill(const QString& form, double count) const {
@@ -41,15 +44,13 @@ QString MessageEntry::fill(const QString& form, double count) const {
 
 QString MessageEntry::text(std::optional<double> count) const {
     switch (kind_) {
-    case Kind::Simple:
-        return text_;
-    case Kind::Counted:
-        return count ? fill(text_, *count) : text_;
-    case Kind::Plural:
-        if (!count) {
-            return text_;
-        }
-        return fill(pluralChoice(*count, zero_, one_, text_), *count);
+        case Kind::Simple: return text_;
+        case Kind::Counted: return count ? fill(text_, *count) : text_;
+        case Kind::Plural:
+            if (!count) {
+                return text_;
+            }
+            return fill(pluralChoice(*count, zero_, one_, text_), *count);
     }
     return text_;
 }
@@ -69,8 +70,8 @@ MessageLookup::MessageLookup(std::size_t catalogueIndex) {
         }
         const QString key = fromData(e.key);
         keys_.append(key);
-        messages_.insert(key, MessageEntry(kind, fromData(e.text), fromData(e.zero), fromData(e.one),
-                                           fromData(e.argument)));
+        messages_.insert(key,
+                         MessageEntry(kind, fromData(e.text), fromData(e.zero), fromData(e.one), fromData(e.argument)));
     }
 }
 

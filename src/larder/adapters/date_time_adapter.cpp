@@ -59,9 +59,7 @@ Value DateTimeAdapter::read(BinaryReader& reader) const {
     return DateTime::withoutZoneFromMicros(readMillis(reader) * 1000);
 }
 
-void DateTimeAdapter::write(BinaryWriter& writer, const Value& value) const {
-    writer.writeInt(writableMillis(value));
-}
+void DateTimeAdapter::write(BinaryWriter& writer, const Value& value) const { writer.writeInt(writableMillis(value)); }
 
 void DateTimeAdapter::checkWritable(const Value& value) const { writableMillis(value); }
 

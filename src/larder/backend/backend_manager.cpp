@@ -7,7 +7,6 @@
 
 #include <QDir>
 
-
 namespace tunora::larder {
 
 std::unique_ptr<BackendManager> BackendManager::select() { return std::make_unique<BackendManager>(); }

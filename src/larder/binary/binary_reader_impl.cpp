@@ -48,8 +48,9 @@ inline double loadLeDouble(const std::uint8_t* p) {
 // nearest binary64 (2^63), reads back as itself.
 std::int64_t toInt64(double d) {
     if (!std::isfinite(d)) {
-        throw LarderError(QStringLiteral("Cannot read integer: the stored number is not finite. "
-                                         "Frame might be corrupted."));
+        throw LarderError(
+            QStringLiteral("Cannot read integer: the stored number is not finite. "
+                           "Frame might be corrupted."));
     }
     constexpr double kTwo63 = 9223372036854775808.0;
     if (d >= kTwo63) {

@@ -1,8 +1,8 @@
 #include "larder/binary/binary_writer_impl.h"
 
+#include "larder/binary/box_format.h"
 #include "larder/binary/frame.h"
 #include "larder/binary/limits.h"
-#include "larder/binary/box_format.h"
 #include "larder/crypto/crc32.h"
 #include "larder/larder_error.h"
 #include "larder/object/larder_list.h"
@@ -177,9 +177,7 @@ QByteArrayView BinaryWriterImpl::toBytes() {
     return QByteArrayView(reinterpret_cast<const char*>(data_), qsizetype(used_));
 }
 
-void BinaryWriterImpl::putUint32At(std::size_t position, std::uint32_t value) {
-    storeLe32(data_ + position, value);
-}
+void BinaryWriterImpl::putUint32At(std::size_t position, std::uint32_t value) { storeLe32(data_ + position, value); }
 
 void BinaryWriterImpl::writeCount(std::size_t count) {
     if (count > kMaxCount) {
@@ -487,7 +485,9 @@ bool BinaryWriterImpl::writeTypedList(const List& list, ElementKind kind, bool w
     reserveBytes(5 + n * width);
     std::uint8_t* at = data_ + used_;
     if (withTypeId) {
-        *at++ = kind == ElementKind::Integer ? kTypeIntList : kind == ElementKind::Double ? kTypeDoubleList : kTypeBoolList;
+        *at++ = kind == ElementKind::Integer  ? kTypeIntList
+                : kind == ElementKind::Double ? kTypeDoubleList
+                                              : kTypeBoolList;
     }
     storeLe32(at, std::uint32_t(n));
     at += 4;

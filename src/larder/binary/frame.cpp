@@ -41,13 +41,11 @@ std::size_t Frame::hash() const noexcept {
 QString Frame::toString() const {
     const QString length = length_ ? QString::number(*length_) : QStringLiteral("null");
     switch (form_) {
-        case Form::Deletion:
-            return QStringLiteral("Frame.deleted(key: %1, length: %2)").arg(key_.toString(), length);
+        case Form::Deletion: return QStringLiteral("Frame.deleted(key: %1, length: %2)").arg(key_.toString(), length);
         case Form::Lazy:
             return QStringLiteral("Frame.lazy(key: %1, length: %2, offset: %3)")
                 .arg(key_.toString(), length, QString::number(offset_));
-        case Form::Value:
-            break;
+        case Form::Value: break;
     }
     return QStringLiteral("Frame(key: %1, value: %2, length: %3, offset: %4)")
         .arg(key_.toString(), valueToString(value_), length, QString::number(offset_));

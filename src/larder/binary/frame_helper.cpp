@@ -6,8 +6,8 @@
 
 namespace tunora::larder {
 
-std::int64_t FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore& keystore,
-                                          const TypeRegistry& registry, QString* undecodable) {
+std::int64_t FrameHelper::framesFromBytes(QByteArrayView bytes, Keystore& keystore, const TypeRegistry& registry,
+                                          QString* undecodable) {
     if (undecodable) {
         undecodable->clear();
     }

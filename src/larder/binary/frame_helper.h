@@ -24,8 +24,7 @@ public:
     // be decoded (a crafted or miswritten frame). Frames after it are never
     // read. For a frame that cannot be decoded, `undecodable` (when given)
     // receives the decoder's message; otherwise it is left empty.
-    static std::int64_t framesFromBytes(QByteArrayView bytes, Keystore& keystore,
-                                        const TypeRegistry& registry,
+    static std::int64_t framesFromBytes(QByteArrayView bytes, Keystore& keystore, const TypeRegistry& registry,
                                         QString* undecodable = nullptr);
 
     // Whether the frame a walk stopped at is one the end of the bytes cut

@@ -162,8 +162,8 @@ Task<> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
         } catch (const ProgramError&) {
             error = std::current_exception();  // a bug, not a failure of the file
         } catch (const std::exception& e) {
-            larderLog().warning(QStringLiteral("Compacting the box \"%1\" failed: %2")
-                                    .arg(name_, QString::fromUtf8(e.what())));
+            larderLog().warning(
+                QStringLiteral("Compacting the box \"%1\" failed: %2").arg(name_, QString::fromUtf8(e.what())));
         }
     }
     co_await *previous;

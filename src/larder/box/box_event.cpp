@@ -9,9 +9,7 @@
 
 namespace tunora::larder {
 
-std::size_t BoxEvent::hash() const noexcept {
-    return typeid(BoxEvent).hash_code() ^ key.hash() ^ hashValue(value);
-}
+std::size_t BoxEvent::hash() const noexcept { return typeid(BoxEvent).hash_code() ^ key.hash() ^ hashValue(value); }
 
 QString BoxEvent::toString() const {
     return QStringLiteral("BoxEvent(key: %1, value: %2)").arg(key.toString(), valueToString(value));

@@ -35,8 +35,8 @@ struct BoxListenable::State {
             try {
                 slot->fn();
             } catch (...) {
-                larderLog().warning(QStringLiteral("A box listener failed: %1")
-                                        .arg(describeException(std::current_exception())));
+                larderLog().warning(
+                    QStringLiteral("A box listener failed: %1").arg(describeException(std::current_exception())));
             }
         }
     }
@@ -97,7 +97,8 @@ void BoxListenable::removeListener(Token token) {
     }
 }
 
-std::shared_ptr<BoxListenable> BoxX::listenable(std::shared_ptr<WatchableBox> box, std::optional<std::vector<Key>> keys) {
+std::shared_ptr<BoxListenable> BoxX::listenable(std::shared_ptr<WatchableBox> box,
+                                                std::optional<std::vector<Key>> keys) {
     std::optional<BoxListenable::KeySet> set;
     if (keys) {
         set.emplace(keys->begin(), keys->end());

@@ -28,8 +28,7 @@ class Key {
 public:
     Key() : v_(std::int64_t(0)) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Key(T i) : v_(static_cast<std::int64_t>(i)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Key(T i) : v_(static_cast<std::int64_t>(i)) {}
     Key(QString text) : v_(std::move(text)) {}
     Key(QStringView text) : v_(text.toString()) {}
     Key(QLatin1StringView text) : v_(QString(text)) {}

@@ -93,9 +93,7 @@ std::uint32_t Crc32::update(std::uint32_t crc, const std::uint8_t* data, std::si
     return std::uint32_t(crc32_z(crc, data, length));
 }
 
-std::uint32_t Crc32::compute(const std::uint8_t* data, std::size_t length) noexcept {
-    return update(0, data, length);
-}
+std::uint32_t Crc32::compute(const std::uint8_t* data, std::size_t length) noexcept { return update(0, data, length); }
 
 std::uint32_t Crc32::compute(QByteArrayView bytes, qsizetype offset, qsizetype length) {
     if (offset < 0 || length < 0 || offset > bytes.size() || length > bytes.size() - offset) {

@@ -22,8 +22,7 @@ std::int64_t BufferedFileReader::loadBytes(std::int64_t n) {
         std::memmove(buffer_.data(), buffer_.data() + bufferOffset_, std::size_t(unread));
     }
     bufferOffset_ = 0;
-    const std::int64_t read =
-        file_.readAt(fileOffset_, buffer_.data() + unread, std::int64_t(buffer_.size()) - unread);
+    const std::int64_t read = file_.readAt(fileOffset_, buffer_.data() + unread, std::int64_t(buffer_.size()) - unread);
     bufferSize_ = unread + read;
     fileOffset_ += read;
     return bufferSize_;

@@ -19,8 +19,8 @@ QByteArray FrameIoHelper::readFile(const QString& path) {
     return bytes;
 }
 
-std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore,
-                                           const TypeRegistry& registry, QString* undecodable) {
+std::int64_t FrameIoHelper::framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry,
+                                           QString* undecodable) {
     const QByteArray bytes = readFile(path);
     return framesFromBytes(bytes, keystore, registry, undecodable);
 }

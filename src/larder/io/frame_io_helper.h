@@ -20,13 +20,11 @@ public:
     // The file's bytes; LarderError when it cannot be read.
     static QByteArray readFile(const QString& path);
     // framesFromBytes of the file's bytes.
-    static std::int64_t framesFromFile(const QString& path, Keystore& keystore,
-                                       const TypeRegistry& registry,
+    static std::int64_t framesFromFile(const QString& path, Keystore& keystore, const TypeRegistry& registry,
                                        QString* undecodable = nullptr);
     // framesFromBytes of the whole open file (FileSystemError when it cannot
     // be read).
-    static std::int64_t framesFromFile(const RandomAccessFile& file, Keystore& keystore,
-                                       const TypeRegistry& registry,
+    static std::int64_t framesFromFile(const RandomAccessFile& file, Keystore& keystore, const TypeRegistry& registry,
                                        QString* undecodable = nullptr);
 };
 

@@ -46,7 +46,7 @@ struct HintOf {
     using type = NoHint;
 };
 template <typename Compare, typename K>
-    requires requires(const K& k) { Compare::hint(k); }
+requires requires(const K& k) { Compare::hint(k); }
 struct HintOf<Compare, K> {
     using type = typename Compare::Hint;
 };

@@ -43,8 +43,7 @@ struct Turns {
         // Waiters added while these resume wait for a later round.
         resume(waiting.size());
         // Rounds of the chaining waiters at the head of the queue.
-        while (!waiting.empty() && waiting.front().chains && !heldBack &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!waiting.empty() && waiting.front().chains && !heldBack && std::chrono::steady_clock::now() < deadline) {
             const auto end = std::find_if(waiting.begin(), waiting.end(), [](const Waiter& w) { return !w.chains; });
             resume(std::size_t(end - waiting.begin()));
         }

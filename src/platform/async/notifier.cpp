@@ -16,7 +16,8 @@ ChangeNotifier::Token ChangeNotifier::addListener(Listener listener) {
 }
 
 void ChangeNotifier::removeListener(Token token) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [token](const Entry& e) { return e.token == token; });
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [token](const Entry& e) { return e.token == token; });
     if (it != listeners_.end()) {
         // A notification in progress holds its own copy of the list (and so keeps
         // the callable alive, even when it removes itself); the flag tells it to
@@ -38,7 +39,8 @@ void ChangeNotifier::notifyListeners() {
             entry.slot->fn();
         } catch (...) {
             static const Logger log("platform.notifier");
-            log.warning(QStringLiteral("A change listener failed: %1").arg(describeException(std::current_exception())));
+            log.warning(QStringLiteral("A change listener failed: %1")
+                            .arg(describeException(std::current_exception())));
         }
     }
 }

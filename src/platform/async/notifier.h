@@ -20,7 +20,7 @@
 namespace tunora {
 
 class ChangeNotifier {
-public:
+  public:
     using Listener = std::function<void()>;
     using Token = std::uint64_t;
 
@@ -36,7 +36,7 @@ public:
 
     void notifyListeners();
 
-private:
+  private:
     struct Slot {
         Listener fn;
         bool removed = false;  // set on removal; a running notification skips it
@@ -51,7 +51,7 @@ private:
 
 template <typename T>
 class ValueNotifier : public ChangeNotifier {
-public:
+  public:
     explicit ValueNotifier(T initial = T()) : value_(std::move(initial)) {}
 
     const T& value() const { return value_; }
@@ -62,7 +62,7 @@ public:
         }
     }
 
-private:
+  private:
     T value_;
 };
 

@@ -16,7 +16,8 @@ void OncePerPass::request() {
         return;
     }
     pending_ = true;
-    QMetaObject::invokeMethod(context_.get(), [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void OncePerPass::flush() {
@@ -28,7 +29,8 @@ void OncePerPass::flush() {
     try {
         call_();
     } catch (const std::exception& error) {
-        Logger("async").warning(QStringLiteral("A folded call failed: %1").arg(QString::fromUtf8(error.what())));
+        Logger("async").warning(
+            QStringLiteral("A folded call failed: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 

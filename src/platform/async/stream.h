@@ -40,7 +40,7 @@ struct Cancellable {
 }  // namespace detail
 
 class Subscription {
-public:
+  public:
     Subscription() = default;
     Subscription(std::weak_ptr<detail::Cancellable> stream, std::uint64_t id)
         : stream_(std::move(stream)), id_(id) {}
@@ -68,14 +68,14 @@ public:
     }
     bool isActive() const { return id_ != 0 && !stream_.expired(); }
 
-private:
+  private:
     std::weak_ptr<detail::Cancellable> stream_;
     std::uint64_t id_ = 0;
 };
 
 template <typename T>
 class BroadcastStream {
-public:
+  public:
     using Listener = std::function<void(const T&)>;
     using DoneListener = std::function<void()>;
 
@@ -135,7 +135,7 @@ public:
     bool isClosed() const { return state_->closed; }
     bool hasListener() const { return !state_->subscribers.empty(); }
 
-protected:
+  protected:
     struct Subscriber {
         std::uint64_t id = 0;
         bool cancelled = false;
@@ -180,7 +180,8 @@ protected:
     explicit BroadcastStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     // A subscriber of a closed stream gets only its done call.
-    std::pair<Subscription, std::shared_ptr<Subscriber>> subscribe(Listener listener, DoneListener onDone = {}) {
+    std::pair<Subscription, std::shared_ptr<Subscriber>> subscribe(Listener listener,
+                                                                   DoneListener onDone = {}) {
         auto sub = std::make_shared<Subscriber>();
         sub->id = state_->nextId++;
         sub->fn = std::move(listener);
@@ -212,7 +213,7 @@ class ValueStream : public BroadcastStream<T> {
     using Base = BroadcastStream<T>;
     using typename Base::State;
 
-public:
+  public:
     ValueStream() { this->state_->replays = true; }
     explicit ValueStream(T seed) : ValueStream() { this->state_->latest = std::move(seed); }
 
@@ -225,7 +226,7 @@ public:
         return *this->state_->latest;
     }
 
-private:
+  private:
     template <typename A, typename B, typename F>
     friend auto combineLatest(ValueStream<A> a, ValueStream<B> b, F combine);
 

@@ -19,7 +19,8 @@ void detail::Detached::promise_type::unhandled_exception() noexcept {
 
 void detail::logDetachedFailure(const char* what, std::exception_ptr error) noexcept {
     try {
-        asyncLog().warning(QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(what), describeException(error)));
+        asyncLog().warning(
+            QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(what), describeException(error)));
     } catch (...) {
         // Logging must not throw out of a detached coroutine.
     }
@@ -30,15 +31,14 @@ struct DelayAwaiter {
     std::chrono::milliseconds duration;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) {
-        QTimer::singleShot(duration, Qt::PreciseTimer, QCoreApplication::instance(), [waiter] { waiter.resume(); });
+        QTimer::singleShot(duration, Qt::PreciseTimer, QCoreApplication::instance(),
+                           [waiter] { waiter.resume(); });
     }
     void await_resume() const noexcept {}
 };
 }  // namespace
 
-Task<> delay(std::chrono::milliseconds duration) {
-    co_await DelayAwaiter{duration};
-}
+Task<> delay(std::chrono::milliseconds duration) { co_await DelayAwaiter{duration}; }
 
 void postToLoop(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();

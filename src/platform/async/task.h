@@ -114,8 +114,9 @@ struct SignalOnceState {
 
 template <typename Tuple>
 class SignalOnceAwaiter {
-public:
-    explicit SignalOnceAwaiter(std::shared_ptr<SignalOnceState<Tuple>> state) : state_(std::move(state)) {}
+  public:
+    explicit SignalOnceAwaiter(std::shared_ptr<SignalOnceState<Tuple>> state)
+        : state_(std::move(state)) {}
     bool await_ready() const noexcept { return state_->fired; }
     void await_suspend(std::coroutine_handle<> waiter) { state_->waiter = waiter; }
     std::optional<Tuple> await_resume() {
@@ -123,7 +124,7 @@ public:
         return std::move(state_->result);
     }
 
-private:
+  private:
     std::shared_ptr<SignalOnceState<Tuple>> state_;
 };
 

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <clocale>
@@ -228,7 +228,8 @@ void AudioPlayer::startLibmpv() {
     // libmpv keeps its disk cache in files it unlinks at once, in this folder.
     QString cacheDir = options_.cacheDir;
     if (cacheDir.isEmpty()) {
-        cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/audio");
+        cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                   QStringLiteral("/audio");
     }
     QDir().mkpath(cacheDir);
     const QByteArray cacheDirBytes = QFile::encodeName(cacheDir);
@@ -259,10 +260,10 @@ void AudioPlayer::startLibmpv() {
         api_->requestLogMessages(handle, options_.logLevel.constData());
     }
     const std::pair<const char*, mpv_format> observed[] = {
-        {mpv::kTimePos, MPV_FORMAT_DOUBLE},          {mpv::kDuration, MPV_FORMAT_DOUBLE},
-        {mpv::kPause, MPV_FORMAT_FLAG},              {mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64},
-        {mpv::kPausedForCache, MPV_FORMAT_FLAG},     {mpv::kDemuxerCacheTime, MPV_FORMAT_DOUBLE},
-        {mpv::kEofReached, MPV_FORMAT_FLAG},         {mpv::kIdleActive, MPV_FORMAT_FLAG},
+        {mpv::kTimePos, MPV_FORMAT_DOUBLE},      {mpv::kDuration, MPV_FORMAT_DOUBLE},
+        {mpv::kPause, MPV_FORMAT_FLAG},          {mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64},
+        {mpv::kPausedForCache, MPV_FORMAT_FLAG}, {mpv::kDemuxerCacheTime, MPV_FORMAT_DOUBLE},
+        {mpv::kEofReached, MPV_FORMAT_FLAG},     {mpv::kIdleActive, MPV_FORMAT_FLAG},
     };
     for (const auto& [name, format] : observed) {
         api_->observeProperty(handle, 0, name, format);
@@ -302,53 +303,48 @@ void AudioPlayer::drain() {
 
 void AudioPlayer::handle(const mpv_event& event) {
     switch (event.event_id) {
-    case MPV_EVENT_COMMAND_REPLY: {
-        auto it = replies_.find(event.reply_userdata);
-        if (it == replies_.end()) {
+        case MPV_EVENT_COMMAND_REPLY: {
+            auto it = replies_.find(event.reply_userdata);
+            if (it == replies_.end()) {
+                return;
+            }
+            Reply reply = std::move(it->second);
+            replies_.erase(it);
+            if (reply) {
+                const auto* data = static_cast<const mpv_event_command*>(event.data);
+                reply(event.error, data ? &data->result : nullptr);
+            }
             return;
         }
-        Reply reply = std::move(it->second);
-        replies_.erase(it);
-        if (reply) {
-            const auto* data = static_cast<const mpv_event_command*>(event.data);
-            reply(event.error, data ? &data->result : nullptr);
+        case MPV_EVENT_SET_PROPERTY_REPLY:
+            if (event.error < 0) {
+                logger().warning(QStringLiteral("libmpv refused a property: ") +
+                                 QString::fromUtf8(api_->errorString(event.error)));
+            }
+            return;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* data = static_cast<const mpv_event_property*>(event.data);
+            onPropertyChange(data->name, data->format, data->data);
+            return;
         }
-        return;
-    }
-    case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (event.error < 0) {
-            logger().warning(QStringLiteral("libmpv refused a property: ") +
-                             QString::fromUtf8(api_->errorString(event.error)));
+        case MPV_EVENT_START_FILE:
+            onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+            return;
+        case MPV_EVENT_FILE_LOADED: onFileLoaded(); return;
+        case MPV_EVENT_END_FILE: {
+            const auto* data = static_cast<const mpv_event_end_file*>(event.data);
+            onEndFile(data->playlist_entry_id, data->reason, data->error);
+            return;
         }
-        return;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* data = static_cast<const mpv_event_property*>(event.data);
-        onPropertyChange(data->name, data->format, data->data);
-        return;
-    }
-    case MPV_EVENT_START_FILE:
-        onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
-        return;
-    case MPV_EVENT_FILE_LOADED:
-        onFileLoaded();
-        return;
-    case MPV_EVENT_END_FILE: {
-        const auto* data = static_cast<const mpv_event_end_file*>(event.data);
-        onEndFile(data->playlist_entry_id, data->reason, data->error);
-        return;
-    }
-    case MPV_EVENT_HOOK:
-        onHook(static_cast<const mpv_event_hook*>(event.data)->id);
-        return;
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto* data = static_cast<const mpv_event_log_message*>(event.data);
-        mpvLogger().debug(QStringLiteral("[%1] %2: %3")
-                              .arg(QLatin1String(data->level), QLatin1String(data->prefix),
-                                   QString::fromUtf8(data->text).trimmed()));
-        return;
-    }
-    default:
-        return;
+        case MPV_EVENT_HOOK: onHook(static_cast<const mpv_event_hook*>(event.data)->id); return;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* data = static_cast<const mpv_event_log_message*>(event.data);
+            mpvLogger().debug(QStringLiteral("[%1] %2: %3")
+                                  .arg(QLatin1String(data->level), QLatin1String(data->prefix),
+                                       QString::fromUtf8(data->text).trimmed()));
+            return;
+        }
+        default: return;
     }
 }
 
@@ -387,7 +383,8 @@ void AudioPlayer::onPropertyChange(const char* name, int format, void* data) {
     } else if (property == mpv::kPausedForCache) {
         pausedForCache_ = flag();
         if (loaded_ && !eof_ && !stopped_) {
-            setProcessingState(pausedForCache_ ? ProcessingState::buffering : ProcessingState::ready);
+            setProcessingState(pausedForCache_ ? ProcessingState::buffering
+                                               : ProcessingState::ready);
         }
     } else if (property == mpv::kEofReached) {
         eof_ = flag();
@@ -395,13 +392,15 @@ void AudioPlayer::onPropertyChange(const char* name, int format, void* data) {
             if (eof_) {
                 // The last position change may come after this one.
                 double seconds = 0;
-                if (api_->getProperty(handle_.get(), mpv::kTimePos, MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+                if (api_->getProperty(handle_.get(), mpv::kTimePos, MPV_FORMAT_DOUBLE, &seconds) >=
+                    0) {
                     position_ = fromSeconds(seconds);
                     positionStream_.add(position_);
                 }
                 setProcessingState(ProcessingState::completed);
             } else {
-                setProcessingState(pausedForCache_ ? ProcessingState::buffering : ProcessingState::ready);
+                setProcessingState(pausedForCache_ ? ProcessingState::buffering
+                                                   : ProcessingState::ready);
             }
         }
     } else if (property == mpv::kIdleActive) {
@@ -526,8 +525,8 @@ void AudioPlayer::onHook(std::uint64_t hookId) {
     // libmpv waits for the hook; the bridge meanwhile gets the first range,
     // unless a stop or another start lets libmpv past it first.
     pendingHook_ = PendingHook{hookId, opened.toString().toUtf8()};
-    auto prepareThenContinue = [](QPointer<AudioPlayer> self, ByteRangeBridge* bridge, QUrl entryUrl,
-                                  std::uint64_t id) -> Task<> {
+    auto prepareThenContinue = [](QPointer<AudioPlayer> self, ByteRangeBridge* bridge,
+                                  QUrl entryUrl, std::uint64_t id) -> Task<> {
         co_await bridge->prepare(std::move(entryUrl));
         if (self && self->handle_ && self->pendingHook_ && self->pendingHook_->id == id) {
             self->pendingHook_.reset();
@@ -544,14 +543,15 @@ bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
             return false;
         }
         // The start builds libmpv's playlist and its start from the queue.
-        static constexpr const char* kPlaylistCommands[] = {mpv::kLoadFile,          mpv::kPlaylistMove,
-                                                            mpv::kPlaylistRemove,    mpv::kPlaylistPlayIndex,
-                                                            mpv::kStop,              mpv::kSeek};
+        static constexpr const char* kPlaylistCommands[] = {
+            mpv::kLoadFile,          mpv::kPlaylistMove, mpv::kPlaylistRemove,
+            mpv::kPlaylistPlayIndex, mpv::kStop,         mpv::kSeek};
         if (std::none_of(std::begin(kPlaylistCommands), std::end(kPlaylistCommands),
                          [&](const char* name) { return args.front() == name; })) {
-            beforeStart_.push_back([this, args = std::move(args), reply = std::move(reply)]() mutable {
-                command(std::move(args), std::move(reply));
-            });
+            beforeStart_.push_back(
+                [this, args = std::move(args), reply = std::move(reply)]() mutable {
+                    command(std::move(args), std::move(reply));
+                });
         }
         return true;
     }
@@ -565,8 +565,9 @@ bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
     const QByteArray name = args.front();
     replies_[id] = [this, name, reply = std::move(reply)](int error, const mpv_node* result) {
         if (error < 0) {
-            logger().warning(QStringLiteral("libmpv command %1 failed: %2")
-                                 .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
+            logger().warning(
+                QStringLiteral("libmpv command %1 failed: %2")
+                    .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
         }
         if (reply) {
             reply(error, result);
@@ -574,8 +575,9 @@ bool AudioPlayer::command(std::vector<QByteArray> args, Reply reply) {
     };
     if (const int error = api_->commandAsync(handle_.get(), id, argv.data()); error < 0) {
         replies_.erase(id);
-        logger().warning(QStringLiteral("libmpv did not take command %1: %2")
-                             .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
+        logger().warning(
+            QStringLiteral("libmpv did not take command %1: %2")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(api_->errorString(error))));
         return false;
     }
     return true;
@@ -585,8 +587,9 @@ void AudioPlayer::setMpvProperty(const char* name, const QByteArray& value) {
     if (!handle_) {
         if (!startFailure_) {
             // The last value of each; the start sets them before anything else.
-            const auto it = std::find_if(propertiesBeforeStart_.begin(), propertiesBeforeStart_.end(),
-                                         [&](const auto& property) { return qstrcmp(property.first, name) == 0; });
+            const auto it = std::find_if(
+                propertiesBeforeStart_.begin(), propertiesBeforeStart_.end(),
+                [&](const auto& property) { return qstrcmp(property.first, name) == 0; });
             if (it == propertiesBeforeStart_.end()) {
                 propertiesBeforeStart_.emplace_back(name, value);
             } else {
@@ -627,19 +630,20 @@ void AudioPlayer::releaseSlot(const SlotPtr& slot) {
 
 void AudioPlayer::appendToMpv(const SlotPtr& slot) {
     std::weak_ptr<Slot> weak = slot;
-    command({mpv::kLoadFile, slot->address, mpv::kAppend}, [weak](int error, const mpv_node* result) {
-        auto s = weak.lock();
-        if (!s || error < 0 || !result || result->format != MPV_FORMAT_NODE_MAP) {
-            return;
-        }
-        const mpv_node_list* map = result->u.list;
-        for (int i = 0; i < map->num; ++i) {
-            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 &&
-                map->values[i].format == MPV_FORMAT_INT64) {
-                s->mpvId = map->values[i].u.int64;
-            }
-        }
-    });
+    command({mpv::kLoadFile, slot->address, mpv::kAppend},
+            [weak](int error, const mpv_node* result) {
+                auto s = weak.lock();
+                if (!s || error < 0 || !result || result->format != MPV_FORMAT_NODE_MAP) {
+                    return;
+                }
+                const mpv_node_list* map = result->u.list;
+                for (int i = 0; i < map->num; ++i) {
+                    if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 &&
+                        map->values[i].format == MPV_FORMAT_INT64) {
+                        s->mpvId = map->values[i].u.int64;
+                    }
+                }
+            });
 }
 
 void AudioPlayer::mirrorMove(int from, int to) {
@@ -725,7 +729,10 @@ int AudioPlayer::indexOf(const Slot* slot) const {
 
 void AudioPlayer::checkIndex(int index, int limit, const char* what) const {
     if (index < 0 || index > limit) {
-        throw ProgramError(QStringLiteral("%1 %2 is outside 0..%3").arg(QLatin1String(what)).arg(index).arg(limit));
+        throw ProgramError(QStringLiteral("%1 %2 is outside 0..%3")
+                               .arg(QLatin1String(what))
+                               .arg(index)
+                               .arg(limit));
     }
 }
 
@@ -895,8 +902,9 @@ void AudioPlayer::insertAudioSources(int index, AudioQueue sources) {
             command({mpv::kPlaylistMove, QByteArray::number(last), QByteArray::number(at)});
             mirrorMove(last, at);
         }
-        const auto pos = before ? std::find(unshuffledOrder_.begin(), unshuffledOrder_.end(), before)
-                                : unshuffledOrder_.end();
+        const auto pos = before
+                             ? std::find(unshuffledOrder_.begin(), unshuffledOrder_.end(), before)
+                             : unshuffledOrder_.end();
         unshuffledOrder_.insert(pos, slot);
     }
     if (!current_ && !slots_.empty() && stopped_) {
@@ -923,9 +931,7 @@ void AudioPlayer::moveAudioSource(int from, int to) {
     publishIndex();
 }
 
-void AudioPlayer::removeAudioSourceAt(int index) {
-    removeAudioSourceRange(index, index + 1);
-}
+void AudioPlayer::removeAudioSourceAt(int index) { removeAudioSourceRange(index, index + 1); }
 
 void AudioPlayer::removeAudioSourceRange(int start, int end) {
     checkIndex(start, int(slots_.size()), "Start");
@@ -1023,10 +1029,11 @@ Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
         throw AudioError(*startFailure_);
     }
     auto reply = std::make_shared<CommandReply>();
-    std::erase_if(commandWaiters_, [](const std::weak_ptr<CommandReply>& waiter) { return waiter.expired(); });
+    std::erase_if(commandWaiters_,
+                  [](const std::weak_ptr<CommandReply>& waiter) { return waiter.expired(); });
     commandWaiters_.push_back(reply);
-    const bool taken =
-        command({mpv::kSet, mpv::kAudioFilters, filters}, [this, reply](int error, const mpv_node*) {
+    const bool taken = command(
+        {mpv::kSet, mpv::kAudioFilters, filters}, [this, reply](int error, const mpv_node*) {
             std::optional<QString> failure;
             if (error < 0) {
                 failure = QStringLiteral("libmpv refused the audio filters: ") +
@@ -1046,7 +1053,8 @@ Task<> AudioPlayer::setAudioFilters(QByteArray filters) {
 QStringList AudioPlayer::mpvPlaylist() const {
     QStringList names;
     std::int64_t count = 0;
-    if (!handle_ || api_->getProperty(handle_.get(), mpv::kPlaylistCount, MPV_FORMAT_INT64, &count) < 0) {
+    if (!handle_ ||
+        api_->getProperty(handle_.get(), mpv::kPlaylistCount, MPV_FORMAT_INT64, &count) < 0) {
         return names;
     }
     for (std::int64_t i = 0; i < count; ++i) {
@@ -1059,7 +1067,9 @@ QStringList AudioPlayer::mpvPlaylist() const {
 
 std::optional<int> AudioPlayer::mpvPlayingIndex() const {
     std::int64_t index = -1;
-    if (!handle_ || api_->getProperty(handle_.get(), mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64, &index) < 0 || index < 0) {
+    if (!handle_ ||
+        api_->getProperty(handle_.get(), mpv::kPlaylistPlayingPos, MPV_FORMAT_INT64, &index) < 0 ||
+        index < 0) {
         return std::nullopt;
     }
     return int(index);
@@ -1112,9 +1122,7 @@ void AudioPlayer::setPlaying(bool playing) {
     publishState();
 }
 
-void AudioPlayer::publishState() {
-    stateStream_.add(state_);
-}
+void AudioPlayer::publishState() { stateStream_.add(state_); }
 
 void AudioPlayer::emitError(const QString& message) {
     logger().warning(QStringLiteral("Playback failed: ") + message);

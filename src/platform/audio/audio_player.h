@@ -182,7 +182,9 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     // The address libmpv is given for an entry of the queue.
     QString addressOf(int index) const;
     // libmpv commands and properties not yet answered, or waiting for the start.
-    std::size_t pendingCommands() const noexcept { return replies_.size() + beforeStart_.size() + propertiesBeforeStart_.size(); }
+    std::size_t pendingCommands() const noexcept {
+        return replies_.size() + beforeStart_.size() + propertiesBeforeStart_.size();
+    }
     ByteRangeBridge& bridge() noexcept { return *bridge_; }
 
   private:
@@ -230,7 +232,7 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     void emitError(const QString& message);
     void failLoad(const QString& message);
 
-    const MpvLibrary* api_ = nullptr;  // once started
+    const MpvLibrary* api_ = nullptr;         // once started
     std::unique_ptr<MpvLibrary> ownLibrary_;  // when Options::library names one
     Options options_;
     std::unique_ptr<ByteRangeBridge> bridge_;

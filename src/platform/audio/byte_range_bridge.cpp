@@ -29,7 +29,8 @@ struct DecoderRange {
 };
 
 std::optional<DecoderRange> decoderRange(const QByteArray& header) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*bytes\s*=\s*(\d{1,18})\s*-\s*(\d{0,18})\s*\z)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*bytes\s*=\s*(\d{1,18})\s*-\s*(\d{0,18})\s*\z)"));
     const auto match = pattern.match(QString::fromLatin1(header));
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -84,13 +85,14 @@ ByteRangeBridge::ByteRangeBridge()
           options.idleTimeout = std::chrono::hours(24);
           return options;
       }()) {
-    server_.setFallback([this](const HttpServerRequest& request, HttpResponder& responder) -> Task<> {
-        auto entry = find(request.path);
-        if (!entry) {
-            return responder.send(404, {}, QByteArrayLiteral("404 Not Found"));
-        }
-        return serve(std::move(entry), request, responder);
-    });
+    server_.setFallback(
+        [this](const HttpServerRequest& request, HttpResponder& responder) -> Task<> {
+            auto entry = find(request.path);
+            if (!entry) {
+                return responder.send(404, {}, QByteArrayLiteral("404 Not Found"));
+            }
+            return serve(std::move(entry), request, responder);
+        });
     server_.listen();
 }
 
@@ -104,9 +106,7 @@ QUrl ByteRangeBridge::add(std::shared_ptr<ByteRangeSource> source) {
     return server_.url(path);
 }
 
-void ByteRangeBridge::remove(const QUrl& url) {
-    entries_.remove(url.path());
-}
+void ByteRangeBridge::remove(const QUrl& url) { entries_.remove(url.path()); }
 
 bool ByteRangeBridge::serves(const QUrl& url) const {
     return url.host() == server_.baseUrl().host() && url.port() == server_.baseUrl().port() &&
@@ -250,7 +250,8 @@ Task<> ByteRangeBridge::serve(std::shared_ptr<Entry> entry, const HttpServerRequ
                 auto source = entry->source;
                 ByteRangeResponse next = co_await source->request(position, end);
                 if (next.offset != position || (next.contentLength && *next.contentLength <= 0)) {
-                    throw AudioError(QStringLiteral("The source could not continue at %1").arg(position));
+                    throw AudioError(
+                        QStringLiteral("The source could not continue at %1").arg(position));
                 }
                 answerEnd = next.contentLength ? position + *next.contentLength : -1;
                 stream = std::move(next.stream);

@@ -57,7 +57,8 @@ QStringList MpvLibrary::candidates() {
     if (!configured.isEmpty()) {
         return {QString::fromLocal8Bit(configured)};
     }
-    return {QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so.1"), QStringLiteral("libmpv.so")};
+    return {QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so.1"),
+            QStringLiteral("libmpv.so")};
 }
 
 MpvLibrary MpvLibrary::loadFrom(const QStringList& candidates) {
@@ -77,7 +78,8 @@ MpvLibrary MpvLibrary::loadFrom(const QStringList& candidates) {
             ::dlclose(library);
         }
     }
-    throw AudioError(QStringLiteral("Could not load libmpv (%1)").arg(failures.join(QStringLiteral("; "))));
+    throw AudioError(
+        QStringLiteral("Could not load libmpv (%1)").arg(failures.join(QStringLiteral("; "))));
 }
 
 const MpvLibrary& MpvLibrary::load() {

@@ -11,7 +11,7 @@ namespace tunora {
 // (the store's error, stream-resolution failures); ProgramError marks a broken
 // invariant or a bad argument. A failure may carry the failure that caused it.
 class Error : public std::exception {
-public:
+  public:
     explicit Error(QString message, std::exception_ptr inner = {});
 
     const QString& message() const noexcept { return message_; }
@@ -23,7 +23,7 @@ public:
     // UTF-8 of toString(), computed when first asked.
     const char* what() const noexcept override;
 
-private:
+  private:
     QString message_;
     std::exception_ptr inner_;
     mutable std::string what_;
@@ -32,7 +32,7 @@ private:
 // A broken invariant, a value of the wrong kind or an argument a function
 // rejects: a fault of the calling code rather than of the outside world.
 class ProgramError : public Error {
-public:
+  public:
     using Error::Error;
 };
 

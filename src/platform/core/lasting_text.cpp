@@ -19,7 +19,7 @@ namespace {
 // never destroyed either, so the texts outlive every static destructor that
 // might still read one.
 class LastingTexts {
-public:
+  public:
     std::optional<QString> text(std::string_view utf8) {
         std::lock_guard lock(mutex_);
         if (auto found = texts_.find(utf8); found != texts_.end()) {
@@ -28,7 +28,8 @@ public:
         if (texts_.size() >= lasting::kMaxTexts) {
             return std::nullopt;
         }
-        const QString decoded = textFromValidUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        const QString decoded =
+            textFromValidUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
         const std::size_t n = std::size_t(decoded.size());
         if (units_ + n + 1 > lasting::kMaxUnits) {
             return std::nullopt;
@@ -42,7 +43,7 @@ public:
         return lasting;
     }
 
-private:
+  private:
     static constexpr std::size_t kChunkUnits = 16384;
 
     char16_t* place(std::size_t units) {
@@ -58,7 +59,9 @@ private:
 
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
 
     std::mutex mutex_;

@@ -1,8 +1,8 @@
 #include "platform/core/log.h"
 
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tunora {
@@ -28,27 +28,20 @@ const QLoggingCategory& logCategory(const char* name) {
         entry.name = name;
         it = table.emplace(entry.name, std::move(entry)).first;
         // Debug lines are off unless QT_LOGGING_RULES turns them on.
-        it->second.category = std::make_unique<QLoggingCategory>(it->second.name.c_str(), QtInfoMsg);
+        it->second.category =
+            std::make_unique<QLoggingCategory>(it->second.name.c_str(), QtInfoMsg);
     }
     return *it->second.category;
 }
 
 Logger::Logger(const char* name) : category_(&logCategory(name)) {}
 
-void Logger::debug(const QString& message) const {
-    qCDebug((*category_)).noquote() << message;
-}
+void Logger::debug(const QString& message) const { qCDebug((*category_)).noquote() << message; }
 
-void Logger::info(const QString& message) const {
-    qCInfo((*category_)).noquote() << message;
-}
+void Logger::info(const QString& message) const { qCInfo((*category_)).noquote() << message; }
 
-void Logger::warning(const QString& message) const {
-    qCWarning((*category_)).noquote() << message;
-}
+void Logger::warning(const QString& message) const { qCWarning((*category_)).noquote() << message; }
 
-void Logger::error(const QString& message) const {
-    qCCritical((*category_)).noquote() << message;
-}
+void Logger::error(const QString& message) const { qCCritical((*category_)).noquote() << message; }
 
 }  // namespace tunora

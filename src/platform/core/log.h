@@ -10,7 +10,7 @@ namespace tunora {
 // lives for the process, so levels can be switched with QT_LOGGING_RULES.
 // Never pass a secret to a logger.
 class Logger {
-public:
+  public:
     explicit Logger(const char* name);
 
     const QLoggingCategory& category() const { return *category_; }
@@ -21,7 +21,7 @@ public:
     void warning(const QString& message) const;
     void error(const QString& message) const;
 
-private:
+  private:
     const QLoggingCategory* category_;
 };
 

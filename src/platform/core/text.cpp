@@ -13,8 +13,9 @@ namespace tunora {
 
 QString textFromValidUtf8(QByteArrayView utf8) {
     if (utf8.size() >= 3 && utf8.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(
+            QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return QString(decoder.decode(utf8));
     }
     return QString::fromUtf8(utf8);
@@ -54,11 +55,12 @@ std::size_t decodeValidUtf8(const char* utf8, std::size_t n, char16_t* out) noex
         } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && isContinuation(s[i + 1])) {
             *out++ = char16_t((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
             i += 2;
-        } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && isContinuation(s[i + 1]) && isContinuation(s[i + 2])) {
+        } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && isContinuation(s[i + 1]) &&
+                   isContinuation(s[i + 2])) {
             *out++ = char16_t((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
             i += 3;
-        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && isContinuation(s[i + 1]) && isContinuation(s[i + 2]) &&
-                   isContinuation(s[i + 3])) {
+        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && isContinuation(s[i + 1]) &&
+                   isContinuation(s[i + 2]) && isContinuation(s[i + 3])) {
             const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 |
                                 char32_t(s[i + 2] & 0x3F) << 6 | char32_t(s[i + 3] & 0x3F);
             if (cp >= 0x10000 && cp <= 0x10FFFF) {

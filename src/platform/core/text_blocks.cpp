@@ -54,7 +54,8 @@ QString TextBlocks::text(std::string_view utf8) {
     }
     // A byte gives at most one unit; one more for the terminating zero.
     if (std::size_t(end_ - next_) < n + 1) {
-        const std::size_t units = std::max(std::clamp(nextUnits_, kMinBlockUnits, kMaxBlockUnits), n + 1);
+        const std::size_t units =
+            std::max(std::clamp(nextUnits_, kMinBlockUnits, kMaxBlockUnits), n + 1);
         startBlock(units);
         nextUnits_ = std::min(units * 2, kMaxBlockUnits);
     }

@@ -27,7 +27,7 @@
 namespace tunora {
 
 class TextBlocks {
-public:
+  public:
     // unitsHint: about how many UTF-16 units the document's texts take;
     // small documents get a first block that fits them.
     explicit TextBlocks(std::size_t unitsHint = 0) noexcept : nextUnits_(unitsHint) {}
@@ -42,7 +42,7 @@ public:
 
     static constexpr std::size_t kMaxBlockUnits = 4096;
 
-private:
+  private:
     void startBlock(std::size_t units);
     void finishBlock() noexcept;
 

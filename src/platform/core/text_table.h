@@ -29,7 +29,7 @@
 namespace tunora {
 
 class SharedTextTable {
-public:
+  public:
     static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
 
     // The number of the bytes, or kAbsent.
@@ -76,7 +76,7 @@ public:
     const QString& text(std::uint32_t id) const { return texts_[id]; }
     std::size_t size() const { return texts_.size(); }
 
-private:
+  private:
     // The bytes' size and their first and last eight bytes (texts under
     // eight bytes: every byte, in head). Equal texts give equal words; for
     // texts of at most 16 bytes equal words mean equal texts.
@@ -86,7 +86,8 @@ private:
         std::uint32_t size = 0;
 
         std::size_t hash() const {
-            std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
+            std::uint64_t h =
+                (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
             return std::size_t(h ^ (h >> 31));
         }
     };
@@ -106,7 +107,9 @@ private:
             std::memcpy(&b, p + n - 4, 4);
             w.head = std::uint64_t(a) | std::uint64_t(b) << 32;
         } else if (n > 0) {
-            const auto byte = [p](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(p[i])); };
+            const auto byte = [p](std::size_t i) {
+                return std::uint64_t(static_cast<unsigned char>(p[i]));
+            };
             w.head = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
         }
         return w;

@@ -5,17 +5,17 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace tunora {
 
@@ -77,7 +77,8 @@ RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept
 RandomAccessFile::~RandomAccessFile() {
     if (fd_ >= 0 && ::close(fd_) != 0) {
         static const Logger log("platform.fs");
-        log.warning(QStringLiteral("Closing %1 failed: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+        log.warning(QStringLiteral("Closing %1 failed: %2")
+                        .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
     }
 }
 
@@ -92,8 +93,9 @@ std::int64_t RandomAccessFile::length() const {
 std::int64_t RandomAccessFile::readAt(std::int64_t offset, char* buffer, std::int64_t count) const {
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t n = retryOnInterrupt(
-            [&] { return ::pread(fd_, buffer + done, std::size_t(count - done), off_t(offset + done)); });
+        const ssize_t n = retryOnInterrupt([&] {
+            return ::pread(fd_, buffer + done, std::size_t(count - done), off_t(offset + done));
+        });
         if (n < 0) {
             throw FileSystemError(QStringLiteral("Cannot read file"), path_, errno);
         }
@@ -117,7 +119,8 @@ void RandomAccessFile::writeAt(std::int64_t offset, QByteArrayView bytes) {
     std::int64_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = retryOnInterrupt([&] {
-            return ::pwrite(fd_, bytes.data() + done, std::min(std::size_t(bytes.size() - done), kMostBytesPerCall),
+            return ::pwrite(fd_, bytes.data() + done,
+                            std::min(std::size_t(bytes.size() - done), kMostBytesPerCall),
                             off_t(offset + done));
         });
         if (n < 0) {
@@ -142,14 +145,15 @@ void RandomAccessFile::writeAt(std::int64_t offset, std::span<const QByteArrayVi
         // The pieces from `first` that fit one call, the last one cut to fit.
         call.clear();
         std::size_t bytes = 0;
-        for (std::size_t i = first; i < vectors.size() && call.size() < IOV_MAX && bytes < kMostBytesPerCall; ++i) {
+        for (std::size_t i = first;
+             i < vectors.size() && call.size() < IOV_MAX && bytes < kMostBytesPerCall; ++i) {
             iovec v = vectors[i];
             v.iov_len = std::min(v.iov_len, kMostBytesPerCall - bytes);
             call.push_back(v);
             bytes += v.iov_len;
         }
-        const ssize_t n =
-            retryOnInterrupt([&] { return ::pwritev(fd_, call.data(), int(call.size()), off_t(offset)); });
+        const ssize_t n = retryOnInterrupt(
+            [&] { return ::pwritev(fd_, call.data(), int(call.size()), off_t(offset)); });
         if (n < 0) {
             throw FileSystemError(QStringLiteral("Cannot write to file"), path_, errno);
         }
@@ -210,7 +214,8 @@ bool fileExists(const QString& path) {
 
 void createFolders(const QString& path) {
     if (!QDir().mkpath(path)) {
-        throw FileSystemError(QStringLiteral("Creation of directory"), path, errno ? errno : EACCES);
+        throw FileSystemError(QStringLiteral("Creation of directory"), path,
+                              errno ? errno : EACCES);
     }
 }
 
@@ -227,7 +232,8 @@ void deleteFile(const QString& path) {
 }
 
 void syncFolder(const QString& path) {
-    const int fd = retryOnInterrupt([&] { return ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    const int fd = retryOnInterrupt(
+        [&] { return ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         throw FileSystemError(QStringLiteral("Cannot open directory"), path, errno);
     }

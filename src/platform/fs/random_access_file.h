@@ -19,22 +19,24 @@
 namespace tunora {
 
 class FileSystemError : public Error {
-public:
+  public:
     FileSystemError(QString operation, QString path, int errorNumber);
-    QString toString() const override { return QStringLiteral("FileSystemException: ") + message(); }
+    QString toString() const override {
+        return QStringLiteral("FileSystemException: ") + message();
+    }
     int errorNumber() const { return errorNumber_; }
     const QString& path() const { return path_; }
 
-private:
+  private:
     QString path_;
     int errorNumber_;
 };
 
 class RandomAccessFile {
-public:
+  public:
     enum class Mode {
-        Read,           // existing file, read only
-        ReadWrite,      // created when missing, never truncated
+        Read,               // existing file, read only
+        ReadWrite,          // created when missing, never truncated
         ReadWriteTruncate,  // created when missing, emptied when present
     };
 
@@ -69,7 +71,7 @@ public:
     bool tryLockExclusive();
     void close();
 
-private:
+  private:
     QString path_;
     int fd_ = -1;
 };

@@ -40,7 +40,8 @@ std::vector<EditOp> editOps(const std::u32string& a, const std::u32string& b) {
     for (std::size_t i = 1; i < rows; ++i) {
         matrix[i * cols] = i;
         for (std::size_t j = 1; j < cols; ++j) {
-            const std::size_t diagonal = matrix[(i - 1) * cols + j - 1] + (s1[i - 1] != s2[j - 1] ? 1 : 0);
+            const std::size_t diagonal =
+                matrix[(i - 1) * cols + j - 1] + (s1[i - 1] != s2[j - 1] ? 1 : 0);
             const std::size_t up = matrix[(i - 1) * cols + j] + 1;
             const std::size_t left = matrix[i * cols + j - 1] + 1;
             matrix[i * cols + j] = std::min({diagonal, up, left});

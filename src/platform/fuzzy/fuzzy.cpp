@@ -43,9 +43,12 @@ int partialRatioOf(const std::u32string& a, const std::u32string& b) {
     for (const detail::MatchingBlock& block : detail::matchingBlocks(shorter, longer)) {
         // The window of the longer text that lines this block up with the
         // shorter text.
-        const std::size_t start = block.destPos > block.sourcePos ? block.destPos - block.sourcePos : 0;
-        const std::size_t length = std::min(shorter.size(), longer.size() - std::min(start, longer.size()));
-        const double score = similarity(shorter, longer.substr(std::min(start, longer.size()), length));
+        const std::size_t start =
+            block.destPos > block.sourcePos ? block.destPos - block.sourcePos : 0;
+        const std::size_t length =
+            std::min(shorter.size(), longer.size() - std::min(start, longer.size()));
+        const double score =
+            similarity(shorter, longer.substr(std::min(start, longer.size()), length));
         if (score > 0.995) {
             return 100;
         }
@@ -105,9 +108,12 @@ int tokenSetOf(const std::u32string& a, const std::u32string& b, Scorer scorer) 
     std::vector<std::u32string> shared;
     std::vector<std::u32string> onlyA;
     std::vector<std::u32string> onlyB;
-    std::set_intersection(wordsA.begin(), wordsA.end(), wordsB.begin(), wordsB.end(), std::back_inserter(shared));
-    std::set_difference(wordsA.begin(), wordsA.end(), wordsB.begin(), wordsB.end(), std::back_inserter(onlyA));
-    std::set_difference(wordsB.begin(), wordsB.end(), wordsA.begin(), wordsA.end(), std::back_inserter(onlyB));
+    std::set_intersection(wordsA.begin(), wordsA.end(), wordsB.begin(), wordsB.end(),
+                          std::back_inserter(shared));
+    std::set_difference(wordsA.begin(), wordsA.end(), wordsB.begin(), wordsB.end(),
+                        std::back_inserter(onlyA));
+    std::set_difference(wordsB.begin(), wordsB.end(), wordsA.begin(), wordsA.end(),
+                        std::back_inserter(onlyB));
 
     const std::u32string section = joined(shared);
     const auto combine = [&section](const std::vector<std::u32string>& rest) {
@@ -140,7 +146,8 @@ int weightedRatioOf(const std::u32string& p1, const std::u32string& p2) {
         partialScale = 0.6;
     }
     const double partial = partialRatioOf(p1, p2) * partialScale;
-    const double sorted = partialRatioOf(sortedTokens(p1), sortedTokens(p2)) * unbaseScale * partialScale;
+    const double sorted =
+        partialRatioOf(sortedTokens(p1), sortedTokens(p2)) * unbaseScale * partialScale;
     const double set = tokenSetOf(p1, p2, &partialRatioOf) * unbaseScale * partialScale;
     return roundScore(std::max({base, partial, sorted, set}));
 }
@@ -161,7 +168,9 @@ QString processText(const QString& text) {
 
 int ratio(const QString& a, const QString& b) { return ratioOf(codePoints(a), codePoints(b)); }
 
-int partialRatio(const QString& a, const QString& b) { return partialRatioOf(codePoints(a), codePoints(b)); }
+int partialRatio(const QString& a, const QString& b) {
+    return partialRatioOf(codePoints(a), codePoints(b));
+}
 
 int tokenSortRatio(const QString& a, const QString& b) {
     return ratioOf(sortedTokens(processed(a)), sortedTokens(processed(b)));
@@ -171,13 +180,17 @@ int partialTokenSortRatio(const QString& a, const QString& b) {
     return partialRatioOf(sortedTokens(processed(a)), sortedTokens(processed(b)));
 }
 
-int tokenSetRatio(const QString& a, const QString& b) { return tokenSetOf(processed(a), processed(b), &ratioOf); }
+int tokenSetRatio(const QString& a, const QString& b) {
+    return tokenSetOf(processed(a), processed(b), &ratioOf);
+}
 
 int partialTokenSetRatio(const QString& a, const QString& b) {
     return tokenSetOf(processed(a), processed(b), &partialRatioOf);
 }
 
-int weightedRatio(const QString& a, const QString& b) { return weightedRatioOf(processed(a), processed(b)); }
+int weightedRatio(const QString& a, const QString& b) {
+    return weightedRatioOf(processed(a), processed(b));
+}
 
 std::optional<ExtractedResult> extractOne(const QString& query, const QStringList& choices) {
     std::optional<ExtractedResult> best;

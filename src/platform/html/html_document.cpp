@@ -20,8 +20,8 @@ namespace {
 void check(mystatus_t status, const char* what) {
     if (status != MyCORE_STATUS_OK) {
         throw HtmlReadError(QStringLiteral("The HTML reader failed %1 (status 0x%2)")
-                            .arg(QLatin1String(what))
-                            .arg(status, 0, 16));
+                                .arg(QLatin1String(what))
+                                .arg(status, 0, 16));
     }
 }
 
@@ -183,9 +183,7 @@ QString HtmlElement::text() const {
     return out;
 }
 
-QString HtmlElement::outerHtml() const {
-    return serializeTree(node_);
-}
+QString HtmlElement::outerHtml() const { return serializeTree(node_); }
 
 std::vector<HtmlElement> HtmlElement::select(QStringView selector) const {
     return document_->select(node_, selector, false);

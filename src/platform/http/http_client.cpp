@@ -15,9 +15,7 @@ namespace tunora {
 
 namespace {
 
-bool methodIs(const QByteArray& method, const char* name) {
-    return method == name;
-}
+bool methodIs(const QByteArray& method, const char* name) { return method == name; }
 
 QString cancelled(const QString& peer) {
     return QStringLiteral("The request to %1 was cancelled: its client was closed").arg(peer);
@@ -132,8 +130,7 @@ QCoro::Task<wire::ResponseHead> readResponseHead(HttpConnection& connection) {
         const HttpConnection::Head head = co_await connection.readHead(&wire::couldStartResponse);
         switch (head.status) {
             case HttpConnection::HeadStatus::End:
-            case HttpConnection::HeadStatus::Truncated:
-                throw connection.closedError();
+            case HttpConnection::HeadStatus::Truncated: throw connection.closedError();
             case HttpConnection::HeadStatus::TooLarge:
                 throw connection.error(
                     HttpError::Kind::Malformed,
@@ -142,8 +139,7 @@ QCoro::Task<wire::ResponseHead> readResponseHead(HttpConnection& connection) {
                         .arg(wire::kMaxHeadBytes));
             case HttpConnection::HeadStatus::TimedOut:   // not asked for: no limit
             case HttpConnection::HeadStatus::Malformed:  // parses as nothing below
-            case HttpConnection::HeadStatus::Complete:
-                break;
+            case HttpConnection::HeadStatus::Complete: break;
         }
         std::optional<wire::ResponseHead> parsed = wire::parseResponseHead(head.bytes);
         if (!parsed) {
@@ -199,8 +195,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::State::pull() {
         if (decoder && decoderFed) {
             QByteArray out;
             switch (decoder->pull(out, kBodyChunkBytes)) {
-                case ContentDecoder::Status::Output:
-                    co_return out;
+                case ContentDecoder::Status::Output: co_return out;
                 case ContentDecoder::Status::End:
                     ended = true;  // anything after the compressed stream is dropped
                     continue;
@@ -208,8 +203,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::State::pull() {
                     throw connection->error(HttpError::Kind::Decoding,
                                             QStringLiteral("The compressed body from %1 is corrupt")
                                                 .arg(connection->peer()));
-                case ContentDecoder::Status::NeedInput:
-                    break;
+                case ContentDecoder::Status::NeedInput: break;
             }
         }
         std::optional<QByteArray> raw = co_await reader.next(*connection, kBodyChunkBytes);
@@ -234,9 +228,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::State::pull() {
 HttpStream::HttpStream(HttpResponseHead head, std::shared_ptr<State> state)
     : head_(std::move(head)), state_(std::move(state)) {}
 
-HttpStream::~HttpStream() {
-    close();
-}
+HttpStream::~HttpStream() { close(); }
 
 HttpStream& HttpStream::operator=(HttpStream&& other) noexcept {
     if (this != &other) {
@@ -348,13 +340,9 @@ HttpClient::~HttpClient() {
     }
 }
 
-void HttpClient::setTimeout(std::chrono::milliseconds timeout) {
-    shared_->timeout = timeout;
-}
+void HttpClient::setTimeout(std::chrono::milliseconds timeout) { shared_->timeout = timeout; }
 
-std::chrono::milliseconds HttpClient::timeout() const {
-    return shared_->timeout;
-}
+std::chrono::milliseconds HttpClient::timeout() const { return shared_->timeout; }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     return sendRequest(shared_, std::move(request));

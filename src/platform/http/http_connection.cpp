@@ -6,11 +6,11 @@
 
 #include <QSslSocket>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace tunora {
 
@@ -247,8 +247,7 @@ void HttpConnection::onTimer() {
 void HttpConnection::onSocketError(QAbstractSocket::SocketError e) {
     // The peer closing is the end of the stream, which readers judge by the
     // framing; every other error fails the connection.
-    if (e == QAbstractSocket::RemoteHostClosedError && !failure_ && tailFd_ >= 0 &&
-        !tailOpen_) {
+    if (e == QAbstractSocket::RemoteHostClosedError && !failure_ && tailFd_ >= 0 && !tailOpen_) {
         startTail();
     }
     if (e == QAbstractSocket::RemoteHostClosedError || failure_) {
@@ -349,8 +348,9 @@ void HttpConnection::setReadDeadline(std::chrono::milliseconds limit) {
 }
 
 HttpError HttpConnection::lateError() const {
-    return error(HttpError::Kind::TimedOut,
-                 QStringLiteral("%1 did not finish in time while %2").arg(peer_, QLatin1String(activity_)));
+    return error(
+        HttpError::Kind::TimedOut,
+        QStringLiteral("%1 did not finish in time while %2").arg(peer_, QLatin1String(activity_)));
 }
 
 bool HttpConnection::wakeBy(qint64 deadline) {
@@ -381,8 +381,9 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(qint64 max, qint64 deadli
         if (!connected()) {
             co_return Fill::End;
         }
-        const qint64 until =
-            deadline < 0 ? readDeadline_ : readDeadline_ < 0 ? deadline : qMin(deadline, readDeadline_);
+        const qint64 until = deadline < 0        ? readDeadline_
+                             : readDeadline_ < 0 ? deadline
+                                                 : qMin(deadline, readDeadline_);
         if (!wakeBy(until)) {
             co_return Fill::Late;
         }
@@ -448,12 +449,10 @@ QCoro::Task<HttpConnection::Head> HttpConnection::readHead(
         }
         searched = input_.size();
         switch (co_await fill(wire::kMaxHeadBytes, deadline)) {
-            case Fill::Data:
-                break;
+            case Fill::Data: break;
             case Fill::End:
                 co_return Head{input_.isEmpty() ? HeadStatus::End : HeadStatus::Truncated, {}};
-            case Fill::Late:
-                co_return Head{HeadStatus::TimedOut, {}};
+            case Fill::Late: co_return Head{HeadStatus::TimedOut, {}};
         }
     }
 }
@@ -554,8 +553,7 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyReader::next(HttpConnection& conn
         co_return std::nullopt;
     }
     switch (framing_.kind) {
-        case Kind::None:
-            break;
+        case Kind::None: break;
         case Kind::Length:
             if (received_ < framing_.length) {
                 QByteArray bytes =
@@ -579,12 +577,8 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyReader::next(HttpConnection& conn
             for (;;) {
                 QByteArray out;
                 switch (chunked_.decode(connection.input(), out, qsizetype(max))) {
-                    case wire::ChunkedDecoder::Status::Data:
-                        received_ += out.size();
-                        co_return out;
-                    case wire::ChunkedDecoder::Status::Done:
-                        done_ = true;
-                        co_return std::nullopt;
+                    case wire::ChunkedDecoder::Status::Data: received_ += out.size(); co_return out;
+                    case wire::ChunkedDecoder::Status::Done: done_ = true; co_return std::nullopt;
                     case wire::ChunkedDecoder::Status::Malformed:
                         throw connection.error(HttpError::Kind::Malformed,
                                                QStringLiteral("%1 sent a malformed chunked body")

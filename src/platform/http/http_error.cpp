@@ -11,48 +11,31 @@ QString HttpError::toString() const {
 
 const char* HttpError::kindName(Kind kind) noexcept {
     switch (kind) {
-        case Kind::ConnectionRefused:
-            return "connection refused";
-        case Kind::HostNotFound:
-            return "host not found";
-        case Kind::Tls:
-            return "TLS";
-        case Kind::TimedOut:
-            return "timed out";
-        case Kind::ConnectionClosed:
-            return "connection closed";
-        case Kind::Malformed:
-            return "malformed message";
-        case Kind::Decoding:
-            return "content decoding";
-        case Kind::TooManyRedirects:
-            return "too many redirects";
-        case Kind::UnsupportedUrl:
-            return "unsupported URL";
-        case Kind::Aborted:
-            return "aborted";
-        case Kind::Network:
-            return "network";
+        case Kind::ConnectionRefused: return "connection refused";
+        case Kind::HostNotFound: return "host not found";
+        case Kind::Tls: return "TLS";
+        case Kind::TimedOut: return "timed out";
+        case Kind::ConnectionClosed: return "connection closed";
+        case Kind::Malformed: return "malformed message";
+        case Kind::Decoding: return "content decoding";
+        case Kind::TooManyRedirects: return "too many redirects";
+        case Kind::UnsupportedUrl: return "unsupported URL";
+        case Kind::Aborted: return "aborted";
+        case Kind::Network: return "network";
     }
     return "network";
 }
 
 HttpError::Kind HttpError::kindOf(QAbstractSocket::SocketError error) noexcept {
     switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return Kind::ConnectionRefused;
-        case QAbstractSocket::HostNotFoundError:
-            return Kind::HostNotFound;
-        case QAbstractSocket::RemoteHostClosedError:
-            return Kind::ConnectionClosed;
-        case QAbstractSocket::SocketTimeoutError:
-            return Kind::TimedOut;
+        case QAbstractSocket::ConnectionRefusedError: return Kind::ConnectionRefused;
+        case QAbstractSocket::HostNotFoundError: return Kind::HostNotFound;
+        case QAbstractSocket::RemoteHostClosedError: return Kind::ConnectionClosed;
+        case QAbstractSocket::SocketTimeoutError: return Kind::TimedOut;
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError:
-            return Kind::Tls;
-        default:
-            return Kind::Network;
+        case QAbstractSocket::SslInvalidUserDataError: return Kind::Tls;
+        default: return Kind::Network;
     }
 }
 

@@ -9,9 +9,7 @@ namespace tunora {
 
 namespace {
 
-char lower(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
+char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
 // A name for messages: bytes outside printable ASCII are shown as \xNN, so
 // that a bad name cannot forge a line of its own in a log.
@@ -39,8 +37,7 @@ qsizetype firstControl(QByteArrayView value) noexcept {
 
 void checkField(QByteArrayView name, QByteArrayView value) {
     if (!isHttpToken(name)) {
-        throw ProgramError(
-            QStringLiteral("Invalid HTTP header name \"%1\"").arg(printable(name)));
+        throw ProgramError(QStringLiteral("Invalid HTTP header name \"%1\"").arg(printable(name)));
     }
     // The value is not quoted in the message: it may hold a secret.
     if (const qsizetype at = firstControl(value); at >= 0) {
@@ -60,9 +57,7 @@ bool isHttpControl(char c) noexcept {
     return (u < 0x20 && c != '\t') || u == 0x7f;
 }
 
-bool isHttpFieldValue(QByteArrayView value) noexcept {
-    return firstControl(value) < 0;
-}
+bool isHttpFieldValue(QByteArrayView value) noexcept { return firstControl(value) < 0; }
 
 bool isHttpTokenChar(char c) noexcept {
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";

@@ -212,8 +212,7 @@ QCoro::Task<> HttpResponder::write(QByteArray bytes) {
         co_return;
     }
     switch (framing_) {
-        case Framing::None:
-            break;  // HEAD, 204, 304: the body is not sent
+        case Framing::None: break;  // HEAD, 204, 304: the body is not sent
         case Framing::Length:
             if (bytes.size() > remaining_) {
                 throw ProgramError(
@@ -228,9 +227,7 @@ QCoro::Task<> HttpResponder::write(QByteArray bytes) {
             co_await connection_.write(std::move(bytes));
             co_await connection_.write(QByteArray::fromRawData(wire::kChunkEnd, 2));
             break;
-        case Framing::UntilClose:
-            co_await connection_.write(std::move(bytes));
-            break;
+        case Framing::UntilClose: co_await connection_.write(std::move(bytes)); break;
     }
 }
 
@@ -269,9 +266,7 @@ QCoro::Task<> HttpResponder::delay(std::chrono::milliseconds duration) {
     co_await connection_.sleep(duration);
 }
 
-QCoro::Task<> HttpResponder::untilClosed() {
-    co_await connection_.untilClosed();
-}
+QCoro::Task<> HttpResponder::untilClosed() { co_await connection_.untilClosed(); }
 
 // ---- HttpServer --------------------------------------------------------------
 
@@ -333,7 +328,7 @@ HttpServer::HttpServer(Options options)
             std::unique_ptr<QAbstractSocket> socket(accepted);
             if (int(shared_->connections.size()) >= shared_->options.maxConnections) {
                 httpLog().warning(QStringLiteral("Refusing a connection: %1 are open")
-                                        .arg(shared_->connections.size()));
+                                      .arg(shared_->connections.size()));
                 turnAway(std::move(socket), tcp_.get());
                 continue;
             }
@@ -378,13 +373,9 @@ quint16 HttpServer::listen() {
     return tcp_->serverPort();
 }
 
-quint16 HttpServer::port() const {
-    return tcp_->serverPort();
-}
+quint16 HttpServer::port() const { return tcp_->serverPort(); }
 
-QUrl HttpServer::baseUrl() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
-}
+QUrl HttpServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 
 QUrl HttpServer::url(const QString& pathAndQuery) const {
     return QUrl(baseUrl().toString() + pathAndQuery);
@@ -396,9 +387,7 @@ void HttpServer::route(QByteArray method, QString path, HttpHandler handler) {
     shared_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
 }
 
-void HttpServer::setFallback(HttpHandler handler) {
-    shared_->fallback = std::move(handler);
-}
+void HttpServer::setFallback(HttpHandler handler) { shared_->fallback = std::move(handler); }
 
 qint64 HttpServer::peakQueuedBytes() const {
     qint64 peak = shared_->peakQueued;
@@ -408,13 +397,9 @@ qint64 HttpServer::peakQueuedBytes() const {
     return peak;
 }
 
-int HttpServer::connectionCount() const {
-    return int(shared_->connections.size());
-}
+int HttpServer::connectionCount() const { return int(shared_->connections.size()); }
 
-qint64 HttpServer::bufferedBodyBytes() const {
-    return shared_->bodies->used;
-}
+qint64 HttpServer::bufferedBodyBytes() const { return shared_->bodies->used; }
 
 namespace {
 
@@ -483,7 +468,8 @@ QCoro::Task<Incoming> readRequest(HttpConnection& connection, const HttpServer::
         ~LiftDeadline() { connection.setReadDeadline({}); }
     } lift{connection};
     try {
-        while (std::optional<QByteArray> piece = co_await reader.next(connection, kBodyChunkBytes)) {
+        while (std::optional<QByteArray> piece =
+                   co_await reader.next(connection, kBodyChunkBytes)) {
             if (request.body.size() + piece->size() > options.maxBodyBytes) {
                 co_return Incoming{std::nullopt, 413};
             }
@@ -548,12 +534,11 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
             }
             if (failure) {
                 httpLog().warning(QStringLiteral("The handler for %1 %2 failed: %3")
-                                        .arg(QString::fromLatin1(request.method), request.path,
-                                             describeException(failure)));
+                                      .arg(QString::fromLatin1(request.method), request.path,
+                                           describeException(failure)));
             } else if (!responder.started()) {
-                httpLog().warning(
-                    QStringLiteral("The handler for %1 %2 returned without answering")
-                        .arg(QString::fromLatin1(request.method), request.path));
+                httpLog().warning(QStringLiteral("The handler for %1 %2 returned without answering")
+                                      .arg(QString::fromLatin1(request.method), request.path));
             }
             if (!responder.started()) {
                 co_await reject(*connection, 500);
@@ -567,7 +552,7 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
         }
     } catch (const std::exception& e) {
         httpLog().debug(QStringLiteral("Connection from %1 ended: %2")
-                              .arg(connection->peer(), QString::fromUtf8(e.what())));
+                            .arg(connection->peer(), QString::fromUtf8(e.what())));
     }
     shared->forget(connection);
 }

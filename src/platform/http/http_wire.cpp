@@ -244,9 +244,9 @@ std::optional<ResponseHead> parseResponseHead(QByteArrayView head) {
     }
     response.minorVersion = *version;
     response.status = int(*status);
-    std::optional<QByteArray> reason =
-        line.size() > 13 ? fieldValue(line.sliced(13), Controls::AsSpace)
-                         : std::optional<QByteArray>(QByteArray());
+    std::optional<QByteArray> reason = line.size() > 13
+                                           ? fieldValue(line.sliced(13), Controls::AsSpace)
+                                           : std::optional<QByteArray>(QByteArray());
     if (!reason || !parseFields(head, Controls::AsSpace, response.headers)) {
         return std::nullopt;
     }
@@ -376,15 +376,12 @@ ChunkedDecoder::Status ChunkedDecoder::decode(QByteArray& input, QByteArray& out
                 }
                 break;
             }
-            case State::Done:
-                return Status::Done;
+            case State::Done: return Status::Done;
         }
     }
 }
 
-QByteArray chunkStart(qsizetype size) {
-    return QByteArray::number(qint64(size), 16) + "\r\n";
-}
+QByteArray chunkStart(qsizetype size) { return QByteArray::number(qint64(size), 16) + "\r\n"; }
 
 QByteArray serializeHead(QByteArrayView startLine, const HttpHeaders& headers) {
     qsizetype size = startLine.size() + 4;
@@ -407,74 +404,40 @@ QByteArray serializeHead(QByteArrayView startLine, const HttpHeaders& headers) {
 
 QByteArrayView reasonPhrase(int status) noexcept {
     switch (status) {
-        case 100:
-            return "Continue";
-        case 101:
-            return "Switching Protocols";
-        case 200:
-            return "OK";
-        case 201:
-            return "Created";
-        case 202:
-            return "Accepted";
-        case 204:
-            return "No Content";
-        case 206:
-            return "Partial Content";
-        case 301:
-            return "Moved Permanently";
-        case 302:
-            return "Found";
-        case 303:
-            return "See Other";
-        case 304:
-            return "Not Modified";
-        case 307:
-            return "Temporary Redirect";
-        case 308:
-            return "Permanent Redirect";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 409:
-            return "Conflict";
-        case 410:
-            return "Gone";
-        case 411:
-            return "Length Required";
-        case 413:
-            return "Content Too Large";
-        case 414:
-            return "URI Too Long";
-        case 415:
-            return "Unsupported Media Type";
-        case 416:
-            return "Range Not Satisfiable";
-        case 429:
-            return "Too Many Requests";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 500:
-            return "Internal Server Error";
-        case 501:
-            return "Not Implemented";
-        case 502:
-            return "Bad Gateway";
-        case 503:
-            return "Service Unavailable";
-        case 504:
-            return "Gateway Timeout";
-        default:
-            return "";
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 204: return "No Content";
+        case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 413: return "Content Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "";
     }
 }
 

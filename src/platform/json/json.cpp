@@ -51,7 +51,8 @@ simdjson::dom::parser& sharedParser() {
     if (error == simdjson::DEPTH_ERROR) {
         throw JsonError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
     }
-    throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
+    throw JsonError(
+        QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
 }
 
 QString textOf(std::string_view s) {
@@ -65,11 +66,17 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // structural character.
 inline bool endsToken(char c) {
     switch (c) {
-        case ' ': case '\t': case '\n': case '\r':
-        case ',': case ':': case '[': case ']': case '{': case '}':
-            return true;
-        default:
-            return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ',':
+        case ':':
+        case '[':
+        case ']':
+        case '{':
+        case '}': return true;
+        default: return false;
     }
 }
 
@@ -108,7 +115,8 @@ inline const char* nextQuoteOrEscape(const char* p) {
     const __m128i escape = _mm_set1_epi8('\\');
     while (true) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape)));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape)));
         if (mask != 0) {
             return p + std::countr_zero(unsigned(mask));
         }
@@ -127,7 +135,7 @@ inline const char* nextQuoteOrEscape(const char* p) {
 // containers being read, innermost last.
 template <typename T>
 class MemberStack {
-public:
+  public:
     MemberStack() = default;
     MemberStack(const MemberStack&) = delete;
     MemberStack& operator=(const MemberStack&) = delete;
@@ -149,12 +157,13 @@ public:
     // Forgets the members from `base` on, which the caller has taken over.
     void dropTaken(std::size_t base) { size_ = base; }
 
-private:
+  private:
     void grow() {
         const std::size_t capacity = std::max<std::size_t>(64, capacity_ * 2);
         T* fresh = static_cast<T*>(::operator new(capacity * sizeof(T)));
         if (size_ != 0) {
-            std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(items_), size_ * sizeof(T));
+            std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(items_),
+                        size_ * sizeof(T));
         }
         ::operator delete(items_);
         items_ = fresh;
@@ -171,7 +180,7 @@ private:
 // answer too, and their copies count nothing) unless the lasting texts are
 // full. Its numbers are those of one parse.
 class KeyTable {
-public:
+  public:
     std::uint32_t id(std::string_view utf8) {
         const std::uint32_t found = texts_.find(utf8);
         if (found != SharedTextTable::kAbsent) {
@@ -190,13 +199,13 @@ public:
     // The last object that used the key: what tells a repeated key.
     std::uint32_t& stamp(std::uint32_t id) { return stamps_[id]; }
 
-private:
+  private:
     SharedTextTable texts_;
     std::vector<std::uint32_t> stamps_;
 };
 
 class Reader {
-public:
+  public:
     // `text` is followed by at least SIMDJSON_PADDING zero bytes; `tokens`
     // are the `count` token positions of simdjson's first stage, followed by
     // positions of the end.
@@ -223,7 +232,7 @@ public:
         return root;
     }
 
-private:
+  private:
     // Longer texts rarely repeat (tokens, tracking data, descriptions).
     static constexpr std::size_t kMaxSharedTextBytes = 32;
 
@@ -256,13 +265,29 @@ private:
                 }
                 return Value(blocks_.text(utf8));
             }
-            case 't': ++next_; atom(at, "true", simdjson::T_ATOM_ERROR); return Value(true);
-            case 'f': ++next_; atom(at, "false", simdjson::F_ATOM_ERROR); return Value(false);
-            case 'n': ++next_; atom(at, "null", simdjson::N_ATOM_ERROR); return Value();
-            case '-': case '0': case '1': case '2': case '3': case '4':
-            case '5': case '6': case '7': case '8': case '9':
+            case 't':
                 ++next_;
-                return number(at);
+                atom(at, "true", simdjson::T_ATOM_ERROR);
+                return Value(true);
+            case 'f':
+                ++next_;
+                atom(at, "false", simdjson::F_ATOM_ERROR);
+                return Value(false);
+            case 'n':
+                ++next_;
+                atom(at, "null", simdjson::N_ATOM_ERROR);
+                return Value();
+            case '-':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9': ++next_; return number(at);
             default: fail(simdjson::TAPE_ERROR);
         }
     }
@@ -320,7 +345,8 @@ private:
             for (const char* d = digits; d != integerEnd; ++d) {
                 magnitude = magnitude * 10 + std::uint64_t(*d - '0');
             }
-            constexpr std::uint64_t kMaxPositive = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+            constexpr std::uint64_t kMaxPositive =
+                std::uint64_t(std::numeric_limits<std::int64_t>::max());
             if (magnitude <= kMaxPositive) {
                 return Value(negative ? -std::int64_t(magnitude) : std::int64_t(magnitude));
             }
@@ -431,7 +457,8 @@ private:
                         if (low < 0xDC00 || low > 0xDFFF) {
                             fail(simdjson::STRING_ERROR);
                         }
-                        appendUtf8(unescaped_, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                        appendUtf8(unescaped_, 0x10000 + ((char32_t(unit) - 0xD800) << 10) +
+                                                   (char32_t(low) - 0xDC00));
                         p += 12;
                     } else {
                         appendUtf8(unescaped_, char32_t(unit));
@@ -560,13 +587,15 @@ Value parseJson(QByteArrayView utf8) {
     std::memcpy(padded.data(), utf8.data(), n);
     std::memset(padded.data() + n, 0, simdjson::SIMDJSON_PADDING);
     if (!parser.implementation || parser.implementation->capacity() < std::max<std::size_t>(n, 1)) {
-        if (const simdjson::error_code error = parser.allocate(std::max<std::size_t>(n, 4096), kMaxJsonDepth)) {
+        if (const simdjson::error_code error =
+                parser.allocate(std::max<std::size_t>(n, 4096), kMaxJsonDepth)) {
             fail(error);
         }
     }
     simdjson::internal::dom_parser_implementation& stage1 = *parser.implementation;
-    if (const simdjson::error_code error = stage1.stage1(reinterpret_cast<const std::uint8_t*>(padded.data()), n,
-                                                         simdjson::stage1_mode::regular)) {
+    if (const simdjson::error_code error =
+            stage1.stage1(reinterpret_cast<const std::uint8_t*>(padded.data()), n,
+                          simdjson::stage1_mode::regular)) {
         fail(error);
     }
     Reader reader(padded.data(), n, stage1.structural_indexes.get(), stage1.n_structural_indexes);
@@ -592,7 +621,8 @@ void appendDouble(QByteArray& out, double d) {
         return;
     }
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
     (void)ec;
     // buf holds "-d.ddde±x": split into sign, digits and exponent.
     std::string_view sci(buf.data(), std::size_t(end - buf.data()));
@@ -608,7 +638,8 @@ void appendDouble(QByteArray& out, double d) {
         }
     }
     int exp10 = 0;
-    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exp10);
     const int k = int(digits.size());
     const int n = exp10 + 1;  // the value is 0.digits × 10^n
     if (negative) {
@@ -697,17 +728,20 @@ void appendString(QByteArray& out, const QString& s) {
 }
 
 class Writer {
-public:
+  public:
     explicit Writer(QByteArrayView indent) : indent_(indent) {}
 
     void write(const Value& v, int depth) {
         if (std::size_t(depth) > kMaxJsonDepth) {
-            throw JsonError(QStringLiteral("Value nested deeper than %1 levels").arg(kMaxJsonDepth));
+            throw JsonError(
+                QStringLiteral("Value nested deeper than %1 levels").arg(kMaxJsonDepth));
         }
         switch (v.kind()) {
             case ValueKind::Null: out.append("null"); return;
             case ValueKind::Bool: out.append(v.toBool() ? "true" : "false"); return;
-            case ValueKind::Integer: out.append(QByteArray::number(qlonglong(v.toInteger()))); return;
+            case ValueKind::Integer:
+                out.append(QByteArray::number(qlonglong(v.toInteger())));
+                return;
             case ValueKind::Double: appendDouble(out, v.toDouble()); return;
             case ValueKind::Text: appendString(out, v.toText()); return;
             case ValueKind::Bytes: {
@@ -723,14 +757,16 @@ public:
             case ValueKind::List: writeList(v.toList(), depth); return;
             case ValueKind::Map: writeMap(v.toMap(), depth); return;
             default:
-                throw JsonError(QStringLiteral("Converting object to an encodable object failed: Instance of '%1'")
-                                    .arg(v.typeName()));
+                throw JsonError(
+                    QStringLiteral(
+                        "Converting object to an encodable object failed: Instance of '%1'")
+                        .arg(v.typeName()));
         }
     }
 
     QByteArray out;
 
-private:
+  private:
     void newline(int depth) {
         if (!indent_.isEmpty()) {
             out.append('\n');

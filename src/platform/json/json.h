@@ -31,7 +31,7 @@ namespace tunora {
 inline constexpr std::size_t kMaxJsonDepth = 512;
 
 class JsonError : public Error {
-public:
+  public:
     using Error::Error;
     QString toString() const override { return QStringLiteral("FormatException: ") + message(); }
 };

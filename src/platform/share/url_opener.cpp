@@ -18,8 +18,9 @@ bool isWebAddress(const QUrl& url) {
 
 bool UrlOpener::open(const QUrl& url) {
     if (!isWebAddress(url)) {
-        openerLog().warning(QStringLiteral("Not opened, not a web address: %1")
-                                .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200)));
+        openerLog().warning(
+            QStringLiteral("Not opened, not a web address: %1")
+                .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200)));
         return false;
     }
     if (!openWebAddress(url)) {

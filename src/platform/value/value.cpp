@@ -9,9 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
-#include <iterator>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -192,7 +192,8 @@ void retire(ValueArena::Block* block, std::size_t made) noexcept {
 // body meanwhile, so no atomic update is needed.
 template <typename Body>
 inline bool dropHold(Body* d) noexcept {
-    return d->refs.load(std::memory_order_acquire) == 1 || d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    return d->refs.load(std::memory_order_acquire) == 1 ||
+           d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 }  // namespace
 
@@ -214,8 +215,8 @@ void* ValueArena::allocate(std::size_t bytes, Block*& in) {
             unpoison(in->begin(), bytes);
             return in->begin();
         }
-        const std::size_t payload =
-            std::max(std::clamp(nextBlockBytes_, kMinBlockBytes, kMaxBlockBytes), bytes + kGapBytes);
+        const std::size_t payload = std::max(
+            std::clamp(nextBlockBytes_, kMinBlockBytes, kMaxBlockBytes), bytes + kGapBytes);
         Block* block = newBlock(payload, kHeld);
         if (block_) {
             retire(block_, made_);
@@ -304,7 +305,9 @@ struct List::Data {
     ValueArena::Block* arena = nullptr;
     ElementKind kind = ElementKind::Any;
 
-    Value* inlineItems() noexcept { return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize()); }
+    Value* inlineItems() noexcept {
+        return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + headerSize());
+    }
     bool isInline() noexcept { return items == inlineItems(); }
 
     static constexpr std::size_t headerSize() {
@@ -314,7 +317,8 @@ struct List::Data {
 
     static void checkCount(std::size_t count) {
         if (count > std::numeric_limits<std::uint32_t>::max()) {
-            throw ProgramError(QStringLiteral("A list cannot hold %1 elements").arg(qulonglong(count)));
+            throw ProgramError(
+                QStringLiteral("A list cannot hold %1 elements").arg(qulonglong(count)));
         }
     }
 
@@ -399,7 +403,8 @@ List::List(std::initializer_list<Value> items) : d_(Data::create(items.size(), E
     }
 }
 
-List::List(ElementKind kind, std::initializer_list<Value> items) : d_(Data::create(items.size(), kind)) {
+List::List(ElementKind kind, std::initializer_list<Value> items)
+    : d_(Data::create(items.size(), kind)) {
     for (const Value& v : items) {
         append(v);
     }
@@ -416,7 +421,8 @@ List List::withCapacity(qsizetype capacity, ElementKind kind, ValueArena& arena)
 List List::takeRead(Value* items, qsizetype count, ValueArena& arena) {
     Data* d = Data::create(std::size_t(count), ElementKind::Any, &arena);
     if (count > 0) {
-        std::memcpy(static_cast<void*>(d->items), static_cast<const void*>(items), std::size_t(count) * sizeof(Value));
+        std::memcpy(static_cast<void*>(d->items), static_cast<const void*>(items),
+                    std::size_t(count) * sizeof(Value));
     }
     d->size = std::uint32_t(count);
     return List(d);
@@ -463,9 +469,10 @@ qsizetype List::size() const { return d_ ? qsizetype(d_->size) : 0; }
 
 const Value& List::at(qsizetype index) const {
     if (index < 0 || index >= size()) {
-        throw ProgramError(QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
-                               .arg(size() - 1)
-                               .arg(index));
+        throw ProgramError(
+            QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
+                .arg(size() - 1)
+                .arg(index));
     }
     return d_->items[std::size_t(index)];
 }
@@ -499,9 +506,10 @@ void List::append(Value value) {
 
 void List::insert(qsizetype index, Value value) {
     if (index < 0 || index > size()) {
-        throw ProgramError(QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
-                               .arg(size())
-                               .arg(index));
+        throw ProgramError(
+            QStringLiteral("RangeError (index): Invalid value: Not in inclusive range 0..%1: %2")
+                .arg(size())
+                .arg(index));
     }
     check(value);
     body().insertAt(std::size_t(index), std::move(value));
@@ -538,8 +546,8 @@ List List::deepCopy() const {
 }
 
 bool operator==(const List& a, const List& b) {
-    return a.d_ == b.d_ ||
-           (a.elementKind() == b.elementKind() && std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    return a.d_ == b.d_ || (a.elementKind() == b.elementKind() &&
+                            std::equal(a.begin(), a.end(), b.begin(), b.end()));
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +579,7 @@ inline bool sameKey(const QString& a, const QString& b) {
 // half full, so probes stay short. Empty (and finding nothing) until made.
 // One pointer, to [ mask | slots ].
 class PositionTable {
-public:
+  public:
     PositionTable() = default;
     explicit PositionTable(std::size_t count) {
         const std::size_t slots = std::bit_ceil(std::max<std::size_t>(count * 2, 16));
@@ -618,7 +626,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
     struct Table {
         std::size_t mask;
@@ -639,7 +647,9 @@ struct Map::Data {
     // The arena block it was made in; null for a body of its own allocation.
     ValueArena::Block* arena = nullptr;
 
-    Entry* inlineEntries() noexcept { return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize()); }
+    Entry* inlineEntries() noexcept {
+        return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + headerSize());
+    }
     bool isInline() noexcept { return entries == inlineEntries(); }
 
     // The header rounded up to the entries' alignment; the room follows it.
@@ -650,7 +660,8 @@ struct Map::Data {
 
     static Data* create(std::size_t inlineCapacity, ValueArena* arena = nullptr) {
         if (inlineCapacity > std::numeric_limits<std::uint32_t>::max()) {
-            throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(inlineCapacity)));
+            throw ProgramError(
+                QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(inlineCapacity)));
         }
         const std::size_t bytes = headerSize() + inlineCapacity * sizeof(Entry);
         ValueArena::Block* block = nullptr;
@@ -689,7 +700,8 @@ struct Map::Data {
     void grow(std::size_t wanted) {
         const std::size_t next = std::max<std::size_t>({wanted, 4, std::size_t(capacity) * 2});
         if (next > std::numeric_limits<std::uint32_t>::max()) {
-            throw ProgramError(QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(next)));
+            throw ProgramError(
+                QStringLiteral("A map cannot hold %1 entries").arg(qulonglong(next)));
         }
         Entry* fresh = static_cast<Entry*>(::operator new(next * sizeof(Entry)));
         std::uninitialized_move_n(entries, size, fresh);
@@ -749,7 +761,9 @@ Map::Map(std::initializer_list<Entry> entries) : d_(Data::create(entries.size())
     }
 }
 
-Map Map::withCapacity(qsizetype capacity) { return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)))); }
+Map Map::withCapacity(qsizetype capacity) {
+    return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity))));
+}
 
 Map Map::withCapacity(qsizetype capacity, ValueArena& arena) {
     return Map(Data::create(std::size_t(std::max<qsizetype>(0, capacity)), &arena));
@@ -758,7 +772,8 @@ Map Map::withCapacity(qsizetype capacity, ValueArena& arena) {
 Map Map::takeRead(Entry* entries, qsizetype count, ValueArena& arena) {
     Data* d = Data::create(std::size_t(count), &arena);
     if (count > 0) {
-        std::memcpy(static_cast<void*>(d->entries), static_cast<const void*>(entries), std::size_t(count) * sizeof(Entry));
+        std::memcpy(static_cast<void*>(d->entries), static_cast<const void*>(entries),
+                    std::size_t(count) * sizeof(Entry));
     }
     d->size = std::uint32_t(count);
     return Map(d);
@@ -866,7 +881,8 @@ void Map::mergeRepeatedKeys() {
         return;
     }
     // Rare (a document that repeats a key): put the entries again one by one.
-    std::vector<Entry> read(std::make_move_iterator(d_->entries), std::make_move_iterator(d_->entries + d_->size));
+    std::vector<Entry> read(std::make_move_iterator(d_->entries),
+                            std::make_move_iterator(d_->entries + d_->size));
     clear();
     for (Entry& e : read) {
         insert(e.first, std::move(e.second));
@@ -964,8 +980,12 @@ Value::Value(const Value& other) : kind_(other.kind_) {
         case ValueKind::List: new (&p_.list) List(other.p_.list); break;
         case ValueKind::Map: new (&p_.map) Map(other.p_.map); break;
         case ValueKind::DateTime: new (&p_.dateTime) DateTime(other.p_.dateTime); break;
-        case ValueKind::BigInt: p_.bigInt = other.p_.bigInt ? new BigInt(*other.p_.bigInt) : nullptr; break;
-        case ValueKind::Object: new (&p_.object) std::shared_ptr<const ValueObject>(other.p_.object); break;
+        case ValueKind::BigInt:
+            p_.bigInt = other.p_.bigInt ? new BigInt(*other.p_.bigInt) : nullptr;
+            break;
+        case ValueKind::Object:
+            new (&p_.object) std::shared_ptr<const ValueObject>(other.p_.object);
+            break;
     }
 }
 
@@ -1042,8 +1062,8 @@ void Value::destroyIn(Value& value, ArenaHolds& holds) noexcept {
 }
 
 void Value::wrongKind(ValueKind wanted) const {
-    throw ProgramError(
-        QStringLiteral("type '%1' is not a subtype of type '%2'").arg(typeName(), kindName(wanted)));
+    throw ProgramError(QStringLiteral("type '%1' is not a subtype of type '%2'")
+                           .arg(typeName(), kindName(wanted)));
 }
 
 bool Value::toBool() const {
@@ -1145,7 +1165,8 @@ const Value& Value::operator[](const QString& key) const {
         return null();
     }
     if (!isMap()) {
-        throw ProgramError(QStringLiteral("Cannot read key '%1' of a value of type '%2'").arg(key, typeName()));
+        throw ProgramError(
+            QStringLiteral("Cannot read key '%1' of a value of type '%2'").arg(key, typeName()));
     }
     return p_.map.value(key);
 }
@@ -1155,16 +1176,20 @@ const Value& Value::operator[](qsizetype index) const {
         return null();
     }
     if (!isList()) {
-        throw ProgramError(QStringLiteral("Cannot read index %1 of a value of type '%2'").arg(index).arg(typeName()));
+        throw ProgramError(QStringLiteral("Cannot read index %1 of a value of type '%2'")
+                               .arg(index)
+                               .arg(typeName()));
     }
     return p_.list.at(index);
 }
 
 QString Value::typeName() const {
     switch (kind()) {
-        case ValueKind::List: return QStringLiteral("List<%1>").arg(elementKindName(p_.list.elementKind()));
+        case ValueKind::List:
+            return QStringLiteral("List<%1>").arg(elementKindName(p_.list.elementKind()));
         case ValueKind::DateTime:
-            return p_.dateTime.withoutZone() ? QStringLiteral("DateTimeWithoutTZ") : QStringLiteral("DateTime");
+            return p_.dateTime.withoutZone() ? QStringLiteral("DateTimeWithoutTZ")
+                                             : QStringLiteral("DateTime");
         case ValueKind::Object: return p_.object->typeName();
         default: return kindName(kind());
     }

@@ -78,7 +78,7 @@ QString elementKindName(ElementKind kind);
 // `withoutZone` marks the zone-less variant the store keeps apart (it is always
 // local time); it counts for equality and for the store's type choice.
 class DateTime {
-public:
+  public:
     DateTime() = default;
     static DateTime fromMicros(std::int64_t micros, bool isUtc = true);
     static DateTime fromMillis(std::int64_t millis, bool isUtc = true);
@@ -94,7 +94,7 @@ public:
 
     friend bool operator==(const DateTime&, const DateTime&) = default;
 
-private:
+  private:
     std::int64_t micros_ = 0;
     bool isUtc_ = true;
     bool withoutZone_ = false;
@@ -103,7 +103,7 @@ private:
 // An integer of any size, held as its canonical decimal text: an optional
 // minus sign and digits without leading zeros ("0" for zero, never "-0").
 class BigInt {
-public:
+  public:
     BigInt() = default;
     explicit BigInt(std::int64_t value);
     // Accepts an optional sign ('+' or '-') and at least one ASCII digit.
@@ -114,13 +114,13 @@ public:
 
     friend bool operator==(const BigInt&, const BigInt&) = default;
 
-private:
+  private:
     std::string digits_ = "0";
 };
 
 // A value type that a subsystem defines and the platform only carries.
 class ValueObject {
-public:
+  public:
     virtual ~ValueObject() = default;
     // The name of the type, as shown in messages.
     virtual QString typeName() const = 0;
@@ -139,7 +139,7 @@ public:
 //
 // The arena itself belongs to the one thread that reads the document.
 class ValueArena {
-public:
+  public:
     // sizeHint: about how many bytes the document's bodies take; small
     // documents get a first block that fits them.
     explicit ValueArena(std::size_t sizeHint = 0) noexcept : nextBlockBytes_(sizeHint) {}
@@ -150,7 +150,7 @@ public:
     // The blocks' layout, known to value.cpp only.
     struct Block;
 
-private:
+  private:
     friend class List;
     friend class Map;
     friend class Value;
@@ -169,7 +169,7 @@ private:
 };
 
 class List {
-public:
+  public:
     using const_iterator = const Value*;
 
     List();
@@ -220,7 +220,7 @@ public:
 
     friend bool operator==(const List& a, const List& b);
 
-private:
+  private:
     friend class Value;
     struct Data;
     explicit List(Data* d) noexcept : d_(d) {}
@@ -232,7 +232,7 @@ private:
 };
 
 class Map {
-public:
+  public:
     using Entry = std::pair<QString, Value>;
     using const_iterator = const Entry*;
 
@@ -290,7 +290,7 @@ public:
 
     friend bool operator==(const Map& a, const Map& b);
 
-private:
+  private:
     friend class Value;
     struct Data;
     explicit Map(Data* d) noexcept : d_(d) {}
@@ -301,17 +301,17 @@ private:
 };
 
 class Value {
-public:
+  public:
     Value() noexcept {}
     Value(std::nullptr_t) noexcept {}
     Value(bool b) noexcept : kind_(ValueKind::Bool) { p_.b = b; }
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T i) noexcept : kind_(ValueKind::Integer) {
-        p_.i = static_cast<std::int64_t>(i);
-    }
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T i)
+    noexcept : kind_(ValueKind::Integer) { p_.i = static_cast<std::int64_t>(i); }
     Value(double d) noexcept : kind_(ValueKind::Double) { p_.d = d; }
-    Value(QString text) noexcept : kind_(ValueKind::Text) { new (&p_.text) QString(std::move(text)); }
+    Value(QString text) noexcept : kind_(ValueKind::Text) {
+        new (&p_.text) QString(std::move(text));
+    }
     Value(QStringView text) : Value(text.toString()) {}
     Value(QLatin1StringView text) : Value(QString(text)) {}
     // UTF-8 text.
@@ -388,7 +388,7 @@ public:
     // The shared null that lookups of missing entries return.
     static const Value& null();
 
-private:
+  private:
     friend class List;
     friend class Map;
     // What a tree being freed still owes its arena blocks (value.cpp).

@@ -29,11 +29,14 @@ void ServiceAddresses::setChartPagesHost(const QString& host) {
     const QString old = charts.chartPagesHost + u'/';
     charts.chartPagesHost = withoutTrailingSlashes(host);
     if (charts.defaultChartIcon.startsWith(old)) {
-        charts.defaultChartIcon = charts.chartPagesHost + charts.defaultChartIcon.mid(old.size() - 1);
+        charts.defaultChartIcon =
+            charts.chartPagesHost + charts.defaultChartIcon.mid(old.size() - 1);
     }
 }
 
-void ServiceAddresses::setCatalogueApiBase(const QString& base) { catalogue.baseUrl = SpotifyConfig::webApiBase(base); }
+void ServiceAddresses::setCatalogueApiBase(const QString& base) {
+    catalogue.baseUrl = SpotifyConfig::webApiBase(base);
+}
 
 void ServiceAddresses::setCatalogueTokenUrl(const QString& url) { catalogue.tokenUrl = QUrl(url); }
 

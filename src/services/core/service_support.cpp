@@ -11,9 +11,7 @@ namespace tunora::services {
 
 using namespace Qt::Literals::StringLiterals;
 
-std::int64_t systemMillis() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
+std::int64_t systemMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
 bool boolSetting(const larder::Box& box, const QString& key, bool fallback) {
     const Value value = box.get(key);

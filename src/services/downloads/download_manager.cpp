@@ -109,9 +109,7 @@ DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings
     listenerToken_ = listenable_->addListener([this] { refresh_.request(); });
 }
 
-DownloadManager::~DownloadManager() {
-    listenable_->removeListener(listenerToken_);
-}
+DownloadManager::~DownloadManager() { listenable_->removeListener(listenerToken_); }
 
 unspool::YoutubeUnspool& DownloadManager::unspool() {
     if (!unspool_) {
@@ -120,13 +118,9 @@ unspool::YoutubeUnspool& DownloadManager::unspool() {
     return *unspool_;
 }
 
-bool DownloadManager::hasRecord(const QString& videoId) const {
-    return box_->get(videoId).isMap();
-}
+bool DownloadManager::hasRecord(const QString& videoId) const { return box_->get(videoId).isMap(); }
 
-bool DownloadManager::idle() const {
-    return active_.empty() && waiting_.empty() && inFlight_ == 0;
-}
+bool DownloadManager::idle() const { return active_.empty() && waiting_.empty() && inFlight_ == 0; }
 
 List DownloadManager::getDownloadQueue() const {
     List queue;
@@ -433,9 +427,7 @@ std::shared_ptr<DownloadManager::Progress> DownloadManager::startTrackingProgres
     return progress;
 }
 
-void DownloadManager::stopTrackingProgress(const QString& videoId) {
-    progress_.erase(videoId);
-}
+void DownloadManager::stopTrackingProgress(const QString& videoId) { progress_.erase(videoId); }
 
 Task<> DownloadManager::restoreDownloads(std::optional<List> songs) {
     const List chosen = songs ? *songs : downloads().value();

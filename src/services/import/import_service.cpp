@@ -17,9 +17,7 @@ ImportState progress(int total, int current, QString message) {
     return ImportState{total, current, std::move(message), false, false};
 }
 
-ImportState failure(QString message) {
-    return ImportState{0, 0, std::move(message), false, true};
-}
+ImportState failure(QString message) { return ImportState{0, 0, std::move(message), false, true}; }
 
 bool holds(const QString& link, const QString& domain) {
     return !domain.isEmpty() && link.contains(domain);
@@ -55,9 +53,7 @@ QString idAfter(const QString& link, const QString& marker) {
     return rest.left(end);
 }
 
-List listOf(const Value& value) {
-    return value.isList() ? value.toList() : List();
-}
+List listOf(const Value& value) { return value.isList() ? value.toList() : List(); }
 
 // The tracks of a playlist listing in the album listing's shape: each
 // item's "track". An item without one (a track since removed from the

@@ -42,7 +42,8 @@ Task<> toggleFavourite(larder::Box& favourites, Map song, std::int64_t nowMillis
     }
 }
 
-FavouritesFollower::FavouritesFollower(std::shared_ptr<larder::Box> favourites, std::function<void()> changed)
+FavouritesFollower::FavouritesFollower(std::shared_ptr<larder::Box> favourites,
+                                       std::function<void()> changed)
     : favourites_(std::move(favourites)) {
     if (favourites_) {
         // The listener goes with the follower: removed from this very
@@ -58,7 +59,9 @@ FavouritesFollower::~FavouritesFollower() {
     }
 }
 
-std::shared_ptr<larder::Box> FavouritesFollower::programBox() { return larder::Larder().box(u"FAVOURITES"_s); }
+std::shared_ptr<larder::Box> FavouritesFollower::programBox() {
+    return larder::Larder().box(u"FAVOURITES"_s);
+}
 
 bool FavouritesFollower::isFavourite(const Map& song) const {
     return favourites_ && services::isFavourite(*favourites_, song);

@@ -22,7 +22,7 @@
 namespace tunora::larder {
 class Box;
 class BoxListenable;
-}
+}  // namespace tunora::larder
 
 namespace tunora::services {
 

@@ -18,9 +18,7 @@ const QString kOwnPlaylistPrefix = u"CSTMPL"_s;
 const QString kBlankName = u"Playlist name can't be empty"_s;
 const QString kNoPlaylist = u"Playlist does not exist"_s;
 
-bool isBlank(const QString& name) {
-    return name.trimmed().isEmpty();
-}
+bool isBlank(const QString& name) { return name.trimmed().isEmpty(); }
 
 // The first position in `songs` of this very map, or -1.
 qsizetype indexOfIdentical(const List& songs, const Map& song) {
@@ -62,9 +60,7 @@ LibraryService::LibraryService(devuduv::DEVuduv& client, Options options)
     });
 }
 
-LibraryService::~LibraryService() {
-    listenable_->removeListener(listenerToken_);
-}
+LibraryService::~LibraryService() { listenable_->removeListener(listenerToken_); }
 
 void LibraryService::reload() const {
     const larder::BoxMap entries = box_->toMap();

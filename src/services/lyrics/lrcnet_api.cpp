@@ -28,23 +28,18 @@ const QString kFailed = u"Failed to get lyrics"_s;
 // decimal, whole doubles with ".0", other doubles in their shortest form.
 QString textForm(const Value& value) {
     switch (value.kind()) {
-    case ValueKind::Null:
-        return u"null"_s;
-    case ValueKind::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case ValueKind::Integer:
-        return QString::number(value.toInteger());
-    case ValueKind::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e21) {
-            return QString::number(d, 'f', 0) + u".0"_s;
+        case ValueKind::Null: return u"null"_s;
+        case ValueKind::Bool: return value.toBool() ? u"true"_s : u"false"_s;
+        case ValueKind::Integer: return QString::number(value.toInteger());
+        case ValueKind::Double: {
+            const double d = value.toDouble();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e21) {
+                return QString::number(d, 'f', 0) + u".0"_s;
+            }
+            return QString::number(d, 'g', QLocale::FloatingPointShortest);
         }
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case ValueKind::Text:
-        return value.toText();
-    default:
-        return writeJsonText(value);
+        case ValueKind::Text: return value.toText();
+        default: return writeJsonText(value);
     }
 }
 
@@ -107,7 +102,8 @@ Task<Value> getJson(HttpClient& http, QUrl url) {
         // UTF-8, whatever the answer declares.
         co_return parseJson(QByteArrayView(response.body));
     } catch (const Error& error) {
-        throw LyricsError(u"LRCLIB answered with something that is not JSON"_s, std::current_exception());
+        throw LyricsError(u"LRCLIB answered with something that is not JSON"_s,
+                          std::current_exception());
     }
 }
 
@@ -132,10 +128,12 @@ QString songText(const std::optional<QString>& title, const std::optional<QStrin
     return parts.join(u' ');
 }
 
-QString songText(const Lyrics& lyrics) { return songText(lyrics.title, lyrics.artist, lyrics.album); }
+QString songText(const Lyrics& lyrics) {
+    return songText(lyrics.title, lyrics.artist, lyrics.album);
+}
 
-Task<Lyrics> getLRCNetLyrics(HttpClient& http, const LrclibConfig& config, QString title, QString artist,
-                             QString album, QString duration) {
+Task<Lyrics> getLRCNetLyrics(HttpClient& http, const LrclibConfig& config, QString title,
+                             QString artist, QString album, QString duration) {
     log().info(u"LRCLibNet by Title/GET: "_s + title);
     const QUrl url = requestUrl(config, "api/get",
                                 {{"track_name", title},
@@ -189,7 +187,8 @@ Task<Lyrics> searchSingleLRCNetLyrics(HttpClient& http, const LrclibConfig& conf
     }
     const Lyrics& best = results[fuzzy::extractOne(query, allTexts)->index];
     if (!syncedTexts.isEmpty()) {
-        const Lyrics& bestSynced = results[syncedIndexes[fuzzy::extractOne(query, syncedTexts)->index]];
+        const Lyrics& bestSynced =
+            results[syncedIndexes[fuzzy::extractOne(query, syncedTexts)->index]];
         if (fuzzy::ratio(songText(bestSynced), songText(best)) >= 80) {
             co_return bestSynced;
         }
@@ -197,15 +196,17 @@ Task<Lyrics> searchSingleLRCNetLyrics(HttpClient& http, const LrclibConfig& conf
     co_return best;
 }
 
-Task<Lyrics> getLRCNetAPILyrics(HttpClient& http, const LrclibConfig& config, std::optional<QString> title,
-                                std::optional<QString> album, std::optional<QString> artist,
-                                std::optional<QString> duration) {
+Task<Lyrics> getLRCNetAPILyrics(HttpClient& http, const LrclibConfig& config,
+                                std::optional<QString> title, std::optional<QString> album,
+                                std::optional<QString> artist, std::optional<QString> duration) {
     std::exception_ptr failure;
     try {
         if (!artist || !album || !duration || !title) {
-            throw LyricsError(u"Missing title, artist, album or duration for the exact lyrics request"_s);
+            throw LyricsError(
+                u"Missing title, artist, album or duration for the exact lyrics request"_s);
         }
-        const Lyrics exact = co_await getLRCNetLyrics(http, config, *title, *artist, *album, *duration);
+        const Lyrics exact =
+            co_await getLRCNetLyrics(http, config, *title, *artist, *album, *duration);
         if (exact.syncedLyrics) {
             co_return exact;
         }

@@ -41,13 +41,13 @@ struct LrclibConfig {
 // all known, kept when it has synced lyrics or when the best search result
 // is the same song (ratio of their song texts above 90); else the best search
 // result.
-Task<Lyrics> getLRCNetAPILyrics(HttpClient& http, const LrclibConfig& config, std::optional<QString> title,
-                                std::optional<QString> album, std::optional<QString> artist,
-                                std::optional<QString> duration);
+Task<Lyrics> getLRCNetAPILyrics(HttpClient& http, const LrclibConfig& config,
+                                std::optional<QString> title, std::optional<QString> album,
+                                std::optional<QString> artist, std::optional<QString> duration);
 
 // GET api/get with "track_name", "artist_name", "album_name" and "duration".
-Task<Lyrics> getLRCNetLyrics(HttpClient& http, const LrclibConfig& config, QString title, QString artist,
-                             QString album, QString duration);
+Task<Lyrics> getLRCNetLyrics(HttpClient& http, const LrclibConfig& config, QString title,
+                             QString artist, QString album, QString duration);
 
 // GET api/search with "q" (the song text) and "artist_name" when the artist
 // is known: every result, in the answer's order.

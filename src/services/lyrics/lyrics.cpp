@@ -19,8 +19,7 @@ QString excerpt(const QString& text) { return text.left(15); }
 
 QString toString(LyricsProvider provider) {
     switch (provider) {
-    case LyricsProvider::lrcnet:
-        return u"LyricsProvider.lrcnet"_s;
+        case LyricsProvider::lrcnet: return u"LyricsProvider.lrcnet"_s;
     }
     return u"LyricsProvider.lrcnet"_s;
 }
@@ -91,9 +90,9 @@ Lyrics Lyrics::make(std::optional<QString> album, QString artist, QString durati
 QString Lyrics::toString() const {
     return u"Lyrics{artist: "_s + artist + u", title: "_s + title + u", album: "_s + orNull(album) +
            u", lyrics: "_s + excerpt(plainLyrics) + u", lyricsSynced: "_s +
-           (syncedLyrics ? excerpt(*syncedLyrics) : u"null"_s) + u",duration: "_s + duration + u", url: "_s +
-           orNull(url) + u", id: "_s + id + u", mediaID: "_s + orNull(mediaID) + u" provider: "_s +
-           services::toString(provider) + u"}"_s;
+           (syncedLyrics ? excerpt(*syncedLyrics) : u"null"_s) + u",duration: "_s + duration +
+           u", url: "_s + orNull(url) + u", id: "_s + id + u", mediaID: "_s + orNull(mediaID) +
+           u" provider: "_s + services::toString(provider) + u"}"_s;
 }
 
 }  // namespace tunora::services

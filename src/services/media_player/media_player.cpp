@@ -65,12 +65,9 @@ std::shared_ptr<void> qtTimer(Milliseconds interval, std::function<void()> tick)
 
 QString toString(ButtonState state) {
     switch (state) {
-        case ButtonState::paused:
-            return u"ButtonState.paused"_s;
-        case ButtonState::playing:
-            return u"ButtonState.playing"_s;
-        case ButtonState::loading:
-            return u"ButtonState.loading"_s;
+        case ButtonState::paused: return u"ButtonState.paused"_s;
+        case ButtonState::playing: return u"ButtonState.playing"_s;
+        case ButtonState::loading: return u"ButtonState.loading"_s;
     }
     return {};
 }
@@ -131,9 +128,7 @@ MediaPlayer::MediaPlayer(std::unique_ptr<AudioPlayerInterface> player, SettingsM
     detach(init(), "MediaPlayer set-up");
 }
 
-MediaPlayer::~MediaPlayer() {
-    *alive_ = false;
-}
+MediaPlayer::~MediaPlayer() { *alive_ = false; }
 
 Task<> MediaPlayer::init() {
     const std::weak_ptr<bool> alive = alive_;
@@ -388,20 +383,16 @@ Task<> MediaPlayer::startRelated(devuduv::ItemMap item, bool isArtist) {
 
 void MediaPlayer::changeLoopMode() {
     switch (loopMode.value()) {
-        case LoopMode::off:
-            loopMode.setValue(LoopMode::all);
-            break;
-        case LoopMode::all:
-            loopMode.setValue(LoopMode::one);
-            break;
-        case LoopMode::one:
-            loopMode.setValue(LoopMode::off);
-            break;
+        case LoopMode::off: loopMode.setValue(LoopMode::all); break;
+        case LoopMode::all: loopMode.setValue(LoopMode::one); break;
+        case LoopMode::one: loopMode.setValue(LoopMode::off); break;
     }
     player_->setLoopMode(loopMode.value());
 }
 
-void MediaPlayer::toggleShuffleMode() { player_->setShuffleModeEnabled(!player_->shuffleModeEnabled()); }
+void MediaPlayer::toggleShuffleMode() {
+    player_->setShuffleModeEnabled(!player_->shuffleModeEnabled());
+}
 
 ValueStream<CurrentTrack> MediaPlayer::currentTrackStream() const {
     return combineLatest(player_->queueStream(), player_->currentIndexStream(),
@@ -468,9 +459,7 @@ void MediaPlayer::listenToPlaybackState() {
     subscriptions_.push_back(player_->playerStateStream().listen([this](const PlayerState& state) {
         switch (state.processingState) {
             case ProcessingState::loading:
-            case ProcessingState::buffering:
-                buttonState.setValue(ButtonState::loading);
-                break;
+            case ProcessingState::buffering: buttonState.setValue(ButtonState::loading); break;
             case ProcessingState::ready:
                 buttonState.setValue(state.playing ? ButtonState::playing : ButtonState::paused);
                 break;
@@ -483,9 +472,7 @@ void MediaPlayer::listenToPlaybackState() {
                 }
                 buttonState.setValue(ButtonState::paused);
                 break;
-            case ProcessingState::idle:
-                buttonState.setValue(ButtonState::paused);
-                break;
+            case ProcessingState::idle: buttonState.setValue(ButtonState::paused); break;
         }
     }));
 }

@@ -43,9 +43,7 @@ QString qualityName(AudioQuality quality) {
     return quality == AudioQuality::High ? u"high"_s : u"low"_s;
 }
 
-QString toString(AudioQuality quality) {
-    return u"AudioQuality."_s + qualityName(quality);
-}
+QString toString(AudioQuality quality) { return u"AudioQuality."_s + qualityName(quality); }
 
 SettingsManager::SettingsManager(ContextChange onContextChange)
     : box_(larder::Larder().box(u"SETTINGS"_s)), onContextChange_(std::move(onContextChange)) {
@@ -99,13 +97,9 @@ void SettingsManager::setRow(NameValueRow& field, const QString& key, const Name
     notifyListeners();
 }
 
-void SettingsManager::setLanguage(const NameValueRow& row) {
-    setRow(language_, kLanguage, row);
-}
+void SettingsManager::setLanguage(const NameValueRow& row) { setRow(language_, kLanguage, row); }
 
-void SettingsManager::setLocation(const NameValueRow& row) {
-    setRow(location_, kLocation, row);
-}
+void SettingsManager::setLocation(const NameValueRow& row) { setRow(location_, kLocation, row); }
 
 Map SettingsManager::settings() const {
     const larder::BoxMap entries = box_->toMap();

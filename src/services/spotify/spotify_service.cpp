@@ -32,9 +32,7 @@ const Logger& spotifyLog() {
 }
 
 // A failure of the catalogue: logged, never shown.
-void logFailure(const QString& message) {
-    spotifyLog().warning(message);
-}
+void logFailure(const QString& message) { spotifyLog().warning(message); }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);

@@ -61,13 +61,9 @@ const PartNames& namesOf(BackupPart part) {
 
 }  // namespace
 
-QString BackupDocument::partKey(BackupPart part) {
-    return namesOf(part).key;
-}
+QString BackupDocument::partKey(BackupPart part) { return namesOf(part).key; }
 
-QString BackupDocument::boxName(BackupPart part) {
-    return namesOf(part).box;
-}
+QString BackupDocument::boxName(BackupPart part) { return namesOf(part).box; }
 
 Map BackupDocument::build(const std::vector<BackupPart>& parts) {
     Map data;

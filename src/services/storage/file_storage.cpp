@@ -82,9 +82,7 @@ Task<> FileStorage::initialise(QString downloadsFolder) {
     co_return;
 }
 
-bool FileStorage::isInitialised() {
-    return gInitialised;
-}
+bool FileStorage::isInitialised() { return gInitialised; }
 
 FileStorage::FileStorage(ShareInterface& share, FilePicker& picker, BackupTargets targets,
                          Options options)
@@ -106,9 +104,7 @@ QString FileStorage::getDirectory(const QString& path) {
     return path;
 }
 
-Task<bool> FileStorage::requestPermissions() const {
-    co_return true;
-}
+Task<bool> FileStorage::requestPermissions() const { co_return true; }
 
 Task<std::optional<QString>> FileStorage::saveMusic(QByteArray bytes, Map song) const {
     const Value& title = song.value(u"title"_s);

@@ -9,9 +9,7 @@
 namespace tunora::unspool {
 
 // True for no text and for text that is empty once trimmed of white space.
-inline bool isNullOrWhiteSpace(QStringView text) {
-    return text.trimmed().isEmpty();
-}
+inline bool isNullOrWhiteSpace(QStringView text) { return text.trimmed().isEmpty(); }
 inline bool isNullOrWhiteSpace(const QString& text) {
     return isNullOrWhiteSpace(QStringView(text));
 }

@@ -9,9 +9,7 @@ namespace tunora::unspool {
 Deadline::Deadline(Clock clock, std::chrono::milliseconds limit)
     : clock_(std::move(clock)), limit_(limit), at_(clock_() + limit) {}
 
-bool Deadline::passed() const {
-    return at_ && clock_() >= *at_;
-}
+bool Deadline::passed() const { return at_ && clock_() >= *at_; }
 
 std::chrono::milliseconds Deadline::cut(std::chrono::milliseconds wait) const {
     if (!at_) {
@@ -28,8 +26,6 @@ void Deadline::check() const {
     }
 }
 
-void Deadline::fail() const {
-    throw ResolutionTimedOutException(limit_);
-}
+void Deadline::fail() const { throw ResolutionTimedOutException(limit_); }
 
 }  // namespace tunora::unspool

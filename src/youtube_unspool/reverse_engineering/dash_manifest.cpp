@@ -32,9 +32,7 @@ bool isAbsoluteUrl(const QString& text) {
     return absoluteExp.match(text).hasMatch();
 }
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // A required integer attribute; FormatError when it is not one.
 std::int64_t integerAttribute(const QString& value, const char* what) {
@@ -70,9 +68,7 @@ std::vector<pugi::xml_node> descendants(pugi::xml_node scope, const char* name) 
     return found;
 }
 
-bool isDrmProtected(pugi::xml_node element) {
-    return bool(element.child("ContentProtection"));
-}
+bool isDrmProtected(pugi::xml_node element) { return bool(element.child("ContentProtection")); }
 
 // Segment information handed down from period to adaptation set to
 // representation; each level starts from a copy of its parent's.

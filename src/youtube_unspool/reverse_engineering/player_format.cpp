@@ -64,9 +64,7 @@ MediaType PlayerFormatStreamInfo::codec() const {
     });
 }
 
-bool PlayerFormatStreamInfo::isAudioOnly() const {
-    return codec().type == QLatin1String("audio");
-}
+bool PlayerFormatStreamInfo::isAudioOnly() const { return codec().type == QLatin1String("audio"); }
 
 std::optional<QString> PlayerFormatStreamInfo::codecs() const {
     auto codecs = codec().parameter(u"codecs");
@@ -96,9 +94,7 @@ std::optional<QString> PlayerFormatStreamInfo::videoCodec() const {
     return first.isEmpty() ? std::nullopt : std::optional(first);
 }
 
-QString PlayerFormatStreamInfo::container() const {
-    return codec().subtype;
-}
+QString PlayerFormatStreamInfo::container() const { return codec().subtype; }
 
 std::optional<std::int64_t> PlayerFormatStreamInfo::bitrate() const {
     return Get::getT<std::int64_t>(format_, QStringLiteral("bitrate"));

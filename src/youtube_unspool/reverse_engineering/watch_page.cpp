@@ -126,8 +126,7 @@ bool WatchPage::isOk() const {
 }
 
 bool WatchPage::isVideoAvailable() const {
-    return readingHtml(
-        [this] { return !document_->select(u"meta[property=\"og:url\"]").empty(); });
+    return readingHtml([this] { return !document_->select(u"meta[property=\"og:url\"]").empty(); });
 }
 
 }  // namespace tunora::unspool

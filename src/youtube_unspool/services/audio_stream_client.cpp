@@ -41,9 +41,7 @@ namespace {
 
 using State = AudioByteStream::State;
 
-bool isProgramError(std::exception_ptr failure) {
-    return audioStreamRetryCost(failure) == 0;
-}
+bool isProgramError(std::exception_ptr failure) { return audioStreamRetryCost(failure) == 0; }
 
 // The addresses of the Android client take the range in a header; all others
 // in the query.
@@ -169,9 +167,7 @@ std::int64_t answerStart(const State& s, const AudioStreamAnswer& answer) {
             .arg(s.end - 1));
 }
 
-Task<> pauseBeforeAgain(const State& s) {
-    return s.client->config.pause(kRetryPause);
-}
+Task<> pauseBeforeAgain(const State& s) { return s.client->config.pause(kRetryPause); }
 
 // Thrown into retry() once the stream is cancelled: not an expected failure,
 // so it ends the retries at once.
@@ -354,9 +350,7 @@ AudioByteStream& AudioByteStream::operator=(AudioByteStream&& other) noexcept {
     return *this;
 }
 
-AudioByteStream::~AudioByteStream() {
-    cancel();
-}
+AudioByteStream::~AudioByteStream() { cancel(); }
 
 Task<std::optional<QByteArray>> AudioByteStream::next() {
     if (!state_) {
@@ -379,13 +373,9 @@ void AudioByteStream::cancel() noexcept {
     state_->body.reset();
 }
 
-std::int64_t AudioByteStream::position() const noexcept {
-    return state_ ? state_->count : 0;
-}
+std::int64_t AudioByteStream::position() const noexcept { return state_ ? state_->count : 0; }
 
-std::int64_t AudioByteStream::end() const noexcept {
-    return state_ ? state_->end : 0;
-}
+std::int64_t AudioByteStream::end() const noexcept { return state_ ? state_->end : 0; }
 
 // ---- AudioStreamClient -------------------------------------------------------
 

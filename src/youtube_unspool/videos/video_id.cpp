@@ -75,8 +75,6 @@ std::optional<QString> VideoId::parseVideoId(QStringView idOrUrl) {
     return std::nullopt;
 }
 
-Value VideoId::toJson() const {
-    return Map{{QStringLiteral("value"), value_}};
-}
+Value VideoId::toJson() const { return Map{{QStringLiteral("value"), value_}}; }
 
 }  // namespace tunora::unspool

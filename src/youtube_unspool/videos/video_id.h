@@ -40,9 +40,7 @@ class VideoId {
     QString value_;
 };
 
-inline size_t qHash(const VideoId& id, size_t seed = 0) noexcept {
-    return qHash(id.value(), seed);
-}
+inline size_t qHash(const VideoId& id, size_t seed = 0) noexcept { return qHash(id.value(), seed); }
 
 }  // namespace tunora::unspool
 

@@ -18,7 +18,8 @@ const Logger& logger() {
 }
 
 std::optional<qint64> decimal(const QString& text) {
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; })) {
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(),
+                                       [](QChar c) { return c.isDigit() && c.unicode() < 128; })) {
         return std::nullopt;
     }
     bool ok = false;
@@ -84,7 +85,8 @@ QString AudioStreamServer::baseAddress() const {
     return server_.url(QStringLiteral("/audio")).toString();
 }
 
-std::shared_ptr<const AudioOnlyStreamInfo> AudioStreamServer::cached(const QString& key, const QString& id) {
+std::shared_ptr<const AudioOnlyStreamInfo> AudioStreamServer::cached(const QString& key,
+                                                                     const QString& id) {
     const auto it = cache_.find(key);
     if (it == cache_.end()) {
         return nullptr;
@@ -108,8 +110,9 @@ void AudioStreamServer::store(const QString& key, std::shared_ptr<const AudioOnl
         it = it->expiry <= now ? cache_.erase(it) : std::next(it);
     }
     while (cache_.size() > kCacheCapacity) {
-        auto oldest = std::min_element(cache_.begin(), cache_.end(),
-                                       [](const CacheEntry& a, const CacheEntry& b) { return a.expiry < b.expiry; });
+        auto oldest = std::min_element(
+            cache_.begin(), cache_.end(),
+            [](const CacheEntry& a, const CacheEntry& b) { return a.expiry < b.expiry; });
         cache_.erase(oldest);
     }
 }
@@ -118,7 +121,8 @@ Task<std::shared_ptr<const AudioOnlyStreamInfo>> AudioStreamServer::resolve(QStr
                                                                             QString quality) {
     std::vector<YoutubeApiClient> contexts{
         YoutubeApiClient::androidVrContext(unspool_->httpClient().config().videoOrigin)};
-    const StreamManifest manifest = co_await unspool_->videos().streamClient().getManifest(id, std::move(contexts));
+    const StreamManifest manifest =
+        co_await unspool_->videos().streamClient().getManifest(id, std::move(contexts));
     auto info = chooseAudioStream(manifest, quality);
     if (info) {
         store(key, info);
@@ -126,7 +130,8 @@ Task<std::shared_ptr<const AudioOnlyStreamInfo>> AudioStreamServer::resolve(QStr
     co_return info;
 }
 
-Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, HttpResponder& responder) {
+Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request,
+                                             HttpResponder& responder) {
     if (request.path != QStringLiteral("/audio")) {
         co_await responder.send(404, {}, QByteArrayLiteral("404 Not Found"));
         co_return;
@@ -141,7 +146,8 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
         co_await responder.send(400, {}, QByteArrayLiteral("Missing required query parameter: id"));
         co_return;
     }
-    logger().info(QStringLiteral("Processing request for video ID: %1 (Quality: %2)").arg(id, quality));
+    logger().info(
+        QStringLiteral("Processing request for video ID: %1 (Quality: %2)").arg(id, quality));
     const QString key = id + QLatin1Char('\n') + quality;
 
     std::exception_ptr failure;
@@ -151,7 +157,9 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
             info = co_await resolve(key, id, quality);
         }
         if (!info) {
-            co_await responder.send(500, {}, QStringLiteral("No audio stream available for video %1.").arg(id).toUtf8());
+            co_await responder.send(
+                500, {},
+                QStringLiteral("No audio stream available for video %1.").arg(id).toUtf8());
             co_return;
         }
         const qint64 total = info->size().totalBytes();
@@ -165,7 +173,9 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
             cache_.remove(key);
             info = co_await resolve(key, id, quality);
             if (!info) {
-                co_await responder.send(500, {}, QStringLiteral("No audio stream available for video %1.").arg(id).toUtf8());
+                co_await responder.send(
+                    500, {},
+                    QStringLiteral("No audio stream available for video %1.").arg(id).toUtf8());
                 co_return;
             }
             upstream = co_await _downloadStream(info->url(), start, end);
@@ -176,8 +186,9 @@ Task<> AudioStreamServer::handleAudioRequest(const HttpServerRequest& request, H
         headers.add("accept-ranges", "bytes");
         headers.add("content-type", info->codec().essence().toUtf8());
         if (range) {
-            headers.add("content-range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) +
-                                             '/' + QByteArray::number(total));
+            headers.add("content-range", "bytes " + QByteArray::number(start) + '-' +
+                                             QByteArray::number(end) + '/' +
+                                             QByteArray::number(total));
         }
         co_await responder.start(range ? 206 : 200, std::move(headers));
 

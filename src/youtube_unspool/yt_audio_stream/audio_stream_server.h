@@ -65,7 +65,8 @@ class AudioStreamServer {
         std::shared_ptr<const AudioOnlyStreamInfo> info;
     };
     std::shared_ptr<const AudioOnlyStreamInfo> cached(const QString& key, const QString& id);
-    Task<std::shared_ptr<const AudioOnlyStreamInfo>> resolve(QString key, QString id, QString quality);
+    Task<std::shared_ptr<const AudioOnlyStreamInfo>> resolve(QString key, QString id,
+                                                             QString quality);
     void store(const QString& key, std::shared_ptr<const AudioOnlyStreamInfo> info);
 
     std::unique_ptr<YoutubeUnspool> unspool_;

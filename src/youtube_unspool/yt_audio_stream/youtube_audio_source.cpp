@@ -7,8 +7,8 @@
 
 namespace tunora::unspool {
 
-YouTubeAudioSource::YouTubeAudioSource(QString videoId, QString quality, std::optional<MediaItem> tag,
-                                       UnspoolConfig config)
+YouTubeAudioSource::YouTubeAudioSource(QString videoId, QString quality,
+                                       std::optional<MediaItem> tag, UnspoolConfig config)
     : ByteRangeSource(std::move(tag)),
       videoId_(std::move(videoId)),
       quality_(std::move(quality)),
@@ -34,7 +34,8 @@ Task<std::shared_ptr<const AudioOnlyStreamInfo>> YouTubeAudioSource::_getStreamI
     co_return stream;
 }
 
-Task<ByteRangeResponse> YouTubeAudioSource::request(std::optional<qint64> start, std::optional<qint64> end) {
+Task<ByteRangeResponse> YouTubeAudioSource::request(std::optional<qint64> start,
+                                                    std::optional<qint64> end) {
     std::exception_ptr failure;
     try {
         co_return co_await fetch(start, end);
@@ -43,10 +44,12 @@ Task<ByteRangeResponse> YouTubeAudioSource::request(std::optional<qint64> start,
     } catch (...) {
         failure = std::current_exception();
     }
-    throw AudioError(QStringLiteral("Failed to load audio: ") + describeException(failure), failure);
+    throw AudioError(QStringLiteral("Failed to load audio: ") + describeException(failure),
+                     failure);
 }
 
-Task<ByteRangeResponse> YouTubeAudioSource::fetch(std::optional<qint64> start, std::optional<qint64> end) {
+Task<ByteRangeResponse> YouTubeAudioSource::fetch(std::optional<qint64> start,
+                                                  std::optional<qint64> end) {
     for (int attempt = 0;; ++attempt) {
         const std::shared_ptr<const AudioOnlyStreamInfo> info = co_await _getStreamInfo();
         const qint64 size = info->size().totalBytes();

@@ -35,7 +35,8 @@ class YouTubeAudioSource final : public ByteRangeSource {
     const QString& videoId() const noexcept { return videoId_; }
     const QString& quality() const noexcept { return quality_; }
 
-    Task<ByteRangeResponse> request(std::optional<qint64> start, std::optional<qint64> end) override;
+    Task<ByteRangeResponse> request(std::optional<qint64> start,
+                                    std::optional<qint64> end) override;
 
     // The chosen stream, resolved on first use. Throws the resolution's
     // failures, and YoutubeUnspoolException "No audio stream available for

@@ -68,9 +68,7 @@ QStringList FakePlayback::takeCalls() {
     return std::exchange(rig_->audio().calls, QStringList());
 }
 
-int FakePlayback::currentIndex() const {
-    return rig_ ? rig_->audio().currentIndex().value_or(-1) : -1;
-}
+int FakePlayback::currentIndex() const { return rig_ ? rig_->audio().currentIndex().value_or(-1) : -1; }
 
 QStringList FakePlayback::favouriteKeys(const QString& videoId) const {
     if (!rig_) {

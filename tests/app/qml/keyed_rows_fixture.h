@@ -5,8 +5,8 @@
 
 #include "app/views/item_list_model.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace tunora::app::test {
 

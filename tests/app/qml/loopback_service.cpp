@@ -29,10 +29,11 @@ LoopbackMusicService::LoopbackMusicService(QObject* parent) : QObject(parent), p
     devuduv::ServiceConfig service;
     service.origin = parts_->server.baseUrl().toString(QUrl::StripTrailingSlash);
     service.timeout = kGiveUp;
-    parts_->client = std::make_unique<devuduv::YTClient>(devuduv::YTConfig(u"visitor"_s, u"en"_s, u"IN"_s),
-                                                         [](const QString&) {}, devuduv::ClientSettings{},
-                                                         std::move(service));
-    ReachabilityChecker::instance().configure({.target = parts_->server.baseUrl(), .timeout = kGiveUp, .interval = 50ms});
+    parts_->client = std::make_unique<devuduv::YTClient>(
+        devuduv::YTConfig(u"visitor"_s, u"en"_s, u"IN"_s), [](const QString&) {}, devuduv::ClientSettings{},
+        std::move(service));
+    ReachabilityChecker::instance().configure(
+        {.target = parts_->server.baseUrl(), .timeout = kGiveUp, .interval = 50ms});
 }
 
 LoopbackMusicService::~LoopbackMusicService() { ReachabilityChecker::instance().configure({}); }

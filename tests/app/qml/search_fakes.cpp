@@ -59,8 +59,8 @@ FakeSearchService::FakeSearchService(QObject* parent) : QObject(parent) {
     config.apiKey = u"test-key"_s;
     config.clock = &fixedNow;
     client_ = std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
-                                                 devuduv::YTClient::IdUpdate(),
-                                                 devuduv::ClientSettings::fromLarder(), std::move(config));
+                                                 devuduv::YTClient::IdUpdate(), devuduv::ClientSettings::fromLarder(),
+                                                 std::move(config));
     setMusicClient(client_.get());
 }
 

@@ -12,14 +12,14 @@
 // while it lives) that also tells QML what it recorded.
 
 #include "app/views/item_actions.h"
-#include "fake_actions.h"
 #include "devuduv/devuduv.h"
+#include "fake_actions.h"
 #include "support/fake_http_server.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <memory>
@@ -121,7 +121,6 @@ class ActionRecorder : public QObject, public FakeActions {
 
   Q_SIGNALS:
     void recorded();
-
 };
 
 }  // namespace tunora::app::test

@@ -65,8 +65,8 @@ class TestKit : public QObject {
     Q_INVOKABLE void ask(const QString& message);
     // A progress of its own for the import dialog, and one state for it.
     Q_INVOKABLE QObject* importProgress();
-    Q_INVOKABLE void sendImportState(QObject* progress, int total, int current, const QString& message,
-                                     bool complete, bool error);
+    Q_INVOKABLE void sendImportState(QObject* progress, int total, int current, const QString& message, bool complete,
+                                     bool error);
 
   Q_SIGNALS:
     void answered();

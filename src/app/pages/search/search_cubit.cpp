@@ -61,16 +61,13 @@ QVariant SuggestionListModel::data(const QModelIndex& index, int role) const {
     }
     const Map suggestion = itemAt(index.row());
     switch (role) {
-    case IsTextRole:
-        return suggestion.value(u"type"_s) == Value(u"TEXT"_s);
-    case QueryRole:
-        return suggestion.value(u"query"_s).textOr();
-    case IsHistoryRole: {
-        const Value& history = suggestion.value(u"isHistory"_s);
-        return history.isBool() && history.toBool();
-    }
-    default:
-        return ItemListModel::data(index, role);
+        case IsTextRole: return suggestion.value(u"type"_s) == Value(u"TEXT"_s);
+        case QueryRole: return suggestion.value(u"query"_s).textOr();
+        case IsHistoryRole: {
+            const Value& history = suggestion.value(u"isHistory"_s);
+            return history.isBool() && history.toBool();
+        }
+        default: return ItemListModel::data(index, role);
     }
 }
 
@@ -125,9 +122,7 @@ void SearchCubit::setExtra(const QVariant& extra) {
     Q_EMIT extraChanged();
 }
 
-QString SearchCubit::queryText() const {
-    return endpoint_.isMap() ? endpoint_[u"query"_s].textOr() : QString();
-}
+QString SearchCubit::queryText() const { return endpoint_.isMap() ? endpoint_[u"query"_s].textOr() : QString(); }
 
 void SearchCubit::componentComplete() {
     started_ = true;

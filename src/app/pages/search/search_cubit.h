@@ -24,11 +24,11 @@
 #include "platform/async/task.h"
 #include "platform/value/value.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 
@@ -37,7 +37,6 @@ class DEVuduv;
 }
 
 namespace tunora::app {
-
 
 // The suggestions of the search field: {"type": "TEXT", "query",
 // "isHistory"?} rows and the service's item rows, which act as result rows.
@@ -154,8 +153,7 @@ class SearchCubit : public QObject, public QQmlParserStatus {
   private:
     void publishLoading();
     // `appendedFrom`: the shown list grew in place from that index.
-    void publishSuccess(List sections, Value continuation, QString message = QString(),
-                        qsizetype appendedFrom = -1);
+    void publishSuccess(List sections, Value continuation, QString message = QString(), qsizetype appendedFrom = -1);
     void publishError(const QString& text);
     devuduv::DEVuduv* client() const;
     // Counts a request from its start to its end (RAII over the holder).

@@ -69,8 +69,8 @@ void StorageBackendVm::release() noexcept {
     try {
         closeFiles();
     } catch (const std::exception& e) {
-        larderLog().warning(QStringLiteral("Releasing the box file %1 failed: %2")
-                                .arg(boxPath_, QString::fromUtf8(e.what())));
+        larderLog().warning(
+            QStringLiteral("Releasing the box file %1 failed: %2").arg(boxPath_, QString::fromUtf8(e.what())));
     }
 }
 
@@ -82,8 +82,7 @@ void StorageBackendVm::lock() {
     lockRaf_ = RandomAccessFile(lockPath_, RandomAccessFile::Mode::ReadWriteTruncate);
     if (!lockRaf_.tryLockExclusive()) {
         lockRaf_.close();
-        throw LarderError(
-            QStringLiteral("The box is open elsewhere: its lock file \"%1\" is locked.").arg(lockPath_));
+        throw LarderError(QStringLiteral("The box is open elsewhere: its lock file \"%1\" is locked.").arg(lockPath_));
     }
     holdsLock_ = true;
 }
@@ -101,8 +100,7 @@ Task<> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore& keys
 Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) {
     registry_ = registry;
     QString undecodable;
-    const std::int64_t stop =
-        FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry, &undecodable);
+    const std::int64_t stop = FrameIoHelper::framesFromFile(readRaf_, *keystore, *registry, &undecodable);
     if (stop == -1) {
         co_return;
     }
@@ -118,15 +116,14 @@ Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) 
                              .arg(cut)
                              .arg(stop));
     } else {
-        const QString why = undecodable.isEmpty() ? QStringLiteral("damaged")
-                                                  : QStringLiteral("undecodable (%1)").arg(undecodable);
-        larderLog().warning(
-            QStringLiteral("Recovering corrupted box. %1: the frame at offset %2 is %3; "
-                           "cutting off the %4 bytes from there on.")
-                .arg(boxPath_)
-                .arg(stop)
-                .arg(why)
-                .arg(cut));
+        const QString why =
+            undecodable.isEmpty() ? QStringLiteral("damaged") : QStringLiteral("undecodable (%1)").arg(undecodable);
+        larderLog().warning(QStringLiteral("Recovering corrupted box. %1: the frame at offset %2 is %3; "
+                                           "cutting off the %4 bytes from there on.")
+                                .arg(boxPath_)
+                                .arg(stop)
+                                .arg(why)
+                                .arg(cut));
         tailToKeep_ = true;
     }
     try {
@@ -135,8 +132,7 @@ Task<> StorageBackendVm::load(const TypeRegistry* registry, Keystore* keystore) 
         // The box opens all the same: its frames are in memory, and its
         // writes wait until the tail has been kept and cut.
         larderLog().error(QStringLiteral("The %1 tail of %2 could not be %3 yet: %4")
-                              .arg(tailToKeep_ ? QStringLiteral("damaged") : QStringLiteral("unfinished"),
-                                   boxPath_,
+                              .arg(tailToKeep_ ? QStringLiteral("damaged") : QStringLiteral("unfinished"), boxPath_,
                                    tailToKeep_ ? QStringLiteral("kept aside and cut") : QStringLiteral("cut"),
                                    QString::fromUtf8(e.what())));
     }
@@ -259,13 +255,12 @@ QStringList StorageBackendVm::damagedTailsOf(const QString& boxPath) {
         }
         const QRegularExpressionMatch match = kept.match(QStringView(name).sliced(stem.size()));
         if (match.hasMatch()) {
-            entries.push_back({match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1,
-                               folder.filePath(name)});
+            entries.push_back(
+                {match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1, folder.filePath(name)});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.time != b.time ? a.time < b.time : a.number < b.number;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.time != b.time ? a.time < b.time : a.number < b.number; });
     QStringList paths;
     for (const Entry& entry : entries) {
         paths << entry.path;

@@ -112,22 +112,16 @@ Value VideoOnlyStreamInfo::toJson() const {
     return json;
 }
 
-QString VideoOnlyStreamInfo::toString() const {
-    return videoText("Video-only ", *this, *this);
-}
+QString VideoOnlyStreamInfo::toString() const { return videoText("Video-only ", *this, *this); }
 
 MuxedStreamInfo::MuxedStreamInfo(StreamCommon common, QString audioCodec, VideoDetails video)
     : StreamInfo(std::move(common)),
       AudioStreamInfo(std::move(audioCodec)),
       VideoStreamInfo(std::move(video)) {}
 
-Value MuxedStreamInfo::toJson() const {
-    return muxedJson(leadingJson(), *this, *this, *this);
-}
+Value MuxedStreamInfo::toJson() const { return muxedJson(leadingJson(), *this, *this, *this); }
 
-QString MuxedStreamInfo::toString() const {
-    return videoText("Muxed ", *this, *this);
-}
+QString MuxedStreamInfo::toString() const { return videoText("Muxed ", *this, *this); }
 
 HlsAudioStreamInfo::HlsAudioStreamInfo(StreamCommon common, QString audioCodec)
     : StreamInfo(std::move(common)), AudioStreamInfo(std::move(audioCodec)) {}
@@ -168,12 +162,8 @@ HlsMuxedStreamInfo::HlsMuxedStreamInfo(StreamCommon common, QString audioCodec, 
       AudioStreamInfo(std::move(audioCodec)),
       VideoStreamInfo(std::move(video)) {}
 
-Value HlsMuxedStreamInfo::toJson() const {
-    return muxedJson(leadingJson(), *this, *this, *this);
-}
+Value HlsMuxedStreamInfo::toJson() const { return muxedJson(leadingJson(), *this, *this, *this); }
 
-QString HlsMuxedStreamInfo::toString() const {
-    return videoText("[HLS] Muxed ", *this, *this);
-}
+QString HlsMuxedStreamInfo::toString() const { return videoText("[HLS] Muxed ", *this, *this); }
 
 }  // namespace tunora::unspool

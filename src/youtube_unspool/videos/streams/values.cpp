@@ -46,18 +46,14 @@ QString Bitrate::toString() const {
     return largestUnitText(bitsPerSecond_, units);
 }
 
-Value Bitrate::toJson() const {
-    return Map{{QStringLiteral("bitsPerSecond"), bitsPerSecond_}};
-}
+Value Bitrate::toJson() const { return Map{{QStringLiteral("bitsPerSecond"), bitsPerSecond_}}; }
 
 QString FileSize::toString() const {
     static const char* const units[4] = {"GB", "MB", "KB", "B"};
     return largestUnitText(totalBytes_, units);
 }
 
-Value FileSize::toJson() const {
-    return Map{{QStringLiteral("totalBytes"), totalBytes_}};
-}
+Value FileSize::toJson() const { return Map{{QStringLiteral("totalBytes"), totalBytes_}}; }
 
 QString Framerate::toString() const {
     return QString::number(framesPerSecond_) + QStringLiteral("fps");
@@ -91,9 +87,7 @@ StreamContainer StreamContainer::parse(const QString& name) {
                                QStringLiteral("Valid values: mp4, webm, 3gpp"), name);
 }
 
-Value StreamContainer::toJson() const {
-    return Map{{QStringLiteral("name"), name_}};
-}
+Value StreamContainer::toJson() const { return Map{{QStringLiteral("name"), name_}}; }
 
 QString AudioTrack::toString() const {
     return QStringLiteral("AudioTrack(displayName: %1, id: %2, audioIsDefault: %3)")
@@ -106,8 +100,6 @@ Value AudioTrack::toJson() const {
                {QStringLiteral("audioIsDefault"), audioIsDefault_}};
 }
 
-Value Fragment::toJson() const {
-    return Map{{QStringLiteral("path"), path_}};
-}
+Value Fragment::toJson() const { return Map{{QStringLiteral("path"), path_}}; }
 
 }  // namespace tunora::unspool

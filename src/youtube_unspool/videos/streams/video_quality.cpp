@@ -29,9 +29,7 @@ constexpr std::array<QualityRow, 12> kQualities{{
     {"high4320", "4320p", 7680, 4320},
 }};
 
-const QualityRow& row(VideoQuality quality) {
-    return kQualities.at(std::size_t(quality));
-}
+const QualityRow& row(VideoQuality quality) { return kQualities.at(std::size_t(quality)); }
 
 struct LabelRule {
     const char* prefix;
@@ -56,9 +54,7 @@ constexpr std::array<LabelRule, 11> kLabelRules{{
 
 }  // namespace
 
-QString videoQualityName(VideoQuality quality) {
-    return QLatin1String(row(quality).name);
-}
+QString videoQualityName(VideoQuality quality) { return QLatin1String(row(quality).name); }
 
 QString toString(VideoQuality quality) {
     return QStringLiteral("VideoQuality.") + videoQualityName(quality);

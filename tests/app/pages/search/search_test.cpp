@@ -55,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                 LongPress::PlaylistWindow, 30, ""},
         RowCase{"AlbumIsSquare", R"({"endpoint":{"browseId":"MP"},"type":"ALBUM"})", TileTap::Browse,
                 LongPress::PlaylistWindow, 3, ""},
-        RowCase{"NeitherDoesNothing", R"({"title":"t","type":"SONG","thumbnails":[]})", TileTap::None,
-                LongPress::None, 3, ""},
-        RowCase{"NullKeysCountAsAbsent", R"({"videoId":null,"endpoint":null})", TileTap::None, LongPress::None, 3,
-                ""}),
+        RowCase{"NeitherDoesNothing", R"({"title":"t","type":"SONG","thumbnails":[]})", TileTap::None, LongPress::None,
+                3, ""},
+        RowCase{"NullKeysCountAsAbsent", R"({"videoId":null,"endpoint":null})", TileTap::None, LongPress::None, 3, ""}),
     [](const testing::TestParamInfo<RowCase>& row) { return std::string(row.param.name); });
 
 TEST(SearchRows, TheModelActsByTheSearchRules) {
     FakeActions actions;
     ItemListModel model(parse(R"({"l":[{"title":"t"},{"endpoint":{"browseId":"UC"},"title":"A","type":"ARTIST"},
-                                       {"videoId":"v","title":"S","subtitle":"Song"}]})")[u"l"_s].toList());
+                                       {"videoId":"v","title":"S","subtitle":"Song"}]})")[u"l"_s]
+                            .toList());
     model.setRowRules(RowRules::Search);
     model.tap(0);
     model.longPress(0);

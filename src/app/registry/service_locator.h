@@ -79,7 +79,9 @@ class ServiceLocator {
     QStringList order_;
 };
 
-// The one registry of the program.
+// The one registry of the process. Start-up fills it and empties it when the
+// program goes; the pages' holders and the views look their services up in it,
+// and a test registers its fakes in it (and clears it afterwards).
 ServiceLocator& sl();
 
 }  // namespace tunora::app
