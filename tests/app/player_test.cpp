@@ -21,6 +21,7 @@
 #include "services/storage/file_storage.h"
 
 #include "playback_rig.h"
+#include "registered_services.h"
 #include "services/catalogue_fakes.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
@@ -36,11 +37,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using test::PlaybackRig;
 using tunora::test::drainEvents;
-
-template <typename T>
-std::shared_ptr<T> unowned(T& object) {
-    return std::shared_ptr<T>(&object, [](T*) {});
-}
 
 class PlayerProviderTest : public ::testing::Test {
   protected:
@@ -204,10 +200,9 @@ TEST(PlayerThumbnail, IsTheFirstThumbnailsAddress) {
 TEST(ServiceOffer, TheProvidersOfferTheRegisteredInstances) {
     PlaybackRig rig;
     services::SettingsManager settings;
-    ServiceLocator registry;
-    registry.registerSingleton(unowned(settings), u"SettingsManager"_s);
-    registry.registerSingleton(unowned(rig.player()), u"MediaPlayer"_s);
-    offerServices(registry);
+    RegisteredServices registered;
+    registered.add(settings, u"SettingsManager"_s).add(rig.player(), u"MediaPlayer"_s);
+    offerServices();
     EXPECT_EQ(SettingsProvider::instance().service(), &settings);
     EXPECT_EQ(MediaPlayerProvider::instance().service(), &rig.player());
     EXPECT_EQ(LibraryProvider::instance().service(), nullptr);
@@ -249,12 +244,8 @@ TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
     addresses.catalogue.clientId = QString::fromLatin1(services::test::kClientId);
     addresses.catalogue.clientSecret = QString::fromLatin1(services::test::kClientSecret);
 
-    ServiceLocator registry;
-    registry.registerSingleton(unowned(rig.client()), u"DEVuduv"_s);
-    registry.registerSingleton(unowned(library), u"LibraryService"_s);
-    registry.registerSingleton(unowned(addresses), u"ServiceAddresses"_s);
-    offerServices(registry);
-    setMusicClient(&rig.client());
+    RegisteredServices registered;
+    registered.add(rig.client(), u"DEVuduv"_s).add(library, u"LibraryService"_s).add(addresses, u"ServiceAddresses"_s);
     const auto lastState = [](services::ImportService::States states) -> Task<services::ImportState> {
         services::ImportState last;
         auto it = co_await states.begin();
@@ -266,7 +257,6 @@ TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
     };
     const services::ImportState last =
         tunora::test::run(lastState(itemActions().importPlaylist(u"https://open.spotify.com/playlist/37i9"_s)));
-    withdrawServices();
 
     EXPECT_TRUE(last.isComplete) << last.message.toStdString();
     EXPECT_EQ(catalogue.tokens.requests().size(), 1u);
@@ -277,16 +267,17 @@ TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
 
 TEST(ItemActionsPlayback, PlayAllStartsWithTheSongAtTheIndex) {
     PlaybackRig rig;
-    setMediaPlayer(&rig.player());
+    RegisteredServices registered;
+    registered.add(rig.player(), u"MediaPlayer"_s);
     itemActions().playAll(services::test::songList({u"a"_s, u"b"_s, u"c"_s}), 1);
     drainEvents();
     EXPECT_EQ(rig.audio().ids().value(0), u"b"_s) << rig.audio().ids().join(u","_s).toStdString();
-    setMediaPlayer(nullptr);
 }
 
 TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     PlaybackRig rig;
-    setMediaPlayer(&rig.player());
+    std::optional<RegisteredServices> registered(std::in_place);
+    registered->add(rig.player(), u"MediaPlayer"_s);
     itemActions().playAll(services::test::songList({u"a"_s, u"b"_s}), 0);
     drainEvents();
     EXPECT_EQ(rig.audio().ids().value(0), u"a"_s);
@@ -303,10 +294,12 @@ TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
     itemActions().resumePlayback();
     EXPECT_TRUE(rig.audio().calls.contains(u"play"_s)) << rig.audio().calls.join(u","_s).toStdString();
 
-    // Without a player the request goes no further.
-    setMediaPlayer(nullptr);
+    // Without a player in the registry the request goes no further (the
+    // registry's error is logged); resuming neither.
+    registered.reset();
     rig.audio().calls.clear();
     itemActions().playSong(services::test::songMap(u"z"_s));
+    itemActions().resumePlayback();
     drainEvents();
     EXPECT_TRUE(rig.audio().calls.isEmpty());
 }
@@ -328,7 +321,8 @@ TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
         options.unspool.videoOrigin = video.baseUrl();
         options.unspool.rateLimitDomain = u"rate-limit.invalid"_s;
         services::DownloadManager manager(storage, settings, rig.client(), options);
-        setDownloadManager(&manager);
+        std::optional<RegisteredServices> registered(std::in_place);
+        registered->add(manager, u"DownloadManager"_s);
 
         // The manager records the song and tries it; "d" is no video id the
         // resolution takes, so the record ends "DELETED" without a request.
@@ -345,7 +339,7 @@ TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
         ASSERT_TRUE(tunora::test::runUntil([&] { return downloadsBox->get(u"f"_s).isMap(); }));
         EXPECT_TRUE(downloadsBox->get(u"f"_s)[u"playlists"_s][u"CSTMPL1"_s].isMap());
 
-        setDownloadManager(nullptr);
+        registered.reset();
         itemActions().downloadSong(rig.songMap(u"e"_s));
         drainEvents();
         EXPECT_TRUE(downloadsBox->get(u"e"_s).isNull());

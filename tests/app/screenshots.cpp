@@ -30,6 +30,7 @@
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
 #include "playback_rig.h"
+#include "registered_services.h"
 #include "screenshot_kit.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
@@ -101,7 +102,8 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
     // The share scene: a song window's Share row taken, through the
     // program's own actions, to a share interface that takes the link.
     tunora::FakeShareInterface share;
-    tunora::app::setShareInterface(&share);
+    tunora::app::RegisteredServices registered;
+    registered.add<tunora::ShareInterface>(share, u"ShareInterface"_s);
 
     // Every shot starts on the page it names, with nothing open, no guard
     // and no song.
@@ -235,7 +237,6 @@ InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "
                   offline},
              });
     tunora::app::MediaPlayerProvider::instance().attach(nullptr);
-    tunora::app::setShareInterface(nullptr);
     return failed ? 1 : status;
 }
 
@@ -280,7 +281,8 @@ int searchScenes(const QDir& out) {
     config.apiKey = u"test-key"_s;
     tunora::devuduv::DEVuduv client(tunora::devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s), {},
                                     tunora::devuduv::ClientSettings::fromLarder(), std::move(config));
-    tunora::app::setMusicClient(&client);
+    tunora::app::RegisteredServices registered;
+    registered.add(client, u"DEVuduv"_s);
 
     tunora::app::ThemeState::instance().follow(nullptr);
     tunora::app::registerQmlTypes();
@@ -341,7 +343,6 @@ int searchScenes(const QDir& out) {
                   800,
                   1200},
              });
-    tunora::app::setMusicClient(nullptr);
     tunora::test::run(settings->close());
     tunora::test::run(history->close());
     return status;

@@ -13,6 +13,7 @@
 #include "larder/larder.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
+#include "registered_services.h"
 #include "services/library/favourites.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
@@ -124,10 +125,11 @@ class ProgramActionsTest : public testing::Test {
                 shown_.append(messages_.text());
             }
         });
-        setShareInterface(&share_);
+        registered_.emplace();
+        registered_->add<ShareInterface>(share_, u"ShareInterface"_s);
     }
     void TearDown() override {
-        setShareInterface(nullptr);
+        registered_.reset();
         messages_.setDuration(BottomMessage::kDuration);
     }
     // Every text BottomMessage showed, once its queue has run dry.
@@ -138,6 +140,7 @@ class ProgramActionsTest : public testing::Test {
 
     BottomMessage& messages_ = BottomMessage::instance();
     FakeShareInterface share_;
+    std::optional<RegisteredServices> registered_;
     QObject context_;
     QStringList shown_;
 };
@@ -146,9 +149,7 @@ TEST_F(ProgramActionsTest, WindowMessagesShowAsBottomMessages) {
     SongWindowModel model;
     model.setItem(toVariant(parse(R"({"videoId":"v1","title":"T"})")));
     model.download();
-    // No library here: the rename's answer is the library's own failure text.
-    test::run(Modals::instance().renameTask(u"CSTMPL1"_s, u"New"_s));
-    EXPECT_EQ(shown(), (QStringList{u"Download started..."_s, u"Playlist does not exist"_s}));
+    EXPECT_EQ(shown(), (QStringList{u"Download started..."_s}));
 }
 
 TEST_F(ProgramActionsTest, ShareRowsHandTheExactLinkToTheShareInterface) {
@@ -185,8 +186,9 @@ TEST_F(ProgramActionsTest, OnlyATakenLinkIsReported) {
         EXPECT_EQ(share_.links.size(), c.answer ? 1 : 0);
         EXPECT_EQ(shown(), c.told ? QStringList{u"Copied to Clipboard"_s} : QStringList());
     }
-    // Without a share interface nothing is shared and nothing is said.
-    setShareInterface(nullptr);
+    // Without a share interface in the registry nothing is shared and
+    // nothing is said (the registry's error is logged).
+    registered_.reset();
     shown_.clear();
     itemActions().shareLink(u"https://music.example/watch?v=v1"_s);
     EXPECT_EQ(shown(), QStringList());

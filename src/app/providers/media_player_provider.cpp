@@ -1,5 +1,6 @@
 #include "app/providers/media_player_provider.h"
 
+#include "app/registry/service_locator.h"
 #include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
@@ -31,10 +32,10 @@ const Logger& log() {
 }  // namespace
 
 // The provider is process-wide and outlives the lookup.
-Task<> loadSongDetails(MediaPlayerProvider* self, devuduv::DEVuduv* client, QString videoId) {
+Task<> loadSongDetails(MediaPlayerProvider* self, QString videoId) {
     std::optional<devuduv::ItemMap> song;
     try {
-        song = co_await client->getSongDetails(videoId);
+        song = co_await sl().get<devuduv::DEVuduv>().getSongDetails(videoId);
     } catch (const std::exception& error) {
         log().warning(u"No details of "_s + videoId + u": "_s + QString::fromUtf8(error.what()));
     }
@@ -296,11 +297,11 @@ void MediaPlayerProvider::playSong(const QVariant& song) {
 }
 
 void MediaPlayerProvider::loadAndPlay(const QString& videoId) {
-    if (client_ == nullptr || videoId.isEmpty()) {
+    if (videoId.isEmpty()) {
         Q_EMIT songDetailsFailed(videoId);
         return;
     }
-    detach(loadSongDetails(this, client_, videoId), "loading a song");
+    detach(loadSongDetails(this, videoId), "loading a song");
 }
 
 }  // namespace tunora::app

@@ -34,10 +34,6 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace tunora::devuduv {
-class DEVuduv;
-}
-
 namespace tunora::app {
 
 class MediaPlayerProvider : public QObject {
@@ -85,9 +81,6 @@ class MediaPlayerProvider : public QObject {
     // the attachment; detach (attach(nullptr)) before it goes.
     void attach(services::MediaPlayer* player);
     services::MediaPlayer* service() const { return player_; }
-    // The client that loadAndPlay() asks (null: none); it must outlive the
-    // lookups it runs.
-    void setMusicClient(devuduv::DEVuduv* client) { client_ = client; }
     bool attached() const { return player_ != nullptr; }
 
     bool hasSong() const { return song_.has_value(); }
@@ -126,9 +119,10 @@ class MediaPlayerProvider : public QObject {
     Q_INVOKABLE void toggleShuffle();
     // Plays a copy of the song map (a Value in the variant), not waited for.
     Q_INVOKABLE void playSong(const QVariant& song);
-    // Asks the music service for the song of a video id and plays it (also
-    // when the page that asked is gone), then tells songDetailsLoaded; a
-    // lookup that finds nothing or fails tells songDetailsFailed.
+    // Asks the music service (the registry's client) for the song of a video
+    // id and plays it (also when the page that asked is gone), then tells
+    // songDetailsLoaded; a lookup that finds nothing or fails, or no client
+    // registered, tells songDetailsFailed.
     Q_INVOKABLE void loadAndPlay(const QString& videoId);
 
     // The lines under a song's title. The now-playing page: the artist,
@@ -153,7 +147,7 @@ class MediaPlayerProvider : public QObject {
     void songDetailsFailed(const QString& videoId);
 
   private:
-    friend Task<> loadSongDetails(MediaPlayerProvider* self, devuduv::DEVuduv* client, QString videoId);
+    friend Task<> loadSongDetails(MediaPlayerProvider* self, QString videoId);
     void reset();
     void readSong();
     void readIndex();
@@ -164,7 +158,6 @@ class MediaPlayerProvider : public QObject {
     void readTrack(const std::optional<MediaItem>& item);
 
     services::MediaPlayer* player_ = nullptr;
-    devuduv::DEVuduv* client_ = nullptr;
     // Listener tokens, by notifier: service, song, index, button, loop,
     // progress.
     std::vector<std::uint64_t> tokens_;

@@ -4,8 +4,9 @@
 // type; one text entry is also looked up by name ("audioStreamUrl").
 // Start-up registers each service once, in a fixed order that later
 // constructors rely on (a service may look up one registered before it).
-// Looking up a type that was never registered, or registering one twice,
-// is a ProgramError.
+// Looking up a type that was never registered (a service the program or
+// the test did not set up), or registering one twice, is a ProgramError
+// naming the type.
 
 #include "platform/core/error.h"
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 
 namespace tunora::app {
 
@@ -43,7 +45,7 @@ class ServiceLocator {
     T& get() const {
         const auto it = services_.find(std::type_index(typeid(T)));
         if (it == services_.end()) {
-            throw ProgramError(QStringLiteral("No service of this type is registered"));
+            throw ProgramError(QStringLiteral("No service is registered as ") + typeName(typeid(T)));
         }
         return *std::any_cast<const std::shared_ptr<T>&>(it->second);
     }
@@ -74,6 +76,9 @@ class ServiceLocator {
     }
 
   private:
+    // The readable name of a type, for the error that it is missing.
+    static QString typeName(const std::type_info& type);
+
     std::map<std::type_index, std::any> services_;
     std::map<QString, QString> named_;
     QStringList order_;

@@ -88,8 +88,8 @@ Task<> recordPlay(devuduv::DEVuduv* client, devuduv::ItemMap song) {
 
 }  // namespace
 
-// The services as the views reach them: the item actions and the three QML
-// providers. Taken back (the last member of Program goes first) before the
+// The window openers of the item actions and the three QML providers'
+// attachments. Taken back (the last member of Program goes first) before the
 // services go.
 struct Offered {
     Offered() = default;
@@ -286,11 +286,7 @@ Task<> start(Program& program, StartupOptions options) {
     sl().registerSingleton<UrlOpener>(program.urls, u"UrlOpener"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
-    setMusicClient(program.client.get());
-    // The share rows hand their links to the very interface file storage
-    // shares backups through.
-    setShareInterface(program.share.get());
-    offerServices(sl());
+    offerServices();
 
     // The language and theme follow the settings from the first frame on.
     const auto applyLanguage = [settings = program.settings] {
@@ -332,11 +328,8 @@ T* registered(const ServiceLocator& registry) {
 }
 }  // namespace
 
-void offerServices(const ServiceLocator& registry) {
-    setLibrary(registered<services::LibraryService>(registry));
-    setMediaPlayer(registered<services::MediaPlayer>(registry));
-    setDownloadManager(registered<services::DownloadManager>(registry));
-    setServiceAddresses(registered<services::ServiceAddresses>(registry));
+void offerServices() {
+    const ServiceLocator& registry = sl();
     // The views ask for windows; the window's Modals opens them.
     setWindowOpeners({
         .songWindow = [](Map item) { Q_EMIT Modals::instance().songWindowRequested(toVariant(item)); },
@@ -345,22 +338,14 @@ void offerServices(const ServiceLocator& registry) {
     // The change-notifier providers, outermost first.
     SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
     MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
-    MediaPlayerProvider::instance().setMusicClient(registered<devuduv::DEVuduv>(registry));
     LibraryProvider::instance().attach(registered<services::LibraryService>(registry));
 }
 
 void withdrawServices() {
     LibraryProvider::instance().attach(nullptr);
     MediaPlayerProvider::instance().attach(nullptr);
-    MediaPlayerProvider::instance().setMusicClient(nullptr);
     SettingsProvider::instance().attach(nullptr);
-    setServiceAddresses(nullptr);
     setWindowOpeners({});
-    setDownloadManager(nullptr);
-    setMediaPlayer(nullptr);
-    setLibrary(nullptr);
-    setMusicClient(nullptr);
-    setShareInterface(nullptr);
 }
 
 StartupOptions StartupOptions::fromEnvironment() {

@@ -21,8 +21,6 @@ class QQuickWindow;
 
 namespace tunora::app {
 
-class ServiceLocator;
-
 struct StartupOptions {
     // The per-user data folder; the platform's application-data folder when
     // unset. The store lives in its "database" folder.
@@ -99,13 +97,14 @@ int runProgram(const StartupOptions& options);
 // ends normally: the next start simply asks for a new id.
 Task<> storeVisitorId(QString visitorId);
 
-// Hands the registry's services to the views: the playback service, the
-// download manager and the service addresses to the item actions, and the registry's own settings,
-// playback and library services to the QML providers `SettingsManager`,
-// `MediaPlayer` and `LibraryService`. A type the registry lacks is offered
-// as none.
-void offerServices(const ServiceLocator& registry);
-// Takes every service back from the views; before the services go.
+// Wires the views to the window and to the notifiers of the registry's
+// services: the option windows to the item actions, and the registry's
+// settings, playback and library services to the QML providers
+// `SettingsManager`, `MediaPlayer` and `LibraryService`. A type the registry
+// lacks is offered as none. (Everything else the views and holders look up
+// in sl() when they need it.)
+void offerServices();
+// Takes every service back from the providers; before the services go.
 void withdrawServices();
 
 // The boxes start-up opens, in order.

@@ -1,6 +1,7 @@
 // The program's own ItemActions: routes through the router, messages through
 // BottomMessage, windows through the openers start-up gave, the services
-// through those start-up gave.
+// through the registry, looked up as each action runs.
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/views/item_actions.h"
@@ -24,86 +25,58 @@ const Logger& log() {
     return logger;
 }
 
-devuduv::DEVuduv* programClient = nullptr;
-services::LibraryService* libraryService = nullptr;
-services::MediaPlayer* mediaPlayer = nullptr;
-services::DownloadManager* downloadManager = nullptr;
-ShareInterface* shareInterface = nullptr;
-const services::ServiceAddresses* serviceAddresses = nullptr;
 WindowOpeners windowOpeners;
+
+// Runs a service's own operation, the service looked up in the registry as
+// the task starts: a service that is not registered ends the task with the
+// registry's ProgramError. The arguments are the frame's own copies.
+template <typename Service, typename... Params, typename... Args>
+Task<> call(Task<> (Service::*operation)(Params...), Args... args) {
+    co_await (sl().get<Service>().*operation)(std::move(args)...);
+}
 
 // The desktop's share interface puts a link on the clipboard. A link the
 // user declined, or one that could not be shared, says nothing (a failure
 // is logged by detach()).
-Task<> shareAndTell(ShareInterface* share, QString link) {
-    const QString result = co_await share->shareLink(std::move(link));
+Task<> shareAndTell(QString link) {
+    const QString result = co_await sl().get<ShareInterface>().shareLink(std::move(link));
     if (result == kShareSuccess) {
         // The catalogue has this text but no accessor for it: shown in English.
         BottomMessage::instance().showText(u"Copied to Clipboard"_s);
     }
 }
 
-// The player, or none after a log line naming the request.
-services::MediaPlayer* playerFor(const QString& what, const Map& item) {
-    if (mediaPlayer == nullptr) {
-        log().info(what + u" requested without a player: "_s + item.value(u"title"_s).textOr());
-    }
-    return mediaPlayer;
-}
+services::LibraryService& library() { return sl().get<services::LibraryService>(); }
 
 class AppItemActions final : public ItemActions {
   public:
     void playSong(Map song) override {
-        if (auto* player = playerFor(u"Play"_s, song)) {
-            detach(player->playSong(std::move(song)), "playing a song");
-        }
+        detach(call(&services::MediaPlayer::playSong, std::move(song)), "playing a song");
     }
     void playAll(List songs, int index) override {
-        if (mediaPlayer == nullptr) {
-            log().info(u"Play all requested without a player: %1 songs"_s.arg(songs.size()));
-            return;
-        }
-        detach(mediaPlayer->playAll(std::move(songs), index), "playing a list");
+        detach(call(&services::MediaPlayer::playAll, std::move(songs), index), "playing a list");
     }
     Task<> startPlaylistSongs(Map endpoint) override {
-        if (auto* player = playerFor(u"Playlist"_s, endpoint)) {
-            co_await player->startPlaylistSongs(std::move(endpoint));
-        }
+        co_await sl().get<services::MediaPlayer>().startPlaylistSongs(std::move(endpoint));
     }
     void playNext(Map item) override {
-        if (auto* player = playerFor(u"Play next"_s, item)) {
-            detach(player->playNext(std::move(item)), "queueing next");
-        }
+        detach(call(&services::MediaPlayer::playNext, std::move(item)), "queueing next");
     }
     void addToQueue(Map item) override {
-        if (auto* player = playerFor(u"Queueing"_s, item)) {
-            detach(player->addToQueue(std::move(item)), "queueing");
-        }
+        detach(call(&services::MediaPlayer::addToQueue, std::move(item)), "queueing");
     }
     void startRelated(Map item, bool isArtist) override {
-        if (auto* player = playerFor(u"Radio"_s, item)) {
-            detach(player->startRelated(std::move(item), isArtist), "starting a radio");
-        }
+        detach(call(&services::MediaPlayer::startRelated, std::move(item), isArtist), "starting a radio");
     }
     void downloadSong(Map song) override {
-        if (downloadManager == nullptr) {
-            log().info(u"Download requested without a download manager: "_s + song.value(u"videoId"_s).textOr());
-            return;
-        }
-        detach(downloadManager->downloadSong(std::move(song)), "downloading a song");
+        detach(call(&services::DownloadManager::downloadSong, std::move(song)), "downloading a song");
     }
 
     void push(const QString& location, Value extra) override {
         Router::instance().push(location, toVariant(std::move(extra)));
     }
     void showMessage(const QString& text) override { BottomMessage::instance().showText(text); }
-    void shareLink(QString link) override {
-        if (shareInterface == nullptr) {
-            log().info(u"Share requested without a share interface: "_s + link);
-            return;
-        }
-        detach(shareAndTell(shareInterface, std::move(link)), "sharing a link");
-    }
+    void shareLink(QString link) override { detach(shareAndTell(std::move(link)), "sharing a link"); }
     void openSongWindow(Map item) override { open(windowOpeners.songWindow, u"Song window"_s, std::move(item)); }
     void openPlaylistWindow(Map item) override {
         open(windowOpeners.playlistWindow, u"Playlist window"_s, std::move(item));
@@ -112,75 +85,41 @@ class AppItemActions final : public ItemActions {
     Task<Map> searchSongs(QString query) override {
         devuduv::SearchArgs args;
         args.filter = u"songs"_s;
-        if (programClient == nullptr) {
-            co_return Map();
-        }
-        co_return co_await programClient->search(std::move(query), std::move(args));
+        co_return co_await sl().get<devuduv::DEVuduv>().search(std::move(query), std::move(args));
     }
     Task<Map> getMoreItems(QString continuation) override {
-        if (programClient == nullptr) {
-            co_return Map();
-        }
-        co_return co_await programClient->getMoreItems(std::move(continuation));
+        co_return co_await sl().get<devuduv::DEVuduv>().getMoreItems(std::move(continuation));
     }
     Task<QString> renamePlaylist(QString key, std::optional<QString> name) override {
-        if (libraryService == nullptr) {
-            co_return u"Playlist does not exist"_s;
-        }
-        co_return co_await libraryService->renamePlaylist(std::move(key), std::move(name));
+        co_return co_await library().renamePlaylist(std::move(key), std::move(name));
     }
 
-    // Not part of this build yet, as the other playback actions.
     void resumePlayback() override {
-        if (mediaPlayer == nullptr) {
-            log().info(u"Playback requested without a player"_s);
-            return;
+        try {
+            sl().get<services::MediaPlayer>().player().play();
+        } catch (const std::exception& error) {
+            log().warning(u"Resuming playback failed: "_s + QString::fromUtf8(error.what()));
         }
-        mediaPlayer->player().play();
     }
     void downloadPlaylist(Map item) override {
-        if (downloadManager == nullptr) {
-            log().info(u"Playlist download requested without a download manager: "_s + item.value(u"title"_s).textOr());
-            return;
-        }
-        detach(downloadManager->downloadPlaylist(std::move(item)), "downloading a playlist");
+        detach(call(&services::DownloadManager::downloadPlaylist, std::move(item)), "downloading a playlist");
     }
 
-    bool inLibrary(const QString& key) override {
-        return libraryService != nullptr && !key.isEmpty() && libraryService->getPlaylist(key).isMap();
-    }
+    bool inLibrary(const QString& key) override { return !key.isEmpty() && library().getPlaylist(key).isMap(); }
     Task<QString> addToOrRemoveFromLibrary(Map item) override {
-        if (libraryService == nullptr) {
-            co_return u"Playlist does not exist"_s;
-        }
-        co_return co_await libraryService->addToOrRemoveFromLibrary(std::move(item));
+        co_return co_await library().addToOrRemoveFromLibrary(std::move(item));
     }
-    Map userPlaylists() override { return libraryService != nullptr ? libraryService->userPlaylists() : Map(); }
+    Map userPlaylists() override { return library().userPlaylists(); }
     Task<QString> addToPlaylist(Map song, QString key) override {
-        if (libraryService == nullptr) {
-            co_return u"Playlist does not exist"_s;
-        }
-        co_return co_await libraryService->addToPlaylist(std::move(song), std::move(key));
+        co_return co_await library().addToPlaylist(std::move(song), std::move(key));
     }
     Task<QString> removeFromPlaylist(Map song, QString key) override {
-        if (libraryService == nullptr) {
-            co_return u"Playlist does not exist"_s;
-        }
-        co_return co_await libraryService->removeFromPlaylist(std::move(song), std::move(key));
+        co_return co_await library().removeFromPlaylist(std::move(song), std::move(key));
     }
     Task<QString> createPlaylist(QString name, Value song) override {
-        if (libraryService == nullptr) {
-            co_return u"Playlist does not exist"_s;
-        }
-        co_return co_await libraryService->createPlaylist(std::move(name), std::move(song));
+        co_return co_await library().createPlaylist(std::move(name), std::move(song));
     }
-    services::ImportService::States importPlaylist(QString link) override {
-        services::ImportService::Options options;
-        if (serviceAddresses != nullptr) {
-            options.spotify = serviceAddresses->catalogue;
-        }
-        return importStates(std::move(link), programClient, libraryService, std::move(options));
-    }
+    services::ImportService::States importPlaylist(QString link) override { return importStates(std::move(link)); }
 
   private:
     static void open(const std::function<void(Map)>& opener, const QString& what, Map item) {
@@ -192,17 +131,24 @@ class AppItemActions final : public ItemActions {
     }
 
     // The service lives in the sequence's own frame, so it outlives every
-    // state it hands out however long the listener keeps the sequence.
-    static services::ImportService::States importStates(QString link, devuduv::DEVuduv* client,
-                                                        services::LibraryService* library,
-                                                        services::ImportService::Options options) {
-        if (client == nullptr || library == nullptr) {
+    // state it hands out however long the listener keeps the sequence. The
+    // client, the library and the addresses come from the registry; without
+    // one of them the sequence is a single error state.
+    static services::ImportService::States importStates(QString link) {
+        std::optional<services::ImportService> service;
+        try {
+            services::ImportService::Options options;
+            options.spotify = sl().get<services::ServiceAddresses>().catalogue;
+            service.emplace(sl().get<devuduv::DEVuduv>(), library(), std::move(options));
+        } catch (const std::exception& error) {
+            log().warning(u"Importing a playlist failed: "_s + QString::fromUtf8(error.what()));
+        }
+        if (!service) {
             services::ImportState failed{.message = u"Error: no library"_s, .isError = true};
             co_yield failed;
             co_return;
         }
-        services::ImportService service(*client, *library, std::move(options));
-        auto states = service.import(std::move(link));
+        auto states = service->import(std::move(link));
         auto it = co_await states.begin();
         while (it != states.end()) {
             co_yield *it;
@@ -222,18 +168,6 @@ ItemActions& itemActions() {
 
 void setItemActions(ItemActions* actions) { installed = actions; }
 
-void setMusicClient(devuduv::DEVuduv* client) { programClient = client; }
-
-devuduv::DEVuduv* musicClient() { return programClient; }
-
-void setLibrary(services::LibraryService* library) { libraryService = library; }
-
-void setMediaPlayer(services::MediaPlayer* player) { mediaPlayer = player; }
-
-void setDownloadManager(services::DownloadManager* downloads) { downloadManager = downloads; }
-void setShareInterface(ShareInterface* share) { shareInterface = share; }
 void setWindowOpeners(WindowOpeners openers) { windowOpeners = std::move(openers); }
-
-void setServiceAddresses(const services::ServiceAddresses* addresses) { serviceAddresses = addresses; }
 
 }  // namespace tunora::app

@@ -5,10 +5,12 @@
 // themselves, so their rules are tested against a fake.
 //
 // itemActions() is the process-wide one (over the router, the window openers
-// given to setWindowOpeners() and the services given to setMusicClient(),
-// setLibrary(), setMediaPlayer(), setDownloadManager() and
-// setServiceAddresses()) unless a test installs its own. Playback and
-// downloads are started without waiting; their failures are logged.
+// given to setWindowOpeners() and the services of the registry, sl(), looked
+// up when an action runs) unless a test installs its own. Playback, queueing
+// and downloads are started without waiting; their failures are logged, a
+// service missing from the registry (a ProgramError) among them. An action
+// that answers (a Task, inLibrary, userPlaylists) hands that ProgramError to
+// its caller.
 
 #include "platform/async/task.h"
 #include "platform/value/value.h"
@@ -18,19 +20,6 @@
 
 #include <functional>
 #include <optional>
-
-namespace tunora {
-class ShareInterface;
-}
-namespace tunora::devuduv {
-class DEVuduv;
-}
-namespace tunora::services {
-class DownloadManager;
-class LibraryService;
-class MediaPlayer;
-struct ServiceAddresses;
-}  // namespace tunora::services
 
 namespace tunora::app {
 
@@ -93,24 +82,6 @@ ItemActions& itemActions();
 // program's own); the caller keeps it alive while installed.
 void setItemActions(ItemActions* actions);
 
-// The client the program's own actions ask; start-up sets it once. Without
-// one, searches and next items answer empty.
-void setMusicClient(devuduv::DEVuduv* client);
-// The client set by setMusicClient(), or nullptr.
-devuduv::DEVuduv* musicClient();
-// The library service the program's own actions ask; start-up sets it.
-void setLibrary(services::LibraryService* library);
-// The playback service and the download manager the program's own actions
-// hand songs to; start-up sets them. Without one, the request is logged and
-// goes no further.
-void setMediaPlayer(services::MediaPlayer* player);
-void setDownloadManager(services::DownloadManager* downloads);
-// The addresses each import takes its catalogue service's from; start-up
-// sets the run's. Without them, an import uses the build's.
-void setServiceAddresses(const services::ServiceAddresses* addresses);
-// The share interface the program's own actions hand links to; start-up sets
-// the one it made. Without one, a share is logged and goes no further.
-void setShareInterface(ShareInterface* share);
 // How the program's own actions open the option windows. The windows stand
 // above the views, so start-up hands these in; without one, the request is
 // logged and goes no further.

@@ -2,6 +2,7 @@
 
 #include "app/views/item_actions.h"
 #include "app/views/item_rules.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "app/windows/playlist_window_rules.h"
@@ -13,6 +14,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger("PlaylistWindow");
+    return logger;
+}
 
 // The library answers after the window is gone: everything it needs is a
 // copy in the frame, and what it shows goes to the program window.
@@ -37,7 +43,8 @@ QVariant PlaylistWindowModel::item() const { return toVariant(item_); }
 void PlaylistWindowModel::setItem(const QVariant& item) {
     const Value value = fromVariant(item);
     item_ = value.isMap() ? value.toMap() : Map();
-    inLibrary_ = itemActions().inLibrary(playlistLibraryKey(item_));
+    inLibrary_ = false;
+    guarded(log(), "Reading the library", [this] { inLibrary_ = itemActions().inLibrary(playlistLibraryKey(item_)); });
     Q_EMIT itemChanged();
 }
 

@@ -2,7 +2,10 @@
 
 #include "app/providers/media_player_provider.h"
 #include "app/views/value_variant.h"
+#include "devuduv/devuduv.h"
 #include "support/event_loop.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app::test {
 
@@ -19,13 +22,17 @@ void FakePlayback::start() {
 void FakePlayback::stop() {
     if (rig_) {
         MediaPlayerProvider::instance().attach(nullptr);
-        MediaPlayerProvider::instance().setMusicClient(nullptr);
+        offered_.reset();
         rig_.reset();
     }
 }
 
 void FakePlayback::offerClient(bool offered) {
-    MediaPlayerProvider::instance().setMusicClient(offered && rig_ ? &rig_->client() : nullptr);
+    offered_.reset();
+    if (offered && rig_) {
+        offered_.emplace();
+        offered_->add(rig_->client(), u"DEVuduv"_s);
+    }
 }
 
 void FakePlayback::queue(const QStringList& videoIds, int index) {

@@ -5,12 +5,14 @@
 // Made with start(), taken back with stop() (or when the object goes).
 
 #include "playback_rig.h"
+#include "registered_services.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace tunora::app::test {
 
@@ -22,7 +24,8 @@ class FakePlayback : public QObject {
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
-    // Offers the rig's client for the page's song lookups (or none).
+    // Registers the rig's client in sl() for the page's song lookups, or
+    // empties the registry (as stop() does).
     Q_INVOKABLE void offerClient(bool offered);
     Q_INVOKABLE void queue(const QStringList& videoIds, int index = 0);
     // One song, a Value's map as TestKit.value makes it, as the only entry.
@@ -41,6 +44,8 @@ class FakePlayback : public QObject {
 
   private:
     std::unique_ptr<PlaybackRig> rig_;
+    // While the rig's client is registered; before the rig goes.
+    std::optional<RegisteredServices> offered_;
 };
 
 }  // namespace tunora::app::test

@@ -61,14 +61,10 @@ FakeSearchService::FakeSearchService(QObject* parent) : QObject(parent) {
     client_ = std::make_unique<devuduv::DEVuduv>(devuduv::YTConfig(u"VISITOR"_s, u"en"_s, u"IN"_s),
                                                  devuduv::YTClient::IdUpdate(), devuduv::ClientSettings::fromLarder(),
                                                  std::move(config));
-    setMusicClient(client_.get());
+    registered_.add(*client_, u"DEVuduv"_s);
 }
 
-FakeSearchService::~FakeSearchService() {
-    if (musicClient() == client_.get()) {
-        setMusicClient(nullptr);
-    }
-}
+FakeSearchService::~FakeSearchService() = default;
 
 Task<> FakeSearchService::respond(const HttpServerRequest& request, HttpResponder& responder) {
     Answer answer{.status = 404, .body = {}, .held = false};

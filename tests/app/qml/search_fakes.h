@@ -4,7 +4,7 @@
 //
 // FakeSearchService: a loopback fake of the music service's "search" and
 // "music/get_search_suggestions" endpoints, and a real client pointed at it,
-// installed as the program's client while the fake lives. It also opens the
+// registered in sl() as the program's client while the fake lives. It also opens the
 // store in a temporary folder (once per process) with the boxes "SETTINGS"
 // and "SEARCH_HISTORY", which the holder writes and the client reads.
 //
@@ -14,6 +14,7 @@
 #include "app/views/item_actions.h"
 #include "devuduv/devuduv.h"
 #include "fake_actions.h"
+#include "registered_services.h"
 #include "support/fake_http_server.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -90,6 +91,8 @@ class FakeSearchService : public QObject {
     QStringList suggestionInputs_;
     tunora::test::FakeHttpServer server_;
     std::unique_ptr<devuduv::DEVuduv> client_;
+    // Last: the registry lets the client go before it does.
+    RegisteredServices registered_;
 };
 
 class ActionRecorder : public QObject, public FakeActions {

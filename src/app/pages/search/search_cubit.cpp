@@ -1,5 +1,6 @@
 #include "app/pages/search/search_cubit.h"
 
+#include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"
@@ -103,12 +104,6 @@ SearchCubit::SearchCubit(QObject* parent)
     sections_->setRowRules(RowRules::Search);
 }
 
-SearchCubit::SearchCubit(devuduv::DEVuduv* client, Value endpoint, QObject* parent) : SearchCubit(parent) {
-    client_ = client;
-    endpoint_ = std::move(endpoint);
-    componentComplete();
-}
-
 SearchCubit::~SearchCubit() = default;
 
 void SearchCubit::setExtra(const QVariant& extra) {
@@ -130,8 +125,6 @@ void SearchCubit::componentComplete() {
         searchAgain();
     }
 }
-
-devuduv::DEVuduv* SearchCubit::client() const { return client_ != nullptr ? client_ : musicClient(); }
 
 bool SearchCubit::isSubmittable(const QString& text) { return !text.trimmed().isEmpty(); }
 
@@ -196,7 +189,6 @@ Task<> SearchCubit::search(QString query) {
     publishLoading();
     QPointer<SearchCubit> self(this);
     const UnderWay underWay(this);
-    devuduv::DEVuduv* service = client();
     const Value endpoint = endpoint_;
     try {
         if (!query.isEmpty()) {
@@ -204,12 +196,9 @@ Task<> SearchCubit::search(QString query) {
             const std::shared_ptr<larder::Box> history = larder::Larder().box(u"SEARCH_HISTORY"_s);
             co_await services::recordSearch(*settings, *history, query);
         }
-        if (service == nullptr) {
-            throw ProgramError(u"No music service is set up"_s);
-        }
         devuduv::SearchArgs args;
         args.endpoint = endpoint;
-        const devuduv::SearchResult result = co_await service->search(query, std::move(args));
+        const devuduv::SearchResult result = co_await sl().get<devuduv::DEVuduv>().search(query, std::move(args));
         if (!self || generation != searchGeneration_) {
             co_return;
         }
@@ -235,15 +224,11 @@ Task<> SearchCubit::fetchNext() {
 
     QPointer<SearchCubit> self(this);
     const UnderWay underWay(this);
-    devuduv::DEVuduv* service = client();
     devuduv::SearchArgs args;
     args.endpoint = endpoint_;
     args.additionalParams = continuation_.textOr();
     try {
-        if (service == nullptr) {
-            throw ProgramError(u"No music service is set up"_s);
-        }
-        const devuduv::SearchResult result = co_await service->search(QString(), std::move(args));
+        const devuduv::SearchResult result = co_await sl().get<devuduv::DEVuduv>().search(QString(), std::move(args));
         if (!self || generation != searchGeneration_) {
             co_return;
         }
@@ -265,12 +250,8 @@ Task<> SearchCubit::fetchNext() {
 }
 
 Task<List> SearchCubit::getSuggestions(QString text) {
-    devuduv::DEVuduv* service = client();
-    if (service == nullptr) {
-        co_return List();
-    }
     try {
-        List suggestions = co_await service->getSearchSuggestions(std::move(text));
+        List suggestions = co_await sl().get<devuduv::DEVuduv>().getSearchSuggestions(std::move(text));
         co_return suggestions;
     } catch (const std::exception& error) {
         log().info(u"Suggestions failed: "_s + describe(error));

@@ -16,8 +16,9 @@
 // one. Suggestions have a generation of their own. Nothing publishes once
 // the holder is gone.
 //
-// The client is the program's (musicClient()) unless one is set; it must
-// outlive the holder's requests.
+// The client is the registry's (sl()), looked up as each request starts; it
+// must outlive the holder's requests. Without one a search is an error and
+// suggestions are none.
 
 #include "app/views/item_list_model.h"
 #include "app/views/section_list_model.h"
@@ -31,10 +32,6 @@
 #include <QVariant>
 
 #include <cstdint>
-
-namespace tunora::devuduv {
-class DEVuduv;
-}
 
 namespace tunora::app {
 
@@ -92,9 +89,6 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     Q_ENUM(State)
 
     explicit SearchCubit(QObject* parent = nullptr);
-    // A holder over `client` for `endpoint` (null for the Search tab); it
-    // starts the endpoint's search at once.
-    SearchCubit(devuduv::DEVuduv* client, Value endpoint, QObject* parent = nullptr);
     ~SearchCubit() override;
 
     QVariant extra() const { return extra_; }
@@ -115,8 +109,6 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     SectionListModel* sections() const { return sections_; }
     SuggestionListModel* suggestions() const { return suggestions_; }
     int requestsUnderWay() const { return requestsUnderWay_; }
-
-    void setClient(devuduv::DEVuduv* client) { client_ = client; }
 
     // Runs one search of `query` as typed; ends when it has published.
     Task<> search(QString query);
@@ -155,11 +147,9 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     // `appendedFrom`: the shown list grew in place from that index.
     void publishSuccess(List sections, Value continuation, QString message = QString(), qsizetype appendedFrom = -1);
     void publishError(const QString& text);
-    devuduv::DEVuduv* client() const;
     // Counts a request from its start to its end (RAII over the holder).
     class UnderWay;
 
-    devuduv::DEVuduv* client_ = nullptr;
     QVariant extra_;
     Value endpoint_;
     bool isMore_ = false;
