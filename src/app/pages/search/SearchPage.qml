@@ -77,6 +77,8 @@ FocusScope {
     // The page container hands the focus to the page it shows; the field
     // takes it from there.
     StackView.onActivated: focusField()
+    // Once the page has left its stack nothing of its searches publishes.
+    StackView.onRemoved: holder.close()
 
     SearchCubit {
         id: holder

@@ -20,13 +20,6 @@ namespace tunora::app {
 
 namespace {
 
-const Logger& log() {
-    static const Logger logger("SearchCubit");
-    return logger;
-}
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
 // The sections of a search result; an empty or failed answer has none,
 // which is a failure of the search. The client gives that empty result for
 // a refused or unreadable answer too, so the text names no cause.
@@ -100,7 +93,9 @@ class SearchCubit::UnderWay {
 };
 
 SearchCubit::SearchCubit(QObject* parent)
-    : QObject(parent), sections_(new SectionListModel(this)), suggestions_(new SuggestionListModel(this)) {
+    : PageCubit("SearchCubit", parent),
+      sections_(new SectionListModel(this)),
+      suggestions_(new SuggestionListModel(this)) {
     sections_->setRowRules(RowRules::Search);
 }
 
@@ -130,36 +125,31 @@ bool SearchCubit::isSubmittable(const QString& text) { return !text.trimmed().is
 
 void SearchCubit::submit(const QString& text) {
     if (isSubmittable(text)) {
-        detach(search(text), "searching");
+        start(search(text), "Searching");
     }
 }
 
-void SearchCubit::searchAgain() { detach(search(QString()), "searching"); }
+void SearchCubit::searchAgain() { start(search(QString()), "Searching"); }
 
-void SearchCubit::retry() { detach(search(lastQuery_), "searching"); }
+void SearchCubit::retry() { start(search(lastQuery_), "Searching"); }
 
 bool SearchCubit::noResults() const {
-    if (state_ != State::Success) {
+    if (state() != State::Success) {
         return false;
     }
     const List& shown = sections_->sections();
     return std::none_of(shown.begin(), shown.end(), hasRows);
 }
 
-void SearchCubit::loadNext() { detach(fetchNext(), "loading the next results"); }
+void SearchCubit::loadNext() { start(fetchNext(), "Loading the next results"); }
 
-void SearchCubit::publishLoading() {
-    state_ = State::Loading;
-    errorText_.clear();
+void SearchCubit::showLoading() {
     message_.clear();
     loadingMore_ = false;
-    Q_EMIT stateChanged();
-    Q_EMIT published();
+    publishLoading();
 }
 
-void SearchCubit::publishSuccess(List sections, Value continuation, QString message, qsizetype appendedFrom) {
-    state_ = State::Success;
-    errorText_.clear();
+void SearchCubit::showResults(List sections, Value continuation, QString message, qsizetype appendedFrom) {
     message_ = std::move(message);
     loadingMore_ = false;
     continuation_ = std::move(continuation);
@@ -168,26 +158,26 @@ void SearchCubit::publishSuccess(List sections, Value continuation, QString mess
     } else {
         sections_->setSections(std::move(sections));
     }
-    Q_EMIT stateChanged();
-    Q_EMIT published();
+    publishSuccess();
 }
 
-void SearchCubit::publishError(const QString& text) {
-    state_ = State::Error;
-    errorText_ = text;
+void SearchCubit::showFailure(const char* what, const QString& text) {
+    logFailure(what, text);
     message_.clear();
     loadingMore_ = false;
     continuation_ = Value();
     sections_->setSections(List());
-    Q_EMIT stateChanged();
-    Q_EMIT published();
+    publishError(text);
 }
 
 Task<> SearchCubit::search(QString query) {
-    const std::uint64_t generation = ++searchGeneration_;
+    if (isClosed()) {
+        co_return;
+    }
+    const Ticket ticket = newRequest();
+    searched_ = true;
     lastQuery_ = query;
-    publishLoading();
-    QPointer<SearchCubit> self(this);
+    showLoading();
     const UnderWay underWay(this);
     const Value endpoint = endpoint_;
     try {
@@ -195,41 +185,44 @@ Task<> SearchCubit::search(QString query) {
             const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
             const std::shared_ptr<larder::Box> history = larder::Larder().box(u"SEARCH_HISTORY"_s);
             co_await services::recordSearch(*settings, *history, query);
+            // A newer search does not stop this one (its answer is dropped
+            // below); a page that has gone does.
+            if (!ticket.open()) {
+                co_return;
+            }
         }
         devuduv::SearchArgs args;
         args.endpoint = endpoint;
         const devuduv::SearchResult result = co_await sl().get<devuduv::DEVuduv>().search(query, std::move(args));
-        if (!self || generation != searchGeneration_) {
+        if (!ticket.live()) {
             co_return;
         }
         List sections = sectionsOf(result);
-        publishSuccess(std::move(sections), continuationOf(result), result.value(u"message"_s).textOr());
+        showResults(std::move(sections), continuationOf(result), result.value(u"message"_s).textOr());
     } catch (const std::exception& error) {
-        if (!self || generation != searchGeneration_) {
-            co_return;
+        if (ticket.live()) {
+            showFailure("Searching", describe(error));
         }
-        log().warning(u"Search failed: "_s + describe(error));
-        publishError(describe(error));
     }
 }
 
 Task<> SearchCubit::fetchNext() {
-    if (!mayFetchNext(state_ == State::Success, loadingMore_, continuation_)) {
+    if (isClosed() || !mayFetchNext(state() == State::Success, loadingMore_, continuation_)) {
         co_return;
     }
-    const std::uint64_t generation = searchGeneration_;
+    // A search started from now on makes this ticket stale, so a late next
+    // page never joins the results that replaced the ones it continues.
+    const Ticket ticket = currentRequest();
     loadingMore_ = true;
-    Q_EMIT stateChanged();
-    Q_EMIT published();
+    publishSuccess();
 
-    QPointer<SearchCubit> self(this);
     const UnderWay underWay(this);
     devuduv::SearchArgs args;
     args.endpoint = endpoint_;
     args.additionalParams = continuation_.textOr();
     try {
         const devuduv::SearchResult result = co_await sl().get<devuduv::DEVuduv>().search(QString(), std::move(args));
-        if (!self || generation != searchGeneration_) {
+        if (!ticket.live()) {
             co_return;
         }
         const List next = sectionsOf(result);
@@ -240,21 +233,22 @@ Task<> SearchCubit::fetchNext() {
         for (const Value& section : next) {
             all.append(section);
         }
-        publishSuccess(std::move(all), continuationOf(result), QString(), before);
+        showResults(std::move(all), continuationOf(result), QString(), before);
     } catch (const std::exception& error) {
-        if (!self || generation != searchGeneration_) {
-            co_return;
+        if (ticket.live()) {
+            showFailure("Loading the next results", describe(error));
         }
-        publishError(describe(error));
     }
 }
 
 Task<List> SearchCubit::getSuggestions(QString text) {
+    // The holder may be gone when the answer comes: its logger is copied.
+    const Logger logger = log();
     try {
         List suggestions = co_await sl().get<devuduv::DEVuduv>().getSearchSuggestions(std::move(text));
         co_return suggestions;
     } catch (const std::exception& error) {
-        log().info(u"Suggestions failed: "_s + describe(error));
+        logger.info(u"Suggestions failed: "_s + describe(error));
         co_return List();
     }
 }
@@ -265,11 +259,11 @@ void SearchCubit::requestSuggestions(const QString& text) {
     auto publish = [](QPointer<SearchCubit> holder, std::uint64_t asked, Task<List> pending) -> Task<> {
         const UnderWay underWay(holder.data());
         List suggestions = co_await std::move(pending);
-        if (holder && asked == holder->suggestionGeneration_) {
+        if (holder && !holder->isClosed() && asked == holder->suggestionGeneration_) {
             holder->suggestions_->setItems(std::move(suggestions));
         }
     };
-    detach(publish(self, generation, getSuggestions(text)), "asking for suggestions");
+    start(publish(self, generation, getSuggestions(text)), "Asking for suggestions");
 }
 
 void SearchCubit::openMore(int section) {

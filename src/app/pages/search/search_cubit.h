@@ -4,22 +4,24 @@
 // the page through the music-service client, writes the search-history
 // record (services/history/search_history.h) and pages a "more" page's results.
 //
-// States: Loading (the initial state, and while a search runs), Success
-// (the sections, a continuation or none, and loadingMore while the next
-// page loads) and Error (the failure's text). The sections are a
-// SectionListModel over the shared list of the current result; rows follow
-// the search page's rules (RowRules::Search).
+// A PageCubit: Loading (the initial state, and while a search runs), Success
+// (the sections, a continuation or none, and loadingMore while the next page
+// loads) and Error (the failure's text, which drops the sections; a next page
+// that fails is an error too). The sections are a SectionListModel over the
+// shared list of the current result; rows follow the search page's rules
+// (RowRules::Search).
 //
-// Only the newest request publishes: every search() takes a new generation
-// and a search, or a next page, whose generation is no longer the newest
-// when it answers changes nothing, so an older answer never replaces a newer
-// one. Suggestions have a generation of their own. Nothing publishes once
-// the holder is gone.
+// Only the newest request publishes, as the base rules: every search() takes
+// a new request and a search, or a next page of the result it continues,
+// whose ticket is stale when it answers changes nothing. Suggestions have a
+// generation of their own. Nothing publishes once the page has closed the
+// holder, or once it is gone.
 //
 // The client is the registry's (sl()), looked up as each request starts; it
 // must outlive the holder's requests. Without one a search is an error and
 // suggestions are none.
 
+#include "app/pages/page_cubit.h"
 #include "app/views/item_list_model.h"
 #include "app/views/section_list_model.h"
 #include "platform/async/task.h"
@@ -55,7 +57,7 @@ class SuggestionListModel : public tunora::app::ItemListModel {
     QHash<int, QByteArray> roleNames() const override;
 };
 
-class SearchCubit : public QObject, public QQmlParserStatus {
+class SearchCubit : public PageCubit, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -66,8 +68,6 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasEndpoint READ hasEndpoint NOTIFY extraChanged)
     // The endpoint's "query", or "": with one the page's bar shows it.
     Q_PROPERTY(QString queryText READ queryText NOTIFY extraChanged)
-    Q_PROPERTY(State state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     Q_PROPERTY(bool hasContinuation READ hasContinuation NOTIFY stateChanged)
     // Loading because a search runs (the Search tab's page is Loading and
@@ -85,9 +85,6 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int requestsUnderWay READ requestsUnderWay NOTIFY requestsUnderWayChanged)
 
   public:
-    enum class State { Loading, Success, Error };
-    Q_ENUM(State)
-
     explicit SearchCubit(QObject* parent = nullptr);
     ~SearchCubit() override;
 
@@ -98,11 +95,9 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     QString queryText() const;
     const Value& endpoint() const { return endpoint_; }
 
-    State state() const { return state_; }
-    QString errorText() const { return errorText_; }
     bool loadingMore() const { return loadingMore_; }
     bool hasContinuation() const { return !continuation_.isNull(); }
-    bool searching() const { return state_ == State::Loading && searchGeneration_ > 0; }
+    bool searching() const { return state() == State::Loading && searched_; }
     bool noResults() const;
     QString message() const { return message_; }
     const Value& continuation() const { return continuation_; }
@@ -137,16 +132,13 @@ class SearchCubit : public QObject, public QQmlParserStatus {
 
   Q_SIGNALS:
     void extraChanged();
-    void stateChanged();
-    // Each published state, also when it equals the last.
-    void published();
     void requestsUnderWayChanged();
 
   private:
-    void publishLoading();
+    void showLoading();
     // `appendedFrom`: the shown list grew in place from that index.
-    void publishSuccess(List sections, Value continuation, QString message = QString(), qsizetype appendedFrom = -1);
-    void publishError(const QString& text);
+    void showResults(List sections, Value continuation, QString message = QString(), qsizetype appendedFrom = -1);
+    void showFailure(const char* what, const QString& text);
     // Counts a request from its start to its end (RAII over the holder).
     class UnderWay;
 
@@ -155,8 +147,6 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     bool isMore_ = false;
     bool started_ = false;
 
-    State state_ = State::Loading;
-    QString errorText_;
     QString message_;
     // The text of the newest search (empty for an endpoint's).
     QString lastQuery_;
@@ -166,7 +156,8 @@ class SearchCubit : public QObject, public QQmlParserStatus {
     SuggestionListModel* suggestions_;
 
     int requestsUnderWay_ = 0;
-    std::uint64_t searchGeneration_ = 0;
+    // A search has started: the Search tab's page is Loading before it too.
+    bool searched_ = false;
     std::uint64_t suggestionGeneration_ = 0;
 };
 

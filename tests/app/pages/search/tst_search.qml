@@ -278,6 +278,41 @@ TestCase {
         compare(service.historyKeys(), ["newer", "older"])
     }
 
+    // The page has left: a search, a next page or suggestions answering
+    // after close() publish nothing, and nothing new starts.
+    function test_aClosedHolderPublishesNothing_data() {
+        return [{ tag: "search" }, { tag: "next page" }, { tag: "suggestions" }]
+    }
+    function test_aClosedHolderPublishesNothing(data) {
+        service.answer("params:SONGS", service.ownFixture("more_first.json"), data.tag === "search")
+        service.answer("params:SONGS ctoken:P2", service.ownFixture("more_next.json"), true)
+        service.answerSuggestions("d", service.textSuggestions(["d later"]), true)
+        const cubit = makeHolder(service.moreExtra("daft punk", "SONGS"))
+        if (data.tag === "search") {
+            tryCompare(service, "searches", ["params:SONGS"])
+        } else {
+            tryCompare(cubit, "state", SearchCubit.Success)
+            if (data.tag === "next page")
+                cubit.loadNext()
+            else
+                cubit.requestSuggestions("d")
+            tryVerify(() => cubit.requestsUnderWay === 1)
+        }
+        const rowsBefore = titles(cubit)
+        published.clear()
+        cubit.close()
+        verify(cubit.closed)
+        service.release(data.tag === "search" ? "params:SONGS" : data.tag === "next page" ? "params:SONGS ctoken:P2" : "d")
+        settle(cubit)
+        compare(published.count, 0)
+        compare(titles(cubit), rowsBefore)
+        compare(cubit.suggestions.rowCount(), 0)
+        cubit.submit("after")
+        cubit.loadNext()
+        wait(0)
+        compare(published.count, 0, "a closed holder starts nothing")
+    }
+
     function test_anOlderFailureAnsweringLaterChangesNothing() {
         service.fail("older", 500, true)
         service.answer("newer", service.ownFixture("second.json"))
