@@ -2,6 +2,7 @@
 
 #include "app/registry/service_locator.h"
 #include "app/views/item_rules.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
 #include "platform/async/task.h"
@@ -238,36 +239,51 @@ QString MediaPlayerProvider::trackThumbnail() const { return track_ ? thumbnailO
 QString MediaPlayerProvider::trackVideoId() const { return track_ ? track_->id : QString(); }
 
 void MediaPlayerProvider::play() {
-    if (player_ != nullptr) {
-        player_->player().play();
-    }
+    guarded(log(), "Playing", [&] {
+        if (player_ != nullptr) {
+            player_->player().play();
+        }
+    });
 }
 
 void MediaPlayerProvider::pause() {
-    if (player_ != nullptr) {
-        player_->player().pause();
-    }
+    guarded(log(), "Pausing", [&] {
+        if (player_ != nullptr) {
+            player_->player().pause();
+        }
+    });
 }
 
 void MediaPlayerProvider::seek(double milliseconds) {
-    if (player_ != nullptr) {
-        player_->player().seek(Milliseconds(std::max<std::int64_t>(0, std::llround(milliseconds))));
-    }
+    guarded(log(), "Seeking", [&] {
+        if (player_ != nullptr) {
+            player_->player().seek(Milliseconds(std::max<std::int64_t>(0, std::llround(milliseconds))));
+        }
+    });
 }
 
 void MediaPlayerProvider::next() {
-    if (player_ != nullptr) {
-        player_->player().seekToNext();
-    }
+    guarded(log(), "Going to the next song", [&] {
+        if (player_ != nullptr) {
+            player_->player().seekToNext();
+        }
+    });
 }
 
 void MediaPlayerProvider::previous() {
-    if (player_ != nullptr) {
-        player_->player().seekToPrevious();
-    }
+    guarded(log(), "Going to the previous song", [&] {
+        if (player_ != nullptr) {
+            player_->player().seekToPrevious();
+        }
+    });
 }
 
-bool MediaPlayerProvider::playing() const { return player_ != nullptr && player_->player().playing(); }
+bool MediaPlayerProvider::playing() const {
+    bool playing = false;
+    guarded(log(), "Reading the playing flag",
+            [this, &playing] { playing = player_ != nullptr && player_->player().playing(); });
+    return playing;
+}
 
 void MediaPlayerProvider::playOrPause() {
     if (playing()) {
@@ -278,22 +294,28 @@ void MediaPlayerProvider::playOrPause() {
 }
 
 void MediaPlayerProvider::changeLoopMode() {
-    if (player_ != nullptr) {
-        player_->changeLoopMode();
-    }
+    guarded(log(), "Changing the loop mode", [&] {
+        if (player_ != nullptr) {
+            player_->changeLoopMode();
+        }
+    });
 }
 
 void MediaPlayerProvider::toggleShuffle() {
-    if (player_ != nullptr) {
-        player_->toggleShuffleMode();
-    }
+    guarded(log(), "Changing the shuffle mode", [&] {
+        if (player_ != nullptr) {
+            player_->toggleShuffleMode();
+        }
+    });
 }
 
 void MediaPlayerProvider::playSong(const QVariant& song) {
-    const Value value = fromVariant(song);
-    if (player_ != nullptr && value.isMap()) {
-        detach(player_->playSong(value.toMap().deepCopy()), "playing a song");
-    }
+    guarded(log(), "Playing a song", [&] {
+        const Value value = fromVariant(song);
+        if (player_ != nullptr && value.isMap()) {
+            detach(player_->playSong(value.toMap().deepCopy()), "playing a song");
+        }
+    });
 }
 
 void MediaPlayerProvider::loadAndPlay(const QString& videoId) {

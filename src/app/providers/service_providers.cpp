@@ -1,5 +1,6 @@
 #include "app/providers/service_providers.h"
 
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "services/library/library_service.h"
 #include "services/settings/settings_manager.h"
@@ -11,6 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger("Providers");
+    return logger;
+}
 
 // Moves a provider's one listener from the notifier it had to `next`.
 template <typename Service, typename Provider>
@@ -79,7 +85,13 @@ QVariant LibraryProvider::playlists() const {
 int LibraryProvider::count() const { return library_ != nullptr ? int(library_->playlists().size()) : 0; }
 
 QVariant LibraryProvider::getPlaylist(const QString& key) const {
-    return library_ != nullptr ? toVariant(library_->getPlaylist(key)) : QVariant();
+    QVariant playlist;
+    guarded(log(), "Reading a playlist", [this, &key, &playlist] {
+        if (library_ != nullptr) {
+            playlist = toVariant(library_->getPlaylist(key));
+        }
+    });
+    return playlist;
 }
 
 }  // namespace tunora::app

@@ -1,6 +1,7 @@
 #include "app/views/item_list_model.h"
 
 #include "app/views/item_actions.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,6 +90,11 @@ QHash<int, QByteArray> ItemListModel::roleNames() const {
 
 namespace {
 
+const Logger& log() {
+    static const Logger logger("ItemList");
+    return logger;
+}
+
 void openBrowse(const Map& item) { itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, item.value(u"endpoint"_s)}}); }
 
 void openWindow(LongPress kind, const Map& item) {
@@ -102,37 +108,45 @@ void openWindow(LongPress kind, const Map& item) {
 }  // namespace
 
 void ItemListModel::tap(int row) {
-    if (row < 0 || row >= items_.size()) {
-        return;
-    }
-    const Map item = itemAt(row);
-    const TileTap action = rowRules_ == RowRules::Search ? searchTileTap(item) : songTileTap(item);
-    switch (action) {
-        case TileTap::Browse: openBrowse(item); break;
-        case TileTap::ChartSearch: detach(playChartRow(item), "playing a chart row"); break;
-        case TileTap::Play: itemActions().playSong(shallowCopy(item)); break;
-        case TileTap::None: break;
-    }
+    guarded(log(), "A tap on a row", [&] {
+        if (row < 0 || row >= items_.size()) {
+            return;
+        }
+        const Map item = itemAt(row);
+        const TileTap action = rowRules_ == RowRules::Search ? searchTileTap(item) : songTileTap(item);
+        switch (action) {
+            case TileTap::Browse: openBrowse(item); break;
+            case TileTap::ChartSearch: detach(playChartRow(item), "playing a chart row"); break;
+            case TileTap::Play: itemActions().playSong(shallowCopy(item)); break;
+            case TileTap::None: break;
+        }
+    });
 }
 
 void ItemListModel::longPress(int row) {
-    const Map item = itemAt(row);
-    openWindow(rowRules_ == RowRules::Search ? searchTileLongPress(item) : songTileLongPress(item), item);
+    guarded(log(), "A long press on a row", [&] {
+        const Map item = itemAt(row);
+        openWindow(rowRules_ == RowRules::Search ? searchTileLongPress(item) : songTileLongPress(item), item);
+    });
 }
 
 void ItemListModel::cardTap(int row) {
-    if (row < 0 || row >= items_.size()) {
-        return;
-    }
-    const Map item = itemAt(row);
-    switch (app::cardTap(item)) {
-        case CardTap::ChartDetails: itemActions().push(u"/chart_details"_s, item.value(u"chartUrl"_s)); break;
-        case CardTap::Browse: openBrowse(item); break;
-        case CardTap::Play: itemActions().playSong(shallowCopy(item)); break;
-    }
+    guarded(log(), "A tap on a card", [&] {
+        if (row < 0 || row >= items_.size()) {
+            return;
+        }
+        const Map item = itemAt(row);
+        switch (app::cardTap(item)) {
+            case CardTap::ChartDetails: itemActions().push(u"/chart_details"_s, item.value(u"chartUrl"_s)); break;
+            case CardTap::Browse: openBrowse(item); break;
+            case CardTap::Play: itemActions().playSong(shallowCopy(item)); break;
+        }
+    });
 }
 
-void ItemListModel::cardLongPress(int row) { openWindow(app::cardLongPress(itemAt(row)), itemAt(row)); }
+void ItemListModel::cardLongPress(int row) {
+    guarded(log(), "A long press on a card", [&] { openWindow(app::cardLongPress(itemAt(row)), itemAt(row)); });
+}
 
 Task<> playChartRow(Map item) {
     ItemActions& actions = itemActions();

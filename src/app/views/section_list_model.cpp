@@ -3,6 +3,7 @@
 #include "app/views/item_actions.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
+#include "app/views/qml_guard.h"
 #include "generated/l10n/s.h"
 
 #include <QPointer>
@@ -13,6 +14,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger("Sections");
+    return logger;
+}
 
 List contentsOf(const Map& section) {
     const Value& contents = section.value(u"contents"_s);
@@ -201,27 +207,30 @@ void SectionListModel::shelfGrew(int row, qsizetype from) {
 }
 
 void SectionListModel::trailingTap(int row) {
-    if (row < 0 || row >= int(shelves_.size())) {
-        return;
-    }
-    const Map& section = shelves_[size_t(row)].section;
-    const Value& trailing = section.value(u"trailing"_s);
-    if (!trailing.isMap()) {
-        return;
-    }
-    const Map trailingMap = trailing.toMap();
-    const Value& playable = trailingMap.value(u"playable"_s);
-    const bool explicitlyNotPlayable = playable.isBool() && !playable.toBool();
-    if (explicitlyNotPlayable && has(trailingMap, u"endpoint"_s)) {
-        itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, trailingMap.value(u"endpoint"_s)}, {u"isMore"_s, true}});
-        return;
-    }
-    itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());
-    if (!has(trailingMap, u"endpoint"_s)) {
-        itemActions().playAll(contentsOf(section).deepCopy(), 0);
-    } else {
-        detach(itemActions().startPlaylistSongs(trailingMap.value(u"endpoint"_s).toMap()), "playing a playlist");
-    }
+    guarded(log(), "A shelf's button", [&] {
+        if (row < 0 || row >= int(shelves_.size())) {
+            return;
+        }
+        const Map& section = shelves_[size_t(row)].section;
+        const Value& trailing = section.value(u"trailing"_s);
+        if (!trailing.isMap()) {
+            return;
+        }
+        const Map trailingMap = trailing.toMap();
+        const Value& playable = trailingMap.value(u"playable"_s);
+        const bool explicitlyNotPlayable = playable.isBool() && !playable.toBool();
+        if (explicitlyNotPlayable && has(trailingMap, u"endpoint"_s)) {
+            itemActions().push(u"/browse"_s,
+                               Map{{u"endpoint"_s, trailingMap.value(u"endpoint"_s)}, {u"isMore"_s, true}});
+            return;
+        }
+        itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());
+        if (!has(trailingMap, u"endpoint"_s)) {
+            itemActions().playAll(contentsOf(section).deepCopy(), 0);
+        } else {
+            detach(itemActions().startPlaylistSongs(trailingMap.value(u"endpoint"_s).toMap()), "playing a playlist");
+        }
+    });
 }
 
 }  // namespace tunora::app

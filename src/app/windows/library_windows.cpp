@@ -3,6 +3,7 @@
 #include "app/router/router.h"
 #include "app/views/item_actions.h"
 #include "app/views/item_rules.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 
@@ -14,15 +15,29 @@ namespace tunora::app {
 
 namespace {
 
+const Logger& log() {
+    static const Logger logger("LibraryWindows");
+    return logger;
+}
+
 // Shows the library's answer on the program window, then tells the window
-// when it is still there.
+// when it is still there. A failure (the request's or one before it
+// started) is logged and shows nothing, but the window is told all the
+// same: it does not wait for an answer that will not come.
 template <typename Window>
-Task<> showAnswer(Task<QString> answer, QPointer<Window> window) {
-    const QString message = co_await std::move(answer);
+Task<> showAnswer(std::function<Task<QString>()> ask, QPointer<Window> window, const char* what) {
+    std::optional<QString> message;
+    try {
+        message = co_await ask();
+    } catch (const std::exception& error) {
+        log().warning(QString::fromUtf8(what) + u" failed: "_s + QString::fromUtf8(error.what()));
+    }
     if (!window.isNull()) {
         Q_EMIT window->finished();
     }
-    itemActions().showMessage(message);
+    if (message) {
+        itemActions().showMessage(*message);
+    }
 }
 
 }  // namespace
@@ -53,7 +68,9 @@ void ArtistsWindowModel::open(int index) {
     if (!artist.isMap() || !has(artist.toMap(), u"endpoint"_s)) {
         return;
     }
-    Router::instance().go(u"/browse"_s, toVariant(Map{{u"endpoint"_s, artist[u"endpoint"_s]}}));
+    guarded(log(), "Opening an artist", [&artist] {
+        Router::instance().go(u"/browse"_s, toVariant(Map{{u"endpoint"_s, artist[u"endpoint"_s]}}));
+    });
 }
 
 // ---- Add to playlist -----------------------------------------------------
@@ -83,7 +100,8 @@ void AddToPlaylistModel::setSong(const QVariant& song) {
     beginResetModel();
     song_ = value.isMap() ? value.toMap() : Map();
     rows_.clear();
-    const Map playlists = itemActions().userPlaylists();
+    Map playlists;
+    guarded(log(), "Reading the playlists", [&playlists] { playlists = itemActions().userPlaylists(); });
     for (const QString& key : playlists.keys()) {
         const Value& playlist = playlists.value(key);
         if (playlist.isMap()) {
@@ -128,13 +146,16 @@ bool AddToPlaylistModel::add(int row) {
     if (row < 0 || row >= rowCount() || rows_[static_cast<std::size_t>(row)].holdsSong) {
         return false;
     }
-    detach(showAnswer(itemActions().addToPlaylist(song_, rows_[static_cast<std::size_t>(row)].key),
-                      QPointer<AddToPlaylistModel>(this)),
-           "adding to a playlist");
+    auto ask = [song = song_, key = rows_[static_cast<std::size_t>(row)].key] {
+        return itemActions().addToPlaylist(song, key);
+    };
+    detach(showAnswer<AddToPlaylistModel>(ask, this, "Adding to a playlist"), "adding to a playlist");
     return true;
 }
 
-void AddToPlaylistModel::createPlaylist() { Modals::instance().showCreateplaylistModal(song_); }
+void AddToPlaylistModel::createPlaylist() {
+    guarded(log(), "Opening the new playlist window", [this] { Modals::instance().showCreateplaylistModal(song_); });
+}
 
 // ---- Create playlist -----------------------------------------------------
 
@@ -147,8 +168,8 @@ void CreatePlaylistModel::setItem(const QVariant& item) {
 }
 
 void CreatePlaylistModel::create(const QString& name) {
-    detach(showAnswer(itemActions().createPlaylist(name, item_), QPointer<CreatePlaylistModel>(this)),
-           "creating a playlist");
+    auto ask = [name, item = item_] { return itemActions().createPlaylist(name, item); };
+    detach(showAnswer<CreatePlaylistModel>(ask, this, "Creating a playlist"), "creating a playlist");
 }
 
 }  // namespace tunora::app

@@ -1,13 +1,26 @@
 #include "app/windows/modals.h"
 
 #include "app/views/item_actions.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "app/windows/import_progress.h"
+#include "platform/core/log.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tunora::app {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("Modals");
+    return logger;
+}
+
+}  // namespace
 
 // Suspends until answerConfirm() gives request `id` its answer; resumes at
 // once when the answer came before the await.
@@ -76,10 +89,18 @@ std::optional<QString> Modals::nameFromField(const QString& text) {
 void Modals::rename(const QString& key, const QString& text) { detach(renameTask(key, text), "renaming a playlist"); }
 
 Task<> Modals::renameTask(QString key, QString text) {
-    const QString message = co_await itemActions().renamePlaylist(key, nameFromField(text));
+    // A failure is logged and shows nothing; the sheet is told all the same.
+    std::optional<QString> message;
+    try {
+        message = co_await itemActions().renamePlaylist(key, nameFromField(text));
+    } catch (const std::exception& error) {
+        log().warning(u"Renaming a playlist failed: "_s + QString::fromUtf8(error.what()));
+    }
     // Modals lives for the whole process: no guard is needed here.
     Q_EMIT renameFinished(key);
-    itemActions().showMessage(message);
+    if (message) {
+        itemActions().showMessage(*message);
+    }
 }
 
 }  // namespace tunora::app
@@ -131,9 +152,16 @@ void Modals::showPlayerOptions(QQuickItem* anchor, const QVariant& song) {
 }
 
 void Modals::importPlaylist(const QString& link) {
-    auto* progress = new ImportProgress(this);
-    progress->listen(itemActions().importPlaylist(link));
-    Q_EMIT importDialogRequested(progress);
+    guarded(log(), "Importing a playlist", [this, &link] {
+        auto* progress = new ImportProgress(this);
+        try {
+            progress->listen(itemActions().importPlaylist(link));
+        } catch (...) {
+            delete progress;
+            throw;
+        }
+        Q_EMIT importDialogRequested(progress);
+    });
 }
 
 }  // namespace tunora::app

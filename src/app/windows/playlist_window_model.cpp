@@ -58,24 +58,34 @@ bool PlaylistWindowModel::showAlbum() const { return item_.contains(u"album"_s);
 bool PlaylistWindowModel::showShare() const { return playlistShareLink(item_, shareOrigin_).has_value(); }
 
 void PlaylistWindowModel::playNext() {
-    itemActions().playNext(shallowCopy(item_));
-    itemActions().resumePlayback();
+    guarded(log(), "Play next", [&] {
+        itemActions().playNext(shallowCopy(item_));
+        itemActions().resumePlayback();
+    });
 }
 
-void PlaylistWindowModel::addToQueue() { itemActions().addToQueue(shallowCopy(item_)); }
+void PlaylistWindowModel::addToQueue() {
+    guarded(log(), "Queueing", [&] { itemActions().addToQueue(shallowCopy(item_)); });
+}
 
 void PlaylistWindowModel::download() {
-    itemActions().showMessage(l10n::S().Download_Started());
-    itemActions().downloadPlaylist(item_);
+    guarded(log(), "Downloading", [&] {
+        itemActions().showMessage(l10n::S().Download_Started());
+        itemActions().downloadPlaylist(item_);
+    });
 }
 
 void PlaylistWindowModel::rename() {
-    const Value& title = item_.value(u"title"_s);
-    Modals::instance().showPlaylistRenameBottomModal(title.isText() ? std::optional(title.toText()) : std::nullopt,
-                                                     item_.value(u"playlistId"_s).textOr());
+    guarded(log(), "Renaming", [&] {
+        const Value& title = item_.value(u"title"_s);
+        Modals::instance().showPlaylistRenameBottomModal(title.isText() ? std::optional(title.toText()) : std::nullopt,
+                                                         item_.value(u"playlistId"_s).textOr());
+    });
 }
 
-void PlaylistWindowModel::toggleLibrary() { detach(toggleLibraryTask(), "changing the library"); }
+void PlaylistWindowModel::toggleLibrary() {
+    guarded(log(), "Changing the library", [&] { detach(toggleLibraryTask(), "changing the library"); });
+}
 
 Task<> PlaylistWindowModel::toggleLibraryTask() {
     // The library keys its records by "playlistId" alone: an item without
@@ -87,22 +97,29 @@ Task<> PlaylistWindowModel::toggleLibraryTask() {
 }
 
 void PlaylistWindowModel::startRadio() {
-    itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());
-    itemActions().startRelated(shallowCopy(item_), true);
+    guarded(log(), "Starting a radio", [&] {
+        itemActions().showMessage(l10n::S().Songs_Will_Start_Playing_Soon());
+        itemActions().startRelated(shallowCopy(item_), true);
+    });
 }
 
 void PlaylistWindowModel::openArtists() {
-    const Value& artists = item_.value(u"artists"_s);
-    Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), firstThumbnailUrl(item_));
+    guarded(log(), "Opening the artists", [&] {
+        const Value& artists = item_.value(u"artists"_s);
+        Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(),
+                                                  firstThumbnailUrl(item_));
+    });
 }
 
 void PlaylistWindowModel::openAlbum() {
-    const Value& album = item_.value(u"album"_s);
-    // An album without an endpoint has no page to open.
-    if (!album.isMap() || !has(album.toMap(), u"endpoint"_s)) {
-        return;
-    }
-    itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, album[u"endpoint"_s]}});
+    guarded(log(), "Opening the album", [&] {
+        const Value& album = item_.value(u"album"_s);
+        // An album without an endpoint has no page to open.
+        if (!album.isMap() || !has(album.toMap(), u"endpoint"_s)) {
+            return;
+        }
+        itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, album[u"endpoint"_s]}});
+    });
 }
 
 QString PlaylistWindowModel::share() {
@@ -110,7 +127,7 @@ QString PlaylistWindowModel::share() {
     if (!link) {
         return {};
     }
-    itemActions().shareLink(*link);
+    guarded(log(), "Sharing", [&link] { itemActions().shareLink(*link); });
     return *link;
 }
 

@@ -3,6 +3,7 @@
 #include "app/router/router.h"
 #include "app/views/item_actions.h"
 #include "app/views/item_rules.h"
+#include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "generated/l10n/s.h"
@@ -99,35 +100,51 @@ bool SongWindowModel::favourite() const {
     return follower != nullptr && follower->isFavourite(item_);
 }
 
-void SongWindowModel::playNext() { itemActions().playNext(shallowCopy(item_)); }
-void SongWindowModel::addToQueue() { itemActions().addToQueue(shallowCopy(item_)); }
-void SongWindowModel::startRadio() { itemActions().startRelated(shallowCopy(item_), false); }
+void SongWindowModel::playNext() {
+    guarded(log(), "Play next", [&] { itemActions().playNext(shallowCopy(item_)); });
+}
+void SongWindowModel::addToQueue() {
+    guarded(log(), "Queueing", [&] { itemActions().addToQueue(shallowCopy(item_)); });
+}
+void SongWindowModel::startRadio() {
+    guarded(log(), "Starting a radio", [&] { itemActions().startRelated(shallowCopy(item_), false); });
+}
 
-void SongWindowModel::addToPlaylist() { Modals::instance().addToPlaylist(item_); }
+void SongWindowModel::addToPlaylist() {
+    guarded(log(), "Opening the playlists", [&] { Modals::instance().addToPlaylist(item_); });
+}
 
 void SongWindowModel::openArtists() {
-    const Value& artists = item_.value(u"artists"_s);
-    Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), thumbnail());
+    guarded(log(), "Opening the artists", [&] {
+        const Value& artists = item_.value(u"artists"_s);
+        Modals::instance().showArtistsBottomModal(artists.isList() ? artists.toList() : List(), thumbnail());
+    });
 }
 
 void SongWindowModel::toggleFavourite() {
-    if (const services::FavouritesFollower* follower = favourites()) {
-        detach(toggleAndLog(follower->toggle(item_, clock_())), "changing the favourites");
-    }
+    guarded(log(), "Changing the favourites", [&] {
+        if (const services::FavouritesFollower* follower = favourites()) {
+            detach(toggleAndLog(follower->toggle(item_, clock_())), "changing the favourites");
+        }
+    });
 }
 
 void SongWindowModel::download() {
-    itemActions().showMessage(l10n::S().Download_Started());
-    itemActions().downloadSong(item_);
+    guarded(log(), "Downloading", [&] {
+        itemActions().showMessage(l10n::S().Download_Started());
+        itemActions().downloadSong(item_);
+    });
 }
 
 void SongWindowModel::openAlbum() {
-    const Value& album = item_.value(u"album"_s);
-    // An album without an endpoint has no page to open.
-    if (!album.isMap() || !has(album.toMap(), u"endpoint"_s)) {
-        return;
-    }
-    Router::instance().go(u"/browse"_s, toVariant(Map{{u"endpoint"_s, album[u"endpoint"_s]}}));
+    guarded(log(), "Opening the album", [&] {
+        const Value& album = item_.value(u"album"_s);
+        // An album without an endpoint has no page to open.
+        if (!album.isMap() || !has(album.toMap(), u"endpoint"_s)) {
+            return;
+        }
+        Router::instance().go(u"/browse"_s, toVariant(Map{{u"endpoint"_s, album[u"endpoint"_s]}}));
+    });
 }
 
 QString SongWindowModel::shareLink() const {
@@ -136,7 +153,7 @@ QString SongWindowModel::shareLink() const {
 
 QString SongWindowModel::share() {
     const QString link = shareLink();
-    itemActions().shareLink(link);
+    guarded(log(), "Sharing", [&link] { itemActions().shareLink(link); });
     return link;
 }
 

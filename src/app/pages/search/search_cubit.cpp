@@ -2,6 +2,7 @@
 
 #include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
+#include "app/views/qml_guard.h"
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
@@ -275,7 +276,10 @@ void SearchCubit::openMore(int section) {
     if (!trailing.isMap() || trailing[u"endpoint"_s].isNull()) {
         return;
     }
-    itemActions().push(u"/search"_s, Map{{u"endpoint"_s, trailing[u"endpoint"_s]}, {u"isMore"_s, true}});
+    const Value endpoint = trailing[u"endpoint"_s];
+    guarded(log(), "Opening a more page", [&endpoint] {
+        itemActions().push(u"/search"_s, Map{{u"endpoint"_s, endpoint}, {u"isMore"_s, true}});
+    });
 }
 
 }  // namespace tunora::app
