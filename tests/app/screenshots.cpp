@@ -309,6 +309,8 @@ int searchScenes(const QDir& out) {
                   },
                   {{"search-light-1280", false, 1280, "en-IN"},
                    {"search-dark-1280", true, 1280, "en-IN"},
+                   {"search-light-700", false, 700, "en-IN"},
+                   {"search-dark-700", true, 700, "en-IN"},
                    {"search-light-420", false, 420, "en-IN"},
                    {"search-dark-420", true, 420, "en-IN"}},
                   800,

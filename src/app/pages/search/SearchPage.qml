@@ -159,13 +159,20 @@ FocusScope {
                     }
                 }
 
-                Flickable {
+                // One row per shelf header and per item, built only while in
+                // view; the rows draw their shelf's card between them.
+                ListView {
                     id: results
                     objectName: "searchResults"
                     anchors.fill: parent
                     visible: holder.state === SearchCubit.Success && !holder.noResults
-                    contentWidth: width
-                    contentHeight: resultColumn.height + 2 * SearchTheme.contentPadding
+                    readonly property real cardWidth: Math.min(width - 2 * SearchTheme.contentPadding,
+                                                               SearchTheme.contentMaxWidth)
+                    model: SearchRowsModel {
+                        sections: holder.sections
+                        isMore: holder.isMore
+                    }
+                    topMargin: SearchTheme.contentPadding
                     boundsBehavior: Flickable.StopAtBounds
                     // The last row scrolls clear of the mini player.
                     bottomMargin: AppTheme.miniPlayerInset
@@ -176,38 +183,20 @@ FocusScope {
                         if (ViewRules.atScrollEnd(contentY - originY, Math.max(0, contentHeight + bottomMargin - height)))
                             holder.loadNext()
                     }
-
-                    Column {
-                        id: resultColumn
+                    delegate: SearchRow {
                         x: (results.width - width) / 2
-                        y: SearchTheme.contentPadding
-                        width: Math.min(results.width - 2 * SearchTheme.contentPadding, SearchTheme.contentMaxWidth)
-                        spacing: AppTheme.spacing
-
-                        Repeater {
-                            model: holder.sections
-                            delegate: Adaptivecard {
-                                id: card
-                                required property int index
-                                required property var model
-                                width: resultColumn.width
-                                visible: model.shown
-                                radius: SearchTheme.sectionRadius
-                                padding: 0
-                                SearchSection {
-                                    width: card.width - 2 * AppTheme.cardMargin
-                                    index: card.index
-                                    model: card.model
-                                    cubit: holder
-                                    isMore: holder.isMore
-                                    topPadding: AppTheme.spacing / 2
-                                    bottomPadding: AppTheme.spacing / 2
-                                }
-                            }
-                        }
+                        width: results.cardWidth
+                        cubit: holder
+                        view: results
+                    }
+                    footer: Item {
+                        width: results.width
+                        height: (more.visible ? AppTheme.spacing + more.height : 0) + SearchTheme.contentPadding
                         AdaptiveProgressRing {
+                            id: more
                             objectName: "loadingMore"
                             anchors.horizontalCenter: parent.horizontalCenter
+                            y: AppTheme.spacing
                             visible: holder.loadingMore
                         }
                     }

@@ -1,5 +1,5 @@
-# The search page: its holder, the page and its parts.
+# The search page: its holder, the rows of its results, the page and its parts.
 tunora_add_page(
-  SOURCES search_cubit.cpp
-  QML SearchSection.qml SearchPage.qml
+  SOURCES search_cubit.cpp search_rows_model.cpp
+  QML SearchRow.qml SearchPage.qml
   SINGLETONS SearchTheme.qml)

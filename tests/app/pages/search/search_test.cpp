@@ -1,5 +1,6 @@
-// The search page's pure rules: its rows (against the shelves' rules) and
-// the search-history record on real boxes.
+// The search page's pure rules: its rows (against the shelves' rules), the
+// rows of its results list, and the search-history record on real boxes.
+#include "app/pages/search/search_rows_model.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "fake_actions.h"
@@ -8,6 +9,8 @@
 #include "services/history/search_history.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,63 @@ TEST(SearchRows, TheModelActsByTheSearchRules) {
     model.tap(0);
     EXPECT_EQ(actions.played.size(), 2u);
     EXPECT_EQ(model.data(model.index(1), ItemListModel::RowImageRadiusRole), QVariant(3));
+}
+
+// ---- The results' rows ----------------------------------------------------------
+
+// Each row as "H:<title>" or "<title>", then "[" for a card's first row and
+// "]" for its last.
+QStringList describeRows(const SearchRowsModel& rows) {
+    QStringList out;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex at = rows.index(row);
+        QString text = (at.data(SearchRowsModel::IsHeaderRole).toBool() ? u"H:"_s : QString()) +
+                       at.data(ItemListModel::TitleRole).toString();
+        if (at.data(SearchRowsModel::FirstInCardRole).toBool()) {
+            text.prepend(u'[');
+        }
+        if (at.data(SearchRowsModel::LastInCardRole).toBool()) {
+            text.append(u']');
+        }
+        out.append(text);
+    }
+    return out;
+}
+
+TEST(SearchResultRows, AreTheShelvesHeadersAndItemsAndGrowInPlace) {
+    SectionListModel shelves;
+    shelves.setRowRules(RowRules::Search);
+    shelves.setSections(parse(R"({"l": [
+        {"title": "Songs", "contents": [{"title": "a", "videoId": "a"}, {"title": "b", "videoId": "b"}]},
+        {"title": "Empty", "contents": []},
+        {"title": "", "contents": [{"title": "c", "videoId": "c"}]}]})")[u"l"_s]
+                            .toList());
+    SearchRowsModel rows;
+    rows.setSections(&shelves);
+    EXPECT_EQ(describeRows(rows), (QStringList{u"[H:Songs"_s, u"a"_s, u"b]"_s, u"[c]"_s}));
+    // An item row acts through its own shelf.
+    const QModelIndex b = rows.index(2);
+    EXPECT_EQ(b.data(SearchRowsModel::ItemRowRole).toInt(), 1);
+    EXPECT_EQ(b.data(SearchRowsModel::ItemsRole).value<QObject*>(),
+              shelves.index(0).data(SectionListModel::ItemsRole).value<QObject*>());
+    EXPECT_EQ(b.data(ItemListModel::PlaysRole), QVariant(true));
+
+    // A next page's shelves join as inserted rows, and the card before them
+    // is told nothing moved.
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    List all = shelves.sections();
+    all.append(parse(R"({"title": "More", "contents": [{"title": "d", "videoId": "d"}]})"));
+    shelves.sectionsAppended(3);
+    EXPECT_EQ(describeRows(rows), (QStringList{u"[H:Songs"_s, u"a"_s, u"b]"_s, u"[c]"_s, u"[H:More"_s, u"d]"_s}));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 4);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 5);
+    EXPECT_EQ(reset.count(), 0);
+
+    // A "more" page has no header rows.
+    rows.setIsMore(true);
+    EXPECT_EQ(describeRows(rows), (QStringList{u"[a"_s, u"b]"_s, u"[c]"_s, u"[d]"_s}));
 }
 
 // ---- The history record -------------------------------------------------------

@@ -187,6 +187,63 @@ Item {
             root.height = 700
         }
 
+        // A "more" page of n songs in one shelf, made from the recorded shape.
+        function longAnswer(n) {
+            const answer = JSON.parse(service.ownFixture("more_first.json"))
+            const shelf = answer.contents.tabbedSearchResultsRenderer.tabs[0].tabRenderer.content
+                .sectionListRenderer.contents[0].musicShelfRenderer
+            const row = JSON.stringify(shelf.contents[0])
+            shelf.contents = []
+            for (let i = 0; i < n; ++i)
+                shelf.contents.push(JSON.parse(row.split("m1").join("r" + i).split("More one").join("Row " + i)))
+            delete shelf.continuations
+            return JSON.stringify(answer)
+        }
+
+        // 500 results are 500 rows of one list, of which only about a
+        // screenful is built, at the top and at the end alike.
+        function test_aLongResultBuildsOnlyTheRowsInView() {
+            service.answer("params:SONGS", longAnswer(500))
+            const page = makePage(service.moreExtra("daft punk", "SONGS"))
+            const results = findChild(page, "searchResults")
+            tryVerify(() => results.count === 500)
+            tryVerify(() => rows(page, "songTile").length > 0)
+            waitForRendering(root)
+            const screenful = Math.ceil(results.height / rows(page, "songTile")[0].height)
+            verify(rows(page, "songTile").length <= 2 * screenful + 2,
+                   rows(page, "songTile").length + " rows built for a screenful of " + screenful)
+            results.positionViewAtEnd()
+            tryVerify(() => rows(page, "songTile").some(tile => tile.model.title === "Row 499"))
+            verify(rows(page, "songTile").length <= 2 * screenful + 2)
+            verify(!rows(page, "songTile").some(tile => tile.model.title === "Row 0"), "the first rows have gone")
+            // A tap on a row built late acts on its own song.
+            const last = rows(page, "songTile").find(tile => tile.model.title === "Row 499")
+            waitForRendering(root)
+            mouseClick(last)
+            compare(actions.played[actions.played.length - 1], "r499")
+        }
+
+        // Tab and Shift+Tab walk the rows in the list's order, well past the
+        // rows built at first, scrolling each into view.
+        function test_tabWalksTheRowsInTheirOrder() {
+            service.answer("params:SONGS", longAnswer(40))
+            const page = makePage(service.moreExtra("daft punk", "SONGS"))
+            const results = findChild(page, "searchResults")
+            tryVerify(() => rows(page, "songTile").some(tile => tile.model.title === "Row 0"))
+            const focused = () => page.Window.activeFocusItem
+            rows(page, "songTile").find(tile => tile.model.title === "Row 0").forceActiveFocus(Qt.TabFocusReason)
+            for (let i = 1; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                compare(focused().model.title, "Row " + i)
+                verify(focused().mapToItem(results, 0, 0).y >= -0.5, "row " + i + " is in view")
+                verify(focused().mapToItem(results, 0, focused().height).y <= results.height + 0.5)
+            }
+            for (let i = 38; i >= 0; --i) {
+                keyClick(Qt.Key_Backtab)
+                compare(focused().model.title, "Row " + i)
+            }
+        }
+
         function test_goingOfflineAndBackOnTheSearchTab() {
             const page = makePage()
             const field = findChild(page, "searchField")
