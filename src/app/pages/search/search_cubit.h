@@ -57,7 +57,7 @@ class SuggestionListModel : public tunora::app::ItemListModel {
     QHash<int, QByteArray> roleNames() const override;
 };
 
-class SearchCubit : public PageCubit, public QQmlParserStatus {
+class SearchCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
