@@ -245,6 +245,7 @@ const char* kSearchGallery = R"(
 import QtQuick
 import QtQuick.Window
 import Tunora.App
+import Tunora.L10n
 Window {
     id: window
     visible: true
@@ -252,7 +253,14 @@ Window {
     height: 800
     color: AppTheme.background
     property var extra
-    SearchPage { anchors.fill: parent; extra: window.extra; title: "Search" }
+    // Mirrored for a right-to-left language, as the program's root is.
+    SearchPage {
+        anchors.fill: parent
+        extra: window.extra
+        title: "Search"
+        LayoutMirroring.enabled: S.rightToLeft
+        LayoutMirroring.childrenInherit: true
+    }
 }
 )";
 
@@ -312,7 +320,8 @@ int searchScenes(const QDir& out) {
                    {"search-light-700", false, 700, "en-IN"},
                    {"search-dark-700", true, 700, "en-IN"},
                    {"search-light-420", false, 420, "en-IN"},
-                   {"search-dark-420", true, 420, "en-IN"}},
+                   {"search-dark-420", true, 420, "en-IN"},
+                   {"search-urdu-700", false, 700, "ur"}},
                   800,
                   1200},
                  // The field focused again and turned to (as a click into it
