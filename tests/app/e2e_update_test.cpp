@@ -16,6 +16,7 @@
 #include "platform/share/url_opener.h"
 #include "services/settings/settings_manager.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -121,16 +122,19 @@ TEST_F(UpdateEndToEnd, TheAutomaticCheckOffersTheUpdateOverTheWholeShellOnce) {
 TEST_F(UpdateEndToEnd, TheManualCheckCoversTheSettingsBranchOnly) {
     ASSERT_NO_FATAL_FAILURE(toSettings());
     test::FakeRoute slow = feed(R"({"version": "1.2"})");
-    slow.delay = 1500ms;
+    // Long enough for the looks and clicks below, on a busy machine too.
+    slow.delay = 4000ms;
     releases().on("GET", kFeed, slow);
     app::UpdateCheck::instance().manualCheck();
-    QQuickItem* checking = nullptr;
+    // Held weakly: the dialog goes once the check ends.
+    QPointer<QQuickItem> checking;
     ASSERT_TRUE(test::runUntil(
         [&] { return (checking = in(u"branchUpdateDialogs3"_s, u"updateCheckingDialog"_s)) != nullptr; }));
     EXPECT_EQ(textOf(findItem(checking, u"updateCheckingText"_s)), u"Checking for updates\u2026"_s);
     EXPECT_TRUE(app::UpdateCheck::instance().checking());
     shoot(u"e2e-update-checking-1280"_s);
     // A click on its barrier keeps it.
+    ASSERT_TRUE(checking);
     click(window_, findItem(checking, u"updateBarrier"_s), 0.1);
     EXPECT_NE(in(u"branchUpdateDialogs3"_s, u"updateCheckingDialog"_s), nullptr);
     // The rail still works while it runs.
