@@ -19,7 +19,10 @@ set(TUNORA_CATALOGUE_CLIENT_SECRET "" CACHE STRING "Catalogue service client sec
 set(TUNORA_CHART_PAGES_HOST "https://www.billboard.com" CACHE STRING "Chart pages host")
 set(TUNORA_CHART_DEFAULT_ICON "https://www.billboard.com/wp-content/themes/vip/pmc-billboard-2021/assets/app/icons/icon-512x512.png" CACHE STRING "Cover of a chart entry without an image (a square 512 by 512 icon)")
 set(TUNORA_FONT_FOLDER "${PROJECT_SOURCE_DIR}/build/fonts/poppins" CACHE PATH "Folder of the program's font files (scripts/fetch-fonts)")
-set(TUNORA_RELEASE_FEED_URL "" CACHE STRING "Address of the release feed document")
+set(TUNORA_RELEASE_FEED_URL "" CACHE STRING "Address of the release feed document (empty: no update check is sent)")
+set(TUNORA_DOWNLOAD_PAGE_URL "" CACHE STRING "Address of the program's download page, offered with an update")
+set(TUNORA_SUPPORT_URL "" CACHE STRING "Address of the page that supports the project")
+set(TUNORA_REPOSITORY_URL "" CACHE STRING "Address of the program's source repository")
 set(TUNORA_AUDIO_OUTPUT "" CACHE STRING "libmpv audio output (empty: libmpv chooses)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in

@@ -36,6 +36,18 @@ TEST(BottomMessage, MessagesFollowOneAnother) {
     messages.setDuration(BottomMessage::kDuration);
 }
 
+TEST(BottomMessage, AMessageMayStayForItsOwnDuration) {
+    BottomMessage& messages = BottomMessage::instance();
+    messages.setDuration(30ms);
+    messages.showText(u"longer"_s, 60ms);
+    messages.showText(u"usual"_s);
+    EXPECT_EQ(messages.shownFor(), 60ms);
+    ASSERT_TRUE(test::runUntil([&] { return messages.text() == u"usual"_s; }));
+    EXPECT_EQ(messages.shownFor(), 30ms);
+    ASSERT_TRUE(test::runUntil([&] { return !messages.showing(); }));
+    messages.setDuration(BottomMessage::kDuration);
+}
+
 TEST(StringMani, BreakWordPutsAZeroWidthSpaceAfterEveryCodePoint) {
     const QString zw(QChar(0x200B));
     struct Case {

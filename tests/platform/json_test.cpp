@@ -22,6 +22,13 @@ TEST(Json, KeyOrderAndNumberKindsSurviveParseAndWrite) {
     EXPECT_EQ(parseJson(QByteArrayView(writeJson(v))), v);
 }
 
+TEST(Json, AnEmptyInputIsAMalformedDocument) {
+    // An empty body arrives as a view without any bytes behind it.
+    EXPECT_THROW(parseJson(QByteArrayView()), JsonError);
+    EXPECT_THROW(parseJson(QByteArrayView(QByteArray())), JsonError);
+    EXPECT_THROW(parseJson(QString()), JsonError);
+}
+
 TEST(Json, ALeadingByteOrderMarkInATextIsKept) {
     const Value v =
         parseJson(QByteArrayView("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\",\"a\":\"\\ufeffw\"}"));

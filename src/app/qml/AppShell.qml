@@ -3,6 +3,7 @@ import Tunora.State
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tunora.L10n
+import Tunora.Views
 
 // The frame around the four branches: a navigation rail from 450 pixels
 // wide, a navigation bar below; the current branch's pages; the mini
@@ -11,6 +12,9 @@ Item {
     id: shell
     readonly property bool wide: width >= AppTheme.railBreakpoint
     readonly property int barHeight: wide ? 0 : AppTheme.navigationBarHeight
+
+    // Once per run, when the shell is first shown.
+    Component.onCompleted: UpdateCheck.autoCheck()
 
     readonly property var destinations: [
         { label: S.Home, icon: AdaptiveIcons.home },

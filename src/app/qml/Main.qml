@@ -39,6 +39,13 @@ ApplicationWindow {
             enabled: !player.covers
         }
 
+        // The automatic update check's dialog, over the whole shell.
+        UpdateDialogHost {
+            objectName: "shellUpdateDialogs"
+            anchors.fill: parent
+            branch: -1
+        }
+
         // "/player": slides in from below over the shell, 300 ms each way.
         // The page exists while open and while it slides out, never before
         // it was first opened: while the bindings are first evaluated y may

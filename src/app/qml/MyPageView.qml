@@ -33,9 +33,20 @@ Item {
                             branchLoader.active = true
                     }
                 }
-                sourceComponent: BranchNavigator {
-                    objectName: "branch" + branchLoader.index
-                    branch: branchLoader.index
+                sourceComponent: FocusScope {
+                    BranchNavigator {
+                        objectName: "branch" + branchLoader.index
+                        anchors.fill: parent
+                        focus: true
+                        branch: branchLoader.index
+                    }
+                    // The manual update check's dialogs cover the branch
+                    // it was asked from, not the rail.
+                    UpdateDialogHost {
+                        objectName: "branchUpdateDialogs" + branchLoader.index
+                        anchors.fill: parent
+                        branch: branchLoader.index
+                    }
                 }
             }
         }

@@ -6,7 +6,6 @@ namespace tunora::app {
 
 BottomMessage::BottomMessage() {
     timer_.setSingleShot(true);
-    timer_.setInterval(kDuration);
     connect(&timer_, &QTimer::timeout, this, &BottomMessage::showNext);
 }
 
@@ -21,8 +20,10 @@ BottomMessage* BottomMessage::create(QQmlEngine*, QJSEngine*) {
     return messages;
 }
 
-void BottomMessage::showText(const QString& text) {
-    queue_.push_back(text);
+void BottomMessage::showText(const QString& text) { showText(text, duration_); }
+
+void BottomMessage::showText(const QString& text, std::chrono::milliseconds duration) {
+    queue_.push_back({text, duration});
     if (!showing_) {
         showNext();
     }
@@ -35,10 +36,12 @@ void BottomMessage::showNext() {
         Q_EMIT textChanged();
         return;
     }
-    current_ = std::move(queue_.front());
+    current_ = std::move(queue_.front().text);
+    const std::chrono::milliseconds duration = queue_.front().duration;
     queue_.pop_front();
     showing_ = true;
-    timer_.start();
+    shownFor_ = duration;
+    timer_.start(duration);
     Q_EMIT textChanged();
 }
 

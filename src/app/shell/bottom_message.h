@@ -2,7 +2,8 @@
 
 // BottomMessage: the one way a short result message is shown. showText()
 // queues the text; the window shows one message at a time, each for
-// `duration` (1500 ms), and the next one follows when it closes. QML reads
+// its duration (1500 ms unless the caller gives another), and the next one
+// follows when it closes. QML reads
 // the singleton `BottomMessage` (`text`, `showing`) and calls
 // BottomMessage.showText(text).
 
@@ -33,12 +34,16 @@ class BottomMessage : public QObject {
     static BottomMessage* create(QQmlEngine*, QJSEngine*);
 
     Q_INVOKABLE void showText(const QString& text);
+    void showText(const QString& text, std::chrono::milliseconds duration);
 
     QString text() const { return showing_ ? current_ : QString(); }
     bool showing() const { return showing_; }
+    // How long the message shown now stays.
+    std::chrono::milliseconds shownFor() const { return shownFor_; }
     // Messages waiting behind the one shown.
     std::size_t waiting() const { return queue_.size(); }
-    void setDuration(std::chrono::milliseconds duration) { timer_.setInterval(duration); }
+    // The duration of the messages shown without one of their own.
+    void setDuration(std::chrono::milliseconds duration) { duration_ = duration; }
 
   Q_SIGNALS:
     void textChanged();
@@ -49,7 +54,13 @@ class BottomMessage : public QObject {
     BottomMessage();
     void showNext();
 
-    std::deque<QString> queue_;
+    struct Queued {
+        QString text;
+        std::chrono::milliseconds duration;
+    };
+    std::deque<Queued> queue_;
+    std::chrono::milliseconds duration_ = kDuration;
+    std::chrono::milliseconds shownFor_{0};
     QString current_;
     bool showing_ = false;
     QTimer timer_;

@@ -110,7 +110,7 @@ class Program {
     std::shared_ptr<services::DownloadManager> downloads;
     std::shared_ptr<services::LyricsService> lyrics;
     std::shared_ptr<services::ServiceAddresses> addresses;
-    std::shared_ptr<DesktopUrlOpener> urls;
+    std::shared_ptr<UrlOpener> urls;
     // Outlives the engine, which uses it without owning it.
     std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -282,7 +282,7 @@ Task<> start(Program& program, StartupOptions options) {
     // open a web page (file storage holds the first two as well).
     sl().registerSingleton<ShareInterface>(program.share, u"ShareInterface"_s);
     sl().registerSingleton<FilePicker>(program.picker, u"FilePicker"_s);
-    program.urls = std::make_shared<DesktopUrlOpener>();
+    program.urls = options.urlOpener ? options.urlOpener : std::make_shared<DesktopUrlOpener>();
     sl().registerSingleton<UrlOpener>(program.urls, u"UrlOpener"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
@@ -357,6 +357,7 @@ StartupOptions StartupOptions::fromEnvironment() {
     options.chartsHost = environment("TUNORA_CHARTS_HOST");
     options.chartPagesHost = environment("TUNORA_CHART_PAGES_HOST");
     options.releaseFeed = environment("TUNORA_RELEASE_FEED_URL");
+    options.downloadPage = environment("TUNORA_DOWNLOAD_PAGE_URL");
     options.catalogueApiBase = environment("TUNORA_CATALOGUE_API_BASE");
     options.catalogueTokenUrl = environment("TUNORA_CATALOGUE_TOKEN_URL");
     options.audioOutput = environment("TUNORA_AUDIO_OUTPUT");
@@ -376,6 +377,9 @@ services::ServiceAddresses serviceAddressesOf(const StartupOptions& options) {
     }
     if (options.releaseFeed) {
         addresses.setReleaseFeed(*options.releaseFeed);
+    }
+    if (options.downloadPage) {
+        addresses.setDownloadPage(*options.downloadPage);
     }
     if (options.catalogueApiBase) {
         addresses.setCatalogueApiBase(*options.catalogueApiBase);

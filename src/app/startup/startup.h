@@ -19,6 +19,10 @@
 
 class QQuickWindow;
 
+namespace tunora {
+class UrlOpener;
+}
+
 namespace tunora::app {
 
 struct StartupOptions {
@@ -40,6 +44,8 @@ struct StartupOptions {
     std::optional<QString> chartsHost;
     std::optional<QString> chartPagesHost;
     std::optional<QString> releaseFeed;
+    // The download page an update offers.
+    std::optional<QString> downloadPage;
     std::optional<QString> catalogueApiBase;
     std::optional<QString> catalogueTokenUrl;
     // libmpv's audio output ("pcm", "null", ...) instead of the build's
@@ -56,10 +62,12 @@ struct StartupOptions {
     // The folder under which "Tunora" (downloads, backups) is made; the
     // platform's Downloads folder when unset.
     std::optional<QString> downloadsFolder;
+    // Opens addresses in place of the desktop's browser (a test's fake).
+    std::shared_ptr<UrlOpener> urlOpener;
 
     // Reads TUNORA_DATA_DIR, TUNORA_MUSIC_ORIGIN, TUNORA_VIDEO_ORIGIN,
     // TUNORA_LYRICS_BASE, TUNORA_CHARTS_HOST, TUNORA_CHART_PAGES_HOST,
-    // TUNORA_RELEASE_FEED_URL, TUNORA_CATALOGUE_API_BASE,
+    // TUNORA_RELEASE_FEED_URL, TUNORA_DOWNLOAD_PAGE_URL, TUNORA_CATALOGUE_API_BASE,
     // TUNORA_CATALOGUE_TOKEN_URL, TUNORA_AUDIO_OUTPUT, TUNORA_AUDIO_FILE,
     // TUNORA_FONT_DIR and TUNORA_DOWNLOADS_DIR. An empty variable counts as
     // unset.

@@ -584,7 +584,10 @@ Value parseJson(QByteArrayView utf8) {
     if (padded.size() < n + simdjson::SIMDJSON_PADDING) {
         padded.resize(n + simdjson::SIMDJSON_PADDING);
     }
-    std::memcpy(padded.data(), utf8.data(), n);
+    // An empty view may carry no pointer at all, which memcpy must not get.
+    if (n > 0) {
+        std::memcpy(padded.data(), utf8.data(), n);
+    }
     std::memset(padded.data() + n, 0, simdjson::SIMDJSON_PADDING);
     if (!parser.implementation || parser.implementation->capacity() < std::max<std::size_t>(n, 1)) {
         if (const simdjson::error_code error =

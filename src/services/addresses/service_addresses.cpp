@@ -16,8 +16,12 @@ QString withoutTrailingSlashes(QString text) {
 }  // namespace
 
 ServiceAddresses ServiceAddresses::fromBuild() {
-    return {devuduv::ChartsConfig::fromBuild(), SpotifyConfig::fromBuild(),
-            QUrl(QString::fromUtf8(build::kReleaseFeedUrl))};
+    return {devuduv::ChartsConfig::fromBuild(),
+            SpotifyConfig::fromBuild(),
+            QUrl(QString::fromUtf8(build::kReleaseFeedUrl)),
+            QUrl(QString::fromUtf8(build::kDownloadPageUrl)),
+            QUrl(QString::fromUtf8(build::kSupportUrl)),
+            QUrl(QString::fromUtf8(build::kRepositoryUrl))};
 }
 
 void ServiceAddresses::setChartsHost(const QString& host) {
@@ -41,5 +45,7 @@ void ServiceAddresses::setCatalogueApiBase(const QString& base) {
 void ServiceAddresses::setCatalogueTokenUrl(const QString& url) { catalogue.tokenUrl = QUrl(url); }
 
 void ServiceAddresses::setReleaseFeed(const QString& url) { releaseFeed = QUrl(url); }
+
+void ServiceAddresses::setDownloadPage(const QString& url) { downloadPage = QUrl(url); }
 
 }  // namespace tunora::services

@@ -3,8 +3,10 @@
 // ServiceAddresses: where the services live that are made where they are
 // used rather than once at start-up: the charts (the home and chart pages),
 // the catalogue service (one per import) and the release feed (the update
-// check). Start-up keeps the run's one set, the build's addresses with what
-// the run names instead, so that a test run sends nothing past the loopback.
+// check), with the pages the program opens in the browser: the download
+// page offered with an update, the support page and the source repository
+// (an empty address opens nothing). Start-up keeps the run's one set, the build's addresses with
+// what the run names instead, so that a test run sends nothing past the loopback.
 
 #include "devuduv/charts/charts_service.h"
 #include "services/spotify/spotify_service.h"
@@ -18,6 +20,9 @@ struct ServiceAddresses {
     devuduv::ChartsConfig charts;
     SpotifyConfig catalogue;
     QUrl releaseFeed;
+    QUrl downloadPage;
+    QUrl supportPage;
+    QUrl repository;
 
     static ServiceAddresses fromBuild();
 
@@ -33,6 +38,7 @@ struct ServiceAddresses {
     void setCatalogueApiBase(const QString& base);
     void setCatalogueTokenUrl(const QString& url);
     void setReleaseFeed(const QString& url);
+    void setDownloadPage(const QString& url);
 };
 
 }  // namespace tunora::services

@@ -1,0 +1,291 @@
+// The library page, the Saved section's root, as a user drives it through
+// the real window over a real store in a temporary folder: the three cards
+// of an empty store, counts that rise as the boxes change without the grid
+// moving or rebuilding its cards, a playlist made with the create window
+// that opens its details page by a click, Enter on the keyboard and its
+// window by a right click, a saved page that opens its browse page, one
+// without an endpoint that opens nothing, and the import window.
+//
+// Screenshots at 1280, 700 and 420 wide, light and dark, and in Urdu are
+// written beside the other end-to-end ones.
+#include "e2e_kit.h"
+
+#include "app/pages/library/library_cubit.h"
+#include "app/registry/service_locator.h"
+#include "app/router/router.h"
+#include "app/views/value_variant.h"
+#include "generated/l10n/accessor_base.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "services/settings/settings_manager.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::e2e {
+namespace {
+
+class Session final : public EndToEnd {
+  public:
+    Session() {
+        SetUp();
+        program = test::run(app::startProgram(options()), 60s);
+    }
+    void TestBody() override {}
+    // Fails the case when any request so far left the loopback.
+    void checkLoopback() { EndToEnd::TearDown(); }
+    FakeMusicService& music() { return music_; }
+    app::ProgramHandle program;
+};
+
+Value json(const char* text) { return parseJson(QByteArrayView(text)); }
+
+class LibraryEndToEnd : public ::testing::Test {
+  protected:
+    static void TearDownTestSuite() { session_.reset(); }
+
+    void SetUp() override {
+        if (!session_) {
+            session_ = std::make_unique<Session>();
+        }
+        window_ = app::programWindow(*session_->program);
+        ASSERT_NE(window_, nullptr);
+        for (const char* name : {"LIBRARY", "FAVOURITES", "DOWNLOADS", "SONG_HISTORY"}) {
+            test::run(larder::Larder().box(QString::fromLatin1(name))->clear());
+        }
+        setDark(false);
+        window_->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        root_ = window_->contentItem();
+        app::Router::instance().reset();
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"rail2"_s) != nullptr; })) << "no rail";
+        click(window_, findItem(root_, u"rail2"_s));
+        ASSERT_TRUE(test::runUntil([&] { return (page_ = findItem(root_, u"libraryPage"_s)) != nullptr; }))
+            << "the Saved section shows no library page";
+        holder_ = page_->findChild<app::LibraryCubit*>();
+        ASSERT_NE(holder_, nullptr);
+        ASSERT_TRUE(test::runUntil([&] { return cards().size() == 3; }));
+    }
+    void TearDown() override {
+        QTest::keyClick(window_, Qt::Key_Escape);
+        test::drainEvents();
+        session_->checkLoopback();
+    }
+
+    static void setDark(bool dark) {
+        auto& settings = app::sl().get<services::SettingsManager>();
+        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
+    }
+    void put(const char* box, const QString& key, Value value) {
+        test::run(larder::Larder().box(QString::fromLatin1(box))->put(key, std::move(value)));
+    }
+    // The cards on screen, in grid order.
+    std::vector<QQuickItem*> cards() {
+        std::vector<QQuickItem*> found;
+        findItem(page_, u"libraryCard"_s, [&](QQuickItem* item) {
+            found.push_back(item);
+            return false;
+        });
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        return found;
+    }
+    QString subtitleOf(QQuickItem* card) {
+        QQuickItem* text = findItem(card, u"libraryCardSubtitle"_s);
+        return text ? text->property("text").toString() : QString();
+    }
+    QString titleOf(QQuickItem* card) {
+        QQuickItem* text = findItem(card, u"libraryCardTitle"_s);
+        return text ? text->property("text").toString() : QString();
+    }
+    QQuickItem* cardTitled(const QString& title) {
+        for (QQuickItem* card : cards()) {
+            if (titleOf(card) == title) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+    QString topPath() {
+        const QVariantList stack = app::Router::instance().stack(2);
+        return stack.isEmpty() ? QString() : stack.last().toMap().value(u"path"_s).toString();
+    }
+    void shoot(const QString& name) {
+        test::drainEvents();
+        QTest::qWait(300);
+        screenshot(window_, name);
+    }
+
+    static inline std::unique_ptr<Session> session_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* root_ = nullptr;
+    QQuickItem* page_ = nullptr;
+    app::LibraryCubit* holder_ = nullptr;
+};
+
+TEST_F(LibraryEndToEnd, AnEmptyStoreShowsTheThreeCardsWithoutSongs) {
+    const std::vector<QQuickItem*> shown = cards();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(titleOf(shown[0]), u"Favourites"_s);
+    EXPECT_EQ(titleOf(shown[1]), u"Downloads"_s);
+    EXPECT_EQ(titleOf(shown[2]), u"History"_s);
+    for (QQuickItem* card : shown) {
+        EXPECT_EQ(subtitleOf(card), u"No Songs"_s);
+    }
+    QQuickItem* title = findItem(page_, u"libraryTitle"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), u"Saved"_s);
+    shoot(u"e2e-library-empty-1280"_s);
+}
+
+TEST_F(LibraryEndToEnd, CountsRiseLiveWithoutTheGridRebuildingOrMoving) {
+    // Enough records to scroll, then the grid scrolled down a little.
+    for (int i = 0; i < 30; ++i) {
+        put("LIBRARY", u"CSTMPL17000000000%1"_s.arg(i, 2, 10, QChar(u'0')),
+            Map{{u"title"_s, u"List %1"_s.arg(i)}, {u"isPredefined"_s, false}, {u"songs"_s, List()}});
+    }
+    ASSERT_TRUE(test::runUntil([&] { return holder_->cards()->rowCount() == 33; }));
+    QQuickItem* grid = findItem(page_, u"libraryGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseMove(window_, centreOf(grid));
+    QPoint at = centreOf(grid);
+    QWheelEvent wheel(QPointF(at), window_->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window_, &wheel);
+    ASSERT_TRUE(
+        test::runUntil([&] { return grid->property("contentY").toReal() > 0 && !grid->property("moving").toBool(); }));
+    const qreal contentY = grid->property("contentY").toReal();
+    std::vector<QQuickItem*> before = cards();
+
+    put("FAVOURITES", u"a"_s, json(R"({"videoId": "a", "title": "A"})"));
+    put("SONG_HISTORY", u"a"_s, json(R"({"videoId": "a"})"));
+    put("SONG_HISTORY", u"b"_s, json(R"({"videoId": "b"})"));
+    put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADING"})"));
+    ASSERT_TRUE(test::runUntil([&] { return holder_->historyCount() == 2 && holder_->favouritesCount() == 1; }));
+    EXPECT_EQ(holder_->downloadsCount(), 0);
+    put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADED"})"));
+    ASSERT_TRUE(test::runUntil([&] { return holder_->downloadsCount() == 1; }));
+    test::drainEvents();
+
+    EXPECT_EQ(grid->property("contentY").toReal(), contentY) << "the grid moved";
+    EXPECT_EQ(cards(), before) << "the cards were made again";
+    grid->setProperty("contentY", 0);
+    ASSERT_TRUE(test::runUntil([&] { return subtitleOf(cards()[2]) == u"2 Songs"_s; }));
+    EXPECT_EQ(subtitleOf(cards()[0]), u"1 Song"_s);
+    EXPECT_EQ(subtitleOf(cards()[1]), u"1 Song"_s);
+    shoot(u"e2e-library-counts-1280"_s);
+}
+
+TEST_F(LibraryEndToEnd, APlaylistMadeInTheCreateWindowOpensFromTheGrid) {
+    click(window_, findItem(page_, u"libraryCreate"_s));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (field = findItem(root_, u"playlistNameField"_s)) != nullptr; }));
+    click(window_, field);
+    typeText(window_, u"Road trip"_s);
+    click(window_, findItem(root_, u"createButton"_s));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (card = cardTitled(u"Road trip"_s)) != nullptr; }));
+    EXPECT_EQ(subtitleOf(card), u"No Songs"_s);
+
+    // A right click, once the create window has gone: its playlist window.
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"playlistNameField"_s) == nullptr; }));
+    ASSERT_TRUE(waitForRest(window_, card));
+    QTest::mouseClick(window_, Qt::RightButton, Qt::NoModifier, centreOf(card));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) != nullptr; })) << "no playlist window";
+    shoot(u"e2e-library-playlist-window-1280"_s);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) == nullptr; }));
+
+    // A click: its details page, by its library key.
+    click(window_, card);
+    ASSERT_TRUE(test::runUntil([&] { return topPath() == u"/saved/playlist_details"_s; }));
+    const QVariantList stack = app::Router::instance().stack(2);
+    const Value extra = app::fromVariant(stack.last().toMap().value(u"extra"_s));
+    EXPECT_TRUE(extra[u"playlistkey"_s].textOr().startsWith(u"CSTMPL"_s));
+    app::Router::instance().pop();
+    ASSERT_TRUE(test::runUntil([&] { return topPath() == u"/saved"_s; }));
+
+    // The keyboard: Tab to the card, Enter.
+    ASSERT_TRUE(test::runUntil([&] { return (card = cardTitled(u"Road trip"_s)) != nullptr && card->isVisible(); }));
+    card->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(test::runUntil([&] { return topPath() == u"/saved/playlist_details"_s; }));
+    QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::runUntil([&] { return topPath() == u"/saved"_s; }));
+}
+
+TEST_F(LibraryEndToEnd, ASavedPageOpensItsBrowsePageAndOneWithoutAnEndpointNothing) {
+    put("LIBRARY", u"MPREalbum"_s,
+        json(R"({"title": "<b>Album</b> with a very long title that goes on and on and on", "subtitle": "Band",
+                 "isPredefined": true, "playlistId": "MPREalbum", "endpoint": {"browseId": "MPREalbum"},
+                 "thumbnails": [{"url": "http://127.0.0.1:9/w540-h225/cover.jpg"}]})"));
+    put("LIBRARY", u"MPREbroken"_s, json(R"({"title": "Restored", "isPredefined": true, "endpoint": "MPRE"})"));
+    QQuickItem* broken = nullptr;
+    QQuickItem* album = nullptr;
+    ASSERT_TRUE(test::runUntil([&] {
+        return (broken = cardTitled(u"Restored"_s)) != nullptr &&
+               (album = cardTitled(u"<b>Album</b> with a very long title that goes on and on and on"_s)) != nullptr;
+    }));
+    EXPECT_EQ(subtitleOf(album), u"Band"_s);
+    EXPECT_EQ(subtitleOf(broken), QString());
+    shoot(u"e2e-library-saved-1280"_s);
+
+    click(window_, broken);
+    test::drainEvents();
+    EXPECT_EQ(topPath(), u"/saved"_s) << "a record without an endpoint opened a page";
+
+    // The browse page's route lives in the Home branch, which the push
+    // shows.
+    click(window_, album);
+    ASSERT_TRUE(test::runUntil([&] { return app::Router::instance().location() == u"/browse"_s; }));
+    const int branch = app::Router::instance().currentBranch();
+    const Value extra = app::fromVariant(app::Router::instance().stack(branch).last().toMap().value(u"extra"_s));
+    EXPECT_EQ(extra, json(R"({"endpoint": {"browseId": "MPREalbum"}})"));
+    app::Router::instance().pop();
+    EXPECT_EQ(topPath(), u"/saved"_s);
+}
+
+TEST_F(LibraryEndToEnd, TheImportButtonOpensTheImportWindow) {
+    click(window_, findItem(page_, u"libraryImport"_s));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"importLinkField"_s) != nullptr; }));
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"importLinkField"_s) == nullptr; }));
+}
+
+TEST_F(LibraryEndToEnd, LooksRightAtEveryWidthInBothThemesAndInUrdu) {
+    put("FAVOURITES", u"a"_s, json(R"({"videoId": "a", "title": "A"})"));
+    // The mosaic's pictures from the loopback music service's artwork.
+    const QString art = session_->music().server.url(u"/art/"_s).toString();
+    List songs;
+    for (const QString& id : {u"a"_s, u"b"_s, u"c"_s}) {
+        songs.append(Map{{u"videoId"_s, id}, {u"thumbnails"_s, List{Map{{u"url"_s, art + id + u"=w60-h60"_s}}}}});
+    }
+    put("LIBRARY", u"CSTMPL1700000000000"_s,
+        Map{{u"title"_s, u"Mine"_s}, {u"isPredefined"_s, false}, {u"songs"_s, songs}});
+    put("LIBRARY", u"VLsaved"_s,
+        json(R"({"title": "A saved playlist whose title is long enough to be cut", "subtitle": "Someone • 12 songs",
+                 "isPredefined": true, "endpoint": {"browseId": "VLsaved"}})"));
+    ASSERT_TRUE(test::runUntil([&] { return cards().size() == 5; }));
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        for (const int width : {1280, 700, 420}) {
+            window_->resize(width, 800);
+            shoot(u"e2e-library-%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s).arg(width));
+        }
+    }
+    setDark(false);
+    window_->resize(1280, 800);
+    l10n::applyInterfaceLanguage(u"ur"_s);
+    shoot(u"e2e-library-urdu-1280"_s);
+    l10n::applyInterfaceLanguage(u"en"_s);
+}
+
+}  // namespace
+}  // namespace tunora::e2e
