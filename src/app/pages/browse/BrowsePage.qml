@@ -74,6 +74,15 @@ FocusScope {
                     header: Item {
                         width: shelves.width
                         height: cubit.hasHeaderCard ? headerCard.height + BrowseTheme.contentPadding : 0
+                        // A card that grows (a narrower window, an opened
+                        // description) grows upwards in a list; seen from
+                        // the top, the page stays at its top.
+                        property real lastHeight: 0
+                        onHeightChanged: {
+                            if (shelves.contentY - shelves.originY <= Math.abs(height - lastHeight) + 1)
+                                shelves.positionViewAtBeginning()
+                            lastHeight = height
+                        }
                         BrowseHeader {
                             id: headerCard
                             visible: cubit.hasHeaderCard
@@ -97,7 +106,9 @@ FocusScope {
                 id: titleText
                 objectName: "browseTitle"
                 anchors.fill: parent
-                rightPadding: AppTheme.iconButtonSize + AppTheme.spacing
+                readonly property real clearance: AppTheme.iconButtonSize + AppTheme.spacing
+                leftPadding: LayoutMirroring.enabled ? clearance : 0
+                rightPadding: LayoutMirroring.enabled ? 0 : clearance
                 text: cubit.state === PageCubit.Success ? cubit.title : ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
