@@ -378,6 +378,44 @@ TEST_F(BrowsePageEndToEnd, MarkupAndVeryLongTextShowAsWrittenAndLoadNothing) {
     EXPECT_TRUE(test::runUntil([&] { return body->property("truncated").toBool(); }));
 }
 
+TEST_F(BrowsePageEndToEnd, TheCardsButtonsAnswerTheKeyboardAndThePlaylistWindowTogglesTheCard) {
+    ASSERT_NO_FATAL_FAILURE(openFromSearch(u"Loopback Mix"_s));
+    ASSERT_TRUE(waitForTitle(u"Loopback Mix"_s));
+    ASSERT_TRUE(waitForItem(u"libraryToggle"_s));
+    QQuickItem* toggle = item(u"libraryToggle"_s);
+    // Tab walks to the library toggle; Space presses it.
+    for (int i = 0; i < 40 && !toggle->hasActiveFocus(); ++i) {
+        QTest::keyClick(window_, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(toggle->hasActiveFocus()) << "Tab never reaches the library toggle";
+    QTest::keyClick(window_, Qt::Key_Space);
+    ASSERT_TRUE(test::runUntil([&] { return messages_.contains(u"Added to Library"_s); }));
+    EXPECT_TRUE(test::runUntil([&] { return toggle->property("iconName").toString() == u"library_add_check"_s; }));
+
+    // On to the more button; Enter opens the playlist window, whose library
+    // row removes the playlist and flips the card's icon.
+    QQuickItem* more = item(u"browseMore"_s);
+    for (int i = 0; i < 5 && !more->hasActiveFocus(); ++i) {
+        QTest::keyClick(window_, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(more->hasActiveFocus());
+    QTest::keyClick(window_, Qt::Key_Return);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (row = findItem(root_, u"libraryRow"_s)) != nullptr; }))
+        << "no playlist window";
+    screenshot(window_, u"e2e-browse-playlist-window"_s);
+    click(window_, row);
+    // Removing asks first: the confirm sheet's done button.
+    QQuickItem* done = nullptr;
+    if (test::runUntil([&] { return (done = findItem(root_, u"confirmDone"_s)) != nullptr; }, 3s)) {
+        click(window_, done);
+    }
+    EXPECT_TRUE(test::runUntil([&] { return messages_.contains(u"Removed from Library"_s); }));
+    EXPECT_TRUE(test::runUntil([&] { return toggle->property("iconName").toString() == u"library_add"_s; }))
+        << "the card did not follow the library";
+    QTest::keyClick(window_, Qt::Key_Escape);
+}
+
 TEST_F(BrowsePageEndToEnd, APageClosedWhileItsAnswerIsHeldStaysClosedWhenItComes) {
     answers_->held.insert(u"UCartist"_s);
     ASSERT_NO_FATAL_FAILURE(openFromSearch(u"Loopback Quartet"_s));

@@ -43,7 +43,8 @@ class DEVuduv;
 
 namespace tunora::app {
 
-class BrowseCubit : public SectionsCubit, public QQmlParserStatus {
+// The base by its full name: QML's tools read it from the type description.
+class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
