@@ -1,6 +1,8 @@
 #include "e2e_kit.h"
 
+#include "app/registry/service_locator.h"
 #include "platform/http/request_log.h"
+#include "services/settings/settings_manager.h"
 #include "tunora/build_config.h"
 
 #include <QBuffer>
@@ -200,6 +202,22 @@ void screenshot(QQuickWindow* window, const QString& name) {
     const QImage image = window->grabWindow();
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(folder + u"/"_s + name + u".png"_s)) << name.toStdString();
+}
+
+void comeToRest(QQuickItem* item) {
+    QPointF last(-1, -1);
+    EXPECT_TRUE(test::runUntil([&] {
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool still = now == last;
+        last = now;
+        QTest::qWait(100);
+        return still;
+    })) << "the page did not come to rest";
+}
+
+void setDarkTheme(bool dark) {
+    auto& settings = app::sl().get<services::SettingsManager>();
+    test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
 }
 
 void typeText(QQuickWindow* window, const QString& text) {

@@ -94,6 +94,11 @@ bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5)
 // Clicks the item once it has come to rest inside the window.
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
+// Runs the loop until the item stays where it is (a new layout turns its
+// pages in), with a failure added when it does not settle.
+void comeToRest(QQuickItem* item);
+// The settings' theme mode: dark, or light.
+void setDarkTheme(bool dark);
 // The user's road to search results: the rail's search destination, a click
 // in the search field, the query typed, Enter. False (with the test failed)
 // when a step finds nothing to act on.

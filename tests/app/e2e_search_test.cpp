@@ -62,7 +62,7 @@ class SearchPageEndToEnd : public ::testing::Test {
         music().server.on("POST", kSuggestions, FakeMusicService::json("{}"));
         music().server.clearRequests();
         test::run(larder::Larder().box(u"SEARCH_HISTORY"_s)->clear());
-        setDark(false);
+        setDarkTheme(false);
         window_->resize(1280, 800);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         root_ = window_->contentItem();
@@ -110,10 +110,6 @@ class SearchPageEndToEnd : public ::testing::Test {
         })) << "no suggestions asked for the whole text";
         ASSERT_TRUE(settled());
     }
-    static void setDark(bool dark) {
-        auto& settings = app::sl().get<services::SettingsManager>();
-        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
-    }
     void type(const QString& text) {
         for (const QChar c : text) {
             QTest::keyClick(window_, c.toLatin1());
@@ -140,28 +136,17 @@ class SearchPageEndToEnd : public ::testing::Test {
         });
         return rows;
     }
-    // Waits until `item` stays where it is: a new layout turns its pages in.
-    void comeToRest(QQuickItem* item) {
-        QPointF last(-1, -1);
-        EXPECT_TRUE(test::runUntil([&] {
-            const QPointF now = item->mapToScene(QPointF(0, 0));
-            const bool still = now == last;
-            last = now;
-            QTest::qWait(100);
-            return still;
-        })) << "the page did not come to rest";
-    }
     // The page in both themes, wide and narrow; ends light at 1280.
     void shootAllWays(const QString& name) {
         for (const bool dark : {false, true}) {
-            setDark(dark);
+            setDarkTheme(dark);
             for (const int width : {1280, 420}) {
                 window_->resize(width, 800);
                 comeToRest(field_);
                 screenshot(window_, u"e2e-search-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
             }
         }
-        setDark(false);
+        setDarkTheme(false);
         window_->resize(1280, 800);
     }
 

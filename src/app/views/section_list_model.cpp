@@ -73,6 +73,16 @@ void SectionListModel::setIsMore(bool isMore) {
     }
 }
 
+void SectionListModel::setFirstShelfFull(bool full) {
+    if (firstShelfFull_ == full) {
+        return;
+    }
+    firstShelfFull_ = full;
+    if (!shelves_.empty()) {
+        Q_EMIT dataChanged(index(0), index(0), {BodyRole});
+    }
+}
+
 void SectionListModel::setRowRules(RowRules rules) {
     rowRules_ = rules;
     for (Shelf& shelf : shelves_) {
@@ -101,7 +111,7 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
             return trailing.isMap() ? trailing[u"text"_s].textOr() : QString();
         }
         case BodyRole:
-            switch (sectionBody(section, isMore_)) {
+            switch (sectionBody(section, isMore_ || (firstShelfFull_ && index.row() == 0))) {
                 case SectionBody::SongPages: return u"songs"_s;
                 case SectionBody::Cards: return u"cards"_s;
                 case SectionBody::Column: return u"column"_s;

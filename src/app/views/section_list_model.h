@@ -56,6 +56,10 @@ class SectionListModel : public QAbstractListModel {
 
     bool isMore() const { return isMore_; }
     void setIsMore(bool isMore);
+    // The first shelf (so also a lone one) shows all its rows in one column,
+    // as a shelf of a "more" page does; the others keep their own form.
+    bool firstShelfFull() const { return firstShelfFull_; }
+    void setFirstShelfFull(bool full);
 
     // The rules of every shelf's rows (see ItemListModel::setRowRules).
     void setRowRules(RowRules rules);
@@ -88,6 +92,7 @@ class SectionListModel : public QAbstractListModel {
     List sections_;
     std::vector<Shelf> shelves_;
     bool isMore_ = false;
+    bool firstShelfFull_ = false;
     RowRules rowRules_ = RowRules::Shelf;
 };
 

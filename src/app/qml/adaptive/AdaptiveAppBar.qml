@@ -16,12 +16,17 @@ Item {
         anchors.leftMargin: AppTheme.spacing / 2
         spacing: AppTheme.spacing
         AdaptiveBackButton {
+            id: back
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.automaticallyImplyLeading && bar.canGoBack
         }
         Loader {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - x
+            // The rest of the row beside the back button. Not `parent.width
+            // - x`: a mirrored row places the title by its width, which would
+            // then follow its own place, and the row would lay itself out
+            // without end.
+            width: parent.width - (back.visible ? back.width + parent.spacing : 0)
             sourceComponent: bar.titleItem ? bar.titleItem : titleText
         }
     }

@@ -1,0 +1,135 @@
+#pragma once
+
+// BrowseCubit: the state holder of the browse page, the page of one endpoint
+// of the music service (an artist, an album, a playlist, a profile, or the
+// list behind a shelf's "more" button).
+//
+// One holder owns everything the page shows: the header, the shelves, the
+// continuation and both loads (the first page and a next page), so the
+// page can never show the answer of one load beside the failure of another.
+// States are SectionsCubit's: Loading, Success (header and shelves, which
+// may both be empty when the request failed in transport: the offline guard
+// then lies over the page), Error with the failure's text.
+//
+// - The route's extra {"endpoint": map, "isMore": bool} is read once, when
+//   the holder is complete; it then loads the endpoint (the client follows
+//   the first continuation itself). An extra whose "endpoint" is not a map
+//   opens nothing: no request, the Error state.
+// - reload() (the offline guard's restore) loads the endpoint again while the
+//   page keeps what it shows, so no Loading state flashes.
+// - The header: the page's "endpoint" followed by every entry of the
+//   answer's "header", the map the card's buttons hand on (a page saved to
+//   the library keeps the endpoint that opens it again).
+// - inLibrary follows the library: recomputed whenever it changes, by this
+//   card's toggle or anywhere else (the playlist window).
+// - playAll(): the message first, then the playlist's songs; a failure to
+//   start them is shown as a message.
+//
+// The client is the registry's music-service client, looked up when the
+// holder is complete.
+
+#include "app/pages/sections_cubit.h"
+#include "platform/value/value.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QMetaObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariant>
+
+namespace tunora::devuduv {
+class DEVuduv;
+}
+
+namespace tunora::app {
+
+// The base by its full name: QML's tools read it from the type description.
+class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    Q_PROPERTY(bool isMore READ isMore NOTIFY extraChanged)
+    // The header's "title", or "": the page's bar shows it.
+    Q_PROPERTY(QString title READ title NOTIFY headerChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
+    Q_PROPERTY(QString secondSubtitle READ secondSubtitle NOTIFY headerChanged)
+    // The description's first line (the text before its first line break).
+    Q_PROPERTY(QString description READ description NOTIFY headerChanged)
+    // The header card shows only for a header with "thumbnails".
+    Q_PROPERTY(bool hasHeaderCard READ hasHeaderCard NOTIFY headerChanged)
+    // An artist's picture is a circle of its first thumbnail; any other
+    // page's a square of its last.
+    Q_PROPERTY(bool isArtist READ isArtist NOTIFY headerChanged)
+    Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY headerChanged)
+    // The header names a playlist: the buttons show.
+    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY headerChanged)
+    // The library toggle shows: a playlist that is not "PRIVATE" nor "LM".
+    Q_PROPERTY(bool showsLibraryToggle READ showsLibraryToggle NOTIFY headerChanged)
+    Q_PROPERTY(bool inLibrary READ inLibrary NOTIFY inLibraryChanged)
+
+  public:
+    explicit BrowseCubit(QObject* parent = nullptr);
+    // A holder of `extra` over `client` (the registry's when null); it
+    // starts its load at once.
+    BrowseCubit(devuduv::DEVuduv* client, Value extra, QObject* parent = nullptr);
+    ~BrowseCubit() override;
+
+    QVariant extra() const { return extra_; }
+    void setExtra(const QVariant& extra);
+    bool isMore() const { return isMore_; }
+    const Value& endpoint() const { return endpoint_; }
+
+    // "endpoint" followed by the header's entries; empty before the first
+    // page and for a page without a header.
+    const Map& header() const { return header_; }
+    QString title() const;
+    QString subtitle() const;
+    QString secondSubtitle() const;
+    QString description() const;
+    bool hasHeaderCard() const;
+    bool isArtist() const;
+    QString imageUrl() const;
+    bool hasPlaylist() const;
+    bool showsLibraryToggle() const;
+    bool inLibrary() const { return inLibrary_; }
+
+    // The card's buttons; each ends once its message is shown.
+    Task<> toggleLibrary();
+    Task<> startPlayAll();
+
+    // The page's actions, started without waiting.
+    Q_INVOKABLE void libraryTapped();
+    Q_INVOKABLE void playAll();
+    Q_INVOKABLE void openPlaylistWindow();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+  Q_SIGNALS:
+    void extraChanged();
+    void headerChanged();
+    void inLibraryChanged();
+
+  protected:
+    Task<Map> firstPage() override;
+    Task<Map> nextPage(QString continuation) override;
+    void firstPageArrived(const Map& result) override;
+    void closing() override;
+
+  private:
+    void followLibrary();
+    void updateInLibrary();
+    devuduv::DEVuduv* client() const;
+
+    devuduv::DEVuduv* client_ = nullptr;
+    QVariant extra_;
+    Value endpoint_;
+    bool isMore_ = false;
+    bool started_ = false;
+    Map header_;
+    bool inLibrary_ = false;
+    QMetaObject::Connection libraryChanges_;
+};
+
+}  // namespace tunora::app
