@@ -16,12 +16,16 @@ Item {
         anchors.leftMargin: AppTheme.spacing / 2
         spacing: AppTheme.spacing
         AdaptiveBackButton {
+            id: back
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.automaticallyImplyLeading && bar.canGoBack
         }
         Loader {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - x
+            // What the back button leaves, not `parent.width - x`: a
+            // mirrored row places the title by its width, so a width read
+            // from its x never settles.
+            width: parent.width - (back.visible ? back.width + parent.spacing : 0)
             sourceComponent: bar.titleItem ? bar.titleItem : titleText
         }
     }
