@@ -230,6 +230,34 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         test::runUntil([] { return false; }, 300ms);
         EXPECT_TRUE(favourites.containsKey(u"aaa"_s));
 
+        // With the keyboard: Tab reaches a row, Delete asks, Escape keeps
+        // the song; Alt+Left goes back.
+        {
+            ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+            ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+            QQuickItem* tile = nullptr;
+            for (int tab = 0; tab < 12 && tile == nullptr; ++tab) {
+                QTest::keyClick(window_, Qt::Key_Tab);
+                QQuickItem* focused = window_->activeFocusItem();
+                if (focused != nullptr && focused->objectName() == u"libraryTile"_s) {
+                    tile = focused;
+                }
+            }
+            ASSERT_NE(tile, nullptr) << "Tab reaches no row";
+            const QString title = titleOf(tile);
+            QTest::keyClick(window_, Qt::Key_Delete);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) != nullptr; }, 3s))
+                << "Delete asks nothing";
+            QTest::keyClick(window_, Qt::Key_Escape);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
+            test::runUntil([] { return false; }, 300ms);
+            EXPECT_EQ(rowTitles(root_).count(title), 1);
+            QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"favouritesPage"_s) == nullptr; }, 5s))
+                << "Alt+Left does not go back";
+            ASSERT_TRUE(settled());
+        }
+
         // "Play All" plays the list from its first song.
         ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
         test::run(favourites.remove(u"aaa"_s));
