@@ -78,6 +78,8 @@ StoredSongsCubit::StoredSongsCubit(const char* category, const QString& boxName,
         box_.reset();
         listenable_.reset();
         logFailure("listening to the box", describe(error));
+        publishError(describe(error));
+        return;
     }
     emitState();
 }

@@ -16,8 +16,8 @@
 // outlive the page: once the holder is closed or gone a confirmation removes
 // nothing.
 //
-// States: Loading (the initial one, and when the box is not open), Success,
-// Error with the failure's text (a failed read; the next change of the box
+// States: Loading (the initial one), Success, Error with the failure's text
+// (a box that is not open; a failed read, which the next change of the box
 // tries again).
 
 #include "app/pages/page_cubit.h"

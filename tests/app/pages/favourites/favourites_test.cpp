@@ -53,6 +53,16 @@ TEST_F(FavouritesCubitTest, AWriteOfManyKeysRepublishesOnce) {
     EXPECT_EQ(published.count(), 1);
 }
 
+TEST_F(FavouritesCubitTest, ABoxThatIsNotOpenIsAnErrorAndAsksNothing) {
+    run(box(kBox).close());
+    FavouritesCubit holder;
+    EXPECT_EQ(holder.state(), PageCubit::State::Error);
+    EXPECT_FALSE(holder.errorText().isEmpty());
+    holder.askRemove(u"b"_s);
+    tunora::test::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(FavouritesCubitTest, RecordsThatAreNotMapsAreLeftOut) {
     run(box(kBox).put(u"a"_s, Value(u"not a record"_s)));
     FavouritesCubit holder;
