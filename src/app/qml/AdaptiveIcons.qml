@@ -41,4 +41,7 @@ QtObject {
     readonly property string library_music: "library_music"
     readonly property string settings: "settings"
     readonly property string refresh: "refresh"
+    // saved pages
+    readonly property string note_list: "queue_music"
+    readonly property string history: "history"
 }

@@ -1,78 +1,103 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tunora.Views
 
-// The artwork of a list of songs: a square of `size` holding up to four
-// song pictures without gaps, in a staggered grid of one column (one song)
-// or two: one song fills the square, two stand side by side at full height,
-// three give a tall tile on the left and two quarters on the right, four
-// give four quarters. `songs` holds each song as {"videoId", "thumbnail"}
-// (its first thumbnail's address); the tiles are rebuilt only when the
-// video ids of the first four change, so a new list of the same songs keeps
-// the pictures on screen.
+// The artwork of a list of songs: a square mosaic of the covers of its first
+// four songs (one fills it; two side by side; three a tall tile on the left
+// and two quarters on the right; four quarters). The songs shown change only
+// when the video ids of the first four do, so a new list with the same
+// first four keeps its images on screen.
 Item {
     id: root
-    property var songs: []
+    // The songs' list Value.
+    property var songs
     property real size: 200
     property real radius: 0
-    // The songs shown, at most four.
-    property var shown: []
+    // Each tile's address: false, the song's chain for the tile's width (at
+    // ratio 1); true, the playlist header's single 225-pixel address.
+    property bool headerImages: false
+    // On the software scene graph the outer corners are painted over in
+    // this colour (the surface the mosaic lies on).
+    property color cornerColor: AppTheme.background
 
+    // The songs shown, [{key, url}], replaced only when the ids change.
+    property var shown: []
+    readonly property var tiles: LibraryRules.mosaicTiles(shown.length, size)
+    readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software
+
+    function idsOf(list) {
+        return list.map(song => song.key).join("\u001f")
+    }
+    function follow() {
+        const next = LibraryRules.mosaicSongs(songs)
+        if (idsOf(next) !== idsOf(shown) || next.length !== shown.length)
+            shown = next
+    }
+    onSongsChanged: follow()
+    Component.onCompleted: follow()
+
+    implicitWidth: size
+    implicitHeight: size
     width: size
     height: size
 
-    function idsOf(list) {
-        const ids = []
-        for (let i = 0; i < Math.min(4, list ? list.length : 0); ++i)
-            ids.push(String(list[i].videoId))
-        return ids.join("\u001f")
-    }
-    onSongsChanged: {
-        if (idsOf(songs) !== idsOf(shown))
-            shown = songs ? songs.slice(0, 4) : []
-    }
-    Component.onCompleted: shown = songs ? songs.slice(0, 4) : []
-
-    // Each tile's rectangle as a fraction of the square: the column that
-    // ends highest takes the next tile, the first column on a tie.
-    function tileRect(i, n) {
-        const columns = n <= 1 ? 1 : 2
-        const bottoms = columns === 1 ? [0] : [0, 0]
-        let rect = null
-        for (let k = 0; k <= i; ++k) {
-            const column = columns === 1 || bottoms[0] <= bottoms[1] ? 0 : 1
-            const h = n <= 2 || (n === 3 && k === 0) ? 1 : 0.5
-            rect = { x: column / columns, y: bottoms[column], w: 1 / columns, h: h }
-            bottoms[column] += h
-        }
-        return rect
-    }
-
-    // Clipped to the rounded square where shaders run; on the software
-    // scene graph a mosaic of several tiles keeps square corners.
     Item {
-        id: tiles
+        id: grid
         anchors.fill: parent
+        layer.enabled: root.radius > 0 && !root.painted
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: grid.width; height: grid.height; radius: root.radius }
+        }
         Repeater {
-            model: root.shown
+            model: root.shown.length
             delegate: SongThumbnail {
-                id: tile
-                required property var modelData
+                objectName: "mosaicTile"
                 required property int index
-                readonly property var rect: root.tileRect(index, root.shown.length)
-                x: rect.x * root.size
-                y: rect.y * root.size
-                width: rect.w * root.size
-                height: rect.h * root.size
-                url: modelData.thumbnail
-                songKey: modelData.videoId
-                requestWidth: width
+                readonly property var song: root.shown[index]
+                readonly property rect tile: index < root.tiles.length ? root.tiles[index] : Qt.rect(0, 0, 0, 0)
+                x: tile.x
+                y: tile.y
+                width: tile.width
+                height: tile.height
+                url: song.url
+                songKey: song.key
+                requestWidth: tile.width
                 dp: 1
-                radius: root.shown.length === 1 ? root.radius : 0
+                chain: {
+                    if (url.length === 0)
+                        return []
+                    if (root.headerImages) {
+                        const address = LibraryRules.headerImage(url)
+                        return address.length > 0 ? [address] : []
+                    }
+                    return ViewRules.thumbnailChain(url, dp, requestWidth)
+                }
             }
         }
-        layer.enabled: root.radius > 0 && root.shown.length > 1 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: tiles.width; height: tiles.height; radius: root.radius }
+    }
+
+    // The outer corners where no mask runs.
+    Canvas {
+        id: corners
+        anchors.fill: parent
+        visible: root.painted && root.shown.length > 0
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const r = Math.min(root.radius, width / 2, height / 2)
+            ctx.fillStyle = root.cornerColor
+            ctx.beginPath()
+            ctx.rect(0, 0, width, height)
+            ctx.roundedRect(0, 0, width, height, r, r)
+            ctx.fillRule = Qt.OddEvenFill
+            ctx.fill()
+        }
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        Connections {
+            target: root
+            function onCornerColorChanged() { corners.requestPaint() }
+            function onRadiusChanged() { corners.requestPaint() }
         }
     }
 }

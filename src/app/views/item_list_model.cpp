@@ -10,6 +10,8 @@ namespace tunora::app {
 
 ItemListModel::ItemListModel(List items, QObject* parent) : KeyedListModel(itemKey, parent), items_(std::move(items)) {}
 
+ItemListModel::ItemListModel(KeyOf keyOf, QObject* parent) : KeyedListModel(std::move(keyOf), parent) {}
+
 void ItemListModel::setItems(List items) { replaceRows(items_, std::move(items)); }
 
 void ItemListModel::setRowRules(RowRules rules) {
@@ -95,7 +97,15 @@ const Logger& log() {
     return logger;
 }
 
-void openBrowse(const Map& item) { itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, item.value(u"endpoint"_s)}}); }
+// A stored record can hold an "endpoint" of any shape (a restored backup):
+// the browse page reads a missing body as the home feed, so only a map opens
+// a page.
+void openBrowse(const Map& item) {
+    const Value& endpoint = item.value(u"endpoint"_s);
+    if (endpoint.isMap()) {
+        itemActions().push(u"/browse"_s, Map{{u"endpoint"_s, endpoint}});
+    }
+}
 
 void openWindow(LongPress kind, const Map& item) {
     switch (kind) {

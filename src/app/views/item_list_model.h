@@ -58,13 +58,18 @@ class ItemListModel : public KeyedListModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    Q_INVOKABLE void tap(int row);
-    Q_INVOKABLE void longPress(int row);
+    // A subclass may act otherwise on a row (a saved list plays from it).
+    Q_INVOKABLE virtual void tap(int row);
+    Q_INVOKABLE virtual void longPress(int row);
     Q_INVOKABLE void cardTap(int row);
     Q_INVOKABLE void cardLongPress(int row);
 
   protected:
-    Map itemAt(int row) const;
+    // For a subclass whose rows are keyed otherwise than by itemKey().
+    ItemListModel(KeyOf keyOf, QObject* parent);
+    // The item map a row shows (the row itself, unless a subclass wraps its
+    // items); an empty map for a row that is none.
+    virtual Map itemAt(int row) const;
 
   private:
     List items_;

@@ -1,6 +1,7 @@
 #include "qml/test_kit.h"
 
 #include "app/views/section_list_model.h"
+#include "app/views/stored_song_list_model.h"
 #include "app/views/value_variant.h"
 #include "app/windows/import_progress.h"
 #include "app/windows/modals.h"
@@ -61,6 +62,13 @@ QObject* TestKit::sections(const QString& json) {
     return model;
 }
 
+QObject* TestKit::storedSongs(const QString& json, bool playsList) {
+    auto* model = new StoredSongListModel(this);
+    model->setPlaysList(playsList);
+    model->setSongs(fromVariant(value(json)).toList());
+    return model;
+}
+
 void TestKit::addMoreAnswer(const QString& json) { actions_.moreAnswers.push_back(fromVariant(value(json)).toMap()); }
 void TestKit::setOwnPlaylists(const QString& json) { actions_.ownPlaylists = fromVariant(value(json)).toMap(); }
 void TestKit::setLibrary(const QString& json) { actions_.library = fromVariant(value(json)).toMap(); }
@@ -87,6 +95,18 @@ QStringList TestKit::played() const {
         titles.append(song.value(u"title"_s).textOr());
     }
     return titles;
+}
+
+QStringList TestKit::playedAll() const {
+    QStringList calls;
+    for (std::size_t i = 0; i < actions_.playedAll.size(); ++i) {
+        QStringList titles;
+        for (const Value& song : actions_.playedAll[i]) {
+            titles.append(song[u"title"_s].textOr());
+        }
+        calls.append(titles.join(u',') + u'@' + QString::number(actions_.playedFrom[i]));
+    }
+    return calls;
 }
 
 QStringList TestKit::pushed() const {

@@ -36,6 +36,9 @@ class TestKit : public QObject {
     // A SectionListModel over the JSON list of shelves (owned by the kit).
     Q_INVOKABLE QObject* sections(const QString& json);
     // The next answers of getMoreItems, in order.
+    // A stored song list (parented to the kit) of these songs, under their
+    // item keys, whose tap plays the whole list when `playsList`.
+    Q_INVOKABLE QObject* storedSongs(const QString& json, bool playsList);
     Q_INVOKABLE void addMoreAnswer(const QString& json);
     Q_INVOKABLE void setOwnPlaylists(const QString& json);
     Q_INVOKABLE void setLibrary(const QString& json);
@@ -55,6 +58,8 @@ class TestKit : public QObject {
     Q_INVOKABLE QString musicOrigin() const;
     Q_INVOKABLE QStringList played() const;
     Q_INVOKABLE QStringList pushed() const;
+    // Each playAll(): the titles handed over, then "@" and the index.
+    Q_INVOKABLE QStringList playedAll() const;
     Q_INVOKABLE QStringList continuations() const { return actions_.continuations; }
     Q_INVOKABLE int songWindows() const { return static_cast<int>(actions_.songWindows.size()); }
     Q_INVOKABLE int playlistWindows() const { return static_cast<int>(actions_.playlistWindows.size()); }

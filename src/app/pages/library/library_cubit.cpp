@@ -99,8 +99,10 @@ QVariant LibraryCardModel::data(const QModelIndex& index, int role) const {
             }
             const List songs = songsOf(record);
             for (qsizetype i = 0; i < songs.size() && i < 4; ++i) {
+                // In a song's own shape, as the mosaic reads songs.
+                const QVariantList thumbnails{QVariantMap{{u"url"_s, firstThumbnail(songs.at(i))}}};
                 tiles.append(QVariantMap{{u"videoId"_s, field(songs.at(i), u"videoId"_s).textOr()},
-                                         {u"thumbnail"_s, firstThumbnail(songs.at(i))}});
+                                         {u"thumbnails"_s, thumbnails}});
             }
             return tiles;
         }

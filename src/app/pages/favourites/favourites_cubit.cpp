@@ -1,0 +1,12 @@
+#include "app/pages/favourites/favourites_cubit.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+FavouritesCubit::FavouritesCubit(QObject* parent)
+    : StoredSongsCubit("FavouritesCubit", u"FAVOURITES"_s, Order::KeyOrder, parent) {
+    songs()->setPlaysList(true);
+}
+
+}  // namespace tunora::app

@@ -1,0 +1,34 @@
+import QtQuick
+import Tunora.Views
+import Tunora.L10n
+
+// The play history, most recently played first: one row per song (a tap
+// plays that song alone), "No History Found" when there is none. A swipe
+// (or Delete) asks to remove a song; the row keeps its song while the list
+// re-sorts under an open sheet.
+FocusScope {
+    id: page
+    objectName: "historyPage"
+    property string title
+    property var extra
+
+    HistoryCubit { id: cubit }
+    Component.onDestruction: cubit.close()
+
+    AdaptiveScaffold {
+        anchors.fill: parent
+        focus: true
+        appBar: AdaptiveAppBar {
+            titleItem: Component { CentredBarTitle { text: S.History } }
+        }
+
+        StoredSongsView {
+            anchors.fill: parent
+            focus: true
+            holder: cubit
+            songs: cubit.songs
+            emptyText: "No History Found"
+            onRemoveRequested: key => cubit.askRemove(key)
+        }
+    }
+}

@@ -1,0 +1,10 @@
+#include "app/pages/history/history_cubit.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+HistoryCubit::HistoryCubit(QObject* parent)
+    : StoredSongsCubit("HistoryCubit", u"SONG_HISTORY"_s, Order::NewestFirst, parent) {}
+
+}  // namespace tunora::app

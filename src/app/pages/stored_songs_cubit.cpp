@@ -1,0 +1,148 @@
+#include "app/pages/stored_songs_cubit.h"
+
+#include "app/views/value_variant.h"
+#include "app/windows/modals.h"
+#include "generated/l10n/s.h"
+#include "larder/larder.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::app {
+
+namespace {
+
+// The box's key whose text is `text` (a key restored from a backup may be an
+// integer), or nothing.
+std::optional<larder::Key> keyNamed(const larder::Box& box, const QString& text) {
+    if (box.containsKey(larder::Key(text))) {
+        return larder::Key(text);
+    }
+    for (const larder::Key& key : box.keys()) {
+        if (key.toString() == text) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+Task<> removeFrom(std::shared_ptr<larder::Box> box, QString text) {
+    if (!box || !box->isOpen()) {
+        co_return;
+    }
+    const std::optional<larder::Key> key = keyNamed(*box, text);
+    if (key) {
+        Task<> removal = box->remove(*key);
+        co_await std::move(removal);
+    }
+}
+
+// The holder's state is not touched after the sheet answers: the holder may
+// be gone by then, and only the ticket says so.
+Task<> confirmThenRemove(PageCubit::Ticket ticket, std::shared_ptr<larder::Box> box, QString key) {
+    Task<bool> ask = Modals::instance().showConfirmBottomModal(l10n::S().Remove_Message());
+    const bool confirmed = co_await std::move(ask);
+    if (!confirmed || !ticket.open()) {
+        co_return;
+    }
+    Task<> removal = removeFrom(std::move(box), std::move(key));
+    co_await std::move(removal);
+}
+
+}  // namespace
+
+double updatedAtOf(const Value& record) {
+    if (!record.isMap()) {
+        return 0;
+    }
+    const Value& at = record[u"updatedAt"_s];
+    return at.isNumber() ? at.toDouble() : 0;
+}
+
+StoredSongsCubit::StoredSongsCubit(const char* category, const QString& boxName, Order order, QObject* parent)
+    : PageCubit(category, parent),
+      order_(order),
+      republish_([this] { emitState(); }),
+      songs_(new StoredSongListModel(this)) {
+    try {
+        box_ = larder::Larder().box(boxName);
+        listenable_ = box_->listenable();
+        token_ = listenable_->addListener([this] { republish_.request(); });
+    } catch (const std::exception& error) {
+        box_.reset();
+        listenable_.reset();
+        logFailure("listening to the box", describe(error));
+        publishError(describe(error));
+        return;
+    }
+    emitState();
+}
+
+StoredSongsCubit::~StoredSongsCubit() { stopListening(); }
+
+void StoredSongsCubit::stopListening() {
+    if (listenable_) {
+        listenable_->removeListener(token_);
+        listenable_.reset();
+    }
+}
+
+void StoredSongsCubit::closing() { stopListening(); }
+
+QVariant StoredSongsCubit::playlist() const { return toVariant(playlist_); }
+
+void StoredSongsCubit::emitState() {
+    if (isClosed() || !box_) {
+        return;
+    }
+    try {
+        List records;
+        QStringList keys;
+        for (const auto& [key, value] : box_->toMap()) {
+            if (value.isMap()) {
+                records.append(value);
+                keys.append(key.toString());
+            }
+        }
+        if (order_ == Order::NewestFirst) {
+            std::vector<qsizetype> order(std::size_t(records.size()));
+            std::iota(order.begin(), order.end(), 0);
+            // Stable: records played at the same time keep their key order.
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                return updatedAtOf(records.at(a)) > updatedAtOf(records.at(b));
+            });
+            List sorted = List::withCapacity(records.size());
+            QStringList sortedKeys;
+            sortedKeys.reserve(keys.size());
+            for (const qsizetype i : order) {
+                sorted.append(records.at(i));
+                sortedKeys.append(keys.at(i));
+            }
+            records = std::move(sorted);
+            keys = std::move(sortedKeys);
+        }
+        songs_->setSongs(records, keys);
+        playlist_ = Map{{u"songs"_s, songs_->songsCopy()}};
+        publishSuccess();
+    } catch (const std::exception& error) {
+        logFailure("reading the box", describe(error));
+        publishError(describe(error));
+    }
+}
+
+Task<> StoredSongsCubit::remove(QString key) { return removeFrom(box_, std::move(key)); }
+
+void StoredSongsCubit::askRemove(const QString& key) {
+    if (isClosed() || !box_) {
+        return;
+    }
+    start(confirmThenRemove(currentRequest(), box_, key), "removing a song");
+}
+
+}  // namespace tunora::app

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import Tunora.Views
+
+// The body of a page that lists stored songs (the favourites, the play
+// history, a playlist of the user's), by its holder's state: a ring while
+// loading, the failure's text, the empty text, or the list. The list is a
+// centred column at most 1000 wide under an optional header, one swipe row
+// per song; a swipe's Remove (or Delete on a focused row) hands on the row's
+// `removalRole` as it was when the swipe opened, and the page asks the
+// holder to confirm and remove it.
+Item {
+    id: body
+    // The page's holder (state, errorText) and its StoredSongListModel.
+    required property var holder
+    required property var songs
+    // Rows of LibraryTile (a tap plays the list from the row) rather than
+    // SongTile (a tap plays the row's song).
+    property bool libraryRows: false
+    // What a removal names: "storeKey" (the box key) or "song" (the row).
+    property string removalRole: "storeKey"
+    // Shown instead of the list when it has no rows; "" shows the list.
+    property string emptyText
+    property Component header
+    // The error text to show, by default the holder's.
+    property string errorText: holder.errorText
+    readonly property real columnWidth: Math.max(0, Math.min(width - 16, 1000))
+    readonly property alias list: list
+
+    signal removeRequested(var key)
+
+    AdaptiveProgressRing {
+        objectName: "storedSongsLoading"
+        anchors.centerIn: parent
+        visible: body.holder.state === PageCubit.Loading
+    }
+
+    Text {
+        objectName: "storedSongsError"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+        visible: body.holder.state === PageCubit.Error
+        text: body.errorText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: AppTheme.backgroundText
+        font: AppTheme.bodyLarge
+    }
+
+    Text {
+        objectName: "storedSongsEmpty"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+        visible: body.holder.state === PageCubit.Success && body.emptyText.length > 0 && list.count === 0
+        text: body.emptyText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: AppTheme.backgroundText
+        font: AppTheme.bodyLarge
+    }
+
+    ListView {
+        id: list
+        objectName: "storedSongsList"
+        anchors.fill: parent
+        visible: body.holder.state === PageCubit.Success && !(body.emptyText.length > 0 && count === 0)
+        model: body.songs
+        spacing: AppTheme.spacing
+        topMargin: AppTheme.spacing / 2
+        // The last row scrolls clear of the mini player.
+        bottomMargin: AppTheme.miniPlayerInset
+        clip: true
+        focus: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: Item {
+            width: list.width
+            height: loader.item ? loader.height + AppTheme.spacing : 0
+            Loader {
+                id: loader
+                x: (list.width - width) / 2
+                width: body.columnWidth
+                sourceComponent: body.header
+            }
+        }
+
+        delegate: SwipeRow {
+            id: row
+            required property int index
+            required property var model
+            x: (list.width - width) / 2
+            width: body.columnWidth
+            key: model[body.removalRole]
+            onRemoveRequested: key => body.removeRequested(key)
+
+            Loader {
+                width: parent.width
+                sourceComponent: body.libraryRows ? libraryTile : songTile
+            }
+            Component {
+                id: libraryTile
+                LibraryTile {
+                    index: row.index
+                    model: row.model
+                    listModel: body.songs
+                }
+            }
+            Component {
+                id: songTile
+                SongTile {
+                    index: row.index
+                    model: row.model
+                    listModel: body.songs
+                }
+            }
+        }
+    }
+}

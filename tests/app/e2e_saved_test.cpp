@@ -1,0 +1,387 @@
+// The saved pages as a user drives them through the real window against a
+// real store in a temporary folder: a song favourited in the song window
+// from the search results; the favourites page by its route, in key order,
+// "Play All", a swipe with the mouse and the confirm sheet (No keeps, Yes
+// removes and persists, a Yes after the page went removes nothing); the
+// history newest first, a played song moving to the top without moving the
+// list, "No History Found"; a playlist of the user's with its rows, a swipe
+// that removes one ("Removed from Playlist") and "Playlist not available"
+// once the record goes; and pages opened and closed twenty times leaving no
+// listener behind.
+//
+// Screenshots of each page at 1280, 700 and 420 wide, dark, and in Urdu are
+// written beside the other end-to-end ones.
+#include "e2e_kit.h"
+
+#include "app/registry/service_locator.h"
+#include "app/router/router.h"
+#include "app/shell/bottom_message.h"
+#include "app/views/value_variant.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "services/library/library_service.h"
+#include "services/settings/settings_manager.h"
+
+#include <QAbstractItemModel>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::e2e {
+namespace {
+
+constexpr int kSavedBranch = 2;
+
+larder::Box& boxNamed(const QString& name) { return *larder::Larder().box(name); }
+
+// The first visible item under `root` whose property `name` reads `value`.
+QQuickItem* findByProperty(QQuickItem* root, const char* name, const QString& value) {
+    if (root == nullptr || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->property(name).toString() == value) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findByProperty(child, name, value)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The title of the row's song, as its tile's model gives it.
+QString titleOf(QQuickItem* tile) {
+    const QObject* model = tile->property("model").value<QObject*>();
+    return model != nullptr ? model->property("title").toString() : QString();
+}
+
+// The swipe rows shown, in their order on screen, by their songs' titles.
+QStringList rowTitles(QQuickItem* root) {
+    std::vector<std::pair<double, QString>> rows;
+    findItem(root, u"swipeRow"_s, [&](QQuickItem* row) {
+        for (const QString& name : {u"libraryTile"_s, u"songTile"_s}) {
+            if (QQuickItem* tile = findItem(row, name)) {
+                rows.emplace_back(row->mapToScene(QPointF(0, 0)).y(), titleOf(tile));
+                break;
+            }
+        }
+        return false;
+    });
+    std::sort(rows.begin(), rows.end());
+    QStringList titles;
+    for (const auto& row : rows) {
+        titles.append(row.second);
+    }
+    return titles;
+}
+
+// The title of the list model's first row.
+QString firstTitle(QQuickItem* view) {
+    const auto* model = qobject_cast<QAbstractItemModel*>(view->property("model").value<QObject*>());
+    if (model == nullptr || model->rowCount() == 0) {
+        return {};
+    }
+    return model->data(model->index(0, 0), model->roleNames().key("title")).toString();
+}
+
+class SavedPagesEndToEnd : public EndToEnd {
+  protected:
+    void start() {
+        window_ = startAndSearch(program_);
+        ASSERT_NE(window_, nullptr);
+        root_ = window_->contentItem();
+    }
+    void openRoute(const QString& location, const Value& extra = Value()) {
+        app::Router::instance().goBranch(kSavedBranch);
+        app::Router::instance().push(location, app::toVariant(extra));
+        ASSERT_TRUE(settled());
+    }
+    void back() {
+        app::Router::instance().pop();
+        ASSERT_TRUE(settled());
+    }
+    bool settled() {
+        return test::runUntil(
+            [&] {
+                const QQuickItem* branch = findItem(root_, u"branch2"_s);
+                return branch != nullptr && !branch->property("busy").toBool();
+            },
+            5s);
+    }
+    // Drags the row to the left with the mouse, past half its action.
+    void swipeOpen(QQuickItem* row) {
+        ASSERT_TRUE(waitForRest(window_, row));
+        const QPointF start = row->mapToScene(QPointF(row->width() - 40, row->height() / 2));
+        const QPoint from = start.toPoint();
+        QTest::mousePress(window_, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(window_, from - QPoint(10 * step, 0));
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, from - QPoint(100, 0));
+        ASSERT_TRUE(test::runUntil([&] { return row->property("open").toBool(); }, 3s)) << "the swipe did not open";
+    }
+    // Opens the swipe of the row showing `title` and presses its Remove.
+    void askRemove(const QString& title) {
+        QQuickItem* row = rowShowing(title);
+        ASSERT_NE(row, nullptr) << "no row shows " << title.toStdString();
+        ASSERT_NO_FATAL_FAILURE(swipeOpen(row));
+        QQuickItem* action = findItem(row, u"swipeAction"_s);
+        ASSERT_NE(action, nullptr);
+        click(window_, action);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) != nullptr; }, 3s))
+            << "no confirm sheet";
+    }
+    QQuickItem* rowShowing(const QString& title) {
+        QQuickItem* found = nullptr;
+        findItem(root_, u"swipeRow"_s, [&](QQuickItem* row) {
+            if (findByProperty(row, "text", title) != nullptr) {
+                found = row;
+                return true;
+            }
+            return false;
+        });
+        return found;
+    }
+    void answerSheet(bool yes) {
+        QQuickItem* button = findItem(root_, yes ? u"confirmDone"_s : u"confirmCancel"_s);
+        ASSERT_NE(button, nullptr);
+        click(window_, button);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
+    }
+    QQuickItem* list() { return findItem(root_, u"storedSongsList"_s); }
+    static void setDark(bool dark) {
+        auto& settings = app::sl().get<services::SettingsManager>();
+        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
+    }
+    // The page at 1280, 700 and 420 wide, then dark, then in Urdu.
+    void screenshots(const QString& name) {
+        for (const int width : {1280, 700, 420}) {
+            window_->resize(width, 800);
+            test::runUntil([] { return false; }, 300ms);
+            screenshot(window_, u"e2e-saved-"_s + name + u"-"_s + QString::number(width));
+        }
+        window_->resize(1280, 800);
+        setDark(true);
+        screenshot(window_, u"e2e-saved-"_s + name + u"-dark"_s);
+        setDark(false);
+    }
+
+    app::ProgramHandle program_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* root_ = nullptr;
+};
+
+Value json(const char* text) { return parseJson(QByteArrayView(text)); }
+
+TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    larder::Box& favourites = boxNamed(u"FAVOURITES"_s);
+    larder::Box& history = boxNamed(u"SONG_HISTORY"_s);
+
+    // A song favourited from the search results' song window.
+    {
+        SCOPED_TRACE("favourite from the song window");
+        QQuickItem* row = findItem(root_, u"songTile"_s);
+        ASSERT_TRUE(waitForRest(window_, row));
+        QTest::mouseClick(window_, Qt::RightButton, {}, centreOf(row, 0.3));
+        QQuickItem* add = nullptr;
+        ASSERT_TRUE(test::runUntil([&] {
+            return (add = findByProperty(root_, "label", u"Add To Favourites"_s)) != nullptr;
+        })) << "no song window with its favourite row";
+        click(window_, add);
+        ASSERT_TRUE(test::runUntil([&] { return favourites.containsKey(kVideoId); }));
+    }
+    // Two more favourites, one sorting before and one after the song.
+    test::run(favourites.put(u"aaa"_s, json(R"({"videoId":"aaa","title":"Alpha first"})")));
+    test::run(favourites.put(u"zzz"_s, json(R"({"videoId":"zzz","title":"Zulu <b>last</b>"})")));
+
+    {
+        SCOPED_TRACE("the favourites page");
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; })) << "the favourites show no rows";
+        EXPECT_EQ(rowTitles(root_), (QStringList{u"Alpha first"_s, kTitle, u"Zulu <b>last</b>"_s}));
+        EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"3 Songs"_s));
+        // A new favourite takes its sorted place.
+        test::run(favourites.put(u"mmm"_s, json(R"({"videoId":"mmm","title":"Mike middle"})")));
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 4; }));
+        EXPECT_EQ(rowTitles(root_).at(1), u"Mike middle"_s);
+        ASSERT_NO_FATAL_FAILURE(screenshots(u"favourites"_s));
+
+        // No keeps the row; Yes removes it, and the store keeps the removal.
+        ASSERT_NO_FATAL_FAILURE(askRemove(u"Mike middle"_s));
+        ASSERT_NO_FATAL_FAILURE(answerSheet(false));
+        EXPECT_TRUE(favourites.containsKey(u"mmm"_s));
+        ASSERT_NO_FATAL_FAILURE(askRemove(u"Mike middle"_s));
+        screenshot(window_, u"e2e-saved-favourites-confirm"_s);
+        ASSERT_NO_FATAL_FAILURE(answerSheet(true));
+        ASSERT_TRUE(test::runUntil([&] { return !favourites.containsKey(u"mmm"_s); }));
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+
+        // The page goes while the sheet is open: a Yes removes nothing.
+        ASSERT_NO_FATAL_FAILURE(askRemove(u"Alpha first"_s));
+        app::Router::instance().pop();
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"favouritesPage"_s) == nullptr; }, 5s));
+        ASSERT_NO_FATAL_FAILURE(answerSheet(true));
+        test::runUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(favourites.containsKey(u"aaa"_s));
+
+        // With the keyboard: Tab reaches a row, Delete asks, Escape keeps
+        // the song; Alt+Left goes back.
+        {
+            ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+            ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+            QQuickItem* tile = nullptr;
+            for (int tab = 0; tab < 12 && tile == nullptr; ++tab) {
+                QTest::keyClick(window_, Qt::Key_Tab);
+                QQuickItem* focused = window_->activeFocusItem();
+                if (focused != nullptr && focused->objectName() == u"libraryTile"_s) {
+                    tile = focused;
+                }
+            }
+            ASSERT_NE(tile, nullptr) << "Tab reaches no row";
+            const QString title = titleOf(tile);
+            QTest::keyClick(window_, Qt::Key_Delete);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) != nullptr; }, 3s))
+                << "Delete asks nothing";
+            QTest::keyClick(window_, Qt::Key_Escape);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
+            test::runUntil([] { return false; }, 300ms);
+            EXPECT_EQ(rowTitles(root_).count(title), 1);
+            QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier);
+            ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"favouritesPage"_s) == nullptr; }, 5s))
+                << "Alt+Left does not go back";
+            ASSERT_TRUE(settled());
+        }
+
+        // "Play All" plays the list from its first song.
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+        test::run(favourites.remove(u"aaa"_s));
+        test::run(favourites.remove(u"zzz"_s));
+        ASSERT_TRUE(waitForText(root_, u"playlistCount"_s, u"1 Song"_s));
+        QQuickItem* playAll = findItem(root_, u"playAllButton"_s);
+        ASSERT_NE(playAll, nullptr);
+        click(window_, playAll);
+        ASSERT_TRUE(waitForText(root_, u"miniPlayerTitle"_s, kTitle)) << "Play All played nothing";
+        back();
+    }
+
+    {
+        SCOPED_TRACE("the history page");
+        ASSERT_TRUE(test::runUntil([&] { return history.containsKey(kVideoId); }, 10s)) << "the play left no history";
+        // Enough older entries for the list to scroll.
+        larder::BoxEntries older;
+        for (int i = 0; i < 30; ++i) {
+            older.emplace_back(u"old"_s + QString::number(i),
+                               json(QStringLiteral(R"({"videoId":"old%1","title":"Older %1","updatedAt":%2})")
+                                        .arg(i)
+                                        .arg(1000 + i)
+                                        .toUtf8()
+                                        .constData()));
+        }
+        older.emplace_back(u"undated"_s, json(R"({"videoId":"undated","title":"Undated"})"));
+        test::run(history.putAll(std::move(older)));
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/history_page"_s));
+        ASSERT_TRUE(test::runUntil([&] { return !rowTitles(root_).isEmpty(); }));
+        EXPECT_EQ(rowTitles(root_).value(0), kTitle);
+        EXPECT_EQ(rowTitles(root_).value(1), u"Older 29"_s);
+        ASSERT_NO_FATAL_FAILURE(screenshots(u"history"_s));
+
+        // Scrolled down a little, a song played again moves to the top and
+        // the list stays where it is.
+        QQuickItem* view = list();
+        ASSERT_NE(view, nullptr);
+        view->setProperty("contentY", view->property("contentY").toDouble() + 120);
+        const double contentY = view->property("contentY").toDouble();
+        test::run(history.put(u"old3"_s, json(R"({"videoId":"old3","title":"Older 3","updatedAt":9999999999999})")));
+        ASSERT_TRUE(test::runUntil([&] { return firstTitle(view) == u"Older 3"_s; }, 3s));
+        test::runUntil([] { return false; }, 300ms);
+        EXPECT_EQ(view->property("contentY").toDouble(), contentY);
+
+        // The last removal shows the empty text.
+        test::run(history.clear());
+        EXPECT_TRUE(waitForText(root_, u"storedSongsEmpty"_s, u"No History Found"_s));
+        screenshot(window_, u"e2e-saved-history-empty"_s);
+        back();
+    }
+
+    {
+        SCOPED_TRACE("a playlist of the user's");
+        auto& library = app::sl().get<services::LibraryService>();
+        const QString key = test::run(library.createPlaylistKey(u"Road trip"_s));
+        const Map song = favourites.get(kVideoId).toMap();
+        EXPECT_EQ(test::run(library.addToPlaylist(json(R"({"videoId":"p1","title":"First stop"})").toMap(), key)),
+                  u"Added to Playlist"_s);
+        EXPECT_EQ(test::run(library.addToPlaylist(song, key)), u"Added to Playlist"_s);
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/playlist_details"_s, Map{{u"playlistkey"_s, key}}));
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 2; }));
+        EXPECT_EQ(rowTitles(root_), (QStringList{u"First stop"_s, kTitle}));
+        EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"2 Songs"_s));
+        EXPECT_NE(findByProperty(root_, "text", u"Road trip"_s), nullptr) << "no title in the bar";
+        // A song added while the page shows gets its row at the end.
+        EXPECT_EQ(test::run(library.addToPlaylist(json(R"({"videoId":"p3","title":"Last stop"})").toMap(), key)),
+                  u"Added to Playlist"_s);
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+        EXPECT_EQ(rowTitles(root_).at(2), u"Last stop"_s);
+        ASSERT_NO_FATAL_FAILURE(screenshots(u"playlist"_s));
+
+        ASSERT_NO_FATAL_FAILURE(askRemove(u"First stop"_s));
+        ASSERT_NO_FATAL_FAILURE(answerSheet(true));
+        EXPECT_TRUE(test::runUntil([] {
+            return app::BottomMessage::instance().showing() &&
+                   app::BottomMessage::instance().text() == u"Removed from Playlist"_s;
+        })) << "no message says the song went";
+        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 2; }));
+        EXPECT_EQ(library.getPlaylist(key)[u"songs"_s].toList().size(), 2);
+
+        // The record goes: the page says so and keeps its way back.
+        test::run(boxNamed(u"LIBRARY"_s).remove(key));
+        EXPECT_TRUE(waitForText(root_, u"storedSongsError"_s, u"Playlist not available"_s));
+        EXPECT_NE(findItem(root_, u"backButton"_s), nullptr);
+        screenshot(window_, u"e2e-saved-playlist-gone"_s);
+        back();
+    }
+
+    {
+        SCOPED_TRACE("twenty times open and closed");
+        auto& library = app::sl().get<services::LibraryService>();
+        const QString key = test::run(library.createPlaylistKey(u"Again"_s));
+        const bool favouritesWatched = favourites.watch().hasListener();
+        const bool historyWatched = history.watch().hasListener();
+        const bool libraryListened = library.hasListeners();
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+            ASSERT_NE(findItem(root_, u"favouritesPage"_s), nullptr);
+            EXPECT_TRUE(favourites.watch().hasListener());
+            back();
+            ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/history_page"_s));
+            EXPECT_TRUE(history.watch().hasListener());
+            back();
+            ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/playlist_details"_s, Map{{u"playlistkey"_s, key}}));
+            EXPECT_TRUE(library.hasListeners());
+            back();
+        }
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"playlistDetailsPage"_s) == nullptr; }, 5s));
+        EXPECT_EQ(favourites.watch().hasListener(), favouritesWatched);
+        EXPECT_EQ(history.watch().hasListener(), historyWatched);
+        EXPECT_EQ(library.hasListeners(), libraryListened);
+    }
+
+    {
+        SCOPED_TRACE("Urdu");
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+        auto& settings = app::sl().get<services::SettingsManager>();
+        test::run(settings.setSettings(Map{{u"LANGUAGE"_s, u"ur"_s}}));
+        test::runUntil([] { return false; }, 300ms);
+        screenshot(window_, u"e2e-saved-favourites-urdu"_s);
+        test::run(settings.setSettings(Map{{u"LANGUAGE"_s, u"en"_s}}));
+        back();
+    }
+}
+
+}  // namespace
+}  // namespace tunora::e2e
