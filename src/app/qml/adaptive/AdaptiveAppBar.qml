@@ -16,12 +16,15 @@ Item {
         anchors.leftMargin: AppTheme.spacing / 2
         spacing: AppTheme.spacing
         AdaptiveBackButton {
+            id: back
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.automaticallyImplyLeading && bar.canGoBack
         }
         Loader {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - x
+            // Not from x: a mirrored row places its children from their
+            // widths, and a width made from x would never settle.
+            width: parent.width - (back.visible ? back.width + parent.spacing : 0)
             sourceComponent: bar.titleItem ? bar.titleItem : titleText
         }
     }
