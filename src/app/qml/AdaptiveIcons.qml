@@ -41,4 +41,8 @@ QtObject {
     readonly property string library_music: "library_music"
     readonly property string settings: "settings"
     readonly property string refresh: "refresh"
+    // The download pages.
+    readonly property string music_note: "music_note"
+    readonly property string music_note_list: "queue_music"
+    readonly property string restore: "restore"
 }
