@@ -77,6 +77,8 @@ class Downloads : public EndToEnd {
             setDark(dark);
             for (const int width : {1280, 420}) {
                 window->resize(width, 800);
+                // The branch strip slides to its new place after a resize.
+                test::runUntil([] { return false; }, 600ms);
                 screenshot(window, u"e2e-downloads-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
             }
         }

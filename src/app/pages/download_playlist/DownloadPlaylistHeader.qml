@@ -20,13 +20,12 @@ Adaptivecard {
     readonly property bool isRow: width > DownloadPlaylistTheme.rowHeaderWidth
     readonly property bool loose: type === "SONGS" && songCount > 0
 
-    implicitHeight: layout.implicitHeight + 2 * AppTheme.spacing
+    padding: AppTheme.spacing
 
     GridLayout {
         id: layout
-        x: AppTheme.spacing
-        y: AppTheme.spacing
-        width: header.width - 2 * AppTheme.spacing
+        // The card's inner width: the card takes its height from this.
+        width: header.width - 2 * (header.padding + AppTheme.cardMargin)
         columns: header.isRow ? 2 : 1
         columnSpacing: 4
         rowSpacing: AppTheme.spacing

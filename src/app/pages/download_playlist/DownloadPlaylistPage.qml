@@ -66,6 +66,7 @@ FocusScope {
                 visible: holder.state === PageCubit.Success
                 model: holder.songs
                 clip: true
+                flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragOverBounds
                 bottomMargin: AppTheme.miniPlayerInset + 20
                 ScrollBar.vertical: ScrollBar {}

@@ -72,6 +72,7 @@ FocusScope {
                 visible: holder.state === PageCubit.Success
                 model: holder.collections
                 clip: true
+                flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 bottomMargin: AppTheme.miniPlayerInset
                 ScrollBar.vertical: ScrollBar {}
