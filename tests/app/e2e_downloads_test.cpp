@@ -168,6 +168,13 @@ TEST_F(Downloads, ASongDownloadedFromSearchShowsItsProgressAndDeleteAllRemovesIt
         return songs != nullptr && songs->property("title") == u"Songs"_s && songs->property("subtitle") == u"1 Song"_s;
     })) << "no loose songs row";
     shoot(window, u"page"_s);
+    // A right click opens the collection's sheet; Escape closes it.
+    QTest::mouseClick(window, Qt::RightButton, {}, centreOf(waitFor(window, u"downloadRow"_s), 0.3));
+    ASSERT_NE(waitFor(window, u"downloadDetailsSheet"_s), nullptr) << "no collection sheet";
+    EXPECT_NE(findItem(root, u"sheetPlayNext"_s), nullptr);
+    shoot(window, u"collection-sheet"_s);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadDetailsSheet"_s) == nullptr; }));
     l10n::applyInterfaceLanguage(u"ur"_s);
     EXPECT_TRUE(waitForRest(window, waitFor(window, u"downloadRow"_s)));
     screenshot(window, u"e2e-downloads-page-urdu-1280"_s);
