@@ -531,6 +531,126 @@ TEST_F(DownloadTest, ARestoredRecordCannotDeleteFilesOutsideTheMusicFolder) {
     EXPECT_GE(log.messages().filter(u"Not deleting"_s).size(), 4);
 }
 
+// Delete all: three running and two waiting leave no record and no file,
+// and nothing comes back when the host lets the transfers go on; a file a
+// record names outside the music folder is never touched.
+TEST_F(DownloadTest, DeleteAllLeavesNoRecordAndNoFile) {
+    run(manager->downloadSong(song(vid(9))));
+    const QString outside = downloadsFolder.file(u"precious.m4a"_s);
+    tunora::test::writeFile(outside, "keep me");
+    Map planted = withStatusJson(vid(8), "DOWNLOADED");
+    planted.insert(u"path"_s, paths().musicPath + u"/../../precious.m4a"_s);
+    run(downloadsBox().put(vid(8), planted));
+    for (int i = 1; i <= 5; ++i) {
+        video.held.insert(vid(i));
+        start(song(vid(i)));
+    }
+    ASSERT_TRUE(runUntil([&] { return video.mediaRequests.size() == 4; }));
+    ASSERT_EQ(queue().size(), 2);
+
+    run(manager->deleteAll());
+    EXPECT_EQ(downloadsBox().length(), 0);
+    EXPECT_TRUE(queue().isEmpty());
+    video.held.clear();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    runUntil([] { return false; }, 50ms);
+    EXPECT_EQ(downloadsBox().length(), 0);
+    EXPECT_TRUE(musicFiles().isEmpty()) << musicFiles().join(u", "_s).toStdString();
+    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_TRUE(manager->downloads().value().isEmpty());
+    EXPECT_TRUE(manager->playlists().value().isEmpty());
+}
+
+// A delete goes by the stored record: a stale path from the caller is not
+// deleted, and a file another record still names stays.
+TEST_F(DownloadTest, ADeleteRemovesOnlyTheFileNoOtherRecordNames) {
+    run(manager->downloadSong(song(vid(1))));
+    run(manager->downloadSong(song(vid(2))));
+    const QString first = record(vid(1))[u"path"_s].toText();
+    const QString second = record(vid(2))[u"path"_s].toText();
+    // The caller's snapshot names another song's file.
+    run(manager->deleteSong(vid(1), second, u"songs"_s));
+    EXPECT_TRUE(record(vid(1)).isNull());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+
+    // Two records naming one file (a restored backup can say so).
+    Map twin = withStatusJson(vid(3), "DOWNLOADED");
+    twin.insert(u"path"_s, paths().musicPath + u"/./"_s + QFileInfo(second).fileName());
+    run(downloadsBox().put(vid(3), twin));
+    run(manager->deleteSong(vid(2), second, u"songs"_s));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    run(manager->deleteSong(vid(3), {}, u"songs"_s));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(downloadsBox().length(), 0);
+}
+
+// The file check marks only a song that is "DOWNLOADED" when it looks and
+// whose file fails the rule, all in one write.
+TEST_F(DownloadTest, TheFileCheckMarksOnlyDownloadedSongsWithoutTheirFile) {
+    run(manager->downloadSong(song(vid(1))));
+    const QString present = record(vid(1))[u"path"_s].toText();
+    const QString outside = downloadsFolder.file(u"outside.m4a"_s);
+    tunora::test::writeFile(outside, "x");
+    const QString gone = paths().musicPath + u"/gone.m4a"_s;
+    struct Case {
+        const char* status;
+        QString path;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"DOWNLOADED", present, "DOWNLOADED"}, {"DOWNLOADED", gone, "DELETED"},
+        {"DOWNLOADED", outside, "DELETED"},    {"DOWNLOADED", QString(), "DELETED"},
+        {"DOWNLOADING", gone, "DOWNLOADING"},  {"QUEUED", gone, "QUEUED"},
+        {"DELETED", gone, "DELETED"},
+    };
+    QStringList ids{vid(1), vid(99)};  // vid(99) has no record
+    QStringList wanted{u"DOWNLOADED"_s};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString id = vid(10 + i);
+        Map stored = withStatusJson(id, cases[i].status);
+        if (!cases[i].path.isNull()) {
+            stored.insert(u"path"_s, cases[i].path);
+        }
+        run(downloadsBox().put(id, stored));
+        ids << id;
+        wanted << QString::fromUtf8(cases[i].after);
+    }
+    const Value deletedBefore = record(vid(16));
+    ASSERT_TRUE(runUntil([&] { return manager->downloads().value().size() == 8; }));
+    int published = 0;
+    const auto token = manager->downloads().addListener([&] { ++published; });
+    EXPECT_EQ(run(manager->markMissingFiles(ids)), 3);
+    runUntil([] { return false; }, 50ms);
+    manager->downloads().removeListener(token);
+    EXPECT_EQ(published, 1);
+    ids.removeOne(vid(99));
+    EXPECT_EQ(statuses(ids), wanted);
+    EXPECT_EQ(record(vid(16)), deletedBefore);
+    EXPECT_TRUE(record(vid(99)).isNull());
+}
+
+// A row that sees a record turn "DOWNLOADING" finds its progress notifier.
+TEST_F(DownloadTest, ARunningRecordAlwaysHasItsProgressNotifier) {
+    std::vector<QString> without;
+    const auto listenable = downloadsBox().listenable();
+    const auto token = listenable->addListener([&] {
+        for (const Value& stored : downloadsBox().values()) {
+            if (stored[u"status"_s] == Value(u"DOWNLOADING"_s) &&
+                !manager->getProgressNotifier(stored[u"videoId"_s].toText())) {
+                without.push_back(stored[u"videoId"_s].toText());
+            }
+        }
+    });
+    for (int i = 1; i <= 4; ++i) {
+        start(song(vid(i)));
+    }
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    listenable->removeListener(token);
+    EXPECT_TRUE(without.empty()) << without.size();
+    EXPECT_EQ(statuses({vid(1), vid(2), vid(3), vid(4)}), QStringList(4, u"DOWNLOADED"_s));
+}
+
 }  // namespace
 }  // namespace tunora::services
 

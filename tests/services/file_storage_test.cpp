@@ -47,6 +47,54 @@ TEST_F(FileStorageTest, TheFoldersLieUnderTheDownloadsFolder) {
     EXPECT_TRUE(run(storage->requestPermissions()));
 }
 
+// A record can name any path (a backup is outside text): only a regular
+// file inside the music folder, once links and ".." are resolved, is a
+// song's file; nothing else is opened or deleted.
+TEST_F(FileStorageTest, ASongFileIsARegularFileInsideTheMusicFolder) {
+    const QString music = paths().musicPath;
+    const QString outside = downloadsFolder.file(u"outside.m4a"_s);
+    tunora::test::writeFile(outside, "keep");
+    tunora::test::writeFile(music + u"/song.m4a"_s, "audio");
+    ASSERT_TRUE(QFile::link(outside, music + u"/out.m4a"_s));
+    ASSERT_TRUE(QFile::link(music + u"/song.m4a"_s, music + u"/in.m4a"_s));
+    ASSERT_TRUE(QFile::link(downloadsFolder.path(), music + u"/up"_s));
+    ASSERT_TRUE(QDir().mkpath(music + u"/folder.m4a"_s));
+    const QString song = QFileInfo(music + u"/song.m4a"_s).canonicalFilePath();
+    struct Case {
+        const char* name;
+        QString path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a file in the folder", music + u"/song.m4a"_s, true},
+        {"a link to a file in the folder", music + u"/in.m4a"_s, true},
+        {"a link out of the folder", music + u"/out.m4a"_s, false},
+        {"a folder link out of it", music + u"/up/outside.m4a"_s, false},
+        {"climbing out with ..", music + u"/../../outside.m4a"_s, false},
+        {"the folder itself", music, false},
+        {"a folder inside it", music + u"/folder.m4a"_s, false},
+        {"a missing file", music + u"/gone.m4a"_s, false},
+        {"a file outside", outside, false},
+        {"a relative path", u"song.m4a"_s, false},
+        {"nothing", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> file = FileStorage::songFile(c.path);
+        EXPECT_EQ(file.has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(*file, song);
+        } else {
+            EXPECT_FALSE(storage->deleteMusicFile(c.path));
+        }
+    }
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_TRUE(QFileInfo(music + u"/folder.m4a"_s).isDir());
+    EXPECT_TRUE(QFileInfo::exists(song));
+    EXPECT_TRUE(storage->deleteMusicFile(music + u"/song.m4a"_s));
+    EXPECT_FALSE(QFileInfo::exists(song));
+}
+
 TEST_F(FileStorageTest, TitlesAreCleanedIntoFileNames) {
     struct Case {
         const char* name;

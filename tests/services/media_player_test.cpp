@@ -6,6 +6,7 @@
 #include "devuduv/devuduv.h"
 #include "platform/json/json.h"
 #include "services/settings/settings_manager.h"
+#include "services/storage/file_storage.h"
 
 #include "media_player_kit.h"
 #include "services_test_kit.h"
@@ -13,7 +14,9 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 namespace tunora::services {
@@ -174,8 +177,14 @@ TEST(MediaItemOf, ASongMapBecomesItsMediaItem) {
 TEST_F(MediaPlayerTest, ADownloadedSongPlaysFromItsFileWhileTheFileIsThere) {
     start();
     tunora::test::TempDir dir;
-    const QString file = dir.file(u"song.m4a"_s);
-    QFile(file).open(QIODevice::WriteOnly);
+    run(FileStorage::initialise(dir.path()));
+    const QString music = dir.path() + u"/Tunora/Music"_s;
+    QFile(music + u"/song.m4a"_s).open(QIODevice::WriteOnly);
+    const QString file = QFileInfo(music + u"/song.m4a"_s).canonicalFilePath();
+    const QString outside = dir.file(u"outside.m4a"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    QFile::link(outside, music + u"/link.m4a"_s);
+    QDir().mkpath(music + u"/folder.m4a"_s);
     struct Case {
         const char* name;
         QString status;
@@ -184,7 +193,12 @@ TEST_F(MediaPlayerTest, ADownloadedSongPlaysFromItsFileWhileTheFileIsThere) {
     };
     const Case cases[] = {
         {"downloaded", u"DOWNLOADED"_s, file, true},
-        {"downloaded, file gone", u"DOWNLOADED"_s, dir.file(u"gone.m4a"_s), false},
+        {"downloaded, file gone", u"DOWNLOADED"_s, music + u"/gone.m4a"_s, false},
+        // A path outside the music folder is never opened, however named.
+        {"a file outside the music folder", u"DOWNLOADED"_s, outside, false},
+        {"through a link out of the folder", u"DOWNLOADED"_s, music + u"/link.m4a"_s, false},
+        {"climbing out with ..", u"DOWNLOADED"_s, music + u"/../../outside.m4a"_s, false},
+        {"a folder", u"DOWNLOADED"_s, music + u"/folder.m4a"_s, false},
         {"another status", u"DOWNLOADING"_s, file, false},
         {"no status", QString(), file, false},
     };

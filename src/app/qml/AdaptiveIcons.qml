@@ -44,4 +44,7 @@ QtObject {
     // saved pages
     readonly property string note_list: "queue_music"
     readonly property string history: "history"
+    // The download pages.
+    readonly property string music_note: "music_note"
+    readonly property string restore: "restore"
 }

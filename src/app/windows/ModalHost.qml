@@ -63,6 +63,8 @@ Item {
     Component { id: refreshTimer; Timer { interval: 1000 } }
     Component { id: confirmSheet; ConfirmSheet {} }
     Component { id: renameSheet; RenameSheet {} }
+    Component { id: downloadsSheet; DownloadsSheet {} }
+    Component { id: downloadDetailsSheet; DownloadDetailsSheet {} }
 
     Connections {
         target: Modals
@@ -95,6 +97,12 @@ Item {
         }
         function onRenameRequested(title, key) {
             host.show(renameSheet, { currentTitle: title, playlistKey: key })
+        }
+        function onDownloadSheetRequested() {
+            host.show(downloadsSheet, {})
+        }
+        function onDownloadDetailsRequested(collection) {
+            host.show(downloadDetailsSheet, { collection: collection })
         }
     }
 }

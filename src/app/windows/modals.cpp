@@ -119,6 +119,10 @@ void Modals::showCreateplaylistModal(Value item) {
 
 void Modals::showImportplaylistModal() { Q_EMIT importPlaylistRequested(); }
 
+void Modals::showDownloadDetailsBottomModal(Map collection) {
+    Q_EMIT downloadDetailsRequested(toVariant(std::move(collection)));
+}
+
 void Modals::openArtists(const QVariant& artists, const QString& artworkUrl) {
     const Value list = fromVariant(artists);
     showArtistsBottomModal(list.isList() ? list.toList() : List(), artworkUrl);

@@ -85,6 +85,12 @@ class Modals : public QObject {
     // shows for a second.
     Q_INVOKABLE void importPlaylist(const QString& link);
 
+    // The downloads sheet (every download at once) and a downloaded
+    // collection's sheet (a DownloadCollection map, as it is now: later
+    // changes do not reach the open sheet).
+    Q_INVOKABLE void showDownloadBottomModal() { Q_EMIT downloadSheetRequested(); }
+    void showDownloadDetailsBottomModal(Map collection);
+
     // Requests still waiting for their sheet.
     qsizetype pendingConfirms() const { return static_cast<qsizetype>(pending_.size()); }
 
@@ -101,6 +107,8 @@ class Modals : public QObject {
     void createPlaylistRequested(const QVariant& item);
     void importPlaylistRequested();
     void playerOptionsRequested(const QVariant& song, QPointF anchorPosition, QSizeF anchorSize);
+    void downloadSheetRequested();
+    void downloadDetailsRequested(const QVariant& collection);
     // `progress` belongs to the dialog shown for it, which releases it.
     void importDialogRequested(tunora::app::ImportProgress* progress);
 

@@ -39,8 +39,9 @@ Map withStatus(const Map& song, const QString& status) {
     return copy;
 }
 
+// The record's file keeps the song-file rule.
 bool isFile(const Value& path) {
-    return path.isText() && !path.toText().isEmpty() && QFileInfo(path.toText()).isFile();
+    return path.isText() && FileStorage::songFile(path.toText()).has_value();
 }
 
 QString albumName(const Value& record) {
@@ -213,9 +214,10 @@ Task<> DownloadManager::transfer(Map song) {
     std::optional<QString> written;
     bool dropped = false;
     try {
+        // The notifier first: a row that sees "DOWNLOADING" finds it.
+        const std::shared_ptr<Progress> progress = startTrackingProgress(videoId);
         Task<> started = updateSongMetadata(videoId, withStatus(song, kDownloading));
         co_await std::move(started);
-        const std::shared_ptr<Progress> progress = startTrackingProgress(videoId);
         Task<bool> asking = storage_.requestPermissions();
         const bool permitted = co_await std::move(asking);
         if (!permitted) {
@@ -227,6 +229,9 @@ Task<> DownloadManager::transfer(Map song) {
         const std::shared_ptr<const unspool::AudioOnlyStreamInfo> stream =
             co_await std::move(choosing);
         const std::int64_t total = stream->size().totalBytes();
+        if (total <= 0) {
+            progress->setValue(unknownProgress);
+        }
         unspool::AudioStreamClient client(options_.httpClient(), options_.unspool);
         unspool::AudioByteStream bytes = client.getAudioStream(stream, total);
         QByteArray buffer;
@@ -240,7 +245,9 @@ Task<> DownloadManager::transfer(Map song) {
                 break;
             }
             buffer.append(*chunk);
-            progress->setValue(double(buffer.size()) / double(total));
+            // A body longer than its stated size stays at 1.
+            progress->setValue(total > 0 ? std::min(1.0, double(buffer.size()) / double(total))
+                                         : unknownProgress);
             if (!hasRecord(videoId)) {
                 // Deleted while it ran: nothing more is fetched or kept.
                 bytes.cancel();
@@ -445,7 +452,7 @@ Task<> DownloadManager::restoreDownloads(std::optional<List> songs) {
     co_return;
 }
 
-Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> path,
+Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> /*path*/,
                                           QString collectionId) {
     const QString done = u"Song deleted successfully."_s;
     const Value stored = box_->get(videoId);
@@ -468,10 +475,68 @@ Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString
     });
     Task<> removal = box_->remove(videoId);
     co_await std::move(removal);
-    if (path && !path->isEmpty()) {
-        storage_.deleteMusicFile(*path);
+    if (const Value& storedPath = stored[u"path"_s]; storedPath.isText()) {
+        deleteUnlessNamed(storedPath.toText());
     }
     co_return done;
+}
+
+Task<> DownloadManager::deleteAll() {
+    waiting_.clear();
+    std::vector<larder::Key> keys;
+    QStringList files;
+    for (const auto& key : box_->keys()) {
+        const Value record = box_->get(key);
+        if (const Value& path = record.isMap() ? record[u"path"_s] : Value::null();
+            path.isText() && !path.toText().isEmpty()) {
+            files.append(path.toText());
+        }
+        keys.push_back(key);
+    }
+    Task<> removal = box_->deleteAll(std::move(keys));
+    co_await std::move(removal);
+    for (const QString& file : files) {
+        deleteUnlessNamed(file);
+    }
+}
+
+void DownloadManager::deleteUnlessNamed(const QString& path) {
+    const std::optional<QString> file = FileStorage::songFile(path);
+    if (!file) {
+        storage_.deleteMusicFile(path);  // nothing there, or it says why not
+        return;
+    }
+    // Two records can name one file (a restored backup, a name used again);
+    // only the names that end alike are resolved.
+    const QString name = QFileInfo(*file).fileName();
+    for (const Value& record : box_->values()) {
+        const Value& other = record.isMap() ? record[u"path"_s] : Value::null();
+        if (other.isText() && QFileInfo(other.toText()).fileName() == name &&
+            FileStorage::songFile(other.toText()) == file) {
+            return;
+        }
+    }
+    storage_.deleteMusicFile(*file);
+}
+
+Task<int> DownloadManager::markMissingFiles(QStringList videoIds) {
+    larder::BoxEntries marked;
+    for (const QString& videoId : videoIds) {
+        // Read now: a song downloaded again since the caller looked has a new
+        // file, and a running or waiting song is not lost.
+        const Value stored = box_->get(videoId);
+        if (!stored.isMap() || stored[u"status"_s] != Value(kDownloaded) ||
+            isFile(stored[u"path"_s])) {
+            continue;
+        }
+        marked.emplace_back(larder::Key(videoId), withStatus(stored.toMap(), kDeleted));
+    }
+    const int count = int(marked.size());
+    if (count > 0) {
+        Task<> write = box_->putAll(std::move(marked));
+        co_await std::move(write);
+    }
+    co_return count;
 }
 
 Task<> DownloadManager::updateStatus(QString videoId) {

@@ -136,7 +136,11 @@ class DownloadManager {
         refresh_.flush();
         return playlists_;
     }
+    // A running transfer's fraction done, 0 to 1, or unknownProgress while
+    // the stream states no size. The notifier exists before the record turns
+    // "DOWNLOADING", so a row that sees that status finds it.
     const std::map<QString, std::shared_ptr<Progress>>& progress() const { return progress_; }
+    static constexpr double unknownProgress = -1.0;
     // Video ids of the running transfers, at most maxConcurrent.
     const std::deque<QString>& active() const { return active_; }
 
@@ -152,12 +156,23 @@ class DownloadManager {
     // has a record and is "DELETED", or "DOWNLOADED" without its file.
     Task<> restoreDownloads(std::optional<List> songs = std::nullopt);
     // Takes the song out of the collection; with no collection left the
-    // record goes, with the song's waiting turns, and so does the file at
-    // `path` when it is a regular file in the music folder. Always "Song
+    // record goes, with the song's waiting turns, and so does its file. The
+    // file is the one the stored record names: `path` is the caller's
+    // snapshot, which may be stale, and is not trusted. Always "Song
     // deleted successfully.".
     Task<QString> deleteSong(QString videoId, std::optional<QString> path, QString collectionId);
+    // Every download goes: the waiting songs are forgotten (a waiting turn
+    // would bring its record back with a new file), every record is removed
+    // in one batch, and running transfers stop at their next chunk and keep
+    // nothing. Files are deleted only through FileStorage's song-file rule.
+    Task<> deleteAll();
     // Marks the record "DELETED" (its file is gone).
     Task<> updateStatus(QString videoId);
+    // The file check: of `videoIds`, marks "DELETED" each song whose record
+    // is "DOWNLOADED" at the moment of marking and whose file fails the
+    // song-file rule; running, waiting and already lost songs are left
+    // alone. One batch. How many were marked.
+    Task<int> markMissingFiles(QStringList videoIds);
 
     // The waiting song maps, oldest first.
     List getDownloadQueue() const;
@@ -182,6 +197,8 @@ class DownloadManager {
     std::shared_ptr<Progress> startTrackingProgress(const QString& videoId);
     void stopTrackingProgress(const QString& videoId);
     bool hasRecord(const QString& videoId) const;
+    // Deletes the file at `path` unless a record in the box still names it.
+    void deleteUnlessNamed(const QString& path);
     unspool::YoutubeUnspool& unspool();
 
     FileStorage& storage_;

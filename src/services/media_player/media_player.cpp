@@ -5,9 +5,9 @@
 #include "platform/core/log.h"
 #include "services/core/service_support.h"
 #include "services/settings/settings_manager.h"
+#include "services/storage/file_storage.h"
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -169,9 +169,12 @@ Task<> MediaPlayer::loadLoudnessEnhancer() {
 Task<AudioSourcePtr> MediaPlayer::getAudioSource(devuduv::ItemMap song) {
     MediaItem item = mediaItemOf(song);
     if (song[u"status"_s] == Value(u"DOWNLOADED"_s)) {
-        if (const std::optional<QString> path = textOf(song[u"path"_s]);
-            path && QFileInfo(*path).isFile()) {
-            co_return std::make_shared<LocalFileSource>(*path, std::move(item));
+        // Only a file that keeps the song-file rule is opened; any other path
+        // (a restored record can name anything) plays from the stream.
+        if (const std::optional<QString> path = textOf(song[u"path"_s])) {
+            if (const std::optional<QString> file = FileStorage::songFile(*path)) {
+                co_return std::make_shared<LocalFileSource>(*file, std::move(item));
+            }
         }
     }
     QString videoId = item.id;

@@ -149,6 +149,8 @@ class MediaPlayer : public ChangeNotifier {
     // A new stream of the current track, from the player's queue and index.
     ValueStream<CurrentTrack> currentTrackStream() const;
 
+    // The local file of a "DOWNLOADED" song whose "path" keeps the song-file
+    // rule (FileStorage::songFile), else the song's stream entry.
     Task<AudioSourcePtr> getAudioSource(devuduv::ItemMap song);
     Task<> addSongListToQueue(List songs, bool isNext = false);
     Task<> addRemainingToPlaylist(List songs, int index);

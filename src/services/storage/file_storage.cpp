@@ -136,20 +136,31 @@ Task<std::optional<QString>> FileStorage::saveMusic(QByteArray bytes, Map song) 
     co_return std::nullopt;
 }
 
+std::optional<QString> FileStorage::songFile(const QString& path) {
+    if (!gInitialised || path.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString folder = QFileInfo(gPaths.musicPath).canonicalFilePath();
+    if (resolved.isEmpty() || folder.isEmpty() || !resolved.startsWith(folder + u'/') ||
+        !QFileInfo(resolved).isFile()) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
 bool FileStorage::deleteMusicFile(const QString& path) const {
-    const QFileInfo target(path);
-    const QString resolved = target.canonicalFilePath();
-    const QString folder = QFileInfo(storagePaths_.musicPath).canonicalFilePath();
-    if (resolved.isEmpty()) {
+    if (path.isEmpty() || !present(path)) {
         return false;  // nothing there
     }
-    if (folder.isEmpty() || !resolved.startsWith(folder + u'/') || !QFileInfo(resolved).isFile()) {
+    const std::optional<QString> resolved = songFile(path);
+    if (!resolved) {
         qWarning().noquote() << u"Not deleting "_s + path + u": not a file in "_s +
                                     storagePaths_.musicPath;
         return false;
     }
-    if (!QFile::remove(resolved)) {
-        qWarning().noquote() << u"Could not delete "_s + resolved;
+    if (!QFile::remove(*resolved)) {
+        qWarning().noquote() << u"Could not delete "_s + *resolved;
         return false;
     }
     return true;

@@ -109,10 +109,15 @@ class FileStorage {
     // and restored; false when no file was picked or it is not a backup.
     Task<bool> loadBackup() const;
 
-    // Deletes the file at `path` when, with links and ".." resolved, it is a
-    // regular file inside the music folder; anything else (a record restored
-    // from a backup can name any path) stays, with a warning. Whether it
-    // deleted the file.
+    // The one rule for a song's file, kept by playing, checking, deleting
+    // and restoring alike: with links and ".." resolved, `path` must name a
+    // regular file inside the music folder. Gives the resolved path, or
+    // nothing (no file there, or a path outside the rule: a record restored
+    // from a backup can name any path). Nothing before initialise().
+    static std::optional<QString> songFile(const QString& path);
+
+    // Deletes the file at `path` when it keeps the rule of songFile();
+    // anything else stays, with a warning. Whether it deleted the file.
     bool deleteMusicFile(const QString& path) const;
 
     // The folder, made with its missing parents; FileStorageError otherwise.

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Layouts
+import Tunora.Views
+import Tunora.L10n
+
+// The downloaded collection's header card: its picture (the grey square for
+// the loose songs, an album's cover, a playlist's mosaic), its number of
+// songs, Play All and the menu button. Wider than 600 the picture and the
+// content stand side by side, the content left-aligned; otherwise they stack,
+// centred.
+Adaptivecard {
+    id: header
+    objectName: "downloadPlaylistHeader"
+    property string type
+    property int songCount: 0
+    property var thumbnails: []
+    signal playAllRequested()
+    signal menuRequested()
+
+    readonly property bool isRow: width > DownloadPlaylistTheme.rowHeaderWidth
+    readonly property bool loose: type === "SONGS" && songCount > 0
+
+    padding: AppTheme.spacing
+
+    GridLayout {
+        id: layout
+        // The card's inner width: the card takes its height from this.
+        width: header.width - 2 * (header.padding + AppTheme.cardMargin)
+        columns: header.isRow ? 2 : 1
+        columnSpacing: 4
+        rowSpacing: AppTheme.spacing
+
+        DownloadPicture {
+            Layout.alignment: header.isRow ? Qt.AlignVCenter : Qt.AlignHCenter
+            size: header.loose ? DownloadPlaylistTheme.looseSongsSquare : DownloadPlaylistTheme.pictureSize
+            radius: header.loose ? DownloadPlaylistTheme.looseSongsRadius : DownloadPlaylistTheme.pictureRadius
+            plain: header.loose
+            thumbnails: header.thumbnails
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: header.isRow ? Qt.AlignVCenter : Qt.AlignHCenter
+            spacing: 4
+            Text {
+                objectName: "downloadPlaylistCount"
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.bottomMargin: 4
+                horizontalAlignment: header.isRow ? Text.AlignLeft : Text.AlignHCenter
+                text: (S.localeName, S.nSongs(header.songCount))
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                color: AppTheme.surfaceText
+                font: AppTheme.bodyLarge
+            }
+            Flow {
+                Layout.fillWidth: header.isRow
+                Layout.alignment: header.isRow ? Qt.AlignLeft : Qt.AlignHCenter
+                spacing: 8
+                AdaptiveFilledButton {
+                    objectName: "playAllButton"
+                    visible: header.songCount > 0
+                    radius: DownloadPlaylistTheme.buttonRadius
+                    backgroundColor: DarkMode.isDarkMode ? "white" : "black"
+                    foregroundColor: DarkMode.isDarkMode ? "black" : "white"
+                    text: "Play All"
+                    onClicked: header.playAllRequested()
+                    contentItem: Row {
+                        spacing: 8
+                        AdaptiveIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: AdaptiveIcons.play
+                            size: 24
+                            color: DarkMode.isDarkMode ? "black" : "white"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Play All"
+                            textFormat: Text.PlainText
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: DownloadPlaylistTheme.playAllTextSize
+                            color: DarkMode.isDarkMode ? "black" : "white"
+                        }
+                    }
+                }
+                AdaptiveIconButton {
+                    objectName: "downloadPlaylistMenu"
+                    color: DarkMode.isDarkMode ? "white" : "black"
+                    background: Rectangle {
+                        radius: width / 2
+                        color: AppTheme.greyColor
+                    }
+                    icon.name: AdaptiveIcons.more_vertical
+                    onClicked: header.menuRequested()
+                }
+            }
+        }
+    }
+}

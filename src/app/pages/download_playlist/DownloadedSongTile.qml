@@ -1,0 +1,91 @@
+import QtQuick
+import Tunora.Views
+import Tunora.L10n
+
+// One song of a downloaded collection: its picture, title and the line its
+// status gives ("File not found" in red with a refresh button, "Downloading",
+// "Queued", else the ordinary subtitle). Only a downloaded song plays on a
+// tap and opens its window on a long press or right click.
+AdaptiveInkWell {
+    id: tile
+    objectName: "downloadedSongTile"
+    property string title
+    property string subtitle
+    property string status
+    property string thumbnail
+    property real imageHeight: 50
+    property string description
+    signal redownloadRequested()
+
+    readonly property string statusText: status === "DELETED" ? S.FileNotFound
+                                       : status === "DOWNLOADING" ? S.Downloading
+                                       : status === "QUEUED" ? S.Queued : subtitle
+    readonly property color statusColor: status === "DELETED" ? DownloadPlaylistTheme.lostColor
+                                       : status === "DOWNLOADING" ? AppTheme.primary
+                                       : status === "QUEUED" ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.5)
+                                       : DownloadPlaylistTheme.ordinarySubtitle
+
+    radius: AppTheme.tileRadius
+    implicitHeight: Math.max(picture.height, texts.implicitHeight) + 2 * AppTheme.tilePaddingY
+
+    SongThumbnail {
+        id: picture
+        x: AppTheme.tilePaddingX
+        anchors.verticalCenter: parent.verticalCenter
+        width: DownloadPlaylistTheme.rowPictureWidth
+        height: tile.imageHeight
+        url: tile.thumbnail
+        radius: DownloadPlaylistTheme.rowPictureRadius
+    }
+    Column {
+        id: texts
+        anchors.left: picture.right
+        anchors.leftMargin: AppTheme.tileGap
+        anchors.right: refresh.visible ? refresh.left : parent.right
+        anchors.rightMargin: AppTheme.tilePaddingX
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: AppTheme.tileTextGap
+        Text {
+            width: parent.width
+            text: tile.title
+            textFormat: Text.PlainText
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.tileTitleSize
+            color: AppTheme.bodyColor
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "songStatus"
+            width: parent.width
+            visible: text.length > 0
+            text: tile.statusText
+            textFormat: Text.PlainText
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.tileSubtitleSize
+            color: tile.statusColor
+            elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            visible: tile.description.length > 0
+            text: tile.description
+            textFormat: Text.PlainText
+            maximumLineCount: 3
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.tileSubtitleSize
+            color: DarkMode.subtitleColor
+        }
+    }
+    AdaptiveIconButton {
+        id: refresh
+        objectName: "redownloadButton"
+        anchors.right: parent.right
+        anchors.rightMargin: AppTheme.tilePaddingX
+        anchors.verticalCenter: parent.verticalCenter
+        visible: tile.status === "DELETED"
+        icon.name: AdaptiveIcons.refresh
+        onClicked: tile.redownloadRequested()
+    }
+}

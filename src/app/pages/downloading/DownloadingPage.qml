@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import Tunora.State
+import Tunora.Views
+import Tunora.L10n
+
+// The downloading page: the running downloads under "In Progress", each with
+// a bar that follows its transfer, then the waiting songs under "Queued (n)"
+// with empty bars. Blank below the bar when nothing runs or waits.
+FocusScope {
+    id: page
+    objectName: "downloadingPage"
+    property string title
+    property var extra
+
+    DownloadingCubit {
+        id: holder
+        Component.onCompleted: emitState()
+    }
+    Component.onDestruction: holder.close()
+
+    component SectionTitle: Text {
+        x: DownloadingTheme.sectionInset
+        width: parent.width - 2 * DownloadingTheme.sectionInset
+        topPadding: DownloadingTheme.sectionInset
+        bottomPadding: DownloadingTheme.sectionBottom
+        textFormat: Text.PlainText
+        font.family: AppTheme.bodyMedium.family
+        font.pixelSize: AppTheme.bodyMedium.pixelSize
+        font.weight: 700
+        color: AppTheme.primary
+        elide: Text.ElideRight
+    }
+
+    component SongRow: Item {
+        id: songRow
+        required property string title
+        required property string thumbnail
+        required property real imageHeight
+        required property real progress
+        required property bool indeterminate
+        required property string description
+        width: parent ? parent.width : 0
+        implicitHeight: Math.max(picture.height, texts.implicitHeight) + 2 * AppTheme.tilePaddingY
+
+        SongThumbnail {
+            id: picture
+            x: AppTheme.tilePaddingX
+            anchors.verticalCenter: parent.verticalCenter
+            width: DownloadingTheme.pictureWidth
+            height: songRow.imageHeight
+            url: songRow.thumbnail
+            radius: DownloadingTheme.pictureRadius
+        }
+        Column {
+            id: texts
+            anchors.left: picture.right
+            anchors.leftMargin: AppTheme.tileGap
+            anchors.right: parent.right
+            anchors.rightMargin: AppTheme.tilePaddingX
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: DownloadingTheme.barGap
+            Text {
+                width: parent.width
+                text: songRow.title
+                textFormat: Text.PlainText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.tileTitleSize
+                color: AppTheme.bodyColor
+                elide: Text.ElideRight
+            }
+            DownloadBar {
+                objectName: "downloadingBar"
+                width: parent.width
+                value: songRow.progress
+                indeterminate: songRow.indeterminate
+            }
+            Text {
+                width: parent.width
+                visible: songRow.description.length > 0
+                text: songRow.description
+                textFormat: Text.PlainText
+                maximumLineCount: 3
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.tileSubtitleSize
+                color: DarkMode.subtitleColor
+            }
+        }
+    }
+
+    AdaptiveScaffold {
+        anchors.fill: parent
+        appBar: AdaptiveAppBar {
+            titleItem: Item {
+                implicitHeight: AppTheme.appBarHeight
+                Text {
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.width)
+                    text: S.Downloading
+                    textFormat: Text.PlainText
+                    font: AppTheme.titleLarge
+                    color: AppTheme.surfaceText
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        Item {
+            anchors.fill: parent
+
+            AdaptiveProgressRing {
+                anchors.centerIn: parent
+                visible: holder.state === PageCubit.Loading
+            }
+            Text {
+                objectName: "downloadingError"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+                visible: holder.state === PageCubit.Error
+                text: holder.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.backgroundText
+                font: AppTheme.bodyLarge
+            }
+
+            Flickable {
+                id: scroller
+                objectName: "downloadingList"
+                anchors.fill: parent
+                visible: holder.state === PageCubit.Success
+                contentWidth: width
+                // Always scrolls, also when its content is short.
+                contentHeight: Math.max(height + 1, sections.height)
+                bottomMargin: AppTheme.miniPlayerInset
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+
+                Column {
+                    id: sections
+                    x: (scroller.width - width) / 2
+                    width: Math.min(scroller.width, DownloadingTheme.contentMaxWidth)
+
+                    SectionTitle {
+                        objectName: "inProgressTitle"
+                        visible: holder.running.count > 0
+                        text: S.In_Progress
+                    }
+                    Repeater {
+                        model: holder.running
+                        delegate: SongRow { objectName: "runningRow" }
+                    }
+                    SectionTitle {
+                        objectName: "queuedTitle"
+                        visible: holder.queued.count > 0
+                        text: (S.localeName, S.QueuedCount(holder.queued.count))
+                    }
+                    Repeater {
+                        model: holder.queued
+                        delegate: SongRow { objectName: "queuedRow" }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,5 @@
+# The downloading page: its holder, the page and its theme.
+tunora_add_page(
+  SOURCES downloading_cubit.cpp
+  QML DownloadingPage.qml
+  SINGLETONS DownloadingTheme.qml)
