@@ -8,6 +8,9 @@ Text {
     leftPadding: SettingTheme.groupTitleInset
     rightPadding: SettingTheme.groupTitleInset
     textFormat: Text.PlainText
+    // Set, so that it mirrors right to left whatever the text's own
+    // direction.
+    horizontalAlignment: Text.AlignLeft
     elide: Text.ElideRight
     font.family: AppTheme.fontFamily
     font.pixelSize: AppTheme.bodyMedium.pixelSize

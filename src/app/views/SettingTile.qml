@@ -88,6 +88,9 @@ Item {
                        - (trailingView.active ? trailingView.width + content.spacing : 0)
                 text: tile.title
                 textFormat: Text.PlainText
+                // Set, so that it mirrors right to left whatever the text's
+                // own direction (the fixed English titles too).
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.family: AppTheme.fontFamily
                 font.pixelSize: SettingTheme.titleSize
