@@ -16,12 +16,16 @@ Item {
         anchors.leftMargin: AppTheme.spacing / 2
         spacing: AppTheme.spacing
         AdaptiveBackButton {
+            id: backButton
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.automaticallyImplyLeading && bar.canGoBack
         }
         Loader {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - x
+            // The room the button leaves, not the room right of its own x:
+            // mirrored, the Row places it by its width, and a width made of
+            // its x never settles.
+            width: parent.width - (backButton.visible ? backButton.width + parent.spacing : 0)
             sourceComponent: bar.titleItem ? bar.titleItem : titleText
         }
     }
@@ -30,6 +34,9 @@ Item {
         Text {
             text: bar.title
             textFormat: Text.PlainText
+            // Set, so that a title in a left-to-right script still starts
+            // beside the back button right to left.
+            horizontalAlignment: Text.AlignLeft
             font: AppTheme.titleLarge
             color: AppTheme.surfaceText
             elide: Text.ElideRight
