@@ -13,8 +13,6 @@
 #include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -49,12 +47,6 @@ bool showsFocusRing(QQuickItem* control) {
         }
     }
     return false;
-}
-
-void setDarkPlatform(bool dark) {
-    QPalette palette;
-    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
-    QGuiApplication::setPalette(palette);
 }
 
 // The program's registry lives once per process: one run of the real

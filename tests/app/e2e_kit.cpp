@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QImage>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -282,6 +284,12 @@ bool openNowPlaying(QQuickWindow* window) {
 }
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+void setDarkPlatform(bool dark) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
+    QGuiApplication::setPalette(palette);
+}
 
 struct RequestRecord::State {
     mutable std::mutex lock;

@@ -113,6 +113,9 @@ bool openNowPlaying(QQuickWindow* window);
 // Types the text's characters (Latin-1) as key clicks into the window.
 void typeText(QQuickWindow* window, const QString& text);
 qint64 fileSize(const QString& path);
+// A platform palette of a dark or a light window: the program's theme
+// follows it while the settings say "system".
+void setDarkPlatform(bool dark);
 // To the search page as a user goes there (the rail's search destination, a
 // click into the field), `query` typed and Enter pressed; gives back the
 // first song row of the results once it shows (nullptr, with a failure

@@ -47,4 +47,22 @@ QtObject {
     // The download pages.
     readonly property string music_note: "music_note"
     readonly property string restore: "restore"
+    // settings pages
+    readonly property string play_circle_filled: "play_circle_filled"
+    readonly property string cloud_upload: "cloud_upload"
+    readonly property string cloud_download: "cloud_download"
+    readonly property string privacy_tip: "privacy_tip"
+    readonly property string info: "info"
+    readonly property string update: "update"
+    readonly property string code: "code"
+    readonly property string playlist_remove: "playlist_remove"
+    readonly property string saved_search: "saved_search"
+    readonly property string cancel: "cancel"
+    readonly property string backup: "backup"
+    readonly property string location_on: "location_on"
+    readonly property string language: "language"
+    readonly property string translate: "translate"
+    readonly property string autorenew: "autorenew"
+    readonly property string speaker_group: "speaker_group"
+    readonly property string recommend: "recommend"
 }

@@ -1,0 +1,4 @@
+# The About page: the program's picture, name, version and source link.
+tunora_add_page(
+  QML AboutPage.qml
+  SINGLETONS AboutTheme.qml)

@@ -1,0 +1,3 @@
+# The equalizer page: this system has no equalizer to show.
+tunora_add_page(
+  QML EqualizerPage.qml)

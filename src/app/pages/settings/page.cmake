@@ -1,0 +1,4 @@
+# The Settings tab's root page: its rows and its holder.
+tunora_add_page(
+  SOURCES settings_cubit.cpp
+  QML SettingsPage.qml)

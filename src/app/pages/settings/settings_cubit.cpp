@@ -1,0 +1,9 @@
+#include "app/pages/settings/settings_cubit.h"
+
+namespace tunora::app {
+
+SettingsSystemCubit::SettingsSystemCubit(QObject* parent) : PageCubit("SettingsSystemCubit", parent) {}
+
+void SettingsSystemCubit::load() { publishSuccess(); }
+
+}  // namespace tunora::app
