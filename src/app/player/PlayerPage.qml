@@ -23,6 +23,19 @@ Rectangle {
     readonly property bool waiting: videoId.length > 0 && !songLoaded
     readonly property var theme: AppTheme.darkTheme
     readonly property bool wide: body.width > theme.wideBreakpoint
+    // The lyrics column's state: whether the panel found lyrics for the
+    // current song, and whether its lookup is still under way. A song with
+    // another video id starts both over.
+    property bool hasLyrics: false
+    property bool lyricsLoading: true
+    property string lyricsSong: MediaPlayer.videoId
+    onLyricsSongChanged: {
+        hasLyrics = false
+        lyricsLoading = true
+    }
+    // The wide layout's columns follow the reading direction: the artwork
+    // first (left, or right in a right-to-left language), the lyrics after.
+    readonly property bool artworkFirst: !LayoutMirroring.enabled
     // The colours of the background, none until the artwork gives them.
     property var backgroundColors: []
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
@@ -140,6 +153,7 @@ Rectangle {
         // inset.
         Item {
             id: leftColumn
+            x: page.artworkFirst ? 0 : body.width - width
             width: page.wide ? body.width * page.theme.wideColumnShare : body.width
             height: body.height
             visible: page.wide
@@ -165,13 +179,51 @@ Rectangle {
                 Item { Layout.fillHeight: true }
             }
         }
-        // The lyrics column's place: the lyrics panel comes here.
+        // The lyrics column: the panel once it has found lyrics; until then
+        // the ring or "No Lyrics", with the one panel laid out hidden so
+        // that its lookup runs and reports. Narrow, there is no panel.
         Item {
+            id: lyricsColumn
             objectName: "nowPlayingLyrics"
-            x: leftColumn.width
+            x: page.artworkFirst ? leftColumn.width : 0
             width: body.width - leftColumn.width
             height: body.height
             visible: page.wide
+            Item {
+                anchors.fill: parent
+                anchors.margins: page.theme.wideInset
+                AdaptiveProgressRing {
+                    objectName: "nowPlayingLyricsLoading"
+                    anchors.centerIn: parent
+                    color: page.theme.primary
+                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong
+                }
+                Text {
+                    objectName: "nowPlayingNoLyrics"
+                    anchors.centerIn: parent
+                    visible: !page.hasLyrics && !page.lyricsLoading && MediaPlayer.hasSong
+                    text: "No Lyrics"
+                    textFormat: Text.PlainText
+                    color: page.theme.faint
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: PlayerTheme.noLyricsSize
+                    font.weight: Font.DemiBold
+                }
+                Loader {
+                    id: lyricsPanel
+                    anchors.fill: parent
+                    active: page.wide && MediaPlayer.hasSong
+                    visible: page.hasLyrics
+                    sourceComponent: LyricsBox {
+                        song: MediaPlayer.song
+                        active: page.hasLyrics && page.visible
+                        onLyricsLoaded: found => {
+                            page.hasLyrics = found
+                            page.lyricsLoading = false
+                        }
+                    }
+                }
+            }
         }
 
         // Narrow: the artwork takes the largest square that the space the
