@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls
 import Tunora.State
 import Tunora.Views
 import Qt5Compat.GraphicalEffects
@@ -131,13 +132,13 @@ Rectangle {
             iconSize: page.theme.closeIconSize
             onClicked: Router.pop()
         }
-        // The queue drawer opens here once it exists.
         PlayerIconButton {
             objectName: "nowPlayingQueue"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             iconName: AdaptiveIcons.queue
             iconSize: page.theme.sideIconSize
+            onClicked: queueDrawer.open()
         }
     }
 
@@ -252,6 +253,47 @@ Rectangle {
                 Layout.fillWidth: true
                 active: !page.wide
             }
+        }
+    }
+
+    // The queue drawer, on the end side (the right, or the left in a
+    // right-to-left language); its list exists only while it is open.
+    Drawer {
+        id: queueDrawer
+        objectName: "queueDrawer"
+        edge: page.artworkFirst ? Qt.RightEdge : Qt.LeftEdge
+        width: Math.min(page.width, PlayerTheme.drawerMostWidth) - PlayerTheme.drawerMargin
+        height: page.height
+        parent: page
+        // A horizontal drag in the drawer swipes a row, so the drawer
+        // itself is not dragged; Escape and a click beside it close it.
+        interactive: false
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle {
+            // The now-playing theme's page colour (none: black) with the
+            // tint's alpha over the blur; without the blur, denser.
+            color: Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b,
+                           (GraphicsInfo.api === GraphicsInfo.Software ? PlayerTheme.drawerSolidTint
+                                                                      : PlayerTheme.drawerTint) / 255)
+            // Where shader effects draw, the page behind shows blurred.
+            ShaderEffectSource {
+                id: behind
+                anchors.fill: parent
+                z: -1
+                visible: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible
+                sourceItem: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible ? body : null
+                sourceRect: Qt.rect(queueDrawer.x, queueDrawer.y - body.y, queueDrawer.width, queueDrawer.height)
+                live: true
+                layer.enabled: visible
+                layer.effect: FastBlur { radius: 12 }
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: queueDrawer.visible
+            focus: true
+            sourceComponent: QueueList { focus: true }
         }
     }
 
