@@ -101,18 +101,12 @@ Rectangle {
         Modals.showPlayerOptions(button, MediaPlayer.song)
     }
 
-    // The background's place: the animated gradient comes here. Until then
-    // its first colour fades into black.
-    Rectangle {
+    // The moving background in the artwork's colours.
+    AnimatedGradientBackground {
         objectName: "nowPlayingBackground"
         visible: !page.waiting
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: page.shownBackground[0] }
-            GradientStop { position: page.theme.backgroundMidStop; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
-            GradientStop { position: 1; color: page.theme.base }
-        }
-        opacity: page.theme.backgroundOpacity
+        colors: page.shownBackground
     }
 
     // Header: close (slides the page down) and the queue drawer's button.
