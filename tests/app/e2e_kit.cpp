@@ -1,7 +1,9 @@
 #include "e2e_kit.h"
 
 #include "app/registry/service_locator.h"
+#include "generated/l10n/accessor_base.h"
 #include "platform/http/request_log.h"
+#include "services/media_player/media_player.h"
 #include "services/settings/settings_manager.h"
 #include "tunora/build_config.h"
 
@@ -16,6 +18,7 @@
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QtEndian>
 
@@ -402,6 +405,45 @@ app::StartupOptions EndToEnd::options() const {
     options.audioFile = pcm_;
     options.fontFolder = QString::fromUtf8(build::kFontFolder);
     return options;
+}
+
+bool onSoftwareSceneGraph() { return qEnvironmentVariable("TUNORA_E2E_SCENE_GRAPH") != u"default"_s; }
+
+void chooseSceneGraph() {
+    if (onSoftwareSceneGraph()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+}
+
+QString sceneGraphShot(const QString& name) { return onSoftwareSceneGraph() ? name : name + u"-default"_s; }
+
+QRectF sceneRectOf(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+QQuickWindow* startPlaying(app::ProgramHandle& program, const app::StartupOptions& options) {
+    program = test::run(app::startProgram(options), 60s);
+    QQuickWindow* window = app::programWindow(*program);
+    if (window == nullptr) {
+        ADD_FAILURE() << "the program shows no window";
+        return nullptr;
+    }
+    window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    if (!playFromSearch(window)) {
+        ADD_FAILURE() << "the song found by search does not play";
+        return nullptr;
+    }
+    return window;
+}
+
+void stopPlaying(app::ProgramHandle& program) {
+    l10n::applyInterfaceLanguage(u"en"_s);
+    if (program != nullptr) {
+        app::sl().get<services::MediaPlayer>().player().pause();
+    }
+    program.reset();
 }
 
 }  // namespace tunora::e2e

@@ -19,6 +19,7 @@
 #include "support/test_audio.h"
 
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QUrl>
 
@@ -138,6 +139,21 @@ class RequestRecord {
 };
 
 bool isLoopback(const QUrl& url);
+
+// The software scene graph (what a machine without a GPU gets) unless
+// TUNORA_E2E_SCENE_GRAPH is "default"; chosen before a window exists.
+bool onSoftwareSceneGraph();
+void chooseSceneGraph();
+// A screenshot's name, marked for the default scene graph's run.
+QString sceneGraphShot(const QString& name);
+// The item's rectangle in window coordinates.
+QRectF sceneRectOf(const QQuickItem* item);
+// Starts the real program with `options` into `program`, shows its window at
+// 1280 by 800 and plays the song found by search; the window, or null with
+// the test failed.
+QQuickWindow* startPlaying(app::ProgramHandle& program, const app::StartupOptions& options);
+// Pauses the playback, goes back to English and ends the program.
+void stopPlaying(app::ProgramHandle& program);
 
 class EndToEnd : public ::testing::Test {
   protected:

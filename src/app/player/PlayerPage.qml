@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls
 import Tunora.State
 import Tunora.Views
 import Qt5Compat.GraphicalEffects
@@ -23,6 +24,19 @@ Rectangle {
     readonly property bool waiting: videoId.length > 0 && !songLoaded
     readonly property var theme: AppTheme.darkTheme
     readonly property bool wide: body.width > theme.wideBreakpoint
+    // The lyrics column's state: whether the panel found lyrics for the
+    // current song, and whether its lookup is still under way. A song with
+    // another video id starts both over.
+    property bool hasLyrics: false
+    property bool lyricsLoading: true
+    property string lyricsSong: MediaPlayer.videoId
+    onLyricsSongChanged: {
+        hasLyrics = false
+        lyricsLoading = true
+    }
+    // The wide layout's columns follow the reading direction: the artwork
+    // first (left, or right in a right-to-left language), the lyrics after.
+    readonly property bool artworkFirst: !LayoutMirroring.enabled
     // The colours of the background, none until the artwork gives them.
     property var backgroundColors: []
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
@@ -87,18 +101,12 @@ Rectangle {
         Modals.showPlayerOptions(button, MediaPlayer.song)
     }
 
-    // The background's place: the animated gradient comes here. Until then
-    // its first colour fades into black.
-    Rectangle {
+    // The moving background in the artwork's colours.
+    AnimatedGradientBackground {
         objectName: "nowPlayingBackground"
         visible: !page.waiting
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: page.shownBackground[0] }
-            GradientStop { position: page.theme.backgroundMidStop; color: page.shownBackground[Math.min(3, page.shownBackground.length - 1)] }
-            GradientStop { position: 1; color: page.theme.base }
-        }
-        opacity: page.theme.backgroundOpacity
+        colors: page.shownBackground
     }
 
     // Header: close (slides the page down) and the queue drawer's button.
@@ -118,13 +126,13 @@ Rectangle {
             iconSize: page.theme.closeIconSize
             onClicked: Router.pop()
         }
-        // The queue drawer opens here once it exists.
         PlayerIconButton {
             objectName: "nowPlayingQueue"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             iconName: AdaptiveIcons.queue
             iconSize: page.theme.sideIconSize
+            onClicked: queueDrawer.open()
         }
     }
 
@@ -140,6 +148,7 @@ Rectangle {
         // inset.
         Item {
             id: leftColumn
+            x: page.artworkFirst ? 0 : body.width - width
             width: page.wide ? body.width * page.theme.wideColumnShare : body.width
             height: body.height
             visible: page.wide
@@ -165,13 +174,51 @@ Rectangle {
                 Item { Layout.fillHeight: true }
             }
         }
-        // The lyrics column's place: the lyrics panel comes here.
+        // The lyrics column: the panel once it has found lyrics; until then
+        // the ring or "No Lyrics", with the one panel laid out hidden so
+        // that its lookup runs and reports. Narrow, there is no panel.
         Item {
+            id: lyricsColumn
             objectName: "nowPlayingLyrics"
-            x: leftColumn.width
+            x: page.artworkFirst ? leftColumn.width : 0
             width: body.width - leftColumn.width
             height: body.height
             visible: page.wide
+            Item {
+                anchors.fill: parent
+                anchors.margins: page.theme.wideInset
+                AdaptiveProgressRing {
+                    objectName: "nowPlayingLyricsLoading"
+                    anchors.centerIn: parent
+                    color: page.theme.primary
+                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong
+                }
+                Text {
+                    objectName: "nowPlayingNoLyrics"
+                    anchors.centerIn: parent
+                    visible: !page.hasLyrics && !page.lyricsLoading && MediaPlayer.hasSong
+                    text: "No Lyrics"
+                    textFormat: Text.PlainText
+                    color: page.theme.faint
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: PlayerTheme.noLyricsSize
+                    font.weight: Font.DemiBold
+                }
+                Loader {
+                    id: lyricsPanel
+                    anchors.fill: parent
+                    active: page.wide && MediaPlayer.hasSong
+                    visible: page.hasLyrics
+                    sourceComponent: LyricsBox {
+                        song: MediaPlayer.song
+                        active: page.hasLyrics && page.visible
+                        onLyricsLoaded: found => {
+                            page.hasLyrics = found
+                            page.lyricsLoading = false
+                        }
+                    }
+                }
+            }
         }
 
         // Narrow: the artwork takes the largest square that the space the
@@ -200,6 +247,47 @@ Rectangle {
                 Layout.fillWidth: true
                 active: !page.wide
             }
+        }
+    }
+
+    // The queue drawer, on the end side (the right, or the left in a
+    // right-to-left language); its list exists only while it is open.
+    Drawer {
+        id: queueDrawer
+        objectName: "queueDrawer"
+        edge: page.artworkFirst ? Qt.RightEdge : Qt.LeftEdge
+        width: Math.min(page.width, PlayerTheme.drawerMostWidth) - PlayerTheme.drawerMargin
+        height: page.height
+        parent: page
+        // A horizontal drag in the drawer swipes a row, so the drawer
+        // itself is not dragged; Escape and a click beside it close it.
+        interactive: false
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle {
+            // The now-playing theme's page colour (none: black) with the
+            // tint's alpha over the blur; without the blur, denser.
+            color: Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b,
+                           (GraphicsInfo.api === GraphicsInfo.Software ? PlayerTheme.drawerSolidTint
+                                                                      : PlayerTheme.drawerTint) / 255)
+            // Where shader effects draw, the page behind shows blurred.
+            ShaderEffectSource {
+                id: behind
+                anchors.fill: parent
+                z: -1
+                visible: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible
+                sourceItem: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible ? body : null
+                sourceRect: Qt.rect(queueDrawer.x, queueDrawer.y - body.y, queueDrawer.width, queueDrawer.height)
+                live: true
+                layer.enabled: visible
+                layer.effect: FastBlur { radius: 12 }
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: queueDrawer.visible
+            focus: true
+            sourceComponent: QueueList { focus: true }
         }
     }
 

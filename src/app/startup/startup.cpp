@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/desktop/desktop_share.h"
 #include "platform/desktop/desktop_url_opener.h"
+#include "platform/desktop/screen_saver_inhibitor.h"
 #include "services/downloads/download_manager.h"
 #include "services/history/add_history.h"
 #include "services/library/library_service.h"
@@ -111,6 +112,7 @@ class Program {
     std::shared_ptr<services::LyricsService> lyrics;
     std::shared_ptr<services::ServiceAddresses> addresses;
     std::shared_ptr<UrlOpener> urls;
+    std::shared_ptr<ScreenSaverInhibitor> wakeLock;
     // Outlives the engine, which uses it without owning it.
     std::unique_ptr<CachedImageNetworkFactory> images;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -284,6 +286,8 @@ Task<> start(Program& program, StartupOptions options) {
     sl().registerSingleton<FilePicker>(program.picker, u"FilePicker"_s);
     program.urls = options.urlOpener ? options.urlOpener : std::make_shared<DesktopUrlOpener>();
     sl().registerSingleton<UrlOpener>(program.urls, u"UrlOpener"_s);
+    program.wakeLock = std::make_shared<ScreenSaverInhibitor>(u"Tunora"_s);
+    sl().registerSingleton<WakeLock>(program.wakeLock, u"WakeLock"_s);
     log().info(u"Registered: "_s + sl().order().join(u", "_s));
     program.offered.emplace();
     offerServices();

@@ -1,0 +1,66 @@
+pragma Singleton
+import QtQuick
+
+// The sizes and colours of the now-playing page's lyrics panel, queue
+// drawer and moving background.
+QtObject {
+    // Lyrics panel.
+    readonly property int lyricsInset: 16
+    readonly property int noLyricsSize: 24
+    readonly property color noLyricsColour: Qt.rgba(1, 1, 1, 0.5)
+    readonly property color lyricsText: "#ffffff"
+    readonly property int plainSize: 34
+    readonly property real plainSpacing: 0.2
+    readonly property real lineHeight: 1.5
+    readonly property int plainSideInset: 24
+    readonly property int plainEndInset: 60
+    readonly property real plainFadeFrom: 0.08
+    readonly property real plainFadeTo: 0.92
+    readonly property real syncedFadeFrom: 0.15
+    readonly property real syncedFadeTo: 0.85
+    // Room above the first and under the last line: the window's height
+    // divided by this, so that any line can reach the middle.
+    readonly property real syncedEndRoom: 2.5
+    readonly property int lineSideInset: 32
+    readonly property int lineEndInset: 16
+    readonly property int currentSize: 38
+    readonly property int otherSize: 28
+    readonly property real currentSpacing: 0.5
+    readonly property real otherSpacing: -0.3
+    readonly property real syncedLineHeight: 1.4
+    readonly property color otherLine: Qt.rgba(1, 1, 1, 0.35)
+    // Material blue accent: the outer ring of the current line's glow.
+    readonly property color glowAccent: "#448aff"
+    readonly property int styleChange: 400
+    readonly property int follow: 700
+    readonly property int resumeDelay: 1500
+    readonly property int glowHalfCycle: 2000
+    readonly property real glowLow: 0.2
+    readonly property real glowHigh: 0.9
+
+    // Queue drawer.
+    readonly property int drawerMostWidth: 400
+    readonly property int drawerMargin: 50
+    readonly property int drawerTint: 70
+    readonly property int drawerSolidTint: 200
+    readonly property int rowHeight: 66
+    readonly property int artworkSize: 50
+    readonly property int artworkRadius: 8
+    readonly property color currentVeil: Qt.rgba(0, 0, 0, 0.6)
+    readonly property int noteSize: 34
+    readonly property int noteOffset: 8
+    readonly property int placeholderNote: 32
+    readonly property int rowGap: 12
+    readonly property int rowSideInset: 16
+    readonly property int titleSize: 16
+    readonly property int subtitleSize: 13
+    readonly property color dropLine: "#ffffff"
+    // How close to an edge of the list a dragged row scrolls it, and how
+    // fast (pixels per second at the edge itself).
+    readonly property int autoScrollZone: 48
+    readonly property int autoScrollSpeed: 600
+
+    // Background.
+    readonly property int backgroundCycle: 8000
+    readonly property int backgroundFade: 800
+}

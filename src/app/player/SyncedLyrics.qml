@@ -1,0 +1,195 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// Time-synced lyrics: one row per line, the current one larger, white and
+// glowing. The list follows the current line (its row's top brought to the
+// middle in `followDuration`), a tap on a line seeks the player to it, and
+// the user's own scrolling (drag, flick or wheel) stops the following until
+// `resumeDelay` after it has come to rest.
+//
+// `lyrics` is the panel's model: its `lines`, lineAt(ms) and
+// seekToLine(index). While `active` is false (the panel laid out hidden)
+// the view neither follows nor glows.
+ListView {
+    id: view
+    objectName: "syncedLyrics"
+    property var lyrics
+    property real position: 0
+    property bool active: true
+    property int current: 0
+    property bool userScrolling: false
+    readonly property int resumeDelay: PlayerTheme.resumeDelay
+    readonly property int followDuration: PlayerTheme.follow
+    // The glow value, between PlayerTheme.glowLow and glowHigh.
+    property real glow: PlayerTheme.glowLow
+    // Exposed so that a test can drive them as a clock would.
+    readonly property alias resumeTimer: resumeWait
+    readonly property alias glide: glideAnimation
+    // Set while the view moves itself: such moves are not the user's.
+    property bool selfMoving: false
+
+    model: lyrics ? lyrics.lines : []
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    // Room above the first and under the last line, so that any line can
+    // be brought to the middle.
+    readonly property real endRoom: (Window.window ? Window.window.height : height) / PlayerTheme.syncedEndRoom
+    header: Item { width: view.width; height: view.endRoom }
+    footer: Item { width: view.width; height: view.endRoom }
+    // A row's text changes size; only the rows near the view are made.
+    cacheBuffer: height
+    highlightFollowsCurrentItem: false
+
+    onPositionChanged: follow()
+    onActiveChanged: follow()
+    onLyricsChanged: follow()
+    onCountChanged: follow()
+
+    function follow() {
+        if (!active || !lyrics)
+            return
+        const line = lyrics.lineAt(position)
+        if (line !== current) {
+            current = line
+            scrollTo(current)
+        }
+    }
+
+    // Brings the top of the row `index` to the middle of the view, unless
+    // the user is scrolling.
+    function scrollTo(index) {
+        if (userScrolling || !visible || count === 0 || height <= 0)
+            return
+        const from = contentY
+        positionViewAtIndex(index, ListView.Beginning)
+        const top = Math.max(originY, contentY - height * 0.5)
+        const bottom = Math.max(originY, originY + contentHeight - height)
+        const to = Math.min(top, bottom)
+        contentY = from
+        glideAnimation.stop()
+        glideAnimation.from = from
+        glideAnimation.to = to
+        selfMoving = true
+        glideAnimation.start()
+    }
+
+    function seekTo(index) {
+        if (!lyrics)
+            return
+        lyrics.seekToLine(index)
+        scrollTo(index)
+    }
+
+    // The user's scrolling: it holds the following while it lasts, and a
+    // new rest restarts the wait.
+    function userMoved() {
+        glideAnimation.stop()
+        selfMoving = false
+        userScrolling = true
+        resumeWait.stop()
+    }
+    function userRested() {
+        resumeWait.restart()
+    }
+
+    onMovementStarted: userMoved()
+    onMovementEnded: userRested()
+    onDraggingChanged: if (dragging) userMoved()
+
+    // The mouse wheel moves the list without a movement of its own: each
+    // notch holds the following and restarts the wait. The handler takes
+    // nothing from the list.
+    WheelHandler {
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        target: null
+        onWheel: event => {
+            view.userMoved()
+            view.userRested()
+            event.accepted = false
+        }
+    }
+
+    Timer {
+        id: resumeWait
+        interval: view.resumeDelay
+        onTriggered: {
+            view.userScrolling = false
+            view.scrollTo(view.current)
+        }
+    }
+
+    NumberAnimation {
+        id: glideAnimation
+        target: view
+        property: "contentY"
+        duration: view.followDuration
+        easing.type: Easing.OutCubic
+        onStopped: view.selfMoving = false
+    }
+
+    SequentialAnimation on glow {
+        running: view.active && view.visible && view.count > 0
+        loops: Animation.Infinite
+        NumberAnimation {
+            from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh
+            duration: PlayerTheme.glowHalfCycle; easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            from: PlayerTheme.glowHigh; to: PlayerTheme.glowLow
+            duration: PlayerTheme.glowHalfCycle; easing.type: Easing.InOutQuad
+        }
+    }
+
+    delegate: Item {
+        id: row
+        required property int index
+        required property string modelData
+        readonly property bool isCurrent: index === view.current
+        width: view.width
+        height: line.implicitHeight + 2 * PlayerTheme.lineEndInset
+        objectName: "lyricLine" + index
+
+        // The glow: on the current line only, where shader effects draw.
+        Loader {
+            anchors.fill: line
+            active: row.isCurrent && view.active && GraphicsInfo.api !== GraphicsInfo.Software
+            sourceComponent: Item {
+                Glow {
+                    anchors.fill: parent; source: line; radius: 15; samples: 31; spread: 0.1
+                    color: Qt.rgba(1, 1, 1, 0.8 * view.glow); transparentBorder: true
+                }
+                Glow {
+                    anchors.fill: parent; source: line; radius: 30; samples: 61
+                    color: Qt.rgba(1, 1, 1, 0.4 * view.glow); transparentBorder: true
+                }
+                Glow {
+                    anchors.fill: parent; source: line; radius: 50; samples: 64
+                    color: Qt.rgba(PlayerTheme.glowAccent.r, PlayerTheme.glowAccent.g, PlayerTheme.glowAccent.b, 0.3 * view.glow)
+                    transparentBorder: true
+                }
+            }
+        }
+        Text {
+            id: line
+            x: PlayerTheme.lineSideInset
+            y: PlayerTheme.lineEndInset
+            width: row.width - 2 * PlayerTheme.lineSideInset
+            text: row.modelData
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            lineHeight: PlayerTheme.syncedLineHeight
+            font.family: AppTheme.fontFamily
+            font.pixelSize: row.isCurrent ? PlayerTheme.currentSize : PlayerTheme.otherSize
+            font.weight: row.isCurrent ? Font.Black : Font.DemiBold
+            font.letterSpacing: row.isCurrent ? PlayerTheme.currentSpacing : PlayerTheme.otherSpacing
+            color: row.isCurrent ? PlayerTheme.lyricsText : PlayerTheme.otherLine
+            Behavior on font.pixelSize { NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+            Behavior on font.letterSpacing { NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+            Behavior on color { ColorAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+        }
+        TapHandler {
+            onTapped: view.seekTo(row.index)
+        }
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtTest
+import Tunora.App
+
+// The synced lyrics' following: the current line by position, the user's
+// drag holding the following until the resume timer (driven here as a
+// clock would) fires, the glide back, a second drag cancelling the return,
+// a tap seeking, and a hidden view that does not follow.
+Item {
+    id: root
+    width: 600
+    height: 600
+
+    QtObject {
+        id: fake
+        property var lines: {
+            const list = []
+            for (let i = 0; i < 40; ++i)
+                list.push("Line " + i)
+            return list
+        }
+        property var seeks: []
+        function lineAt(ms) { return Math.max(0, Math.min(39, Math.floor(ms / 2000))) }
+        function seekToLine(index) { seeks.push(index) }
+    }
+
+    Component {
+        id: viewComponent
+        SyncedLyrics { width: 600; height: 600; lyrics: fake }
+    }
+
+    TestCase {
+        name: "SyncedLyrics"
+        when: windowShown
+
+        function following(view) {
+            view.position = 20000
+            tryCompare(view, "current", 10)
+            verify(view.glide.running)
+            compare(view.glide.duration, 700)
+            view.glide.complete()
+            return view.contentY
+        }
+        function drag(view) {
+            mouseDrag(view, 300, 300, 0, 220, Qt.LeftButton, Qt.NoModifier, 20)
+            verify(view.userScrolling)
+            tryCompare(view, "moving", false)
+        }
+
+        function test_aDragHoldsTheListThenItGlidesBack() {
+            const view = createTemporaryObject(viewComponent, root)
+            const followed = following(view)
+            drag(view)
+            const left = view.contentY
+            verify(left !== followed)
+            verify(view.resumeTimer.running)
+            compare(view.resumeTimer.interval, 1500)
+            // The current line still changes, the list stays where it was left.
+            view.position = 22000
+            compare(view.current, 11)
+            verify(!view.glide.running)
+            compare(view.contentY, left)
+            // 1.5 s after the rest: back to the current line, in 0.7 s.
+            view.resumeTimer.stop()
+            view.resumeTimer.triggered()
+            verify(!view.userScrolling)
+            verify(view.glide.running)
+            compare(view.glide.duration, 700)
+            compare(view.glide.from, left)
+            view.glide.complete()
+            verify(Math.abs(view.contentY - left) > 1)
+        }
+
+        function test_aSecondDragCancelsThePendingReturn() {
+            const view = createTemporaryObject(viewComponent, root)
+            following(view)
+            drag(view)
+            verify(view.resumeTimer.running)
+            // Within the 1.5 s: the pending return goes, a new wait starts
+            // only once this drag comes to rest.
+            mousePress(view, 300, 300)
+            mouseMove(view, 300, 340)
+            mouseMove(view, 300, 380)
+            verify(view.userScrolling)
+            verify(!view.resumeTimer.running)
+            mouseRelease(view, 300, 380)
+            tryCompare(view, "moving", false)
+            verify(view.resumeTimer.running)
+            verify(view.userScrolling)
+        }
+
+        function test_aTapSeeksToTheLine() {
+            const view = createTemporaryObject(viewComponent, root)
+            following(view)
+            fake.seeks = []
+            const row = findChild(view, "lyricLine12")
+            verify(row !== null)
+            const at = row.mapToItem(view, row.width / 2, row.height / 2)
+            mouseClick(view, at.x, at.y)
+            compare(fake.seeks, [12])
+            verify(view.glide.running)
+            // It becomes current only when the player reports the position.
+            compare(view.current, 10)
+        }
+
+        function test_aHiddenViewDoesNotFollow() {
+            const view = createTemporaryObject(viewComponent, root)
+            following(view)
+            view.active = false
+            view.position = 30000
+            compare(view.current, 10)
+            view.active = true
+            compare(view.current, 15)
+        }
+    }
+}
