@@ -20,6 +20,7 @@ set(TUNORA_CHART_PAGES_HOST "https://www.billboard.com" CACHE STRING "Chart page
 set(TUNORA_CHART_DEFAULT_ICON "https://www.billboard.com/wp-content/themes/vip/pmc-billboard-2021/assets/app/icons/icon-512x512.png" CACHE STRING "Cover of a chart entry without an image (a square 512 by 512 icon)")
 set(TUNORA_FONT_FOLDER "${PROJECT_SOURCE_DIR}/build/fonts/poppins" CACHE PATH "Folder of the program's font files (scripts/fetch-fonts)")
 set(TUNORA_RELEASE_FEED_URL "" CACHE STRING "Address of the release feed document")
+set(TUNORA_SUPPORT_PAGE_URL "" CACHE STRING "Address of the web page where users can support the program (empty: the Support buttons open nothing)")
 set(TUNORA_AUDIO_OUTPUT "" CACHE STRING "libmpv audio output (empty: libmpv chooses)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in

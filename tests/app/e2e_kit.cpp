@@ -1,5 +1,6 @@
 #include "e2e_kit.h"
 
+#include "larder/larder.h"
 #include "platform/http/request_log.h"
 #include "tunora/build_config.h"
 
@@ -304,7 +305,17 @@ QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
     return row;
 }
 
+void seedSettings(const QString& dataFolder, const QString& key, const Value& value) {
+    test::run(larder::LarderX::initInAppDirectory(QDir(dataFolder).filePath(u"database"_s)));
+    const std::shared_ptr<larder::Box> settings = test::run(larder::Larder().openBox(u"SETTINGS"_s));
+    test::run(settings->put(key, value));
+    test::run(settings->close());
+}
+
 void EndToEnd::SetUp() {
+    // A first start would lay the support dialog over the window: the
+    // program starts as a later start does, the dialog seen already.
+    seedSettings(home_.file(u"data"_s), u"has_seen_support_dialog"_s, true);
     song_ = home_.file(u"tone.webm"_s);
     test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});
     const unspool::test::FakeAudioStream stream{

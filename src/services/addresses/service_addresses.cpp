@@ -17,7 +17,8 @@ QString withoutTrailingSlashes(QString text) {
 
 ServiceAddresses ServiceAddresses::fromBuild() {
     return {devuduv::ChartsConfig::fromBuild(), SpotifyConfig::fromBuild(),
-            QUrl(QString::fromUtf8(build::kReleaseFeedUrl))};
+            QUrl(QString::fromUtf8(build::kReleaseFeedUrl)),
+            QUrl(QString::fromUtf8(build::kSupportPageUrl))};
 }
 
 void ServiceAddresses::setChartsHost(const QString& host) {

@@ -2,8 +2,8 @@
 
 // ServiceAddresses: where the services live that are made where they are
 // used rather than once at start-up: the charts (the home and chart pages),
-// the catalogue service (one per import) and the release feed (the update
-// check). Start-up keeps the run's one set, the build's addresses with what
+// the catalogue service (one per import), the release feed (the update
+// check) and the support page. Start-up keeps the run's one set, the build's addresses with what
 // the run names instead, so that a test run sends nothing past the loopback.
 
 #include "devuduv/charts/charts_service.h"
@@ -18,6 +18,8 @@ struct ServiceAddresses {
     devuduv::ChartsConfig charts;
     SpotifyConfig catalogue;
     QUrl releaseFeed;
+    // The web page where users can support the program; empty opens nothing.
+    QUrl supportPage;
 
     static ServiceAddresses fromBuild();
 
