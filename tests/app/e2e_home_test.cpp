@@ -228,6 +228,8 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     setDark(false);
     l10n::applyInterfaceLanguage(u"ur"_s);
     window->resize(1280, 800);
+    // The theme's colours change over a short animation.
+    test::runUntil([] { return false; }, 1s);
     screenshot(window, u"e2e-home-urdu-1280"_s);
     l10n::applyInterfaceLanguage(u"en"_s);
 

@@ -33,7 +33,7 @@ class FakeChartHosts {
         : entries_(std::move(entries)) {
         data.on("GET", QStringLiteral("/public/v0/charts"), json(topFifty()));
         pages.onPrefix("GET", QStringLiteral("/charts/"), html(chartPage()));
-        pages.onPrefix("GET", QStringLiteral("/art/"), {.headers = {{"Content-Type", "image/png"}}, .body = png()});
+        pages.onPrefix("GET", QStringLiteral("/art/"), {.headers = {{"Content-Type", "image/jpeg"}}, .body = jpeg()});
     }
 
     // The chart page at `path` ("/charts/hot-100/") answers with `status`.
@@ -95,11 +95,15 @@ class FakeChartHosts {
         return {.headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
     }
     static QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
-    // A 2 by 2 PNG.
-    static QByteArray png() {
-        return QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNg+M/"
-            "A8J+B4T8DAwMDAwAl2wP9aF5k2wAAAABJRU5ErkJggg==");
+    // A plain square picture (the covers' addresses end in ".jpg").
+    static QByteArray jpeg() {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor(0x8e, 0x44, 0xad));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
     }
 
     QList<FakeChartEntry> entries_;

@@ -43,11 +43,13 @@
 
 namespace tunora::app {
 
-class SectionsCubit : public PageCubit {
+// The base is named in full: the QML type registrar resolves only a qualified
+// base, and without it the linter knows none of PageCubit's members here.
+class SectionsCubit : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A page's holder is made by its page")
-    Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
+    Q_PROPERTY(tunora::app::SectionListModel* sections READ sections CONSTANT)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     Q_PROPERTY(bool hasContinuation READ hasContinuation NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)

@@ -35,6 +35,8 @@ Item {
     // does not refresh.
     property real wheelThreshold: 2 * threshold
     signal refresh()
+    // The ring comes down from the view's top edge, never over what lies above.
+    clip: true
 
     // How far the view is pulled past its top now, from 0.
     readonly property real pulled: flickable ? Math.max(0, -flickable.verticalOvershoot,

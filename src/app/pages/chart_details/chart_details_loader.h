@@ -25,7 +25,7 @@
 
 namespace tunora::app {
 
-class ChartDetailsLoader : public PageCubit {
+class ChartDetailsLoader : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
     // The chart; read by the load, so set it before.

@@ -50,6 +50,8 @@ FocusScope {
                 }
                 SectionPageView {
                     objectName: "chipFeed"
+                    // Scrolled shelves stay under the app bar.
+                    clip: true
                     anchors.fill: parent
                     visible: holder.state === SectionsCubit.Success
                     sectionModel: holder.sections

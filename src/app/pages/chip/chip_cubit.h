@@ -16,7 +16,7 @@
 
 namespace tunora::app {
 
-class ChipCubit : public SectionsCubit {
+class ChipCubit : public tunora::app::SectionsCubit {
     Q_OBJECT
     QML_ELEMENT
     // The chip map; read by the first load, so set it before.

@@ -98,6 +98,8 @@ FocusScope {
                     SectionPageView {
                         id: feed
                         objectName: "homeFeed"
+                        // Scrolled shelves stay under the app bar.
+                        clip: true
                         anchors.fill: parent
                         visible: holder.state === SectionsCubit.Success
                         bottomMargin: AppTheme.miniPlayerInset + HomeTheme.feedInset

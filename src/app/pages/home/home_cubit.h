@@ -25,7 +25,7 @@
 
 namespace tunora::app {
 
-class HomeCubit : public SectionsCubit {
+class HomeCubit : public tunora::app::SectionsCubit {
     Q_OBJECT
     QML_ELEMENT
     // The chips' titles, in the feed's order; none before the first page.
