@@ -2,6 +2,7 @@
 
 #include "app/registry/service_locator.h"
 #include "generated/l10n/accessor_base.h"
+#include "larder/larder.h"
 #include "platform/http/request_log.h"
 #include "services/media_player/media_player.h"
 #include "services/settings/settings_manager.h"
@@ -41,6 +42,9 @@ FakeMusicService::FakeMusicService() {
     searchAnswer_ = search;
     server.on("POST", u"/youtubei/v1/search"_s, json(search));
     server.onPrefix("GET", u"/art/"_s, artwork());
+    // The chart pages' host (see EndToEnd::options()): its pages are 404,
+    // the default chart icon a picture.
+    server.onPrefix("GET", u"/chart-pages/wp-content/"_s, artwork());
 }
 
 test::FakeRoute FakeMusicService::artwork() {
@@ -333,7 +337,17 @@ QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
     return row;
 }
 
+void seedSettings(const QString& dataFolder, const QString& key, const Value& value) {
+    test::run(larder::LarderX::initInAppDirectory(QDir(dataFolder).filePath(u"database"_s)));
+    const std::shared_ptr<larder::Box> settings = test::run(larder::Larder().openBox(u"SETTINGS"_s));
+    test::run(settings->put(key, value));
+    test::run(settings->close());
+}
+
 void EndToEnd::SetUp() {
+    // A first start would lay the support dialog over the window: the
+    // program starts as a later start does, the dialog seen already.
+    seedSettings(home_.file(u"data"_s), u"has_seen_support_dialog"_s, true);
     song_ = home_.file(u"tone.webm"_s);
     test::generateTone(song_, {.seconds = kToneSeconds, .frequencyHz = kToneHz, .sampleRate = 48000});
     const unspool::test::FakeAudioStream stream{
@@ -393,11 +407,15 @@ app::StartupOptions EndToEnd::options() const {
     options.downloadsFolder = home_.file(u"downloads"_s);
     options.musicOrigin = music_.server.baseUrl().toString(QUrl::StripTrailingSlash);
     options.videoOrigin = video_.server.baseUrl().toString(QUrl::StripTrailingSlash);
-    // Nothing answers here: a lookup, a chart, the release feed or an
-    // import fails at once, never reaching a real host.
+    // The charts ask the music service's fake, which refuses them all but
+    // has a picture for the default chart icon: the home page's cards show
+    // it, and no image fails to load.
+    const QString music = music_.server.baseUrl().toString(QUrl::StripTrailingSlash);
+    options.chartsHost = music + u"/catalogue-charts"_s;
+    options.chartPagesHost = music + u"/chart-pages"_s;
+    // Nothing answers here: a lookup, the release feed or an import fails
+    // at once, never reaching a real host.
     options.lyricsBase = u"http://127.0.0.1:9/"_s;
-    options.chartsHost = u"http://127.0.0.1:9/catalogue-charts"_s;
-    options.chartPagesHost = u"http://127.0.0.1:9/chart-pages"_s;
     options.releaseFeed = u"http://127.0.0.1:9/releases"_s;
     options.catalogueApiBase = u"http://127.0.0.1:9/catalogue"_s;
     options.catalogueTokenUrl = u"http://127.0.0.1:9/catalogue-token"_s;

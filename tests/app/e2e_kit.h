@@ -13,6 +13,7 @@
 #include "audio_service_kit.h"
 #include "platform/async/task.h"
 #include "platform/http/byte_range.h"
+#include "platform/value/value.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
@@ -122,6 +123,10 @@ void setDarkPlatform(bool dark);
 // first song row of the results once it shows (nullptr, with a failure
 // added, when none does).
 QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query);
+
+// Stores `value` under `key` in the "SETTINGS" box of the program data in
+// `dataFolder` before the program starts there.
+void seedSettings(const QString& dataFolder, const QString& key, const Value& value);
 
 // Every request the process sent during a case, as "METHOD address". The
 // fixture fails a case in which any of them left the loopback.

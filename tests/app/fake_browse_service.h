@@ -1,9 +1,7 @@
 #pragma once
 
-// FakeBrowseService: a loopback fake of the music service's browse endpoint
-// with a real client over it, for the tests of the pages' holders. It answers
-// POSTs to "browse" by their "ctoken" (a next page), else by the body's
-// "browseId" (a first page); an answer may be held until the test releases it.
+// A loopback fake of the music service's browse endpoint and a real client
+// pointed at it, for the tests of the pages' holders.
 
 #include "devuduv/devuduv.h"
 #include "platform/json/json.h"
@@ -15,29 +13,25 @@
 #include <map>
 #include <memory>
 
-namespace tunora::app {
+namespace tunora::test {
 
-// A held answer waits for release().
-class FakeBrowseService {
+// BrowseAnswers: answers POSTs to "browse" by their "ctoken" (a next page),
+// else by the body's "browseId" (a first page); 404 for a key it has no
+// answer for. A held answer waits for release(). Its route() goes on any
+// fake server; held answers go out when it is destroyed.
+class BrowseAnswers {
   public:
-    FakeBrowseService() : table_(std::make_shared<Table>()) {
-        tunora::test::FakeRoute route;
+    BrowseAnswers() : table_(std::make_shared<Table>()) {}
+    ~BrowseAnswers() { releaseAll(); }
+    BrowseAnswers(const BrowseAnswers&) = delete;
+    BrowseAnswers& operator=(const BrowseAnswers&) = delete;
+
+    FakeRoute route() const {
+        FakeRoute route;
         route.handler = [table = table_](const HttpServerRequest& request, HttpResponder& responder) {
             return respond(table, request, responder);
         };
-        server_.onPrefix("POST", QStringLiteral("/youtubei/v1/browse"), std::move(route));
-
-        devuduv::ServiceConfig config;
-        config.origin = server_.baseUrl().toString();
-        config.apiKey = QStringLiteral("test-key");
-        client_ = std::make_unique<devuduv::DEVuduv>(
-            devuduv::YTConfig(QStringLiteral("VISITOR"), QStringLiteral("en"), QStringLiteral("IN")),
-            devuduv::YTClient::IdUpdate(), devuduv::ClientSettings(), std::move(config));
-    }
-    ~FakeBrowseService() {
-        // Held answers go out, so no handler outlives the test.
-        table_->releasedAll = true;
-        tunora::test::runUntil([this] { return table_->waiting == 0; });
+        return route;
     }
 
     void answer(const QString& key, const QByteArray& body, bool held = false) {
@@ -45,11 +39,16 @@ class FakeBrowseService {
     }
     void fail(const QString& key, int status) { table_->answers[key] = Answer{.status = status}; }
     void release(const QString& key) { table_->released.append(key); }
+    // Lets every held answer go, and those held later, and waits until they
+    // have gone out: call it before the server that serves the route goes.
+    void releaseAll() {
+        table_->releasedAll = true;
+        runUntil([this] { return table_->waiting == 0; });
+    }
 
-    // The keys asked for, in order; those still held.
+    // The keys asked for, in order; how many answers are still held.
     const QStringList& asked() const { return table_->asked; }
     int waiting() const { return table_->waiting; }
-    devuduv::DEVuduv* client() const { return client_.get(); }
 
   private:
     struct Answer {
@@ -89,8 +88,31 @@ class FakeBrowseService {
     }
 
     std::shared_ptr<Table> table_;
-    tunora::test::FakeHttpServer server_;
+};
+
+// FakeBrowseService: BrowseAnswers on a server of its own, and a real
+// client pointed at it.
+class FakeBrowseService : public BrowseAnswers {
+  public:
+    FakeBrowseService() {
+        server_.onPrefix("POST", QStringLiteral("/youtubei/v1/browse"), route());
+        devuduv::ServiceConfig config;
+        config.origin = server_.baseUrl().toString();
+        config.apiKey = QStringLiteral("test-key");
+        client_ = std::make_unique<devuduv::DEVuduv>(
+            devuduv::YTConfig(QStringLiteral("VISITOR"), QStringLiteral("en"), QStringLiteral("IN")),
+            devuduv::YTClient::IdUpdate(), devuduv::ClientSettings(), std::move(config));
+    }
+
+    ~FakeBrowseService() { releaseAll(); }
+
+    devuduv::DEVuduv* client() const { return client_.get(); }
+    // The requests as received, bodies included.
+    const FakeHttpServer& server() const { return server_; }
+
+  private:
+    FakeHttpServer server_;
     std::unique_ptr<devuduv::DEVuduv> client_;
 };
 
-}  // namespace tunora::app
+}  // namespace tunora::test

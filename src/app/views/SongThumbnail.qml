@@ -67,8 +67,14 @@ Item {
                 if (status === Image.Ready) {
                     root.shown = source
                     if (root.reported !== String(source)) {
-                        root.reported = String(source)
-                        Qt.callLater(() => root.imageLoaded(root.reported))
+                        const reported = String(source)
+                        root.reported = reported
+                        // The thumbnail may be gone by then (a row or card
+                        // scrolled out and destroyed).
+                        Qt.callLater(() => {
+                            if (root)
+                                root.imageLoaded(reported)
+                        })
                     }
                 } else if (status === Image.Error) {
                     root.attempt = root.attempt + 1

@@ -4,6 +4,8 @@
 #include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 
+#include <cstdint>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
@@ -159,14 +161,29 @@ void ItemListModel::cardLongPress(int row) {
 }
 
 Task<> playChartRow(Map item) {
+    // Each tap makes the taps before it stale: their searches may answer
+    // later than the newest one, and must not play over it.
+    static std::uint64_t newestTap = 0;
+    const std::uint64_t tap = ++newestTap;
     ItemActions& actions = itemActions();
-    actions.showMessage(u"Searching and playing "_s + item.value(u"title"_s).textOr() + u"..."_s);
+    const QString title = item.value(u"title"_s).textOr();
+    if (title.trimmed().isEmpty()) {
+        // Nothing to search for: the artist alone would find some other song.
+        actions.showMessage(u"Song not found"_s);
+        co_return;
+    }
+    actions.showMessage(u"Searching and playing "_s + title + u"..."_s);
     const QString query = chartQuery(item);
     Map answer;
     try {
         answer = co_await actions.searchSongs(query);
     } catch (const std::exception&) {
-        actions.showMessage(u"Error playing song"_s);
+        if (tap == newestTap) {
+            actions.showMessage(u"Error playing song"_s);
+        }
+        co_return;
+    }
+    if (tap != newestTap) {
         co_return;
     }
     const Value& sections = answer.value(u"sections"_s);

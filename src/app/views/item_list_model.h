@@ -77,7 +77,9 @@ class ItemListModel : public KeyedListModel {
 };
 
 // A chart row: searches the song by title and subtitle and plays the first
-// song found, with the messages that say what happened.
+// song found, with the messages that say what happened. Only the newest tap
+// of a chart row plays; a row without a title searches nothing ("Song not
+// found").
 Task<> playChartRow(Map item);
 
 }  // namespace tunora::app

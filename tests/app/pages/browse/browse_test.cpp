@@ -27,6 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 namespace {
 
+using tunora::test::FakeBrowseService;
 using tunora::test::run;
 using tunora::test::runUntil;
 

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Tunora.Views
+
+// One chart's entries as song rows, in chart order: a tap finds the song on
+// the music service and plays the first found. The chart is loaded once,
+// when the page is made; a failure shows its text, and so does a chart
+// without entries ("No data found").
+FocusScope {
+    id: page
+    objectName: "chartDetailsPage"
+    property string title
+    property var extra
+
+    ChartDetailsLoader {
+        id: loader
+        extra: page.extra
+    }
+    Component.onCompleted: loader.load()
+    Component.onDestruction: loader.close()
+
+    AdaptiveScaffold {
+        anchors.fill: parent
+        appBar: AdaptiveAppBar {
+            objectName: "chartBar"
+            title: loader.title
+        }
+
+        Item {
+            anchors.fill: parent
+
+            AdaptiveProgressRing {
+                objectName: "chartLoading"
+                anchors.centerIn: parent
+                visible: loader.state === PageCubit.Loading
+            }
+            Text {
+                objectName: "chartMessage"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+                visible: loader.state === PageCubit.Error || loader.empty
+                text: loader.state === PageCubit.Error ? loader.failureText : "No data found"
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.backgroundText
+                font: AppTheme.bodyLarge
+            }
+            ListView {
+                id: rows
+                objectName: "chartRows"
+                anchors.fill: parent
+                visible: loader.state === PageCubit.Success && !loader.empty
+                model: loader.rows
+                boundsBehavior: Flickable.StopAtBounds
+                // The last row scrolls clear of the mini player.
+                bottomMargin: AppTheme.miniPlayerInset
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                delegate: SongTile {
+                    objectName: "chartRow"
+                    width: rows.width
+                    listModel: loader.rows
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// ChipCubit: the state holder of a chip page, the shelves behind one mood or
+// genre chip of the home feed. The chip map comes as the route's extra: its
+// "title" is the page's title and its "endpoint" the body of the first
+// request. Next pages, the states and the closed guard are SectionsCubit's.
+//
+// A chip without an endpoint asks with an empty body, never a null one: the
+// client reads a null body as the home feed.
+
+#include "app/pages/sections_cubit.h"
+#include "platform/value/value.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace tunora::app {
+
+class ChipCubit : public tunora::app::SectionsCubit {
+    Q_OBJECT
+    QML_ELEMENT
+    // The chip map; read by the first load, so set it before.
+    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    Q_PROPERTY(QString title READ title NOTIFY extraChanged)
+
+  public:
+    explicit ChipCubit(QObject* parent = nullptr);
+    ~ChipCubit() override;
+
+    QVariant extra() const { return extra_; }
+    void setExtra(const QVariant& extra);
+    void setChip(const Value& chip);
+    QString title() const { return title_; }
+    // The body of the first request: the chip's endpoint, or an empty map.
+    const Map& endpoint() const { return endpoint_; }
+
+  Q_SIGNALS:
+    void extraChanged();
+
+  protected:
+    Task<Map> firstPage() override;
+    Task<Map> nextPage(QString continuation) override;
+
+  private:
+    QVariant extra_;
+    QString title_;
+    Map endpoint_;
+};
+
+}  // namespace tunora::app

@@ -1,0 +1,64 @@
+import QtQuick
+
+// The row of the feed's mood and genre chips: 16 before the first, 8 after
+// each and 8 more at the end; it scrolls sideways. A tap, or Enter or Space
+// on a focused chip, emits chipTapped with its index.
+ListView {
+    id: row
+    objectName: "homeChips"
+    property var titles: []
+    signal chipTapped(int index)
+
+    readonly property real chipHeight: Math.ceil(metrics.height) + 2 * HomeTheme.chipPaddingY
+    FontMetrics {
+        id: metrics
+        font.family: AppTheme.fontFamily
+        font.pixelSize: AppTheme.bodyMedium.pixelSize
+    }
+
+    orientation: ListView.Horizontal
+    height: count > 0 ? chipHeight : 0
+    leftMargin: HomeTheme.chipsLead
+    rightMargin: 2 * HomeTheme.chipGap
+    spacing: HomeTheme.chipGap
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    model: titles
+    delegate: Rectangle {
+        id: chip
+        objectName: "homeChip"
+        required property int index
+        required property string modelData
+        width: label.implicitWidth + 2 * HomeTheme.chipPaddingX
+        height: row.chipHeight
+        radius: HomeTheme.chipRadius
+        color: mouse.containsMouse ? Qt.darker(HomeTheme.chipFill, 1.2) : HomeTheme.chipFill
+
+        function activate() { row.chipTapped(index) }
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) row.positionViewAtIndex(index, ListView.Contain)
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData
+        Accessible.onPressAction: activate()
+
+        Text {
+            id: label
+            anchors.centerIn: parent
+            text: chip.modelData
+            textFormat: Text.PlainText
+            color: AppTheme.bodyColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.bodyMedium.pixelSize
+        }
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: chip.activate()
+        }
+        FocusRing {
+            inside: true
+            controlRadius: chip.radius
+        }
+    }
+}

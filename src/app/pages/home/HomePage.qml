@@ -1,0 +1,151 @@
+import QtQuick
+import Tunora.Views
+import Tunora.L10n
+
+// The Home tab's page: the feed's chips and shelves ("Browse Charts" first),
+// paged at the very end of the scroll and refreshed by a pull. The failure
+// view takes the pull too and offers Retry; the offline guard loads the
+// feed again when the connection comes back. The first time the page is
+// built in an installation it asks for support in a dialog.
+FocusScope {
+    id: page
+    objectName: "homePage"
+    property string title
+    property var extra
+
+    HomeCubit {
+        id: holder
+        onSupportDialogWanted: supportDialog.createObject(page)
+    }
+    Component.onCompleted: {
+        holder.load()
+        holder.checkFirstLaunchLater()
+    }
+    Component.onDestruction: holder.close()
+
+    InternetGuard {
+        anchors.fill: parent
+        onRestored: holder.load()
+
+        AdaptiveScaffold {
+            anchors.fill: parent
+            appBar: AdaptiveAppBar {
+                automaticallyImplyLeading: false
+                titleItem: Text {
+                    objectName: "homeTitle"
+                    text: HomeTheme.appTitle
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    color: AppTheme.surfaceText
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: HomeTheme.titleSize
+                    font.bold: true
+                }
+            }
+
+            Item {
+                anchors.fill: parent
+
+                AdaptiveProgressRing {
+                    objectName: "homeLoading"
+                    anchors.centerIn: parent
+                    visible: holder.state === SectionsCubit.Loading
+                }
+
+                PullToRefresh {
+                    id: pull
+                    anchors.fill: parent
+                    visible: holder.state !== SectionsCubit.Loading
+                    flickable: holder.state === SectionsCubit.Error ? failure : feed
+                    refreshing: holder.refreshing
+                    onRefresh: holder.reload()
+
+                    // The failure, in a view of its own so that it can be pulled.
+                    Flickable {
+                        id: failure
+                        objectName: "homeErrorView"
+                        anchors.fill: parent
+                        visible: holder.state === SectionsCubit.Error
+                        flickableDirection: Flickable.VerticalFlick
+                        contentWidth: width
+                        contentHeight: Math.max(height, failureColumn.height)
+                        Column {
+                            id: failureColumn
+                            anchors.centerIn: parent
+                            width: parent.width - 2 * AppTheme.spacing
+                            spacing: HomeTheme.errorGap
+                            Text {
+                                objectName: "homeError"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: Math.min(implicitWidth, parent.width)
+                                text: holder.errorText
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                horizontalAlignment: Text.AlignHCenter
+                                color: AppTheme.backgroundText
+                                font: AppTheme.bodyLarge
+                            }
+                            AdaptiveOutlinedButton {
+                                objectName: "homeRetry"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                icon.name: AdaptiveIcons.refresh
+                                text: S.Retry
+                                onClicked: holder.load()
+                            }
+                        }
+                    }
+
+                    SectionPageView {
+                        id: feed
+                        objectName: "homeFeed"
+                        // Scrolled shelves stay under the app bar.
+                        clip: true
+                        anchors.fill: parent
+                        visible: holder.state === SectionsCubit.Success
+                        bottomMargin: AppTheme.miniPlayerInset + HomeTheme.feedInset
+                        sectionModel: holder.sections
+                        loadingMore: holder.loadingMore
+                        onFetchNext: holder.loadNext()
+                        onContentFits: holder.contentFits()
+                        // The inset above the chips is the header's own: the
+                        // section view's end-of-scroll test counts no top margin.
+                        header: Item {
+                            width: feed.width
+                            height: chips.height + HomeTheme.feedInset
+                            HomeChips {
+                                id: chips
+                                y: HomeTheme.feedInset
+                                width: parent.width
+                                titles: holder.chipTitles
+                                onChipTapped: index => holder.openChip(index)
+                            }
+                        }
+                        // Under the last shelf: the ring while the next page
+                        // loads, else room to reach the end while the feed
+                        // continues, else nothing.
+                        footer: Item {
+                            width: feed.width
+                            height: holder.loadingMore ? ring.height + 2 * HomeTheme.feedInset
+                                                       : holder.hasContinuation ? HomeTheme.continuationSpace : 0
+                            AdaptiveProgressRing {
+                                id: ring
+                                objectName: "homeLoadingMore"
+                                anchors.centerIn: parent
+                                visible: holder.loadingMore
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: supportDialog
+        SupportDialog {
+            onSupportRequested: holder.openSupportPage()
+            onClosed: destroy()
+            Component.onCompleted: open()
+        }
+    }
+}

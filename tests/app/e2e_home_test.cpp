@@ -1,0 +1,284 @@
+// The Home tab through the real window against loopback fakes of the music
+// service and of the sixteen charts (one answering 404, one stalling): a
+// first start's support dialog, the failure view taking a pull, the charts
+// shelf first with the failed charts on the default icon, the feed's
+// shelves, paging at the very end, a refresh over a held next page, the
+// wheel's pull, a chip's page and its request, a chart's page and a row
+// that plays. Screenshots at 1280, 700 and 420 wide, light and dark, and in
+// Urdu are written into TUNORA_E2E_SCREENSHOTS.
+
+#include "app/registry/service_locator.h"
+#include "e2e_kit.h"
+#include "fake_browse_service.h"
+#include "fake_chart_hosts.h"
+#include "generated/l10n/accessor_base.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "services/addresses/service_addresses.h"
+#include "services/settings/settings_manager.h"
+#include "support/fixtures.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::e2e {
+namespace {
+
+// A member of tests/data/home/home.json, its artwork moved onto `artHost`
+// (the fake music service's "/art/").
+QByteArray homeFixture(const char* member, const QUrl& artHost) {
+    static const Value all = parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));
+    QByteArray page = writeJson(all[QString::fromUtf8(member)]);
+    return page.replace("https://lh3.googleusercontent.com/", artHost.resolved(QUrl(u"/art/"_s)).toString().toUtf8());
+}
+
+// The address the first thumbnail under `item` shows.
+QString thumbnailUrl(QQuickItem* item) {
+    if (item->metaObject()->indexOfProperty("requestWidth") >= 0) {
+        return item->property("url").toString();
+    }
+    for (QQuickItem* child : item->childItems()) {
+        const QString url = thumbnailUrl(child);
+        if (!url.isEmpty()) {
+            return url;
+        }
+    }
+    return {};
+}
+
+QQuickItem* itemAt(QQuickItem* view, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+// A turn of the wheel (or a touchpad's scroll) over the item, `dy` pixels
+// (positive: towards the top).
+void wheel(QQuickWindow* window, QQuickItem* over, int dy, bool touchpad) {
+    const QPointF at = centreOf(over);
+    QWheelEvent event(at, window->mapToGlobal(at), touchpad ? QPoint(0, dy) : QPoint(),
+                      QPoint(0, touchpad ? dy : dy * 2), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false,
+                      touchpad ? Qt::MouseEventSynthesizedBySystem : Qt::MouseEventNotSynthesized);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// A drag from the item's top down by `distance`, as a finger or the mouse
+// pulls.
+void pullDown(QQuickWindow* window, QQuickItem* view, int distance) {
+    const QPoint start = view->mapToScene(QPointF(view->width() / 2, 40)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int y = 0; y <= distance; y += 10) {
+        QTest::mouseMove(window, start + QPoint(0, y), 10);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, distance), 20);
+}
+
+class HomeEndToEnd : public EndToEnd {
+  protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        music_.server.onPrefix("POST", u"/youtubei/v1/browse"_s, browse.route());
+        charts.refuse(u"/charts/billboard-200/"_s);
+        charts.stall(u"/charts/billboard-global-200/"_s);
+        // The build's default chart icon, moved onto the pages' host.
+        charts.pages.onPrefix("GET", u"/wp-content/"_s, FakeMusicService::artwork());
+    }
+    void TearDown() override {
+        browse.releaseAll();
+        EndToEnd::TearDown();
+    }
+    // A first start: nothing seeded in the settings.
+    QQuickWindow* startFresh(app::ProgramHandle& program) {
+        app::StartupOptions o = options();
+        o.dataFolder = home_.file(u"fresh"_s);
+        o.chartsHost = charts.data.baseUrl().toString(QUrl::StripTrailingSlash);
+        o.chartPagesHost = charts.pages.baseUrl().toString(QUrl::StripTrailingSlash);
+        program = test::run(app::startProgram(o), 60s);
+        QQuickWindow* window = app::programWindow(*program);
+        if (window == nullptr) {
+            ADD_FAILURE() << "the program shows no window";
+            return nullptr;
+        }
+        window->resize(1280, 800);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    QByteArray fixture(const char* member) const { return homeFixture(member, music_.server.baseUrl()); }
+    int asked(const QString& key) const { return int(browse.asked().count(key)); }
+    static void setDark(bool dark) {
+        test::run(app::sl().get<services::SettingsManager>().setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
+    }
+
+    test::BrowseAnswers browse;
+    test::FakeChartHosts charts{{{kTitle, u"Loopback Artist"_s}, {u"Second Entry"_s, u"Other Artist"_s}}};
+};
+
+TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
+    // The first answer cannot be read: the failure view shows it.
+    browse.answer(u"FEmusic_home"_s, R"({"contents":{"singleColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":)"
+                                     R"({"content":{"sectionListRenderer":{"header":{}}}}}]}}})");
+    app::ProgramHandle program;
+    QQuickWindow* window = startFresh(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+
+    // ---- The support dialog of the first start, its flag stored first.
+    QQuickItem* later = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (later = findItem(root, u"supportLater"_s)) != nullptr; }, 20s))
+        << "no support dialog on the first start";
+    EXPECT_EQ(larder::Larder().box(u"SETTINGS"_s)->get(u"has_seen_support_dialog"_s), Value(true));
+    screenshot(window, u"e2e-home-support-dialog"_s);
+    click(window, later);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"supportDialog"_s) == nullptr; }, 5s));
+
+    // ---- The failure view takes a pull; the feed loads.
+    QQuickItem* errorView = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (errorView = findItem(root, u"homeErrorView"_s)) != nullptr; }, 30s));
+    EXPECT_NE(findItem(root, u"homeRetry"_s), nullptr);
+    screenshot(window, u"e2e-home-error-1280"_s);
+    browse.answer(u"FEmusic_home"_s, fixture("homeFirst"));
+    browse.answer(u"HOME2"_s, fixture("homeSecond"));
+    browse.answer(u"HOME3"_s, fixture("homeThird"), true);
+    const int before = asked(u"FEmusic_home"_s);
+    pullDown(window, errorView, 160);
+    ASSERT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == before + 1; }, 5s)) << "the pull asked nothing";
+    EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"pullRing"_s) != nullptr; }, 5s))
+        << "no ring while the refresh runs";
+
+    // ---- The charts shelf first (after the charts' deadline), the feed below.
+    QQuickItem* feed = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (feed = findItem(root, u"homeFeed"_s)) != nullptr; }, 30s));
+    EXPECT_EQ(findItem(root, u"pullRing"_s), nullptr) << "the ring stays after the refresh";
+    QQuickItem* cards = findItem(root, u"cardRow"_s);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->property("count").toInt(), 16);
+    QQuickItem* firstShelf = itemAt(feed, 0);
+    ASSERT_NE(firstShelf, nullptr);
+    EXPECT_TRUE(firstShelf->isAncestorOf(cards)) << "the charts are not the first shelf";
+    for (int index : {2, 3}) {  // refused, stalled
+        QMetaObject::invokeMethod(cards, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+        QQuickItem* card = itemAt(cards, index);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(thumbnailUrl(card), app::sl().get<services::ServiceAddresses>().charts.defaultChartIcon) << index;
+    }
+    QMetaObject::invokeMethod(cards, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+    EXPECT_EQ(thumbnailUrl(itemAt(cards, 1)), charts.cover(0));
+    EXPECT_NE(findItem(root, u"homeChip"_s), nullptr);
+    screenshot(window, u"e2e-home-light-1280"_s);
+
+    // ---- Scrolled to the end: exactly one continuation, held; a refresh
+    // meanwhile keeps only the refreshed shelves.
+    for (int turn = 0; turn < 200 && asked(u"HOME3"_s) == 0; ++turn) {
+        wheel(window, feed, -120, false);
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(asked(u"HOME3"_s), 1) << "the end of the feed asked for no next page";
+    EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"homeLoadingMore"_s) != nullptr; }, 5s));
+    for (int turn = 0; turn < 20; ++turn) {
+        wheel(window, feed, -120, false);
+    }
+    test::runUntil([] { return false; }, 200ms);
+    EXPECT_EQ(asked(u"HOME3"_s), 1) << "a second next page while one loads";
+    QMetaObject::invokeMethod(feed, "positionViewAtBeginning");
+    const int refreshes = asked(u"FEmusic_home"_s);
+    const int secondPages = asked(u"HOME2"_s);
+    pullDown(window, feed, 160);
+    ASSERT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == refreshes + 1; }, 5s));
+    ASSERT_TRUE(test::runUntil([&] { return asked(u"HOME2"_s) == secondPages + 1; }, 30s));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"pullRing"_s) == nullptr; }, 30s));
+    browse.release(u"HOME3"_s);
+    test::runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(feed->property("count").toInt(), 4) << "the held page joined the refreshed shelves";
+
+    // The next page shows once asked again.
+    browse.answer(u"HOME3"_s, fixture("homeThird"));
+    for (int turn = 0; turn < 200 && asked(u"HOME3"_s) < 2; ++turn) {
+        wheel(window, feed, -120, false);
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(asked(u"HOME3"_s), 2);
+    EXPECT_TRUE(test::runUntil([&] { return feed->property("count").toInt() == 5; }, 5s));
+    QMetaObject::invokeMethod(feed, "positionViewAtEnd");
+    screenshot(window, u"e2e-home-page-two-1280"_s);
+
+    // ---- A touchpad's pull at the top refreshes too.
+    QMetaObject::invokeMethod(feed, "positionViewAtBeginning");
+    test::runUntil([] { return false; }, 100ms);
+    const int wheelBefore = asked(u"FEmusic_home"_s);
+    for (int turn = 0; turn < 12; ++turn) {
+        wheel(window, feed, 12, true);
+    }
+    EXPECT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == wheelBefore + 1; }, 5s))
+        << "a touchpad's pull at the top asked nothing";
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"pullRing"_s) == nullptr; }, 30s));
+
+    // ---- Screenshots: widths, themes, Urdu.
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        for (const int width : {1280, 700, 420}) {
+            window->resize(width, 800);
+            screenshot(window, u"e2e-home-%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s).arg(width));
+        }
+    }
+    setDark(false);
+    l10n::applyInterfaceLanguage(u"ur"_s);
+    window->resize(1280, 800);
+    // The theme's colours change over a short animation.
+    test::runUntil([] { return false; }, 1s);
+    screenshot(window, u"e2e-home-urdu-1280"_s);
+    l10n::applyInterfaceLanguage(u"en"_s);
+
+    // ---- A chip: its page, its request exactly the endpoint and the context.
+    browse.answer(u"FEmusic_moods_and_genres_category"_s, fixture("chipFirst"));
+    browse.answer(u"CHIP2"_s, fixture("chipSecond"));
+    browse.answer(u"CHIP3"_s, fixture("chipThird"));
+    music_.server.clearRequests();
+    QQuickItem* chip = findItem(root, u"homeChip"_s);
+    ASSERT_NE(chip, nullptr);
+    click(window, chip);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"chipFeed"_s) != nullptr; }, 10s)) << "no chip page";
+    const auto chipRequests = music_.server.requestsTo(u"/youtubei/v1/browse"_s);
+    ASSERT_FALSE(chipRequests.empty());
+    Map body = parseJson(QByteArrayView(chipRequests.front().body)).toMap();
+    EXPECT_TRUE(body.value(u"context"_s).isMap());
+    body.remove(u"context"_s);
+    EXPECT_EQ(Value(body), Value(Map{{u"browseId"_s, u"FEmusic_moods_and_genres_category"_s},
+                                     {u"params"_s, u"ggMPOg1uX1JPR3ZsR2pt"_s}}));
+    screenshot(window, u"e2e-chip-1280"_s);
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"chipPage"_s) == nullptr; }, 5s));
+
+    // ---- A chart: its page, and a row that plays.
+    ASSERT_TRUE(test::runUntil([&] { return (cards = findItem(root, u"cardRow"_s)) != nullptr; }, 10s));
+    QMetaObject::invokeMethod(feed, "positionViewAtBeginning");
+    QQuickItem* hot100 = itemAt(cards, 1);
+    ASSERT_NE(hot100, nullptr);
+    click(window, hot100);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (row = findItem(root, u"chartRow"_s)) != nullptr; }, 10s))
+        << "no chart rows";
+    screenshot(window, u"e2e-chart-1280"_s);
+    music_.server.clearRequests();
+    click(window, row, 0.3);
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            const QQuickItem* title = findItem(root, u"miniPlayerTitle"_s);
+            return title != nullptr && title->property("text").toString() == kTitle;
+        },
+        30s))
+        << "the chart row played nothing";
+    const auto searches = music_.server.requestsTo(u"/youtubei/v1/search"_s);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(parseJson(QByteArrayView(searches.front().body))[u"query"_s].textOr(), kTitle + u" Loopback Artist"_s);
+    ASSERT_TRUE(test::runUntil([&] { return fileSize(pcm_) > 48000 * 2 * 2 * 2; }, 30s)) << "nothing played";
+    const Tone tone = toneOf(readPcm(pcm_));
+    EXPECT_NEAR(tone.hz, kToneHz, kToneHz * 0.03);
+}
+
+}  // namespace
+}  // namespace tunora::e2e
