@@ -163,11 +163,17 @@ class BrowsePageEndToEnd : public ::testing::Test {
     }
 
     // The browse ids and continuations asked of the fake, in order.
+    // The browse pages asked for, in order; the home feed, which the Home
+    // tab asks for when the window opens, is no page of these cases.
     QStringList browsed() {
         QStringList keys;
         for (const test::RecordedRequest& request : music().server.requestsTo(kBrowse)) {
             const QString token = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(u"ctoken"_s);
-            keys.append(token.isEmpty() ? parseJson(QByteArrayView(request.body))[u"browseId"_s].textOr() : token);
+            const QString key =
+                token.isEmpty() ? parseJson(QByteArrayView(request.body))[u"browseId"_s].textOr() : token;
+            if (key != u"FEmusic_home"_s) {
+                keys.append(key);
+            }
         }
         return keys;
     }

@@ -5,8 +5,8 @@
 #include "app/pages/chip/chip_cubit.h"
 #include "app/views/value_variant.h"
 #include "fake_browse_service.h"
-#include "platform/json/json.h"
 #include "page_services.h"
+#include "platform/json/json.h"
 #include "support/event_loop.h"
 #include "support/fixtures.h"
 
