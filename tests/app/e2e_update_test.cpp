@@ -125,7 +125,10 @@ TEST_F(UpdateEndToEnd, TheManualCheckCoversTheSettingsBranchOnly) {
     // Long enough for the looks and clicks below, on a busy machine too.
     slow.delay = 4000ms;
     releases().on("GET", kFeed, slow);
-    app::UpdateCheck::instance().manualCheck();
+    // As a user asks: the settings page's "Check for Update" row.
+    QQuickItem* row = findItem(root_, u"settingsUpdate"_s);
+    ASSERT_NE(row, nullptr);
+    click(window_, row);
     // Held weakly: the dialog goes once the check ends.
     QPointer<QQuickItem> checking;
     ASSERT_TRUE(test::runUntil(
