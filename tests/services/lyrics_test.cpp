@@ -158,6 +158,15 @@ TEST_F(Lookup, WithoutSyncedResultsTheBestMatchWins) {
     EXPECT_EQ(lookup(u"Song"_s, u"Album"_s, u"Artist"_s, std::nullopt).id, u"2"_s);
 }
 
+TEST_F(Lookup, BracketedTitleFindsTheRecordOfItsPlainTitle) {
+    // "one with official kimbra" against "one" scores 90, "once" 68: the
+    // brackets must not make the title look more than 8 times as long.
+    answerSearch(List{record(1, u"One"_s, u""_s, u""_s, u"p"_s, std::nullopt),
+                      record(2, u"Once"_s, u""_s, u""_s, u"p"_s, std::nullopt)});
+    EXPECT_EQ(lookup(u"One (with official Kimbra)"_s, std::nullopt, std::nullopt, std::nullopt).id,
+              u"1"_s);
+}
+
 TEST_F(Lookup, SearchQueryKeepsEveryCharacterInsideItsValue) {
     answerSearch(List{record(1, u"x"_s, u"y"_s, u"z"_s, u"p"_s, std::nullopt)});
     lookup(u"Rock & Roll #1 ñ+"_s, std::nullopt, u"AC/DC"_s, std::nullopt);

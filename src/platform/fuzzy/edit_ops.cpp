@@ -1,104 +1,102 @@
 #include "platform/fuzzy/edit_ops.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tunora::fuzzy::detail {
 
 namespace {
 
-enum class Op { Insert, Delete, Replace };
+// The longest run of equal code points inside a[alo…ahi) and b[blo…bhi), the
+// one starting earliest in `a` and then earliest in `b` among equally long
+// runs. Every code point of `b` may start a run, except in a text of 200 or
+// more code points those that occur more than |b| / 100 + 1 times; the run
+// found, or an empty one at the start of both ranges, still grows over them.
+class LongestMatch {
+  public:
+    LongestMatch(const std::u32string& a, const std::u32string& b)
+        : a_(a), b_(b), previous_(b.size() + 1, 0), current_(b.size() + 1, 0) {
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            positions_[b[j]].push_back(j);
+        }
+        if (b.size() >= 200) {
+            const std::size_t most = b.size() / 100 + 1;
+            std::erase_if(positions_,
+                          [most](const auto& entry) { return entry.second.size() > most; });
+        }
+    }
 
-struct EditOp {
-    Op type;
-    std::size_t sourcePos;
-    std::size_t destPos;
+    MatchingBlock find(std::size_t alo, std::size_t ahi, std::size_t blo, std::size_t bhi) {
+        MatchingBlock best{alo, blo, 0};
+        // previous_[j + 1]: the length of the run ending at a[i - 1] and b[j];
+        // only the cells listed in the touched lists are non-zero.
+        std::vector<std::size_t> previousTouched;
+        std::vector<std::size_t> currentTouched;
+        for (std::size_t i = alo; i < ahi; ++i) {
+            const auto found = positions_.find(a_[i]);
+            if (found != positions_.end()) {
+                for (const std::size_t j : found->second) {
+                    if (j < blo) {
+                        continue;
+                    }
+                    if (j >= bhi) {
+                        break;
+                    }
+                    const std::size_t length = previous_[j] + 1;
+                    current_[j + 1] = length;
+                    currentTouched.push_back(j + 1);
+                    if (length > best.length) {
+                        best = {i + 1 - length, j + 1 - length, length};
+                    }
+                }
+            }
+            for (const std::size_t cell : previousTouched) {
+                previous_[cell] = 0;
+            }
+            std::swap(previous_, current_);
+            std::swap(previousTouched, currentTouched);
+            currentTouched.clear();
+        }
+        for (const std::size_t cell : previousTouched) {
+            previous_[cell] = 0;
+        }
+        while (best.sourcePos > alo && best.destPos > blo &&
+               a_[best.sourcePos - 1] == b_[best.destPos - 1]) {
+            --best.sourcePos;
+            --best.destPos;
+            ++best.length;
+        }
+        while (best.sourcePos + best.length < ahi && best.destPos + best.length < bhi &&
+               a_[best.sourcePos + best.length] == b_[best.destPos + best.length]) {
+            ++best.length;
+        }
+        return best;
+    }
+
+  private:
+    const std::u32string& a_;
+    const std::u32string& b_;
+    std::unordered_map<char32_t, std::vector<std::size_t>> positions_;
+    std::vector<std::size_t> previous_;
+    std::vector<std::size_t> current_;
 };
 
-// The minimal edit script from `a` to `b` after the common prefix and suffix
-// are set aside. The cost matrix has (|a'| + 1) rows and (|b'| + 1) columns
-// for the middle parts a', b'; the walk back starts at its last cell.
-std::vector<EditOp> editOps(const std::u32string& a, const std::u32string& b) {
-    std::size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) {
-        ++prefix;
+// The longest run inside the given ranges, then the same on each side of it.
+void collectBlocks(LongestMatch& longest, std::size_t alo, std::size_t ahi, std::size_t blo,
+                   std::size_t bhi, std::vector<MatchingBlock>& blocks) {
+    const MatchingBlock block = longest.find(alo, ahi, blo, bhi);
+    if (block.length == 0) {
+        return;
     }
-    std::size_t len1 = a.size() - prefix;
-    std::size_t len2 = b.size() - prefix;
-    while (len1 > 0 && len2 > 0 && a[prefix + len1 - 1] == b[prefix + len2 - 1]) {
-        --len1;
-        --len2;
+    if (alo < block.sourcePos && blo < block.destPos) {
+        collectBlocks(longest, alo, block.sourcePos, blo, block.destPos, blocks);
     }
-    const char32_t* s1 = a.data() + prefix;
-    const char32_t* s2 = b.data() + prefix;
-    const std::size_t rows = len1 + 1;
-    const std::size_t cols = len2 + 1;
-
-    std::vector<std::size_t> matrix(rows * cols);
-    for (std::size_t j = 0; j < cols; ++j) {
-        matrix[j] = j;
+    blocks.push_back(block);
+    const std::size_t aEnd = block.sourcePos + block.length;
+    const std::size_t bEnd = block.destPos + block.length;
+    if (aEnd < ahi && bEnd < bhi) {
+        collectBlocks(longest, aEnd, ahi, bEnd, bhi, blocks);
     }
-    for (std::size_t i = 1; i < rows; ++i) {
-        matrix[i * cols] = i;
-        for (std::size_t j = 1; j < cols; ++j) {
-            const std::size_t diagonal =
-                matrix[(i - 1) * cols + j - 1] + (s1[i - 1] != s2[j - 1] ? 1 : 0);
-            const std::size_t up = matrix[(i - 1) * cols + j] + 1;
-            const std::size_t left = matrix[i * cols + j - 1] + 1;
-            matrix[i * cols + j] = std::min({diagonal, up, left});
-        }
-    }
-
-    std::vector<EditOp> ops(matrix.back());
-    std::size_t pos = ops.size();
-    std::size_t i = len1;
-    std::size_t j = len2;
-    int direction = 0;  // -1: last step was an insertion, 1: a deletion
-    const auto at = [&](std::size_t r, std::size_t c) { return matrix[r * cols + c]; };
-    while (i > 0 || j > 0) {
-        const std::size_t here = at(i, j);
-        if (direction < 0 && j > 0 && here == at(i, j - 1) + 1) {
-            --j;
-            ops[--pos] = {Op::Insert, i + prefix, j + prefix};
-            continue;
-        }
-        if (direction > 0 && i > 0 && here == at(i - 1, j) + 1) {
-            --i;
-            ops[--pos] = {Op::Delete, i + prefix, j + prefix};
-            continue;
-        }
-        if (i > 0 && j > 0 && here == at(i - 1, j - 1) && s1[i - 1] == s2[j - 1]) {
-            --i;
-            --j;
-            direction = 0;
-            continue;
-        }
-        if (i > 0 && j > 0 && here == at(i - 1, j - 1) + 1) {
-            --i;
-            --j;
-            ops[--pos] = {Op::Replace, i + prefix, j + prefix};
-            direction = 0;
-            continue;
-        }
-        // Never straight from an insertion to a deletion: the diagonal above
-        // would have been cheaper, so only a fresh start turns here.
-        if (direction == 0 && j > 0 && here == at(i, j - 1) + 1) {
-            --j;
-            ops[--pos] = {Op::Insert, i + prefix, j + prefix};
-            direction = -1;
-            continue;
-        }
-        if (direction == 0 && i > 0 && here == at(i - 1, j) + 1) {
-            --i;
-            ops[--pos] = {Op::Delete, i + prefix, j + prefix};
-            direction = 1;
-            continue;
-        }
-        // A cell that none of the steps explains cannot occur in a cost
-        // matrix built as above; stop rather than loop.
-        break;
-    }
-    ops.erase(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(pos));
-    return ops;
 }
 
 }  // namespace
@@ -128,33 +126,18 @@ double similarity(const std::u32string& a, const std::u32string& b) {
 }
 
 std::vector<MatchingBlock> matchingBlocks(const std::u32string& a, const std::u32string& b) {
-    const std::vector<EditOp> ops = editOps(a, b);
+    std::vector<MatchingBlock> found;
+    LongestMatch longest(a, b);
+    collectBlocks(longest, 0, a.size(), 0, b.size(), found);
+    // Runs found on either side of a longer one may touch it: join them.
     std::vector<MatchingBlock> blocks;
-    std::size_t sourcePos = 0;
-    std::size_t destPos = 0;
-    std::size_t k = 0;
-    while (k < ops.size()) {
-        const EditOp& op = ops[k];
-        if (sourcePos < op.sourcePos || destPos < op.destPos) {
-            blocks.push_back({sourcePos, destPos, op.sourcePos - sourcePos});
-            sourcePos = op.sourcePos;
-            destPos = op.destPos;
+    for (const MatchingBlock& block : found) {
+        if (!blocks.empty() && blocks.back().sourcePos + blocks.back().length == block.sourcePos &&
+            blocks.back().destPos + blocks.back().length == block.destPos) {
+            blocks.back().length += block.length;
+        } else {
+            blocks.push_back(block);
         }
-        // A run of operations of one kind, each starting where the last ended.
-        const Op type = op.type;
-        do {
-            if (type != Op::Insert) {
-                ++sourcePos;
-            }
-            if (type != Op::Delete) {
-                ++destPos;
-            }
-            ++k;
-        } while (k < ops.size() && ops[k].type == type && ops[k].sourcePos == sourcePos &&
-                 ops[k].destPos == destPos);
-    }
-    if (sourcePos < a.size() || destPos < b.size()) {
-        blocks.push_back({sourcePos, destPos, a.size() - sourcePos});
     }
     blocks.push_back({a.size(), b.size(), 0});
     return blocks;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The edit-distance machinery behind the fuzzy scores, on code points.
+// The distance and the shared runs behind the fuzzy scores, on code points.
 
 #include <cstddef>
 #include <string>
@@ -23,11 +23,11 @@ struct MatchingBlock {
     bool operator==(const MatchingBlock&) const = default;
 };
 
-// The runs that a minimal edit script (insert, delete and replace each
-// costing 1) from `a` to `b` leaves unchanged, in order, followed by the
-// empty block (|a|, |b|, 0). The script is the one found by walking the cost
-// matrix back from its end, keeping the direction of the last step where the
-// costs allow, then preferring a kept or replaced character.
+// The runs of equal code points that a and b share, in order, followed by the
+// empty block (|a|, |b|, 0): the longest run of the two texts (the earliest
+// in `a`, then in `b`, of equally long ones), then the same on each side of
+// it, with runs that touch joined. In a `b` of 200 or more code points, those
+// occurring more than |b| / 100 + 1 times start no run.
 std::vector<MatchingBlock> matchingBlocks(const std::u32string& a, const std::u32string& b);
 
 }  // namespace tunora::fuzzy::detail

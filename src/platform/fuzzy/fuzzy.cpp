@@ -39,16 +39,15 @@ int partialRatioOf(const std::u32string& a, const std::u32string& b) {
     }
     const std::u32string& shorter = a.size() <= b.size() ? a : b;
     const std::u32string& longer = a.size() <= b.size() ? b : a;
+    const std::size_t lastStart = longer.size() - shorter.size();
     double best = 0.0;
     for (const detail::MatchingBlock& block : detail::matchingBlocks(shorter, longer)) {
-        // The window of the longer text that lines this block up with the
-        // shorter text.
-        const std::size_t start =
-            block.destPos > block.sourcePos ? block.destPos - block.sourcePos : 0;
-        const std::size_t length =
-            std::min(shorter.size(), longer.size() - std::min(start, longer.size()));
-        const double score =
-            similarity(shorter, longer.substr(std::min(start, longer.size()), length));
+        // The window of the longer text, as long as the shorter one, that
+        // lines this block up with the shorter text; moved back to end with
+        // the longer text where it would run past it.
+        const std::size_t start = std::min(
+            block.destPos > block.sourcePos ? block.destPos - block.sourcePos : 0, lastStart);
+        const double score = similarity(shorter, longer.substr(start, shorter.size()));
         if (score > 0.995) {
             return 100;
         }
@@ -157,13 +156,23 @@ std::u32string processed(const QString& text) { return codePoints(processText(te
 }  // namespace
 
 QString processText(const QString& text) {
-    std::u32string out = codePoints(text.toLower());
-    for (char32_t& c : out) {
-        if (!(QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_')) {
-            c = U' ';
+    std::u32string out;
+    const std::u32string in = codePoints(text.toLower());
+    out.reserve(in.size());
+    for (const char32_t c : in) {
+        // Combining marks are kept, so Devanagari vowel signs stay on their
+        // letters; this is where the scores knowingly differ from processing
+        // that drops the marks.
+        if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_') {
+            out.push_back(c);
+        } else if (!out.empty() && out.back() != U' ') {
+            out.push_back(U' ');
         }
     }
-    return fromCodePoints(out).trimmed();
+    if (!out.empty() && out.back() == U' ') {
+        out.pop_back();
+    }
+    return fromCodePoints(out);
 }
 
 int ratio(const QString& a, const QString& b) { return ratioOf(codePoints(a), codePoints(b)); }

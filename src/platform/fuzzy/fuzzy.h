@@ -6,16 +6,20 @@
 //   the edit distance counting an insertion or a deletion as 1 and a
 //   substitution as 2. Case-sensitive, on the texts as given.
 // - partialRatio: the best ratio of the shorter text against the windows of
-//   the longer one that its matching blocks point at.
+//   the longer one that their shared runs (edit_ops.h: matchingBlocks) line
+//   up with it. Every window is as long as the shorter text and lies inside
+//   the longer one, so texts of equal length score their ratio.
 // - token sort / token set ratios: the ratio (or partial ratio) of the texts'
 //   words sorted, or of their shared and differing words.
 // - weightedRatio: the highest of these, scaled by how far the lengths differ,
 //   on processed texts.
 // - extractOne: the choice that scores best against a query.
 //
-// Processing (processText) lower-cases, turns every character that is not a
-// letter, a combining mark, a digit or "_" into a space, and trims: texts in
-// any script keep their letters. Texts are compared by Unicode code points.
+// Processing (processText) lower-cases, turns every run of characters that
+// are not letters, combining marks, digits or "_" into one space, and trims:
+// "Hey( Jude" gives "hey jude", and texts in any script keep their letters.
+// Combining marks (Devanagari vowel signs) are kept too, unlike processing
+// that drops them. Texts are compared by Unicode code points.
 // Either text empty scores 0. Every score is rounded half away from zero to a
 // whole number (fuzzy.cpp: roundScore); the weighted ratio scales the
 // rounded scores of its parts and rounds again.
