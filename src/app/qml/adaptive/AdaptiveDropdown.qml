@@ -23,8 +23,10 @@ T.ComboBox {
 
     implicitWidth: Math.min(maximumWidth, Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding))
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: AppTheme.spacing * 1.5
-    rightPadding: AppTheme.spacing + arrow.width
+    // The arrow's room is on the arrow's side: the template does not swap
+    // the paddings of a mirrored control.
+    leftPadding: mirrored ? AppTheme.spacing + arrow.width : AppTheme.spacing * 1.5
+    rightPadding: mirrored ? AppTheme.spacing * 1.5 : AppTheme.spacing + arrow.width
     font: AppTheme.smallTextStyle
 
     contentItem: Text {
