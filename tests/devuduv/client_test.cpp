@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace tunora::devuduv {
@@ -299,6 +300,42 @@ TEST_F(ClientTest, AProgramErrorIsNoFailedRequest) {
     for (const QString& line : log.messages()) {
         EXPECT_FALSE(line.startsWith(u"Exception in YTClient::sendRequest"_s)) << line.toStdString();
     }
+}
+
+TEST_F(ClientTest, ARequestStillRunningWhenTheClientGoesEndsEmptyAndUntold) {
+    FakeRoute stalled = page(200, QByteArray(1000, ' '), "application/json");
+    stalled.stallAfter = 10;
+    service.on("POST", u"/youtubei/v1/browse"_s, stalled);
+    service.on("GET", u"/"_s, stalled);
+    service.on("GET", u"/slow"_s, stalled);
+    service.on("GET", u"/api/stats/watchtime"_s, stalled);
+    test::LogCapture log("devuduv");
+
+    auto keepMap = [](Task<Map> task, std::optional<Map>& out) -> Task<> { out = co_await std::move(task); };
+    auto keepResponse = [](Task<HttpResponse> task, std::optional<HttpResponse>& out) -> Task<> {
+        out = co_await std::move(task);
+    };
+    std::optional<Map> posted, postedBeforeAnId;
+    std::optional<HttpResponse> got, pinged;
+    std::vector<Task<>> tasks;
+    {
+        auto client = makeClient();
+        auto withoutId = makeClient(u""_s);
+        tasks.push_back(keepMap(client->sendRequest(u"browse"_s, Map()), posted));
+        tasks.push_back(keepMap(withoutId->sendRequest(u"browse"_s, Map()), postedBeforeAnId));
+        tasks.push_back(keepResponse(client->sendGetRequest(service.origin() + u"/slow"_s, {}), got));
+        tasks.push_back(keepResponse(client->addPlayingStats(u"id"_s, 1s), pinged));
+        ASSERT_TRUE(tunora::test::runUntil([&] { return service.requests().size() == 4; }));
+    }
+    ASSERT_TRUE(tunora::test::runUntil([&] { return posted && postedBeforeAnId && got && pinged; }));
+    EXPECT_EQ(*posted, Map());
+    EXPECT_EQ(*postedBeforeAnId, Map());
+    EXPECT_EQ(got->status, 503);
+    EXPECT_EQ(pinged->status, 503);
+    // Only the one home page was asked for: the id was never waited on further.
+    EXPECT_EQ(service.requestsTo(u"/youtubei/v1/browse"_s).size(), 1u);
+    EXPECT_EQ(errorStamp(), 0);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 // The program's settings are the store's boxes, read at each call: made

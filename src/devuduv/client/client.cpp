@@ -169,9 +169,13 @@ Task<Map> YTClient::post(QString endpoint, Map body, QString additionalParams, P
     Map request;
     mergeInto(request, body);
     mergeInto(request, context_);
+    const std::weak_ptr<const bool> alive = alive_;
     try {
         if (config_.visitorData().isEmpty()) {
             co_await fetchVisitorId(purpose);
+            if (alive.expired()) {
+                co_return Map();
+            }
         }
         if (!headers_.contains(kVisitorIdHeader)) {
             headers_.set(kVisitorIdHeader, config_.visitorData().toUtf8());
@@ -180,6 +184,9 @@ Task<Map> YTClient::post(QString endpoint, Map body, QString additionalParams, P
                        additionalParams);
         HttpRequest post = HttpRequest::post(url, writeJson(request), headers_);
         const HttpResponse response = co_await http_.send(std::move(post));
+        if (alive.expired()) {
+            co_return Map();
+        }
         if (response.status != 200) {
             co_return Map();
         }
@@ -189,16 +196,23 @@ Task<Map> YTClient::post(QString endpoint, Map body, QString additionalParams, P
         }
         co_return answer.toMap();
     } catch (...) {
+        if (alive.expired()) {
+            co_return Map();
+        }
         noteConnectionFailure("sendRequest", std::current_exception(), purpose);
     }
     co_return Map();
 }
 
 Task<HttpResponse> YTClient::get(QString url, HttpHeaders headers, Purpose purpose) {
+    const std::weak_ptr<const bool> alive = alive_;
     try {
         HttpRequest request = HttpRequest::get(QUrl(url), std::move(headers));
         co_return co_await http_.send(std::move(request));
     } catch (...) {
+        if (alive.expired()) {
+            co_return failedResponse();
+        }
         noteConnectionFailure("sendGetRequest", std::current_exception(), purpose);
     }
     co_return failedResponse();
@@ -207,7 +221,11 @@ Task<HttpResponse> YTClient::get(QString url, HttpHeaders headers, Purpose purpo
 Task<> YTClient::fetchVisitorId(Purpose purpose) {
     HttpHeaders withoutId = headers_;
     withoutId.remove(kVisitorIdHeader);
+    const std::weak_ptr<const bool> alive = alive_;
     const HttpResponse page = co_await get(service_.origin, std::move(withoutId), purpose);
+    if (alive.expired()) {
+        co_return;
+    }
     const QRegularExpressionMatch match = ytcfgPattern().match(page.text());
     if (match.hasMatch()) {
         const Value ytcfg = parseJson(match.captured(1));
@@ -231,6 +249,7 @@ Task<> YTClient::refreshHeaders() {
 void YTClient::refreshContext() { context_ = initializeContext(); }
 
 Task<HttpResponse> YTClient::addPlayingStats(QString videoId, std::chrono::microseconds position) {
+    const std::weak_ptr<const bool> alive = alive_;
     try {
         // The id comes from a song map: encoded, it stays one query value.
         const QUrl url(service_.origin + u"/api/stats/watchtime?ns=yt&ver=2&c=WEB_REMIX&cmt="_s +
@@ -238,6 +257,9 @@ Task<HttpResponse> YTClient::addPlayingStats(QString videoId, std::chrono::micro
         HttpRequest get = HttpRequest::get(url, headers_);
         co_return co_await http_.send(std::move(get));
     } catch (...) {
+        if (alive.expired()) {
+            co_return failedResponse();
+        }
         noteConnectionFailure("addPlayingStats", std::current_exception(), Purpose::ping);
     }
     co_return failedResponse();

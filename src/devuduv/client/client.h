@@ -29,7 +29,10 @@
 // What the client reads of the user's settings it asks of the ClientSettings
 // it was made with (see there).
 //
-// Every task of the client uses it: the client must outlive them.
+// A request still running when the client goes ends with what a failed
+// request gives (an empty map, an empty 503 response) on a later turn of the
+// event loop, without touching the client and without stamping or logging:
+// the program tearing down is no connection failure.
 
 #include "devuduv/modals/yt_config.h"
 #include "platform/async/notifier.h"
@@ -45,6 +48,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tunora::devuduv {
@@ -178,6 +182,9 @@ class YTClient {
     ClientSettings settings_;
     ServiceConfig service_;
     HttpClient http_;
+    // Expires with the client (it is destroyed first): a request resumed
+    // after the client went checks it before reading any member.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace tunora::devuduv
