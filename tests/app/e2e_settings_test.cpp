@@ -17,9 +17,12 @@
 #include "services/settings/name_value_tables.h"
 #include "services/settings/settings_manager.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -69,6 +72,13 @@ void openSettings(QQuickWindow* window) {
     ASSERT_NE(destination, nullptr);
     click(window, destination);
     ASSERT_NE(shown(window, u"settingsPage"_s), nullptr);
+}
+
+// The router outlives a program: a case that follows one that left the
+// Settings branch on an inner page starts from the section's own page.
+void openSettingsAfresh(QQuickWindow* window) {
+    app::Router::instance().go(u"/settings"_s);
+    openSettings(window);
 }
 
 void back(QQuickWindow* window) {
@@ -251,6 +261,132 @@ TEST_F(EndToEnd, TheCountryChosenIsSentWithTheNextRequest) {
     ASSERT_TRUE(test::runUntil([&] { return !music_.server.requestsTo(u"/youtubei/v1/search"_s).empty(); }, 10s));
     const Value body = parseJson(QByteArrayView(music_.server.requestsTo(u"/youtubei/v1/search"_s).front().body));
     EXPECT_EQ(body[u"context"_s][u"client"_s][u"gl"_s], Value(u"DE"_s));
+}
+
+test::FakeRoute homePageWith(const char* visitorId, std::chrono::milliseconds delay) {
+    return {.body = QByteArray("<html><script>ytcfg.set({\"VISITOR_DATA\": \"") + visitorId + "\"});</script></html>",
+            .delay = delay};
+}
+
+// Personalised content against a slow music service: the loading dialog
+// stays until the new visitor id is stored, and a tap on its barrier closes
+// that dialog alone, never the page under it.
+TEST_F(EndToEnd, PersonalisedContentKeepsItsDialogUntilTheNewIdIsStored) {
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    // The first start's own request for an id has ended.
+    ASSERT_TRUE(test::runUntil([&] { return stored(u"SETTINGS"_s, u"VISITOR_ID"_s).isText(); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(openSettingsAfresh(window));
+    click(window, shown(window, u"settingsServices"_s));
+    QQuickItem* page = shown(window, u"devuduvPage"_s);
+    QQuickItem* tile = shown(window, u"devuduvPersonalised"_s);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(tile, nullptr);
+    const QStringList onThePage = {u"/settings"_s, u"/settings/services/devuduv"_s};
+    ASSERT_EQ(stackPaths(), onThePage);
+    // The dialog, held weakly: it destroys itself once closed.
+    const auto loadingDialog = [&] { return QPointer<QObject>(page->property("loading").value<QObject*>()); };
+
+    // Slow enough for the looks and the tap below, on a busy machine too.
+    music_.server.on("GET", u"/"_s, homePageWith("FIRSTRESET", 3000ms));
+    click(window, findItem(tile, u"settingSwitch"_s));
+    QPointer<QObject> dialog;
+    ASSERT_TRUE(test::runUntil([&] { return (dialog = loadingDialog()) && dialog->property("opened").toBool(); }, 3s));
+    EXPECT_FALSE(tile->isEnabled()) << "the switch takes a second reset while one runs";
+    screenshot(window, u"e2e-settings-devuduv-loading-1280"_s);
+    // A tap on the barrier, away from the dialog, closes the dialog only.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() - 40, window->height() - 40));
+    ASSERT_TRUE(test::runUntil([&] { return dialog.isNull(); }, 3s));
+    test::runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(stackPaths(), onThePage);
+    EXPECT_NE(findItem(window->contentItem(), u"devuduvPage"_s), nullptr);
+    // The reset still ends, stores its id and frees the switch.
+    ASSERT_TRUE(test::runUntil([&] { return stored(u"SETTINGS"_s, u"VISITOR_ID"_s) == Value(u"FIRSTRESET"_s); }, 10s));
+    ASSERT_TRUE(test::runUntil([&] { return tile->isEnabled(); }, 3s));
+    EXPECT_EQ(stored(u"SETTINGS"_s, u"PERSONALISED_CONTENT"_s), Value(false));
+    EXPECT_EQ(stackPaths(), onThePage);
+
+    // Left alone, the dialog goes only once the new id is in the store.
+    music_.server.on("GET", u"/"_s, homePageWith("SECONDRESET", 1000ms));
+    click(window, findItem(tile, u"settingSwitch"_s));
+    ASSERT_TRUE(test::runUntil([&] { return (dialog = loadingDialog()) && dialog->property("opened").toBool(); }, 3s));
+    ASSERT_TRUE(test::runUntil([&] { return dialog.isNull() || !dialog->property("opened").toBool(); }, 10s));
+    EXPECT_EQ(stored(u"SETTINGS"_s, u"VISITOR_ID"_s), Value(u"SECONDRESET"_s));
+    EXPECT_EQ(stored(u"SETTINGS"_s, u"PERSONALISED_CONTENT"_s), Value(true));
+    EXPECT_EQ(stackPaths(), onThePage);
+}
+
+// Whether a shown item under `root` reads `text`.
+bool showsText(QQuickItem* root, const QString& text) {
+    if (root == nullptr || !root->isVisible()) {
+        return false;
+    }
+    if (root->property("text").toString() == text) {
+        return true;
+    }
+    const QList<QQuickItem*> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return showsText(child, text); });
+}
+
+// Moves the language list with the arrow key, one choice per press, until
+// it shows `name`; false when it never does.
+bool chooseLanguage(QQuickWindow* window, const QString& name, Qt::Key key) {
+    for (int i = 0; i < 83; ++i) {
+        QQuickItem* list = findItem(window->contentItem(), u"devuduvLanguage"_s);
+        if (list == nullptr) {
+            return false;
+        }
+        if (list->property("displayText").toString() == name) {
+            return true;
+        }
+        if (!list->hasActiveFocus()) {
+            list->forceActiveFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(window, key);
+    }
+    return false;
+}
+
+// A language chosen on the music-service settings page switches the
+// window's texts at once (the rail's label, the page's own rows); Urdu
+// also mirrors the window, the rail moving to the right.
+TEST_F(EndToEnd, TheLanguageChosenRelocalisesTheWindowAtOnce) {
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+    ASSERT_NO_FATAL_FAILURE(openSettingsAfresh(window));
+    click(window, shown(window, u"settingsServices"_s));
+    ASSERT_NE(shown(window, u"devuduvLanguage"_s), nullptr);
+    // The rail's destinations are made anew with each language: looked up
+    // each time.
+    const auto rail = [root] { return findItem(root, u"rail3"_s); };
+    const auto railX = [&] { return rail() == nullptr ? -1.0 : rail()->mapToScene(QPointF()).x(); };
+    ASSERT_TRUE(showsText(rail(), u"Settings"_s));
+    const qreal leftToRightX = railX();
+    ASSERT_LT(leftToRightX, window->width() / 2.0);
+
+    // From "English (India)" down to Spanish.
+    ASSERT_TRUE(chooseLanguage(window, u"Español (España)"_s, Qt::Key_Down));
+    ASSERT_TRUE(test::runUntil([&] { return stored(u"SETTINGS"_s, u"LANGUAGE"_s) == Value(u"es"_s); }, 3s));
+    EXPECT_TRUE(test::runUntil([&] { return showsText(rail(), u"Configuraciones"_s); }, 3s));
+    EXPECT_TRUE(showsText(shown(window, u"devuduvPage"_s), u"Idioma"_s));
+    EXPECT_EQ(railX(), leftToRightX) << "Spanish reads left to right";
+    EXPECT_EQ(stackPaths(), (QStringList{u"/settings"_s, u"/settings/services/devuduv"_s}));
+
+    // On to Urdu: right to left, the rail on the right.
+    ASSERT_TRUE(chooseLanguage(window, u"اردو"_s, Qt::Key_Down));
+    ASSERT_TRUE(test::runUntil([&] { return stored(u"SETTINGS"_s, u"LANGUAGE"_s) == Value(u"ur"_s); }, 3s));
+    EXPECT_TRUE(test::runUntil([&] { return showsText(rail(), u"ترتیبات"_s); }, 3s));
+    EXPECT_TRUE(test::runUntil([&] { return railX() > window->width() / 2.0; }, 3s));
+    test::runUntil([] { return false; }, 300ms);
+    screenshot(window, u"e2e-settings-devuduv-urdu-1280"_s);
+
+    // And back to English, left to right again.
+    ASSERT_TRUE(chooseLanguage(window, u"English (India)"_s, Qt::Key_Up));
+    EXPECT_TRUE(test::runUntil([&] { return showsText(rail(), u"Settings"_s); }, 3s));
+    EXPECT_TRUE(test::runUntil([&] { return railX() == leftToRightX; }, 3s));
 }
 
 // Screenshots: every page of the section at three widths and in both

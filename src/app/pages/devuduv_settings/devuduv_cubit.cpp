@@ -6,6 +6,7 @@
 #include "services/settings/name_value_tables.h"
 #include "services/settings/settings_manager.h"
 
+#include <chrono>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +17,10 @@ namespace {
 
 const QString kTranslateLyrics = u"TRANSLATE_LYRICS"_s;
 const QString kPersonalisedContent = u"PERSONALISED_CONTENT"_s;
+const QString kVisitorId = u"VISITOR_ID"_s;
+// How long the flow waits for the new visitor id to reach the store: a
+// write that failed was logged by its writer and never comes.
+constexpr std::chrono::milliseconds kVisitorIdStoreDeadline{10000};
 
 QStringList namesOf(const List& table) {
     QStringList names;
@@ -169,11 +174,22 @@ Task<> DEVuduvCubit::personalisedContentTask(bool on) {
     }
     const Ticket ticket = currentRequest();
     devuduv::DEVuduv* client = client_;
+    const std::shared_ptr<larder::Box> box = box_;
     resetting_ = true;
     Q_EMIT resettingChanged();
     try {
-        co_await box_->put(kPersonalisedContent, Value(on));
+        co_await box->put(kPersonalisedContent, Value(on));
+        const QString before = client->config().visitorData();
         co_await client->resetVisitorId();
+        const QString after = client->config().visitorData();
+        // The client hands a new id to its callback, which stores it on its
+        // own time: the flow ends once "SETTINGS" holds it, so that nothing
+        // reads the old id after the dialog has gone. An unchanged id (the
+        // reset failed, or the service gave the same one) has nothing to
+        // wait for.
+        if (after != before && ticket.open()) {
+            co_await visitorIdStored(ticket, *box, after);
+        }
     } catch (const std::exception& error) {
         logFailure("resetting the visitor id", describe(error));
     }
@@ -183,6 +199,25 @@ Task<> DEVuduvCubit::personalisedContentTask(bool on) {
     resetting_ = false;
     Q_EMIT resettingChanged();
     Q_EMIT personalisedContentDone();
+}
+
+Task<> DEVuduvCubit::visitorIdStored(Ticket ticket, const larder::Box& box, QString visitorId) {
+    // Every change of the box republishes (the holder's own listener), so
+    // each publish is a moment to look again.
+    const auto deadline = std::chrono::steady_clock::now() + kVisitorIdStoreDeadline;
+    while (box.get(kVisitorId) != Value(visitorId)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logFailure("storing the new visitor id", u"It was not stored in time"_s);
+            co_return;
+        }
+        // A time-out is judged by the deadline above.
+        co_await nextSignal(this, &PageCubit::published, left);
+        if (!ticket.open()) {
+            co_return;
+        }
+    }
 }
 
 void DEVuduvCubit::setTranslateLyrics(bool on) { start(translateLyricsTask(on), "storing the lyrics translation"); }

@@ -19,7 +19,9 @@
 // while one runs and the page's switch is disabled, so two resets never
 // race to store their ids). personalisedContentDone() tells the end of the
 // flow, also when the reset failed: the value stays stored, the client
-// keeps its id, and the failure is logged.
+// keeps its id, and the failure is logged. A new id ends the flow only once
+// "VISITOR_ID" in "SETTINGS" holds it (the client's callback stores it
+// after the reset's own end), or after a deadline when it never comes.
 
 #include "app/pages/page_cubit.h"
 #include "platform/async/notifier.h"
@@ -101,6 +103,9 @@ class DEVuduvCubit : public tunora::app::PageCubit {
   private:
     void emitState();
     void stopListening();
+    // Completes when the box holds `visitorId` under "VISITOR_ID", when the
+    // deadline passes, or when the holder closes.
+    Task<> visitorIdStored(Ticket ticket, const larder::Box& box, QString visitorId);
 
     services::SettingsManager* settings_ = nullptr;
     devuduv::DEVuduv* client_ = nullptr;

@@ -33,6 +33,15 @@ test::FakeRoute homePage(const char* visitor, std::chrono::milliseconds delay = 
     return route;
 }
 
+// The program's visitor-id callback stores the id; this one does so after
+// `wait`, as a slow disk would.
+Task<> storeLater(std::shared_ptr<larder::Box> box, QString visitorId, std::chrono::milliseconds wait) {
+    if (wait.count() > 0) {
+        co_await delay(wait);
+    }
+    co_await box->put(u"VISITOR_ID"_s, Value(visitorId));
+}
+
 class MusicServiceSettings : public testing::Test {
   protected:
     void SetUp() override {
@@ -42,7 +51,11 @@ class MusicServiceSettings : public testing::Test {
         config.origin = service_.baseUrl().toString(QUrl::StripTrailingSlash);
         config.apiKey = u"test-key"_s;
         client_ = std::make_shared<devuduv::DEVuduv>(
-            devuduv::YTConfig(u"OLD"_s, u"en"_s, u"IN"_s), [this](const QString& id) { ids_.append(id); },
+            devuduv::YTConfig(u"OLD"_s, u"en"_s, u"IN"_s),
+            [this](const QString& id) {
+                ids_.append(id);
+                detach(storeLater(box_, id, storeDelay_), "storing the visitor id");
+            },
             devuduv::ClientSettings::fromLarder(), std::move(config));
         settings_ = std::make_shared<services::SettingsManager>();
         sl().registerSingleton(settings_, u"SettingsManager"_s);
@@ -62,6 +75,7 @@ class MusicServiceSettings : public testing::Test {
     std::shared_ptr<devuduv::DEVuduv> client_;
     std::shared_ptr<services::SettingsManager> settings_;
     QStringList ids_;
+    std::chrono::milliseconds storeDelay_ = 0ms;
 };
 
 int rowOf(const List& table, const QString& value) {
@@ -150,6 +164,40 @@ TEST_F(MusicServiceSettings, PersonalisedContentWaitsForTheNewVisitorId) {
     EXPECT_EQ(ids_, QStringList{u"NEW"_s});
     EXPECT_EQ(service_.requestsTo(u"/"_s).size(), 1u);
     EXPECT_FALSE(holder.personalisedContent());
+}
+
+TEST_F(MusicServiceSettings, TheFlowEndsOnlyOnceTheNewIdIsStored) {
+    service_.on("GET", u"/"_s, homePage("NEW", 100ms));
+    storeDelay_ = 300ms;
+    DEVuduvCubit holder;
+    QSignalSpy done(&holder, &DEVuduvCubit::personalisedContentDone);
+    Value storedAtDone;
+    bool resettingAtDone = true;
+    QObject::connect(&holder, &DEVuduvCubit::personalisedContentDone, [&] {
+        storedAtDone = box_->get(u"VISITOR_ID"_s);
+        resettingAtDone = holder.resetting();
+    });
+    holder.setPersonalisedContent(false);
+    ASSERT_TRUE(test::runUntil([&] { return !ids_.isEmpty(); }, 5s));
+    EXPECT_TRUE(done.isEmpty()) << "done before the new id was stored";
+    EXPECT_TRUE(holder.resetting());
+    ASSERT_TRUE(test::runUntil([&] { return done.size() == 1; }, 5s));
+    EXPECT_EQ(storedAtDone, Value(u"NEW"_s));
+    EXPECT_FALSE(resettingAtDone);
+    EXPECT_EQ(client_->config().visitorData(), u"NEW"_s);
+}
+
+TEST_F(MusicServiceSettings, AHolderClosedWhileTheIdIsStoredTellsNothing) {
+    service_.on("GET", u"/"_s, homePage("NEW"));
+    storeDelay_ = 200ms;
+    DEVuduvCubit holder;
+    QSignalSpy done(&holder, &DEVuduvCubit::personalisedContentDone);
+    holder.setPersonalisedContent(false);
+    ASSERT_TRUE(test::runUntil([&] { return !ids_.isEmpty(); }, 5s));
+    holder.close();
+    ASSERT_TRUE(test::runUntil([&] { return box_->get(u"VISITOR_ID"_s) == Value(u"NEW"_s); }, 5s));
+    test::drainEvents();
+    EXPECT_TRUE(done.isEmpty());
 }
 
 TEST_F(MusicServiceSettings, AFailedResetEndsTheFlowAndKeepsTheValue) {
