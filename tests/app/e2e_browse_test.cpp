@@ -287,8 +287,8 @@ TEST_F(BrowsePageEndToEnd, AnAlbumFromTheResultsPlaysAllSavesToTheLibraryAndGoes
     // Alt+Left: back from the page.
     QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier);
     EXPECT_TRUE(test::runUntil([&] { return findItem(root_, u"browsePage"_s) == nullptr; }));
-    // The route lies on the Home branch, above its root.
-    EXPECT_EQ(app::Router::instance().location(), u"/"_s);
+    // The route lies on the Home branch, but back leads to the search that opened it.
+    EXPECT_EQ(app::Router::instance().location(), u"/search"_s);
 
     // The saved record's endpoint opens the page again, as the library's card does.
     app::Router::instance().push(u"/browse"_s, app::toVariant(Map{{u"endpoint"_s, record[u"endpoint"_s]}}));
@@ -433,7 +433,7 @@ TEST_F(BrowsePageEndToEnd, APageClosedWhileItsAnswerIsHeldStaysClosedWhenItComes
     ASSERT_TRUE(test::runUntil([&] { return answers_->waiting == 0; }));
     test::runUntil([] { return false; }, 300ms);
     EXPECT_EQ(findItem(root_, u"browsePage"_s), nullptr);
-    EXPECT_EQ(app::Router::instance().location(), u"/"_s);
+    EXPECT_EQ(app::Router::instance().location(), u"/search"_s);
 }
 
 }  // namespace

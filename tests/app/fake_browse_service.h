@@ -104,7 +104,14 @@ class FakeBrowseService : public BrowseAnswers {
             devuduv::YTClient::IdUpdate(), devuduv::ClientSettings(), std::move(config));
     }
 
-    ~FakeBrowseService() { releaseAll(); }
+    // A request still reading its answer ends, aborted, on a later turn of
+    // the loop once the client goes: run that turn, so that nothing waits
+    // on past the test (a busy machine leaves answers in flight).
+    ~FakeBrowseService() {
+        releaseAll();
+        client_.reset();
+        drainEvents();
+    }
 
     devuduv::DEVuduv* client() const { return client_.get(); }
     // The requests as received, bodies included.

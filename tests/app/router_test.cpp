@@ -71,6 +71,28 @@ TEST(Router, BranchStacksSurviveSwitchingAndTheCurrentOneReturnsToItsRoot) {
     EXPECT_EQ(paths(router, 0), (QStringList{u"/"_s, u"/browse"_s}));
 }
 
+TEST(Router, APagePushedFromAnotherBranchGoesBackToIt) {
+    Router router(nullptr);
+    router.goBranch(1);
+    router.push(u"/browse"_s, QVariantMap{{u"endpoint"_s, QVariantMap{}}});
+    EXPECT_EQ(router.currentBranch(), 0);
+    router.push(u"/browse"_s, QVariantMap{{u"endpoint"_s, QVariantMap{}}});
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.currentBranch(), 0) << "a page pushed within the branch goes back within it";
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.currentBranch(), 1);
+    EXPECT_EQ(router.location(), u"/search"_s);
+    EXPECT_EQ(paths(router, 0), (QStringList{u"/"_s}));
+
+    // From the player, back returns to the branch it covered.
+    router.goBranch(2);
+    router.push(u"/player"_s);
+    router.push(u"/browse"_s, QVariantMap{{u"endpoint"_s, QVariantMap{}}});
+    EXPECT_FALSE(router.playerOpen());
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.location(), u"/saved"_s);
+}
+
 TEST(Router, GoToANestedRouteBuildsItsChainInItsBranch) {
     Router router(nullptr);
     router.goBranch(1);

@@ -106,7 +106,11 @@ void Router::push(const QString& location, const QVariant& extra) {
     if (route == nullptr) {
         return;
     }
-    stacks_[route->branch].append(entryFor(*route, extra));
+    Entry entry = entryFor(*route, extra);
+    if (route->branch != current_) {
+        entry.returnBranch = current_;
+    }
+    stacks_[route->branch].append(std::move(entry));
     Q_EMIT stackChanged(route->branch);
     closePlayer();
     setCurrent(route->branch);
@@ -121,8 +125,11 @@ bool Router::pop() {
     if (stack.size() <= 1) {
         return false;
     }
-    stack.removeLast();
+    const int returnBranch = stack.takeLast().returnBranch;
     Q_EMIT stackChanged(current_);
+    if (returnBranch >= 0) {
+        setCurrent(returnBranch);
+    }
     return true;
 }
 

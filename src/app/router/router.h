@@ -10,7 +10,9 @@
 // - push(location): opens the target above the current location of the
 //   branch that holds it (which becomes current); "/player" opens the player.
 // - pop(): closes the player when it is open, else the top page of the
-//   current branch when there is one above its root.
+//   current branch when there is one above its root; a page pushed from
+//   another branch returns to the branch that pushed it (a browse page opened
+//   from search goes back to search).
 // - goBranch(i): shows branch i as it was left; asked for the current branch
 //   it returns that branch to its root page.
 //
@@ -49,6 +51,9 @@ class Router : public QObject {
         quint64 key = 0;
         QString page;  // the page component's name; "ErrorPage" for no route
         QString title;
+        // The branch that pushed this page when it is not the page's own;
+        // -1 otherwise.
+        int returnBranch = -1;
     };
 
     // Not default-constructible, so that QML takes the process-wide router
