@@ -37,8 +37,11 @@ ListView {
             visible: page.loadingMore
         }
     }
+    // The position and the extent both count from the top of the top
+    // margin, where the view rests when scrolled to its start.
     onContentYChanged: {
-        if (ViewRules.atScrollEnd(contentY - originY, Math.max(0, contentHeight + topMargin + bottomMargin - height)))
+        if (ViewRules.atScrollEnd(contentY - originY + topMargin,
+                                  Math.max(0, contentHeight + topMargin + bottomMargin - height)))
             fetchNext()
     }
 }
