@@ -3,9 +3,9 @@ import QtTest
 import Tunora.App
 import Tunora.Testing
 
-// Song rows, shelf headers and the app bar in either reading direction: a
-// title's side is the layout's, whatever script it is written in, and the
-// back arrow points to where reading starts.
+// Song rows, cards, shelf headers and the app bar in either reading
+// direction: a title's side is the layout's, whatever script it is written
+// in, and the back arrow points to where reading starts.
 Item {
     id: root
     width: 800
@@ -64,6 +64,21 @@ Item {
                 verify(shown, "no shelf header shows " + text)
                 compare(shown.effectiveHorizontalAlignment, data.side, text)
             }
+        }
+
+        function test_cardTextTakesTheLayoutsSide_data() { return test_rowTextTakesTheLayoutsSide_data() }
+        function test_cardTextTakesTheLayoutsSide(data) {
+            root.mirrored = data.mirrored
+            const album = { title: data.title, subtitle: data.title + " 2024", type: "ALBUM", endpoint: { browseId: "MPRE1" } }
+            const view = createTemporaryObject(pageView, root, {
+                sectionModel: kit.sections(JSON.stringify([{ title: "Albums", viewType: "ROW", contents: [album] }]))
+            })
+            tryVerify(() => textShowing(view, data.title) !== null)
+            const title = textShowing(view, data.title)
+            compare(title.effectiveHorizontalAlignment, data.side)
+            const subtitle = textShowing(view, album.subtitle)
+            verify(subtitle, "no card subtitle shows " + album.subtitle)
+            compare(subtitle.effectiveHorizontalAlignment, data.side)
         }
 
         function test_theBackArrowPointsToWhereReadingStarts_data() {
