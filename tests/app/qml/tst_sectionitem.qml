@@ -158,6 +158,19 @@ Item {
             compare(asked, [end])
         }
 
+        // Shelves that fit have no end to reach (they ask through
+        // contentFits()), also when the view moves them under a new top
+        // margin.
+        function test_fittingShelvesNeverReachAnEnd() {
+            const view = page([{ title: "Short", viewType: "SINGLE_COLUMN", contents: songs(2) }])
+            const spy = createTemporaryObject(spyComponent, root, { target: view })
+            const top = view.contentY
+            view.topMargin = 40
+            view.forceLayout()
+            tryVerify(() => view.contentY !== top, 1000, "the view stays at " + view.contentY)
+            compare(spy.count, 0)
+        }
+
         // Shelves shorter than the view tell so, since they never scroll
         // to their end; taller ones do not.
         function test_tellsWhenItsContentFits() {
