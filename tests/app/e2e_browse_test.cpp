@@ -53,31 +53,10 @@ struct BrowseAnswers {
 // The program starts once per process, so the cases share one: each begins
 // on the Search tab's results for "loopback", with an empty library, in the
 // light theme at 1280 wide.
-class Session final : public EndToEnd {
-  public:
-    Session() {
-        SetUp();
-        program = test::run(app::startProgram(options()), 60s);
-    }
-    void TestBody() override {}
-    std::vector<QUrl> requested() const { return requests_.urls(); }
-    FakeMusicService& music() { return music_; }
-    QString origin() const { return music_.server.baseUrl().toString(QUrl::StripTrailingSlash); }
-
-    app::ProgramHandle program;  // destroyed before the fakes it talks to
-};
-
-class BrowsePageEndToEnd : public ::testing::Test {
+class BrowsePageEndToEnd : public SharedSessionTest<> {
   protected:
-    static void TearDownTestSuite() { session_.reset(); }
-
     void SetUp() override {
-        if (!session_) {
-            session_ = std::make_unique<Session>();
-        }
-        window_ = app::programWindow(*session_->program);
-        ASSERT_NE(window_, nullptr);
-        root_ = window_->contentItem();
+        ASSERT_NO_FATAL_FAILURE(SharedSessionTest::SetUp());
         serveAnswers();
         music().server.clearRequests();
         test::run(larder::Larder().box(u"LIBRARY"_s)->clear());
@@ -87,20 +66,16 @@ class BrowsePageEndToEnd : public ::testing::Test {
                 messages_.append(app::BottomMessage::instance().text());
             }
         });
-        setDarkTheme(false);
-        window_->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
     void TearDown() override {
-        for (const QUrl& url : session_->requested()) {
-            EXPECT_TRUE(isLoopback(url)) << "a request left the loopback: "
-                                         << url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString();
-        }
+        SharedSessionTest::TearDown();
         // Back to the branches' roots, whatever the case left pushed.
         app::Router::instance().go(u"/"_s);
         app::Router::instance().go(u"/search"_s);
-        answers_->held.clear();
-        test::runUntil([&] { return answers_->waiting == 0; });
+        if (answers_) {
+            answers_->held.clear();
+            test::runUntil([&] { return answers_->waiting == 0; });
+        }
     }
     FakeMusicService& music() { return session_->music(); }
 
@@ -230,10 +205,7 @@ class BrowsePageEndToEnd : public ::testing::Test {
         comeToRest(page_);
     }
 
-    static inline std::unique_ptr<Session> session_;
     std::shared_ptr<BrowseAnswers> answers_;
-    QQuickWindow* window_ = nullptr;
-    QQuickItem* root_ = nullptr;
     QQuickItem* page_ = nullptr;
     QObject context_;
     QStringList messages_;

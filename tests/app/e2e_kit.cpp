@@ -464,4 +464,30 @@ void stopPlaying(app::ProgramHandle& program) {
     program.reset();
 }
 
+SharedSession::SharedSession(const Adjust& adjust) {
+    SetUp();
+    app::StartupOptions startup = options();
+    if (adjust) {
+        adjust(startup);
+    }
+    program = test::run(app::startProgram(std::move(startup)), 60s);
+}
+
+QString SharedSession::origin() const { return music_.server.baseUrl().toString(QUrl::StripTrailingSlash); }
+
+QQuickWindow* showSharedWindow(const app::ProgramHandle& program) {
+    QQuickWindow* window = program != nullptr ? app::programWindow(*program) : nullptr;
+    if (window == nullptr) {
+        ADD_FAILURE() << "the program shows no window";
+        return nullptr;
+    }
+    setDarkTheme(false);
+    window->resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    return window;
+}
+
 }  // namespace tunora::e2e

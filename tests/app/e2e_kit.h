@@ -20,6 +20,7 @@
 #include "support/test_audio.h"
 
 #include <QPoint>
+#include <QQuickWindow>
 #include <QRectF>
 #include <QString>
 #include <QUrl>
@@ -31,7 +32,6 @@
 #include <vector>
 
 class QQuickItem;
-class QQuickWindow;
 
 namespace tunora::e2e {
 
@@ -180,6 +180,58 @@ class EndToEnd : public ::testing::Test {
     QString pcm_;
     FakeMusicService music_;
     unspool::test::FakeVideoService video_;
+};
+
+// The program that all the cases of one file share: it starts once per
+// process, over the fixture's fakes and folders, with the fixture's options
+// as `adjust` leaves them. The program goes before the fakes it talks to; a
+// file with fakes of its own makes them a base listed before this one, so
+// that they are there before the start and outlive the program too.
+class SharedSession : public EndToEnd {
+  public:
+    using Adjust = std::function<void(app::StartupOptions&)>;
+    explicit SharedSession(const Adjust& adjust = {});
+    void TestBody() override {}
+    // Fails the case when any request so far left the loopback.
+    void checkLoopback() { EndToEnd::TearDown(); }
+    std::vector<QUrl> requested() const { return requests_.urls(); }
+    FakeMusicService& music() { return music_; }
+    // The music service fake's address, without a trailing slash.
+    QString origin() const;
+
+    app::ProgramHandle program;
+};
+
+// The shared program's window as each case begins: the light theme, 1280
+// by 800, shown; null, with the test failed, when there is none.
+QQuickWindow* showSharedWindow(const app::ProgramHandle& program);
+
+// The fixture of the cases that share one `Session` (a SharedSession): the
+// first case starts it, the end of the suite ends it, each case begins on
+// its window as showSharedWindow() leaves it and fails when a request left
+// the loopback. A subclass's SetUp() runs this one first, under
+// ASSERT_NO_FATAL_FAILURE, and its TearDown() this one too.
+template <class Session = SharedSession>
+class SharedSessionTest : public ::testing::Test {
+  protected:
+    static void TearDownTestSuite() { session_.reset(); }
+    void SetUp() override {
+        if (!session_) {
+            session_ = std::make_unique<Session>();
+        }
+        window_ = showSharedWindow(session_->program);
+        ASSERT_NE(window_, nullptr);
+        root_ = window_->contentItem();
+    }
+    void TearDown() override {
+        if (session_) {
+            session_->checkLoopback();
+        }
+    }
+
+    static inline std::unique_ptr<Session> session_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* root_ = nullptr;
 };
 
 }  // namespace tunora::e2e

@@ -11,58 +11,30 @@
 #include "e2e_kit.h"
 
 #include "app/pages/library/library_cubit.h"
-#include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/views/value_variant.h"
 #include "generated/l10n/accessor_base.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
-#include "services/settings/settings_manager.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-#include <memory>
-
-using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::e2e {
 namespace {
 
-class Session final : public EndToEnd {
-  public:
-    Session() {
-        SetUp();
-        program = test::run(app::startProgram(options()), 60s);
-    }
-    void TestBody() override {}
-    // Fails the case when any request so far left the loopback.
-    void checkLoopback() { EndToEnd::TearDown(); }
-    FakeMusicService& music() { return music_; }
-    app::ProgramHandle program;
-};
-
 Value json(const char* text) { return parseJson(QByteArrayView(text)); }
 
-class LibraryEndToEnd : public ::testing::Test {
+class LibraryEndToEnd : public SharedSessionTest<> {
   protected:
-    static void TearDownTestSuite() { session_.reset(); }
-
     void SetUp() override {
-        if (!session_) {
-            session_ = std::make_unique<Session>();
-        }
-        window_ = app::programWindow(*session_->program);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SharedSessionTest::SetUp());
         for (const char* name : {"LIBRARY", "FAVOURITES", "DOWNLOADS", "SONG_HISTORY"}) {
             test::run(larder::Larder().box(QString::fromLatin1(name))->clear());
         }
-        setDark(false);
-        window_->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        root_ = window_->contentItem();
         app::Router::instance().reset();
         ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"rail2"_s) != nullptr; })) << "no rail";
         click(window_, findItem(root_, u"rail2"_s));
@@ -75,13 +47,9 @@ class LibraryEndToEnd : public ::testing::Test {
     void TearDown() override {
         QTest::keyClick(window_, Qt::Key_Escape);
         test::drainEvents();
-        session_->checkLoopback();
+        SharedSessionTest::TearDown();
     }
 
-    static void setDark(bool dark) {
-        auto& settings = app::sl().get<services::SettingsManager>();
-        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
-    }
     void put(const char* box, const QString& key, Value value) {
         test::run(larder::Larder().box(QString::fromLatin1(box))->put(key, std::move(value)));
     }
@@ -123,9 +91,6 @@ class LibraryEndToEnd : public ::testing::Test {
         screenshot(window_, name);
     }
 
-    static inline std::unique_ptr<Session> session_;
-    QQuickWindow* window_ = nullptr;
-    QQuickItem* root_ = nullptr;
     QQuickItem* page_ = nullptr;
     app::LibraryCubit* holder_ = nullptr;
 };
@@ -274,13 +239,13 @@ TEST_F(LibraryEndToEnd, LooksRightAtEveryWidthInBothThemesAndInUrdu) {
                  "isPredefined": true, "endpoint": {"browseId": "VLsaved"}})"));
     ASSERT_TRUE(test::runUntil([&] { return cards().size() == 5; }));
     for (const bool dark : {false, true}) {
-        setDark(dark);
+        setDarkTheme(dark);
         for (const int width : {1280, 700, 420}) {
             window_->resize(width, 800);
             shoot(u"e2e-library-%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s).arg(width));
         }
     }
-    setDark(false);
+    setDarkTheme(false);
     window_->resize(1280, 800);
     l10n::applyInterfaceLanguage(u"ur"_s);
     shoot(u"e2e-library-urdu-1280"_s);

@@ -81,9 +81,6 @@ class QmlWarnings {
     }
 };
 
-// The item's rectangle in window coordinates.
-QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-
 // The fake artwork's colour (FakeMusicService::artwork).
 bool isArtworkColour(QColor colour) {
     const QColor artwork(0x2e, 0x7d, 0x6b);
@@ -91,36 +88,18 @@ bool isArtworkColour(QColor colour) {
            std::abs(colour.blue() - artwork.blue()) <= 6;
 }
 
-// The software scene graph unless TUNORA_E2E_SCENE_GRAPH is "default".
-bool onSoftware() { return qEnvironmentVariable("TUNORA_E2E_SCENE_GRAPH") != u"default"_s; }
-
-// The screenshot's name, marked for the default scene graph's run.
-QString shotName(const QString& name) { return onSoftware() ? name : name + u"-default"_s; }
-
 class NowPlaying : public EndToEnd {
   protected:
     void SetUp() override {
-        if (onSoftware()) {
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        }
+        chooseSceneGraph();
         EndToEnd::SetUp();
-        program_ = test::run(app::startProgram(options()), 60s);
-        window_ = app::programWindow(*program_);
+        window_ = startPlaying(program_, options());
         ASSERT_NE(window_, nullptr);
-        window_->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        if (onSoftware()) {
+        if (onSoftwareSceneGraph()) {
             ASSERT_EQ(window_->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
         }
-        ASSERT_TRUE(playFromSearch(window_)) << "the song found by search does not play";
     }
-    void TearDown() override {
-        l10n::applyInterfaceLanguage(u"en"_s);
-        if (program_ != nullptr) {
-            app::sl().get<services::MediaPlayer>().player().pause();
-        }
-        program_.reset();
-    }
+    void TearDown() override { stopPlaying(program_); }
 
     QQuickItem* root() const { return window_->contentItem(); }
     QQuickItem* item(const QString& name) const { return findItem(root(), name); }
@@ -194,12 +173,12 @@ void NowPlaying::checkCoverAndDirection() {
             if (size.height() != 800) {
                 shot += u"x"_s + QString::number(size.height());
             }
-            screenshot(window_, shotName(shot));
+            screenshot(window_, sceneGraphShot(shot));
 
             // The cover: square, inside the window, and painted.
             QQuickItem* artwork = nullptr;
             ASSERT_TRUE(test::runUntil([&] { return (artwork = item(u"nowPlayingArtwork"_s)) != nullptr; }, 5s));
-            const QRectF cover = sceneRect(artwork);
+            const QRectF cover = sceneRectOf(artwork);
             EXPECT_GT(cover.width(), 40);
             EXPECT_DOUBLE_EQ(cover.width(), cover.height());
             EXPECT_TRUE(QRectF(0, 0, window_->width(), window_->height()).contains(cover))
@@ -222,7 +201,7 @@ void NowPlaying::checkCoverAndDirection() {
                  {u"shuffleButton"_s, u"previousButton"_s, u"playPauseButton"_s, u"nextButton"_s, u"loopButton"_s}) {
                 const QQuickItem* button = item(name);
                 ASSERT_NE(button, nullptr) << name.toStdString();
-                const double x = sceneRect(button).center().x();
+                const double x = sceneRectOf(button).center().x();
                 EXPECT_GT(x, lastX) << name.toStdString() << " is out of order";
                 lastX = x;
             }
@@ -232,8 +211,8 @@ void NowPlaying::checkCoverAndDirection() {
             const QQuickItem* total = item(u"seekBarTotal"_s);
             ASSERT_NE(position, nullptr);
             ASSERT_NE(total, nullptr);
-            const QRectF positionRect = sceneRect(position);
-            const QRectF totalRect = sceneRect(total);
+            const QRectF positionRect = sceneRectOf(position);
+            const QRectF totalRect = sceneRectOf(total);
             EXPECT_FALSE(positionRect.intersects(totalRect)) << "the time labels overlap";
             EXPECT_LT(positionRect.right(), totalRect.left());
         }
@@ -278,7 +257,7 @@ void NowPlaying::checkShuffle() {
     EXPECT_TRUE(test::runUntil([&] { return shuffle->property("checked").toBool(); }, 2s));
     EXPECT_EQ(shuffle->property("color").value<QColor>(), QColor(Qt::white));
     EXPECT_NE(dimmed, QColor(Qt::white));
-    screenshot(window_, shotName(u"e2e-now-playing-shuffle-on"_s));
+    screenshot(window_, sceneGraphShot(u"e2e-now-playing-shuffle-on"_s));
 
     click(window_, shuffle);
     ASSERT_TRUE(test::runUntil([&] { return !player.shuffleModeEnabled(); }, 5s)) << "shuffle stays on";
@@ -300,8 +279,8 @@ void NowPlaying::checkMiniPlayerInset() {
         const double inset = themeValue("miniPlayerInset").toDouble();
         EXPECT_EQ(inset, bar->height());
         // Nothing of the bar lies above the inset at the pages' bottom.
-        EXPECT_GE(sceneRect(bar).top(), sceneRect(pages).bottom() - inset - 0.5);
-        EXPECT_LE(sceneRect(bar).bottom(), sceneRect(pages).bottom() + 0.5);
+        EXPECT_GE(sceneRectOf(bar).top(), sceneRectOf(pages).bottom() - inset - 0.5);
+        EXPECT_LE(sceneRectOf(bar).bottom(), sceneRectOf(pages).bottom() + 0.5);
 
         // In a window so low that the bar would cover the results' last row,
         // the results scrolled to their end show it above the bar.
@@ -314,13 +293,13 @@ void NowPlaying::checkMiniPlayerInset() {
         test::runUntil([] { return false; }, 200ms);
         QQuickItem* lastRow = nullptr;
         findItem(results, u"songTile"_s, [&](QQuickItem* row) {
-            if (lastRow == nullptr || sceneRect(row).bottom() > sceneRect(lastRow).bottom()) {
+            if (lastRow == nullptr || sceneRectOf(row).bottom() > sceneRectOf(lastRow).bottom()) {
                 lastRow = row;
             }
             return false;
         });
         ASSERT_NE(lastRow, nullptr);
-        EXPECT_LE(sceneRect(lastRow).bottom(), sceneRect(bar).top() + 0.5) << "the bar covers the last row";
+        EXPECT_LE(sceneRectOf(lastRow).bottom(), sceneRectOf(bar).top() + 0.5) << "the bar covers the last row";
         screenshot(window_, u"e2e-mini-player-inset-%1"_s.arg(width));
     }
     resize(1280);

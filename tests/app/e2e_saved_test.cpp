@@ -154,10 +154,6 @@ class SavedPagesEndToEnd : public EndToEnd {
         ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
     }
     QQuickItem* list() { return findItem(root_, u"storedSongsList"_s); }
-    static void setDark(bool dark) {
-        auto& settings = app::sl().get<services::SettingsManager>();
-        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
-    }
     // The page at 1280, 700 and 420 wide, then dark, then in Urdu.
     void screenshots(const QString& name) {
         for (const int width : {1280, 700, 420}) {
@@ -166,9 +162,9 @@ class SavedPagesEndToEnd : public EndToEnd {
             screenshot(window_, u"e2e-saved-"_s + name + u"-"_s + QString::number(width));
         }
         window_->resize(1280, 800);
-        setDark(true);
+        setDarkTheme(true);
         screenshot(window_, u"e2e-saved-"_s + name + u"-dark"_s);
-        setDark(false);
+        setDarkTheme(false);
     }
 
     app::ProgramHandle program_;

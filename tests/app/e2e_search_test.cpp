@@ -19,8 +19,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include <memory>
-
 // Texts in failure messages as text.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -36,36 +34,14 @@ const QString kSuggestions = u"/youtubei/v1/music/get_search_suggestions"_s;
 // The program starts once per process, so the cases share one: the first
 // starts it, and each begins on the Search tab with an empty field, the
 // fakes' usual answers, no search history and the light theme at 1280 wide.
-class Session final : public EndToEnd {
-  public:
-    Session() {
-        SetUp();
-        program = test::run(app::startProgram(options()), 60s);
-    }
-    void TestBody() override {}
-    FakeMusicService& music() { return music_; }
-
-    app::ProgramHandle program;  // destroyed before the fakes it talks to
-};
-
-class SearchPageEndToEnd : public ::testing::Test {
+class SearchPageEndToEnd : public SharedSessionTest<> {
   protected:
-    static void TearDownTestSuite() { session_.reset(); }
-
     void SetUp() override {
-        if (!session_) {
-            session_ = std::make_unique<Session>();
-        }
-        window_ = app::programWindow(*session_->program);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SharedSessionTest::SetUp());
         music().server.on("POST", kSearch, FakeMusicService::json(music().searchAnswer()));
         music().server.on("POST", kSuggestions, FakeMusicService::json("{}"));
         music().server.clearRequests();
         test::run(larder::Larder().box(u"SEARCH_HISTORY"_s)->clear());
-        setDarkTheme(false);
-        window_->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        root_ = window_->contentItem();
     }
     FakeMusicService& music() { return session_->music(); }
 
@@ -150,9 +126,6 @@ class SearchPageEndToEnd : public ::testing::Test {
         window_->resize(1280, 800);
     }
 
-    static inline std::unique_ptr<Session> session_;
-    QQuickWindow* window_ = nullptr;
-    QQuickItem* root_ = nullptr;
     QQuickItem* field_ = nullptr;
     app::SearchCubit* holder_ = nullptr;
 };

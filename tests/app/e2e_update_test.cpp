@@ -9,12 +9,10 @@
 // written beside the other end-to-end ones.
 #include "e2e_kit.h"
 
-#include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
 #include "app/windows/update_check.h"
 #include "platform/share/url_opener.h"
-#include "services/settings/settings_manager.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -38,47 +36,27 @@ test::FakeRoute feed(QByteArray body) {
     return test::FakeRoute{.status = 200, .headers = headers, .body = std::move(body)};
 }
 
-class Session final : public EndToEnd {
-  public:
-    Session() {
-        SetUp();
-        // The automatic check at start finds 1.2.
-        releases.on("GET", kFeed, feed(R"({"version": "1.2"})"));
-        app::StartupOptions run = options();
-        run.releaseFeed = releases.url(kFeed).toString();
-        run.downloadPage = kDownload;
-        run.urlOpener = opener;
-        program = test::run(app::startProgram(run), 60s);
-    }
-    void TestBody() override {}
-    void checkLoopback() { EndToEnd::TearDown(); }
-
+// The release host and the browser's stand-in, there before the program
+// starts and after it has gone.
+struct ReleaseFakes {
     test::FakeHttpServer releases;
     std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
-    app::ProgramHandle program;  // destroyed before the fakes it talks to
 };
 
-class UpdateEndToEnd : public ::testing::Test {
+class Session final : public ReleaseFakes, public SharedSession {
+  public:
+    Session()
+        : SharedSession([this](app::StartupOptions& run) {
+              // The automatic check at start finds 1.2.
+              releases.on("GET", kFeed, feed(R"({"version": "1.2"})"));
+              run.releaseFeed = releases.url(kFeed).toString();
+              run.downloadPage = kDownload;
+              run.urlOpener = opener;
+          }) {}
+};
+
+class UpdateEndToEnd : public SharedSessionTest<Session> {
   protected:
-    static void TearDownTestSuite() { session_.reset(); }
-
-    void SetUp() override {
-        if (!session_) {
-            session_ = std::make_unique<Session>();
-        }
-        window_ = app::programWindow(*session_->program);
-        ASSERT_NE(window_, nullptr);
-        setDark(false);
-        window_->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        root_ = window_->contentItem();
-    }
-    void TearDown() override { session_->checkLoopback(); }
-
-    static void setDark(bool dark) {
-        auto& settings = app::sl().get<services::SettingsManager>();
-        test::run(settings.setSettings(Map{{u"THEME_MODE"_s, dark ? 2 : 1}}));
-    }
     QQuickItem* in(const QString& host, const QString& name) {
         QQuickItem* area = findItem(root_, host);
         return area ? findItem(area, name) : nullptr;
@@ -96,10 +74,6 @@ class UpdateEndToEnd : public ::testing::Test {
         screenshot(window_, name);
     }
     test::FakeHttpServer& releases() { return session_->releases; }
-
-    static inline std::unique_ptr<Session> session_;
-    QQuickWindow* window_ = nullptr;
-    QQuickItem* root_ = nullptr;
 };
 
 // First: it sees the check the start made.
@@ -152,9 +126,9 @@ TEST_F(UpdateEndToEnd, TheManualCheckCoversTheSettingsBranchOnly) {
     EXPECT_EQ(textOf(findItem(dialog, u"updateVersion"_s)), u"Version 1.2.0"_s);
     shoot(u"e2e-update-dialog-1280"_s);
     window_->resize(700, 800);
-    setDark(true);
+    setDarkTheme(true);
     shoot(u"e2e-update-dialog-dark-700"_s);
-    setDark(false);
+    setDarkTheme(false);
     window_->resize(1280, 800);
     ASSERT_TRUE(waitForRest(window_, findItem(dialog, u"updateOpen"_s)));
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tunora::app::test {
@@ -95,6 +96,25 @@ class SavedPagesTest : public ::testing::Test {
     std::unique_ptr<devuduv::DEVuduv> client_;
     std::shared_ptr<services::LibraryService> library_;
     QMetaObject::Connection confirms_;
+};
+
+// A holder test over one of the boxes, which holds `seed` (store key and
+// JSON record, written in that order) when each case begins.
+class SeededBoxTest : public SavedPagesTest {
+  protected:
+    using Seed = std::vector<std::pair<QString, const char*>>;
+    SeededBoxTest(QString boxName, Seed seed) : boxName_(std::move(boxName)), seed_(std::move(seed)) {}
+
+    void SetUp() override {
+        SavedPagesTest::SetUp();
+        for (const auto& [key, record] : seed_) {
+            put(boxName_, key, record);
+        }
+    }
+
+  private:
+    const QString boxName_;
+    const Seed seed_;
 };
 
 }  // namespace tunora::app::test

@@ -6,6 +6,7 @@ import QtQuick
 QtObject {
     readonly property string fontFamily: "Material Icons"
     readonly property string back: "arrow_back"
+    readonly property string forward: "arrow_forward"
     readonly property string chevron_left: "chevron_left"
     readonly property string chevron_right: "chevron_right"
     readonly property string chevron_down: "expand_more"

@@ -50,6 +50,8 @@ Rectangle {
             // Wraps at any character, as a title with a break after each.
             text: card.model.title
             textFormat: Text.PlainText
+            // Set: the layout's side, not the title's script's.
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -72,6 +74,7 @@ Rectangle {
                 visible: text.length > 0
                 text: card.model.cardSubtitle
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 lineHeight: 1.2

@@ -49,6 +49,8 @@ Column {
                     visible: shelf.model.strapline.length > 0
                     text: shelf.model.strapline
                     textFormat: Text.PlainText
+                    // Set: the layout's side, not the title's script's.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     color: ViewTheme.subtitleGrey
                     font.family: AppTheme.fontFamily
@@ -58,6 +60,8 @@ Column {
                     Layout.fillWidth: true
                     text: shelf.model.title
                     textFormat: Text.PlainText
+                    // Set: the layout's side, not the title's script's.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     color: AppTheme.bodyColor
                     font.family: AppTheme.fontFamily

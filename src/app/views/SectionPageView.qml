@@ -37,8 +37,12 @@ ListView {
             visible: page.loadingMore
         }
     }
+    // The position and the extent both count from the top of the top
+    // margin, where the view rests when scrolled to its start. Shelves
+    // that fit have no end to scroll to: contentFits() asks for them.
     onContentYChanged: {
-        if (ViewRules.atScrollEnd(contentY - originY, Math.max(0, contentHeight + topMargin + bottomMargin - height)))
+        const extent = contentHeight + topMargin + bottomMargin - height
+        if (extent > 0 && ViewRules.atScrollEnd(contentY - originY + topMargin, extent))
             fetchNext()
     }
 }

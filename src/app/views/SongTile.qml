@@ -61,6 +61,9 @@ Item {
                 Layout.fillWidth: true
                 text: tile.model.title
                 textFormat: Text.PlainText
+                // Set, not implicit: an implicit alignment follows the
+                // text's own script, a set one the layout's direction.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppTheme.bodyColor
@@ -81,6 +84,7 @@ Item {
                     Layout.fillWidth: true
                     text: tile.model.subtitle
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: ViewTheme.subtitleGrey
@@ -125,6 +129,7 @@ Item {
             visible: tile.description.length > 0
             text: tile.description
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             maximumLineCount: tile.expanded ? 3 : 1
             elide: Text.ElideRight

@@ -1,7 +1,9 @@
 #include "app/views/download_rows.h"
 
+#include "app/registry/service_locator.h"
 #include "app/views/item_rules.h"
 #include "app/views/value_variant.h"
+#include "services/downloads/download_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,18 @@ QHash<int, QByteArray> DownloadRowModel::roleNames() const {
         {RecordRole, "record"},
     };
 }
+
+// ---- DownloadManagerHold
+
+DownloadManagerHold::DownloadManagerHold(const Follow& follow, ChangeNotifier::Listener changed) {
+    if (!sl().has<services::DownloadManager>()) {
+        return;
+    }
+    manager_ = &sl().get<services::DownloadManager>();
+    listener_.listen(follow(*manager_), std::move(changed));
+}
+
+QString DownloadManagerHold::unavailableText() { return u"Downloads are not available"_s; }
 
 // ---- DownloadCollectionModel
 

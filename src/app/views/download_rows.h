@@ -26,6 +26,10 @@
 #include <map>
 #include <memory>
 
+namespace tunora::services {
+class DownloadManager;
+}
+
 namespace tunora::app {
 
 class DownloadRowModel : public tunora::app::KeyedListModel {
@@ -155,6 +159,27 @@ class NotifierListener {
   private:
     ChangeNotifier* notifier_ = nullptr;
     ChangeNotifier::Token token_ = 0;
+};
+
+// A download page holder's hold on the download manager: the registry's
+// manager, or none when the window runs without one, and one listener on
+// the notifier `follow` picks from it (the records or the collections),
+// calling `changed` after each change until reset() or the hold's end.
+// Start-up's manager outlives every page.
+class DownloadManagerHold {
+  public:
+    using Follow = std::function<ChangeNotifier&(services::DownloadManager&)>;
+    DownloadManagerHold(const Follow& follow, ChangeNotifier::Listener changed);
+
+    services::DownloadManager* manager() const { return manager_; }
+    void reset() { listener_.reset(); }
+
+    // The error a page shows without a manager.
+    static QString unavailableText();
+
+  private:
+    services::DownloadManager* manager_ = nullptr;
+    NotifierListener listener_;
 };
 
 // The collections in the downloads page's order: "songs" first, then by

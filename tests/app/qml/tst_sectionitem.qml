@@ -123,6 +123,54 @@ Item {
             compare(spy.count, 1)
         }
 
+        // The end a user scrolls to, with a margin above the shelves (and
+        // with a header over them too): no request on the way, one when
+        // the last shelf's end comes into view.
+        function test_pagesOnceAtTheRealEndWithATopMargin_data() {
+            return [
+                { tag: "no margin", topMargin: 0, header: false },
+                { tag: "top margin", topMargin: 40, header: false },
+                { tag: "top margin and header", topMargin: 24, header: true },
+            ]
+        }
+        function test_pagesOnceAtTheRealEndWithATopMargin(data) {
+            const shelves = []
+            for (let i = 0; i < 6; ++i)
+                shelves.push({ title: "Shelf " + i, viewType: "SINGLE_COLUMN", contents: songs(3) })
+            const view = page(shelves)
+            view.topMargin = data.topMargin
+            if (data.header)
+                view.header = headerComponent
+            view.positionViewAtBeginning()
+            view.forceLayout()
+            const spy = createTemporaryObject(spyComponent, root, { target: view })
+            const asked = []
+            view.fetchNext.connect(() => asked.push(view.contentY))
+            for (let drags = 0; !view.atYEnd && drags < 40; ++drags) {
+                compare(spy.count, 0, "asked before the end, at " + view.contentY)
+                mouseDrag(view, view.width / 2, view.height - 20, 0, -200)
+                tryVerify(() => !view.moving)
+            }
+            verify(view.atYEnd)
+            const end = view.originY + view.contentHeight + view.bottomMargin - view.height
+            compare(view.contentY, end)
+            compare(spy.count, 1)
+            compare(asked, [end])
+        }
+
+        // Shelves that fit have no end to reach (they ask through
+        // contentFits()), also when the view moves them under a new top
+        // margin.
+        function test_fittingShelvesNeverReachAnEnd() {
+            const view = page([{ title: "Short", viewType: "SINGLE_COLUMN", contents: songs(2) }])
+            const spy = createTemporaryObject(spyComponent, root, { target: view })
+            const top = view.contentY
+            view.topMargin = 40
+            view.forceLayout()
+            tryVerify(() => view.contentY !== top, 1000, "the view stays at " + view.contentY)
+            compare(spy.count, 0)
+        }
+
         // Shelves shorter than the view tell so, since they never scroll
         // to their end; taller ones do not.
         function test_tellsWhenItsContentFits() {
@@ -167,6 +215,10 @@ Item {
         Component {
             id: spyComponent
             SignalSpy { signalName: "fetchNext" }
+        }
+        Component {
+            id: headerComponent
+            Item { width: 1000; height: 56 }
         }
         Component {
             id: fitsSpyComponent

@@ -1,6 +1,5 @@
 #include "app/pages/download_playlist/download_playlist_cubit.h"
 
-#include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
@@ -13,19 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 DownloadPlaylistCubit::DownloadPlaylistCubit(QObject* parent)
-    : PageCubit("download_playlist.page", parent), songs_(new DownloadRowModel(this)) {
-    if (!sl().has<services::DownloadManager>()) {
-        return;
-    }
-    manager_ = &sl().get<services::DownloadManager>();
-    listener_.listen(manager_->playlists(), [this] {
-        if (!isClosed()) {
-            emitState();
-        }
-    });
-}
+    : PageCubit("download_playlist.page", parent),
+      songs_(new DownloadRowModel(this)),
+      hold_([](services::DownloadManager& manager) -> ChangeNotifier& { return manager.playlists(); },
+            [this] { emitState(); }) {}
 
-void DownloadPlaylistCubit::closing() { listener_.reset(); }
+void DownloadPlaylistCubit::closing() { hold_.reset(); }
 
 void DownloadPlaylistCubit::setExtra(const QVariant& extra) {
     extra_ = extra;
@@ -49,7 +41,8 @@ void DownloadPlaylistCubit::emitState() {
     if (isClosed()) {
         return;
     }
-    const Value found = manager_ != nullptr ? manager_->playlists().value().value(playlistId_) : Value();
+    services::DownloadManager* manager = hold_.manager();
+    const Value found = manager != nullptr ? manager->playlists().value().value(playlistId_) : Value();
     if (!found.isMap() || !found[u"songs"_s].isList()) {
         collection_ = Map();
         songs_->setRows(List());
@@ -62,10 +55,11 @@ void DownloadPlaylistCubit::emitState() {
 }
 
 Task<> DownloadPlaylistCubit::verifyPlaylistIntegrity() {
-    if (manager_ == nullptr) {
+    services::DownloadManager* manager = hold_.manager();
+    if (manager == nullptr) {
         co_return;
     }
-    const Value found = manager_->playlists().value().value(playlistId_);
+    const Value found = manager->playlists().value().value(playlistId_);
     if (!found.isMap() || !found[u"songs"_s].isList()) {
         co_return;
     }
@@ -77,7 +71,7 @@ Task<> DownloadPlaylistCubit::verifyPlaylistIntegrity() {
     }
     // The manager reads each record again as it marks; the page follows the
     // collections it republishes.
-    co_await manager_->markMissingFiles(std::move(ids));
+    co_await manager->markMissingFiles(std::move(ids));
 }
 
 bool DownloadPlaylistCubit::playable(const Map& song) {
@@ -115,7 +109,7 @@ void DownloadPlaylistCubit::redownload(int row) {
 void DownloadPlaylistCubit::remove(const QString& videoId) { start(removeTask(videoId), "removing a download"); }
 
 Task<> DownloadPlaylistCubit::removeTask(QString videoId) {
-    services::DownloadManager* manager = manager_;
+    services::DownloadManager* manager = hold_.manager();
     const QString collection = playlistId_;
     const bool yes = co_await Modals::instance().showConfirmBottomModal(l10n::S().Remove_Message());
     if (!yes || manager == nullptr || videoId.isEmpty()) {

@@ -23,10 +23,6 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace tunora::services {
-class DownloadManager;
-}
-
 namespace tunora::app {
 
 class DownloadPlaylistCubit : public tunora::app::PageCubit {
@@ -87,12 +83,11 @@ class DownloadPlaylistCubit : public tunora::app::PageCubit {
     void closing() override;
 
   private:
-    services::DownloadManager* manager_ = nullptr;
     QVariant extra_;
     QString playlistId_;
     Map collection_;
     DownloadRowModel* songs_;
-    NotifierListener listener_;
+    DownloadManagerHold hold_;
 };
 
 }  // namespace tunora::app

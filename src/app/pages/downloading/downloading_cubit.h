@@ -17,10 +17,6 @@
 
 #include <QtQml/qqmlregistration.h>
 
-namespace tunora::services {
-class DownloadManager;
-}
-
 namespace tunora::app {
 
 class DownloadingCubit : public tunora::app::PageCubit {
@@ -43,10 +39,9 @@ class DownloadingCubit : public tunora::app::PageCubit {
     void closing() override;
 
   private:
-    services::DownloadManager* manager_ = nullptr;
     DownloadRowModel* running_;
     DownloadRowModel* queued_;
-    NotifierListener listener_;
+    DownloadManagerHold hold_;
 };
 
 }  // namespace tunora::app

@@ -1,6 +1,5 @@
 #include "app/pages/downloads/downloads_cubit.h"
 
-#include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
 #include "app/windows/modals.h"
 #include "services/core/service_support.h"
@@ -11,29 +10,23 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 DownloadsCubit::DownloadsCubit(QObject* parent)
-    : PageCubit("downloads.page", parent), collections_(new DownloadCollectionModel(this)) {
-    if (sl().has<services::DownloadManager>()) {
-        manager_ = &sl().get<services::DownloadManager>();
-        listener_.listen(manager_->playlists(), [this] {
-            if (!isClosed()) {
-                emitState();
-            }
-        });
-    }
-}
+    : PageCubit("downloads.page", parent),
+      collections_(new DownloadCollectionModel(this)),
+      hold_([](services::DownloadManager& manager) -> ChangeNotifier& { return manager.playlists(); },
+            [this] { emitState(); }) {}
 
-void DownloadsCubit::closing() { listener_.reset(); }
+void DownloadsCubit::closing() { hold_.reset(); }
 
 void DownloadsCubit::emitState() {
     if (isClosed()) {
         return;
     }
-    if (manager_ == nullptr) {
-        publishError(u"Downloads are not available"_s);
+    if (hold_.manager() == nullptr) {
+        publishError(DownloadManagerHold::unavailableText());
         return;
     }
     try {
-        collections_->setCollections(manager_->playlists().value());
+        collections_->setCollections(hold_.manager()->playlists().value());
         publishSuccess();
     } catch (const std::exception& error) {
         logFailure("showing the downloads", describe(error));

@@ -12,10 +12,6 @@
 
 #include <QtQml/qqmlregistration.h>
 
-namespace tunora::services {
-class DownloadManager;
-}
-
 namespace tunora::app {
 
 class DownloadsCubit : public tunora::app::PageCubit {
@@ -42,9 +38,8 @@ class DownloadsCubit : public tunora::app::PageCubit {
     void closing() override;
 
   private:
-    services::DownloadManager* manager_ = nullptr;
     DownloadCollectionModel* collections_;
-    NotifierListener listener_;
+    DownloadManagerHold hold_;
 };
 
 }  // namespace tunora::app

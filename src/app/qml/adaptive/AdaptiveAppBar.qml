@@ -35,6 +35,9 @@ Item {
         Text {
             text: bar.title
             textFormat: Text.PlainText
+            // Set, so that it follows the layout's direction, not the
+            // title's own script.
+            horizontalAlignment: Text.AlignLeft
             font: AppTheme.titleLarge
             color: AppTheme.surfaceText
             elide: Text.ElideRight

@@ -19,13 +19,11 @@ using tunora::test::runUntil;
 
 const QString kBox = u"FAVOURITES"_s;
 
-class FavouritesCubitTest : public test::SavedPagesTest {
+class FavouritesCubitTest : public test::SeededBoxTest {
   protected:
-    void SetUp() override {
-        SavedPagesTest::SetUp();
-        put(kBox, u"d"_s, R"({"videoId":"d","title":"D"})");
-        put(kBox, u"b"_s, R"({"videoId":"b","title":"B"})");
-    }
+    FavouritesCubitTest()
+        : SeededBoxTest(kBox,
+                        {{u"d"_s, R"({"videoId":"d","title":"D"})"}, {u"b"_s, R"({"videoId":"b","title":"B"})"}}) {}
 };
 
 TEST_F(FavouritesCubitTest, ListsInKeyOrderAndInsertsANewFavouriteInItsPlace) {

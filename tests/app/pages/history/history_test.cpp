@@ -18,16 +18,14 @@ using tunora::test::runUntil;
 
 const QString kBox = u"SONG_HISTORY"_s;
 
-class HistoryCubitTest : public test::SavedPagesTest {
+class HistoryCubitTest : public test::SeededBoxTest {
   protected:
-    void SetUp() override {
-        SavedPagesTest::SetUp();
-        put(kBox, u"a"_s, R"({"videoId":"a","updatedAt":100})");
-        put(kBox, u"b"_s, R"({"videoId":"b","updatedAt":300})");
-        put(kBox, u"c"_s, R"({"videoId":"c"})");
-        put(kBox, u"d"_s, R"({"videoId":"d","updatedAt":"yesterday"})");
-        put(kBox, u"e"_s, R"({"videoId":"e","updatedAt":200.5})");
-    }
+    HistoryCubitTest()
+        : SeededBoxTest(kBox, {{u"a"_s, R"({"videoId":"a","updatedAt":100})"},
+                               {u"b"_s, R"({"videoId":"b","updatedAt":300})"},
+                               {u"c"_s, R"({"videoId":"c"})"},
+                               {u"d"_s, R"({"videoId":"d","updatedAt":"yesterday"})"},
+                               {u"e"_s, R"({"videoId":"e","updatedAt":200.5})"}}) {}
 };
 
 TEST_F(HistoryCubitTest, NewestFirstWithAnythingButANumberAsZero) {
