@@ -71,6 +71,9 @@ TestCase {
 
         verify(Router.pop())
         compare(titles(2), ["Saved"])
+        compare(Router.currentBranch, 3, "back returns to the branch that pushed the page")
+        verify(Router.pop())
+        compare(titles(3), ["Settings"])
         verify(!Router.pop(), "nothing above the root")
     }
 
