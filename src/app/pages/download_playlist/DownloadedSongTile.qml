@@ -81,6 +81,9 @@ AdaptiveInkWell {
     AdaptiveIconButton {
         id: refresh
         objectName: "redownloadButton"
+        // Above the row's own press area, which lies over its content.
+        parent: tile
+        z: 1
         anchors.right: parent.right
         anchors.rightMargin: AppTheme.tilePaddingX
         anchors.verticalCenter: parent.verticalCenter
