@@ -16,8 +16,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
