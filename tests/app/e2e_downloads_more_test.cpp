@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -104,6 +105,18 @@ class DownloadsMore : public EndToEnd {
     static double barOf(QQuickItem* row) {
         QQuickItem* bar = row == nullptr ? nullptr : findItem(row, u"downloadingBar"_s);
         return bar == nullptr ? -1 : bar->property("value").toDouble();
+    }
+    // The running rows' bars as shown and the manager's progress, for a
+    // failure's message.
+    std::string bars() const {
+        std::string text;
+        for (QQuickItem* row : findAll(window_->contentItem(), u"runningRow"_s)) {
+            text += std::to_string(barOf(row)) + " ";
+        }
+        for (const auto& [id, progress] : manager().progress()) {
+            text += id.toStdString() + "=" + std::to_string(progress->value()) + " ";
+        }
+        return text;
     }
     // The item once it shows; nullptr, with the case failed, when it does not.
     QQuickItem* waitFor(const QString& name) {
@@ -188,20 +201,12 @@ TEST_F(DownloadsMore, FiveDownloadsRunThreeAtATimeAndEndAsSongsAndAnAlbum) {
                    std::all_of(running.begin(), running.end(), [](QQuickItem* row) { return barOf(row) > 0.2; });
         },
         20s))
-        << "three running rows whose bars moved: " << [&] {
-               std::string text;
-               for (QQuickItem* row : findAll(root, u"runningRow"_s)) {
-                   text += std::to_string(barOf(row)) + " ";
-               }
-               for (const auto& [id, progress] : manager().progress()) {
-                   text += id.toStdString() + "=" + std::to_string(progress->value()) + " ";
-               }
-               return text;
-           }();
+        << "three running rows whose bars moved: " << bars();
     const std::vector<QQuickItem*> queued = findAll(root, u"queuedRow"_s);
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0]->property("title"), u"Album Song One"_s);
     EXPECT_EQ(barOf(queued[0]), 0.0);
+    EXPECT_EQ(barOf(queued[1]), 0.0);
     shoot(u"downloading"_s);
 
     // The first transfer ends: the fourth song runs, and its bar moves.
