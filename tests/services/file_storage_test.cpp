@@ -436,7 +436,7 @@ TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
 // service's session is never taken from a backup, and a download record
 // never comes back naming a file outside the music folder, nor as running
 // or waiting (no transfer of this run belongs to it).
-TEST_F(FileStorageTest, RestoredDownloadsKeepOnlyPathsThatKeepTheSongFileRule) {
+TEST_F(FileStorageTest, ARestoreCorrectsTheSecretTheIdsAndTheDownloadsPaths) {
     const QString music = paths().musicPath;
     const QString outside = plantLinksOut();
     run(settingsBox().put(u"DEVUDUV_AUTH"_s, u"this machine's"_s));
@@ -480,11 +480,15 @@ TEST_F(FileStorageTest, RestoredDownloadsKeepOnlyPathsThatKeepTheSongFileRule) {
         }
         records.insert(QString::fromLatin1(c.name), std::move(record));
     }
-    // A record whose own id is not its key, or not a text, takes its key.
+    // A record whose own id is not its key, or not a text, takes its key;
+    // so do favourites and history entries.
     records.insert(u"other"_s, json(R"({"videoId": "elsewhere", "status": "DELETED"})"));
     records.insert(u"numbered"_s, json(R"({"videoId": 12, "status": "DELETED"})"));
-    const Map data{{u"settings"_s, json(R"({"DEVUDUV_AUTH": "planted", "LANGUAGE": "de"})")},
-                   {u"downloads"_s, records}};
+    const Map data{
+        {u"settings"_s, json(R"({"DEVUDUV_AUTH": "planted", "LANGUAGE": "de"})")},
+        {u"favourites"_s, json(R"({"f1": {"videoId": 5, "title": "F"}, "f2": {"title": "G"}})")},
+        {u"song_history"_s, json(R"({"h1": {"videoId": "elsewhere", "plays": 2}})")},
+        {u"downloads"_s, records}};
     pickFile(u"picked.json"_s, writeJson(BackupDocument::wrap(data)));
     ASSERT_TRUE(run(storage->loadBackup()));
 
@@ -501,6 +505,9 @@ TEST_F(FileStorageTest, RestoredDownloadsKeepOnlyPathsThatKeepTheSongFileRule) {
     }
     EXPECT_EQ(downloadsBox().get(u"other"_s)[u"videoId"_s], Value(u"other"_s));
     EXPECT_EQ(downloadsBox().get(u"numbered"_s)[u"videoId"_s], Value(u"numbered"_s));
+    EXPECT_EQ(favouritesBox().get(u"f1"_s), json(R"({"videoId": "f1", "title": "F"})"));
+    EXPECT_EQ(favouritesBox().get(u"f2"_s), json(R"({"title": "G", "videoId": "f2"})"));
+    EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h1"_s), json(R"({"videoId": "h1", "plays": 2})"));
     EXPECT_EQ(readFile(outside), "keep");
     EXPECT_EQ(readFile(song), "audio");
 }

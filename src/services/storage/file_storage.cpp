@@ -115,14 +115,28 @@ QByteArray readBackupFile(const QString& path, qint64 cap) {
     return bytes;
 }
 
-// A download record as a restore stores it. No transfer of this run belongs
-// to a record from a backup, so it is neither running nor waiting; its
-// "path" is outside text and stays only while it keeps the song-file rule;
-// a record is stored under the video id it is kept by.
-Map restoredDownload(const QString& videoId, const Map& record) {
-    const QString status = record.value(u"status"_s).textOr();
+// A record kept under a video id (a favourite, a history entry, a
+// download) names that id, whatever the backup wrote in its place.
+Map underItsVideoId(const QString& videoId, const Map& record) {
     Map restored = copyOf(record);
     restored.insert(u"videoId"_s, videoId);
+    return restored;
+}
+
+Map underTheirVideoIds(const Map& records) {
+    Map restored = Map::withCapacity(records.size());
+    for (const Map::Entry& entry : records) {
+        restored.insert(entry.first, underItsVideoId(entry.first, entry.second.toMap()));
+    }
+    return restored;
+}
+
+// A download record as a restore stores it. No transfer of this run belongs
+// to a record from a backup, so it is neither running nor waiting; its
+// "path" is outside text and stays only while it keeps the song-file rule.
+Map restoredDownload(const QString& videoId, const Map& record) {
+    const QString status = record.value(u"status"_s).textOr();
+    Map restored = underItsVideoId(videoId, record);
     const Value& path = record.value(u"path"_s);
     const bool file = path.isText() && FileStorage::songFile(path.toText()).has_value();
     if (!file) {
@@ -305,6 +319,12 @@ Task<bool> FileStorage::restore(Map document) const {
     }
     // Every part is checked before the first write.
     BackupDocument::Restore parts = BackupDocument::restoreParts(document);
+    if (parts.favourites) {
+        parts.favourites = underTheirVideoIds(*parts.favourites);
+    }
+    if (parts.songHistory) {
+        parts.songHistory = underTheirVideoIds(*parts.songHistory);
+    }
     if (parts.downloads) {
         parts.downloads = restoredDownloads(*parts.downloads);
     }

@@ -118,8 +118,9 @@ class FileStorage {
     // text too: "DEVUDUV_AUTH" is never restored, and a download record
     // comes back neither running nor waiting ("DOWNLOADING" and "QUEUED"
     // become "DELETED"), keeps its "path" only while that keeps the rule of
-    // songFile() (a "DOWNLOADED" one without it becomes "DELETED") and is
-    // stored under its own video id.
+    // songFile() (a "DOWNLOADED" one without it becomes "DELETED"); a
+    // favourite, a history entry and a download name the video id they are
+    // stored under.
     Task<bool> loadBackup() const;
 
     // The one rule for a song's file, kept by playing, checking, deleting
