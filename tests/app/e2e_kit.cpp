@@ -24,7 +24,9 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <deque>
 #include <mutex>
+#include <set>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -100,6 +102,105 @@ void servePaced(test::FakeHttpServer& server, const QString& path, const QString
     };
     server.on("", path, std::move(route));
 }
+
+struct HeldMedia::State {
+    QByteArray bytes;
+    qint64 heldAfter = 0;
+    qint64 bytesPerSecond = 0;
+    int turns = 0;
+    std::deque<int> held;
+    std::set<int> released;
+    bool all = false;
+    int waiting = 0;
+
+    bool mayGo(int turn) const { return all || released.contains(turn); }
+};
+
+namespace {
+
+// The bytes of one transfer: up to the state's mark at once, then, once the
+// turn may go, the rest in pieces at its pace.
+ByteSource heldSource(HeldMedia::State* state, int turn, QByteArray bytes) {
+    auto offset = std::make_shared<qsizetype>(0);
+    return [state, turn, bytes = std::move(bytes), offset]() -> Task<std::optional<QByteArray>> {
+        constexpr qsizetype kPiece = 8192;
+        if (*offset >= bytes.size()) {
+            co_return std::nullopt;
+        }
+        if (*offset >= state->heldAfter) {
+            if (!state->mayGo(turn)) {
+                ++state->waiting;
+                while (!state->mayGo(turn)) {
+                    co_await delay(10ms);
+                }
+                --state->waiting;
+            }
+            co_await delay(std::chrono::milliseconds(1000 * kPiece / state->bytesPerSecond));
+        }
+        const QByteArray piece = bytes.mid(*offset, kPiece);
+        *offset += piece.size();
+        co_return piece;
+    };
+}
+
+// A coroutine of its own, taking only plain values: the state lives as long
+// as the route that holds it, which the server keeps while it answers.
+Task<> serveHeld(HeldMedia::State* state, bool get, HttpResponder& responder) {
+    int turn = -1;
+    if (get) {
+        turn = state->turns++;
+        state->held.push_back(turn);
+    }
+    HttpHeaders headers;
+    headers.add("Content-Type", "audio/mp4");
+    RangeSource open = [state, turn](qint64 start, qint64 end) -> Task<ByteSource> {
+        co_return heldSource(state, turn, state->bytes.mid(start, end - start));
+    };
+    co_await serveByteRanges(responder, state->bytes.size(), std::move(headers), std::move(open));
+}
+
+}  // namespace
+
+HeldMedia::HeldMedia(QByteArray bytes, qint64 heldAfter, qint64 bytesPerSecond) : state_(std::make_shared<State>()) {
+    state_->bytes = std::move(bytes);
+    state_->heldAfter = heldAfter;
+    state_->bytesPerSecond = bytesPerSecond;
+}
+
+// Nothing waits on a case that has ended.
+HeldMedia::~HeldMedia() { state_->all = true; }
+
+test::FakeRoute HeldMedia::route() const {
+    test::FakeRoute route;
+    route.handler = [state = state_](const HttpServerRequest& request, HttpResponder& responder) {
+        return serveHeld(state.get(), request.method == "GET", responder);
+    };
+    return route;
+}
+
+void HeldMedia::releaseOne() {
+    while (!state_->held.empty()) {
+        const int turn = state_->held.front();
+        state_->held.pop_front();
+        if (state_->released.insert(turn).second) {
+            return;
+        }
+    }
+}
+
+void HeldMedia::releaseAll() { state_->all = true; }
+
+void HeldMedia::hold() {
+    for (int turn = 0; turn < state_->turns; ++turn) {
+        state_->released.insert(turn);
+    }
+    state_->held.clear();
+    state_->all = false;
+}
+
+int HeldMedia::transfers() const { return state_->turns; }
+
+int HeldMedia::waiting() const { return state_->waiting; }
 
 Pcm readPcm(const QString& path) {
     Pcm pcm;

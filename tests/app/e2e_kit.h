@@ -65,6 +65,34 @@ class FakeMusicService {
 ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond);
 void servePaced(test::FakeHttpServer& server, const QString& path, const QString& file);
 
+// A media host whose transfers the case holds. Each GET of its route takes
+// a turn in the order it arrives; its answer sends the first `heldAfter`
+// bytes of the asked range at once, then waits for its turn to be let go and
+// sends the rest at `bytesPerSecond`. A HEAD (the probe) is never held.
+class HeldMedia {
+  public:
+    HeldMedia(QByteArray bytes, qint64 heldAfter, qint64 bytesPerSecond);
+    ~HeldMedia();
+    HeldMedia(const HeldMedia&) = delete;
+    HeldMedia& operator=(const HeldMedia&) = delete;
+
+    test::FakeRoute route() const;
+    // Lets the oldest turn still held go on.
+    void releaseOne();
+    // Lets every transfer go on, those that arrive later too, until hold().
+    void releaseAll();
+    // Holds the transfers that arrive from now on.
+    void hold();
+    // GETs so far; transfers waiting for their turn now.
+    int transfers() const;
+    int waiting() const;
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
 // What libmpv's PCM output wrote: the WAV header's layout and the first
 // channel's samples (16- or 32-bit integers, or 32-bit floats, scaled to
 // the 16-bit range).

@@ -518,8 +518,14 @@ TEST_F(DownloadTest, ARestoredRecordCannotDeleteFilesOutsideTheMusicFolder) {
                          {u"playlists"_s, Map{{u"songs"_s, Map{{u"title"_s, u"Songs"_s}}}}}});
     pickFile(u"crafted.json"_s, writeJson(BackupDocument::wrap(Map{{u"downloads"_s, downloads}})));
     ASSERT_TRUE(run(storage->loadBackup()));
+    // Restored as lost songs that name no file; the one inside keeps it.
+    for (qsizetype i = 0; i < crafted.size(); ++i) {
+        EXPECT_EQ(record(vid(int(i)))[u"status"_s], Value(u"DELETED"_s));
+        EXPECT_TRUE(record(vid(int(i)))[u"path"_s].isNull()) << crafted[i].toStdString();
+    }
+    EXPECT_EQ(record(vid(9))[u"path"_s], Value(inside));
 
-    tunora::test::LogCapture log("default");
+    // Deleting them, with the caller's snapshot naming the crafted paths.
     for (const Map::Entry& entry : downloads) {
         run(manager->deleteSong(entry.first, entry.second[u"path"_s].toText(), u"songs"_s));
         EXPECT_TRUE(record(entry.first).isNull());
@@ -528,7 +534,6 @@ TEST_F(DownloadTest, ARestoredRecordCannotDeleteFilesOutsideTheMusicFolder) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QFileInfo(paths().musicPath + u"/link.m4a"_s).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(inside));
-    EXPECT_GE(log.messages().filter(u"Not deleting"_s).size(), 4);
 }
 
 // Delete all: three running and two waiting leave no record and no file,

@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace tunora::services {
 namespace {
 
@@ -25,6 +29,27 @@ class FileStorageTest : public test::StorageTest {
     }
     QString fileName(const std::optional<QString>& path) {
         return path ? QFileInfo(*path).fileName() : u"<none>"_s;
+    }
+    // "outside.m4a" ("keep") beside the storage folders, whose path it
+    // gives, and in the music folder "song.m4a" ("audio"), the link
+    // "out.m4a" to the outside file and the folder link "up" to its folder.
+    QString plantLinksOut() {
+        const QString music = paths().musicPath;
+        const QString outside = downloadsFolder.file(u"outside.m4a"_s);
+        tunora::test::writeFile(outside, "keep");
+        tunora::test::writeFile(music + u"/song.m4a"_s, "audio");
+        EXPECT_TRUE(QFile::link(outside, music + u"/out.m4a"_s));
+        EXPECT_TRUE(QFile::link(downloadsFolder.path(), music + u"/up"_s));
+        return outside;
+    }
+    // The boxes a restore writes, each as contents() gives it.
+    Value everything() {
+        Map boxes;
+        for (const QString& name :
+             {u"SETTINGS"_s, u"FAVOURITES"_s, u"LIBRARY"_s, u"SONG_HISTORY"_s, u"DOWNLOADS"_s}) {
+            boxes.insert(name, contents(*larder::Larder().box(name)));
+        }
+        return boxes;
     }
     // Every key and value of a box, as a map in key order.
     Value contents(larder::Box& box) {
@@ -52,12 +77,8 @@ TEST_F(FileStorageTest, TheFoldersLieUnderTheDownloadsFolder) {
 // song's file; nothing else is opened or deleted.
 TEST_F(FileStorageTest, ASongFileIsARegularFileInsideTheMusicFolder) {
     const QString music = paths().musicPath;
-    const QString outside = downloadsFolder.file(u"outside.m4a"_s);
-    tunora::test::writeFile(outside, "keep");
-    tunora::test::writeFile(music + u"/song.m4a"_s, "audio");
-    ASSERT_TRUE(QFile::link(outside, music + u"/out.m4a"_s));
+    const QString outside = plantLinksOut();
     ASSERT_TRUE(QFile::link(music + u"/song.m4a"_s, music + u"/in.m4a"_s));
-    ASSERT_TRUE(QFile::link(downloadsFolder.path(), music + u"/up"_s));
     ASSERT_TRUE(QDir().mkpath(music + u"/folder.m4a"_s));
     const QString song = QFileInfo(music + u"/song.m4a"_s).canonicalFilePath();
     struct Case {
@@ -213,8 +234,12 @@ TEST_F(FileStorageTest, ABackupRestoresIntoAFreshStore) {
             .put(u"CSTMPL1"_s, json(R"({"title": "Mine", "isPredefined": false, "songs": []})")));
     run(favouritesBox().put(u"f1"_s, json(R"({"videoId": "f1", "title": "Fav", "createdAt": 5})")));
     run(box(u"SONG_HISTORY"_s).put(u"h1"_s, json(R"({"videoId": "h1", "plays": 2})")));
-    run(downloadsBox().put(u"d1"_s,
-                           json(R"({"videoId": "d1", "status": "DOWNLOADED", "path": "/x.m4a"})")));
+    const QString file = paths().musicPath + u"/d1.m4a"_s;
+    tunora::test::writeFile(file, "audio");
+    run(downloadsBox().put(
+        u"d1"_s, Map{{u"videoId"_s, u"d1"_s}, {u"status"_s, u"DOWNLOADED"_s}, {u"path"_s, file}}));
+    run(downloadsBox().put(u"d2"_s, json(R"({"videoId": "d2", "status": "DELETED",
+        "playlists": {"songs": {"title": "Songs", "timestamp": 2}}})")));
 
     const Map document =
         BackupDocument::build({BackupPart::Playlists, BackupPart::Settings, BackupPart::Favourites,
@@ -311,6 +336,180 @@ TEST_F(FileStorageTest, OnlyAcceptedWellFormedDocumentsAreRestored) {
 
     picker.pick.reset();
     EXPECT_FALSE(run(storage->loadBackup()));
+}
+
+// A backup is outside text: whatever is wrong with the picked file, the
+// restore fails before its first write, and nothing that is stored goes.
+TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
+    const QString kept = paths().musicPath + u"/kept.m4a"_s;
+    tunora::test::writeFile(kept, "audio");
+    run(settingsBox().put(u"LANGUAGE"_s, u"fr"_s));
+    run(favouritesBox().put(u"f0"_s, json(R"({"videoId": "f0", "title": "Kept"})")));
+    run(downloadsBox().put(
+        u"d0"_s, Map{{u"videoId"_s, u"d0"_s}, {u"status"_s, u"DOWNLOADED"_s}, {u"path"_s, kept}}));
+    const Value before = everything();
+
+    const QString deep = QString(u"["_s).repeated(600) + QString(u"]"_s).repeated(600);
+    const QString longKey = QString(u"k"_s).repeated(256);
+    // Each bad part follows good ones, so a restore that wrote as it went
+    // would have changed the settings.
+    const auto after = [](const QString& parts) {
+        return (uR"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "de"}, )"_s + parts +
+                u"}}"_s)
+            .toUtf8();
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> picked;
+        bool backupError;  // refused as a file, not as its text
+    };
+    const auto text = [this](const QByteArray& bytes) {
+        return [this, bytes] {
+            pickFile(u"picked.json"_s, bytes);
+            return *picker.pick;
+        };
+    };
+    const Case cases[] = {
+        {"not JSON", text(R"({"name": "Tunora", "data": )"), false},
+        {"not UTF-8", text("{\"name\": \"Tunora\xff\"}"), false},
+        {"a lone surrogate", text(R"({"name": "Tunora", "data": {"favourites": {"\ud800": {}}}})"),
+         false},
+        {"a list at the top", text(R"([{"name": "Tunora"}])"), false},
+        {"data a list", text(R"({"name": "Tunora", "data": []})"), false},
+        {"settings a number", text(after(uR"("favourites": {}, "settings": 1)"_s)), false},
+        {"favourites a list", text(after(uR"("favourites": [])"_s)), false},
+        {"a favourite that is a number", text(after(uR"("favourites": {"f1": 5})"_s)), false},
+        {"a playlist that is a text", text(after(uR"("playlists": {"p1": "x"})"_s)), false},
+        {"a history entry that is null", text(after(uR"("song_history": {"h1": null})"_s)), false},
+        {"a download that is a list", text(after(uR"("downloads": {"d1": [1]})"_s)), false},
+        {"a key over 255 bytes", text(after(uR"("downloads": {")"_s + longKey + uR"(": {}})"_s)),
+         false},
+        {"600 levels of nesting", text(after(uR"("favourites": {"f1": )"_s + deep + u"}"_s)),
+         false},
+        {"over the size cap",
+         [this] {
+             pickFile(u"large.json"_s, R"({"name": "Tunora"})");
+             QFile file(*picker.pick);
+             EXPECT_TRUE(file.resize(FileStorage::kMaxBackupBytes + 1));
+             return *picker.pick;
+         },
+         true},
+        {"a FIFO",
+         [this] {
+             const QString path = downloadsFolder.file(u"fifo.json"_s);
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         },
+         true},
+        {"a link to /dev/zero",
+         [this] {
+             const QString path = downloadsFolder.file(u"zero.json"_s);
+             EXPECT_TRUE(QFile::link(u"/dev/zero"_s, path));
+             return path;
+         },
+         true},
+        {"a folder",
+         [this] {
+             const QString path = downloadsFolder.file(u"folder.json"_s);
+             EXPECT_TRUE(QDir().mkpath(path));
+             return path;
+         },
+         true},
+        {"a missing file", [this] { return downloadsFolder.file(u"gone.json"_s); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker.pick = c.picked();
+        NotificationCount told(*settings);
+        if (c.backupError) {
+            EXPECT_THROW(run(storage->loadBackup()), BackupError);
+        } else {
+            EXPECT_ANY_THROW(run(storage->loadBackup()));
+        }
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(told.count(), 0);
+    }
+    EXPECT_EQ(readFile(kept), "audio");
+}
+
+// What a restore corrects rather than refuses: the secret of the music
+// service's session is never taken from a backup, and a download record
+// never comes back naming a file outside the music folder, nor as running
+// or waiting (no transfer of this run belongs to it).
+TEST_F(FileStorageTest, ARestoreCorrectsTheSecretTheIdsAndTheDownloadsPaths) {
+    const QString music = paths().musicPath;
+    const QString outside = plantLinksOut();
+    run(settingsBox().put(u"DEVUDUV_AUTH"_s, u"this machine's"_s));
+
+    struct Case {
+        const char* name;
+        Value path;
+        QString status;
+        QString restoredStatus;
+        bool keepsPath;
+    };
+    const QString song = music + u"/song.m4a"_s;
+    const Case cases[] = {
+        {"downloaded, its file in the folder", song, u"DOWNLOADED"_s, u"DOWNLOADED"_s, true},
+        {"climbing out with ..", music + u"/../../outside.m4a"_s, u"DOWNLOADED"_s, u"DELETED"_s,
+         false},
+        {"through a link out", music + u"/out.m4a"_s, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"through a folder link out", music + u"/up/outside.m4a"_s, u"DOWNLOADED"_s, u"DELETED"_s,
+         false},
+        {"a planted file outside", outside, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"a system file", u"/etc/passwd"_s, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"a missing file", music + u"/gone.m4a"_s, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"a relative path", u"song.m4a"_s, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"a path that is a number", 7, u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"downloaded without a path", Value::null(), u"DOWNLOADED"_s, u"DELETED"_s, false},
+        {"running", Value::null(), u"DOWNLOADING"_s, u"DELETED"_s, false},
+        {"waiting", Value::null(), u"QUEUED"_s, u"DELETED"_s, false},
+        {"running with its old file", song, u"DOWNLOADING"_s, u"DELETED"_s, true},
+        {"lost, naming a file outside", outside, u"DELETED"_s, u"DELETED"_s, false},
+        {"lost, its old file in the folder", song, u"DELETED"_s, u"DELETED"_s, true},
+        {"an unknown status", Value::null(), u"PAUSED"_s, u"DELETED"_s, false},
+    };
+    Map records;
+    for (const Case& c : cases) {
+        Map record{{u"videoId"_s, QString::fromLatin1(c.name)},
+                   {u"title"_s, u"T"_s},
+                   {u"status"_s, c.status},
+                   {u"playlists"_s, json(R"({"songs": {"title": "Songs", "timestamp": 1}})")}};
+        if (!c.path.isNull()) {
+            record.insert(u"path"_s, c.path);
+        }
+        records.insert(QString::fromLatin1(c.name), std::move(record));
+    }
+    // A record whose own id is not its key, or not a text, takes its key;
+    // so do favourites and history entries.
+    records.insert(u"other"_s, json(R"({"videoId": "elsewhere", "status": "DELETED"})"));
+    records.insert(u"numbered"_s, json(R"({"videoId": 12, "status": "DELETED"})"));
+    const Map data{
+        {u"settings"_s, json(R"({"DEVUDUV_AUTH": "planted", "LANGUAGE": "de"})")},
+        {u"favourites"_s, json(R"({"f1": {"videoId": 5, "title": "F"}, "f2": {"title": "G"}})")},
+        {u"song_history"_s, json(R"({"h1": {"videoId": "elsewhere", "plays": 2}})")},
+        {u"downloads"_s, records}};
+    pickFile(u"picked.json"_s, writeJson(BackupDocument::wrap(data)));
+    ASSERT_TRUE(run(storage->loadBackup()));
+
+    EXPECT_EQ(settingsBox().get(u"DEVUDUV_AUTH"_s), Value(u"this machine's"_s));
+    EXPECT_EQ(settingsBox().get(u"LANGUAGE"_s), Value(u"de"_s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value record = downloadsBox().get(QString::fromLatin1(c.name));
+        ASSERT_TRUE(record.isMap());
+        EXPECT_EQ(record[u"status"_s], Value(c.restoredStatus));
+        EXPECT_EQ(record[u"path"_s], c.keepsPath ? c.path : Value::null());
+        EXPECT_EQ(record[u"title"_s], Value(u"T"_s));
+        EXPECT_TRUE(record[u"playlists"_s][u"songs"_s].isMap());
+    }
+    EXPECT_EQ(downloadsBox().get(u"other"_s)[u"videoId"_s], Value(u"other"_s));
+    EXPECT_EQ(downloadsBox().get(u"numbered"_s)[u"videoId"_s], Value(u"numbered"_s));
+    EXPECT_EQ(favouritesBox().get(u"f1"_s), json(R"({"videoId": "f1", "title": "F"})"));
+    EXPECT_EQ(favouritesBox().get(u"f2"_s), json(R"({"title": "G", "videoId": "f2"})"));
+    EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h1"_s), json(R"({"videoId": "h1", "plays": 2})"));
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_EQ(readFile(song), "audio");
 }
 
 TEST_F(FileStorageTest, ARestoreAnswersOnceItsWritesAreInTheFiles) {

@@ -40,16 +40,18 @@ DownloadRowModel::~DownloadRowModel() {
 
 void DownloadRowModel::setRows(List rows) {
     const int before = count();
+    // Followed before they are inserted, so that a row reads where its
+    // transfer stands now: a held transfer may not report again for a while.
+    follow(rows);
     replaceRows(rows_, std::move(rows));
-    follow();
     if (count() != before) {
         Q_EMIT countChanged();
     }
 }
 
-void DownloadRowModel::follow() {
+void DownloadRowModel::follow(const List& rows) {
     QSet<QString> shown;
-    for (const Value& row : rows_) {
+    for (const Value& row : rows) {
         const QString videoId = videoIdOf(row);
         if (videoId.isEmpty() || shown.contains(videoId)) {
             continue;

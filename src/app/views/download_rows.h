@@ -88,7 +88,8 @@ class DownloadRowModel : public tunora::app::KeyedListModel {
         std::shared_ptr<Progress> notifier;
         ChangeNotifier::Token token = 0;
     };
-    void follow();
+    // Follows the progress of the running transfers among `rows`, and no other.
+    void follow(const List& rows);
     void unfollow(const QString& videoId);
     double progressOf(const QString& videoId) const;
 

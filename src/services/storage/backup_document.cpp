@@ -14,7 +14,13 @@ namespace {
 // The longest text key a box takes.
 constexpr qsizetype kMaxKeyBytes = 255;
 
-std::optional<Map> part(const Map& data, const QString& key) {
+// The settings key of the music service's session: a secret of this
+// machine, never written into a backup nor taken from one.
+const QString kSecretSetting = u"DEVUDUV_AUTH"_s;
+
+// `records`: every entry must be an object (a part of records, not of
+// settings).
+std::optional<Map> part(const Map& data, const QString& key, bool records) {
     const Value& value = data.value(key);
     if (value.isNull()) {
         return std::nullopt;
@@ -28,6 +34,10 @@ std::optional<Map> part(const Map& data, const QString& key) {
         if (entry.first.toUtf8().size() > kMaxKeyBytes) {
             throw BackupError(u"The backup's \""_s + key + u"\" holds a key longer than "_s +
                               QString::number(kMaxKeyBytes) + u" bytes"_s);
+        }
+        if (records && !entry.second.isMap()) {
+            throw BackupError(u"The backup's \""_s + key + u"\" holds a "_s +
+                              entry.second.typeName() + u" where a record belongs"_s);
         }
     }
     return entries;
@@ -74,7 +84,7 @@ Map BackupDocument::build(const std::vector<BackupPart>& parts) {
             copy.insert(key.toString(), value);
         }
         if (part == BackupPart::Settings) {
-            copy.remove(u"DEVUDUV_AUTH"_s);
+            copy.remove(kSecretSetting);
         }
         data.insert(partKey(part), std::move(copy));
     }
@@ -103,11 +113,20 @@ BackupDocument::Restore BackupDocument::restoreParts(const Map& document) {
     }
     const Map parts = data.toMap();
     Restore restore;
-    restore.settings = part(parts, partKey(BackupPart::Settings));
-    restore.favourites = part(parts, partKey(BackupPart::Favourites));
-    restore.playlists = part(parts, partKey(BackupPart::Playlists));
-    restore.songHistory = part(parts, partKey(BackupPart::SongHistory));
-    restore.downloads = part(parts, partKey(BackupPart::Downloads));
+    restore.settings = part(parts, partKey(BackupPart::Settings), false);
+    if (restore.settings && restore.settings->contains(kSecretSetting)) {
+        Map settings = Map::withCapacity(restore.settings->size());
+        for (const Map::Entry& entry : *restore.settings) {
+            if (entry.first != kSecretSetting) {
+                settings.insert(entry.first, entry.second);
+            }
+        }
+        restore.settings = std::move(settings);
+    }
+    restore.favourites = part(parts, partKey(BackupPart::Favourites), true);
+    restore.playlists = part(parts, partKey(BackupPart::Playlists), true);
+    restore.songHistory = part(parts, partKey(BackupPart::SongHistory), true);
+    restore.downloads = part(parts, partKey(BackupPart::Downloads), true);
     return restore;
 }
 

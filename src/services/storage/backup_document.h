@@ -57,8 +57,10 @@ struct BackupDocument {
         std::optional<Map> downloads;
     };
     // BackupError for a "data" that is not an object, a part that is not an
-    // object, or a key no box can hold (over 255 bytes of UTF-8). A missing
-    // or null "data" or part is left out.
+    // object, a record (an entry of any part but the settings) that is not
+    // an object, or a key no box can hold (over 255 bytes of UTF-8). A
+    // missing or null "data" or part is left out; "DEVUDUV_AUTH" is left out
+    // of the settings.
     static Restore restoreParts(const Map& document);
 };
 

@@ -2,7 +2,9 @@
 
 #include "devuduv/client/client.h"
 #include "larder/larder.h"
+#include "platform/fs/random_access_file.h"
 #include "platform/json/json.h"
+#include "services/core/service_support.h"
 #include "services/library/library_service.h"
 #include "services/settings/settings_manager.h"
 #include "services/storage/music_file_name.h"
@@ -14,9 +16,16 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tunora::services {
 
@@ -50,6 +59,102 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) 
         return file.errorString();
     }
     return std::nullopt;
+}
+
+// The picked backup's bytes. Opened without waiting (a FIFO with no writer
+// would hold the event loop) and read only when it is a regular file, after
+// links, of at most `cap` bytes: a device such as /dev/zero never ends.
+QByteArray readBackupFile(const QString& path, qint64 cap) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        throw FileSystemError(u"Cannot open the backup"_s, path, errno);
+    }
+    const std::unique_ptr<int, void (*)(int*)> closing(&fd, [](int* open) { ::close(*open); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw FileSystemError(u"Cannot read the backup"_s, path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw BackupError(u"The backup "_s + path + u" is not a regular file"_s);
+    }
+    const QString tooLarge = u"The backup "_s + path + u" is larger than "_s +
+                             QString::number(cap / (1024 * 1024)) + u" MiB"_s;
+    if (st.st_size > cap) {
+        throw BackupError(tooLarge);
+    }
+    // The size may have changed since: read to the end, never past the cap.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > cap) {
+                throw BackupError(tooLarge);
+            }
+            bytes.resize(std::min<qsizetype>(filled * 2 + 4096, qsizetype(cap) + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw FileSystemError(u"Cannot read the backup"_s, path, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    if (filled > cap) {
+        throw BackupError(tooLarge);
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+// A record kept under a video id (a favourite, a history entry, a
+// download) names that id, whatever the backup wrote in its place.
+Map underItsVideoId(const QString& videoId, const Map& record) {
+    Map restored = copyOf(record);
+    restored.insert(u"videoId"_s, videoId);
+    return restored;
+}
+
+Map underTheirVideoIds(const Map& records) {
+    Map restored = Map::withCapacity(records.size());
+    for (const Map::Entry& entry : records) {
+        restored.insert(entry.first, underItsVideoId(entry.first, entry.second.toMap()));
+    }
+    return restored;
+}
+
+// A download record as a restore stores it. No transfer of this run belongs
+// to a record from a backup, so it is neither running nor waiting; its
+// "path" is outside text and stays only while it keeps the song-file rule.
+Map restoredDownload(const QString& videoId, const Map& record) {
+    const QString status = record.value(u"status"_s).textOr();
+    Map restored = underItsVideoId(videoId, record);
+    const Value& path = record.value(u"path"_s);
+    const bool file = path.isText() && FileStorage::songFile(path.toText()).has_value();
+    if (!file) {
+        restored.remove(u"path"_s);
+    }
+    const bool downloaded = status == u"DOWNLOADED"_s && file;
+    if (!downloaded) {
+        restored.insert(u"status"_s, u"DELETED"_s);
+    }
+    return restored;
+}
+
+Map restoredDownloads(const Map& records) {
+    Map restored = Map::withCapacity(records.size());
+    for (const Map::Entry& entry : records) {
+        restored.insert(entry.first, restoredDownload(entry.first, entry.second.toMap()));
+    }
+    return restored;
 }
 
 // Starts each put of `entries` into the box, in order, without waiting.
@@ -200,11 +305,7 @@ Task<bool> FileStorage::loadBackup() const {
     if (!picked) {
         co_return false;
     }
-    QFile file(*picked);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileStorageError(u"Could not read "_s + *picked + u": "_s + file.errorString());
-    }
-    const Value document = parseJson(QByteArrayView(file.readAll()));
+    const Value document = parseJson(QByteArrayView(readBackupFile(*picked, kMaxBackupBytes)));
     if (!document.isMap()) {
         throw BackupError(u"The backup is not a JSON object"_s);
     }
@@ -217,7 +318,16 @@ Task<bool> FileStorage::restore(Map document) const {
         co_return false;
     }
     // Every part is checked before the first write.
-    const BackupDocument::Restore parts = BackupDocument::restoreParts(document);
+    BackupDocument::Restore parts = BackupDocument::restoreParts(document);
+    if (parts.favourites) {
+        parts.favourites = underTheirVideoIds(*parts.favourites);
+    }
+    if (parts.songHistory) {
+        parts.songHistory = underTheirVideoIds(*parts.songHistory);
+    }
+    if (parts.downloads) {
+        parts.downloads = restoredDownloads(*parts.downloads);
+    }
     if ((parts.settings && (!targets_.settings || !targets_.client)) ||
         (parts.playlists && !targets_.library)) {
         throw ProgramError(u"FileStorage was made without the services a restore writes through"_s);

@@ -18,9 +18,10 @@
 // a folder cannot be made. saveMusic() answers nothing when the file cannot
 // be written, and throws ProgramError for a song without a text "title".
 // saveBackUp() throws FileStorageError, the JSON writer's JsonError or the
-// share interface's ShareError. loadBackup() throws JsonError or BackupError
-// for a file it cannot restore, before anything is written, and the first
-// failed write of the restore (after every write it started has ended).
+// share interface's ShareError. loadBackup() throws FileSystemError,
+// JsonError or BackupError for a file it cannot read or restore, before
+// anything is written, and the first failed write of the restore (after
+// every write it started has ended).
 
 #include "platform/async/task.h"
 #include "platform/core/error.h"
@@ -102,11 +103,24 @@ class FileStorage {
     // Offers the document to the share interface under the time-stamped
     // name; nothing is written here. Gives the share's result text.
     Task<QString> shareBackUp(Map document) const;
+    // The largest backup file loadBackup() reads.
+    static constexpr qint64 kMaxBackupBytes = 64 * 1024 * 1024;
+
     // Lets the user pick a ".json" file in the backup folder and restores it:
     // settings (then the client's headers), favourites, playlists, song
     // history, downloads. A restore merges: entries of the document replace
     // those of the same key, others stay. True when a document was accepted
     // and restored; false when no file was picked or it is not a backup.
+    //
+    // The picked file is outside input: only a regular file (after links)
+    // of at most kMaxBackupBytes is read, and it is never waited on (a FIFO
+    // or a device is refused with BackupError). The document is outside
+    // text too: "DEVUDUV_AUTH" is never restored, and a download record
+    // comes back neither running nor waiting ("DOWNLOADING" and "QUEUED"
+    // become "DELETED"), keeps its "path" only while that keeps the rule of
+    // songFile() (a "DOWNLOADED" one without it becomes "DELETED"); a
+    // favourite, a history entry and a download name the video id they are
+    // stored under.
     Task<bool> loadBackup() const;
 
     // The one rule for a song's file, kept by playing, checking, deleting

@@ -41,8 +41,8 @@ AdaptiveInkWell {
         id: texts
         anchors.left: picture.right
         anchors.leftMargin: AppTheme.tileGap
-        anchors.right: refresh.visible ? refresh.left : parent.right
-        anchors.rightMargin: AppTheme.tilePaddingX
+        anchors.right: parent.right
+        anchors.rightMargin: AppTheme.tilePaddingX + (refresh.visible ? refresh.width + AppTheme.tilePaddingX : 0)
         anchors.verticalCenter: parent.verticalCenter
         spacing: AppTheme.tileTextGap
         Text {
@@ -81,6 +81,9 @@ AdaptiveInkWell {
     AdaptiveIconButton {
         id: refresh
         objectName: "redownloadButton"
+        // Above the row's own press area, which lies over its content.
+        parent: tile
+        z: 1
         anchors.right: parent.right
         anchors.rightMargin: AppTheme.tilePaddingX
         anchors.verticalCenter: parent.verticalCenter

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <vector>
+
 namespace tunora::app {
 namespace {
 
@@ -87,6 +89,24 @@ TEST_F(DownloadingPageTest, ProgressReachesARowAtMostOncePerFrame) {
     progress->setValue(0.5);
     rows.flushProgress();
     EXPECT_EQ(changed.count(), 0);
+}
+
+// The page opened on a transfer that has made progress and is waiting for
+// the host: a row inserted shows where its transfer stands, not an empty bar
+// until the next chunk.
+TEST_F(DownloadingPageTest, ARowShowsTheProgressItsTransferHasMadeWhenItIsInserted) {
+    auto progress = std::make_shared<DownloadRowModel::Progress>(0.4);
+    DownloadRowModel rows;
+    rows.setProgressSource([&](const QString& id) { return id == u"v2"_s ? progress : nullptr; });
+    std::vector<double> seen;
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            seen.push_back(rows.data(rows.index(row), DownloadRowModel::ProgressRole).toDouble());
+        }
+    });
+    rows.setRows(List{Map{{u"videoId"_s, u"v1"_s}}});
+    rows.setRows(List{Map{{u"videoId"_s, u"v1"_s}}, Map{{u"videoId"_s, u"v2"_s}}});
+    EXPECT_EQ(seen, (std::vector<double>{0.0, 0.4}));
 }
 
 }  // namespace
