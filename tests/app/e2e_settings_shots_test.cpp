@@ -144,6 +144,10 @@ TEST_F(SettingsShots, EveryPageAndDialogSevenHundredWideInTheDarkTheme) {
         QObject* popup = list->property("popup").value<QObject*>();
         ASSERT_NE(popup, nullptr);
         ASSERT_TRUE(test::runUntil([&] { return popup->property("opened").toBool(); }, 3s)) << "it did not open";
+        const QRectF open = sceneRectOf(popup->property("background").value<QQuickItem*>());
+        EXPECT_GE(open.left(), 0);
+        EXPECT_LE(open.right(), window->width()) << "the open list runs off the window";
+        EXPECT_LE(open.bottom(), window->height());
         shoot(QString::fromUtf8(name) + u"-open-700-dark"_s);
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(test::runUntil([&] { return !popup->property("visible").toBool(); }, 3s)) << "Escape kept it";
@@ -223,6 +227,19 @@ TEST_F(SettingsShots, HostileUpdateTextsFourHundredTwentyWide) {
     ASSERT_NE(start(420), nullptr);
     ASSERT_NO_FATAL_FAILURE(open("/settings", "settingsPage"));
     shoot(u"settings-420-dark"_s);
+    // The language list, the widest, open at this width.
+    ASSERT_NO_FATAL_FAILURE(open("/settings/services/devuduv", "devuduvPage"));
+    QQuickItem* languages = shown(u"devuduvLanguage"_s);
+    ASSERT_NE(languages, nullptr);
+    click(window, languages);
+    QObject* list = languages->property("popup").value<QObject*>();
+    ASSERT_TRUE(test::runUntil([&] { return list->property("opened").toBool(); }, 3s));
+    const QRectF open = sceneRectOf(list->property("background").value<QQuickItem*>());
+    EXPECT_GE(open.left(), 0);
+    EXPECT_LE(open.right(), window->width()) << "the open list runs off the window";
+    shoot(u"devuduvLanguage-open-420-dark"_s);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return !list->property("visible").toBool(); }, 3s));
 
     // A feed with a message, a link and markup of its own: the dialog shows
     // the version and its own fixed message; "Update" opens the download page.
