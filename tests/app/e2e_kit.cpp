@@ -439,6 +439,14 @@ QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
 }
 
 void seedSettings(const QString& dataFolder, const QString& key, const Value& value) {
+    // A program that ended leaves its boxes open, and an open box is what a
+    // later open of its name gives: closed, the seed and the next program's
+    // start open the boxes of `dataFolder`.
+    for (const char* name : app::kStartupBoxes) {
+        if (larder::Larder().isBoxOpen(QString::fromLatin1(name))) {
+            test::run(larder::Larder().box(QString::fromLatin1(name))->close());
+        }
+    }
     test::run(larder::LarderX::initInAppDirectory(QDir(dataFolder).filePath(u"database"_s)));
     const std::shared_ptr<larder::Box> settings = test::run(larder::Larder().openBox(u"SETTINGS"_s));
     test::run(settings->put(key, value));

@@ -152,6 +152,23 @@ void setDarkPlatform(bool dark);
 // added, when none does).
 QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query);
 
+// The Settings section's pages: route, the page's objectName, a short name
+// for screenshots.
+struct SectionPage {
+    const char* path;
+    const char* page;
+    const char* name;
+};
+inline constexpr SectionPage kSettingsPages[] = {
+    {"/settings", "settingsPage", "settings"},
+    {"/settings/privacy", "privacyPage", "privacy"},
+    {"/settings/about", "aboutPage", "about"},
+    {"/settings/backup_storage", "backupStoragePage", "backup"},
+    {"/settings/player", "playerSettingsPage", "player"},
+    {"/settings/player/equalizer", "equalizerPage", "equalizer"},
+    {"/settings/services/devuduv", "devuduvPage", "devuduv"},
+};
+
 // Stores `value` under `key` in the "SETTINGS" box of the program data in
 // `dataFolder` before the program starts there.
 void seedSettings(const QString& dataFolder, const QString& key, const Value& value);

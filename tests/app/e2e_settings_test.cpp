@@ -395,24 +395,11 @@ TEST_F(EndToEnd, TheSettingsPagesAtEveryWidthAndTheme) {
     app::ProgramHandle program;
     QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    const struct {
-        const char* path;
-        const char* page;
-        const char* name;
-    } pages[] = {
-        {"/settings", "settingsPage", "settings"},
-        {"/settings/privacy", "privacyPage", "privacy"},
-        {"/settings/about", "aboutPage", "about"},
-        {"/settings/backup_storage", "backupStoragePage", "backup"},
-        {"/settings/player", "playerSettingsPage", "player"},
-        {"/settings/player/equalizer", "equalizerPage", "equalizer"},
-        {"/settings/services/devuduv", "devuduvPage", "devuduv"},
-    };
     for (const bool dark : {false, true}) {
         setDarkPlatform(dark);
         for (const int width : {1280, 700, 420}) {
             window->resize(width, 800);
-            for (const auto& p : pages) {
+            for (const SectionPage& p : kSettingsPages) {
                 app::Router::instance().go(QString::fromUtf8(p.path));
                 ASSERT_NE(shown(window, QString::fromUtf8(p.page)), nullptr) << p.path;
                 test::runUntil([] { return false; }, 200ms);

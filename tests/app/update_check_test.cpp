@@ -162,6 +162,13 @@ TEST(UpdateMessage, KeepsTextAndLinksAndDropsPicturesAndRawHtml) {
     EXPECT_TRUE(html.contains(u"quoted"_s));
     EXPECT_TRUE(html.contains(u"font-size:22px"_s)) << html.toStdString();
     EXPECT_TRUE(html.contains(u"<body>"_s)) << html.toStdString();
+    // A link is drawn in the colour asked for, else in the view's text colour.
+    const QString markdown = u"Read [the notes](https://example.invalid/notes)."_s;
+    const QString coloured = UpdateCheck::messageHtml(markdown, QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(coloured.contains(u"color:#123456"_s)) << coloured.toStdString();
+    EXPECT_FALSE(coloured.contains(u"#0000ff"_s, Qt::CaseInsensitive)) << coloured.toStdString();
+    const QString plain = UpdateCheck::messageHtml(markdown);
+    EXPECT_FALSE(plain.contains(u"color:"_s)) << plain.toStdString();
     // The fixed message reads as written.
     EXPECT_TRUE(UpdateCheck::messageHtml(u"A new version of Tunora Music is available. Please update to continue."_s)
                     .contains(u"A new version of Tunora Music is available. Please update to continue."_s));

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tunora.Views
 
 // "Checking for updates…" with a spinning ring, while the manual check
 // runs; a tap outside does not close it. The check closes it by its id.
@@ -17,10 +18,12 @@ UpdateDialogFrame {
         y: UpdateTheme.padding
         width: dialog.panelWidth - 2 * UpdateTheme.padding
         spacing: UpdateTheme.ringGap
-        BusyIndicator {
+        // The theme's ring: the controls' own indicator is drawn dark and
+        // vanished on the dark panel.
+        AdaptiveProgressRing {
             id: ring
+            objectName: "updateCheckingRing"
             anchors.verticalCenter: label.verticalCenter
-            running: dialog.visible
         }
         Text {
             id: label

@@ -57,11 +57,10 @@ UpdateDialogFrame {
                 Text {
                     objectName: "updateMessage"
                     width: parent.width
-                    text: UpdateCheck.messageHtml(dialog.message)
+                    text: UpdateCheck.messageHtml(dialog.message, AppTheme.primary)
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
                     color: AppTheme.surfaceText
-                    linkColor: AppTheme.primary
                     font.family: AppTheme.fontFamily
                     font.pixelSize: AppTheme.bodyMedium.pixelSize
                     onLinkActivated: link => UpdateCheck.openLink(link)

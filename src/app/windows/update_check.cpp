@@ -132,7 +132,7 @@ bool UpdateCheck::openDownloadPage(const QString& url) { return openThroughRegis
 
 bool UpdateCheck::openLink(const QString& url) { return openThroughRegistry(url); }
 
-QString UpdateCheck::messageHtml(const QString& markdown) {
+QString UpdateCheck::messageHtml(const QString& markdown, const QColor& linkColor) {
     QTextDocument document;
     document.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                    QTextDocument::MarkdownNoHTML));
@@ -152,35 +152,44 @@ QString UpdateCheck::messageHtml(const QString& markdown) {
         cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    // Headings in the sizes of the title roles (large, medium, small). The
+    // Headings in the sizes of the title roles (large, medium, small): the
     // importer sizes them by adjustment, which would win over a size of
-    // their own in the HTML. Formats are gathered first: a change may join
-    // fragments under a walk.
+    // their own in the HTML. Links in the colour asked for: the importer
+    // paints them a fixed blue, unreadable on the dark panel. Formats are
+    // gathered first: a change may join fragments under a walk.
     struct Restyle {
         int position;
         int length;
         QTextCharFormat format;
     };
-    std::vector<Restyle> headings;
+    std::vector<Restyle> restyles;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
-        if (level < 1) {
-            continue;
-        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();
-            format.clearProperty(QTextFormat::FontSizeAdjustment);
-            format.setProperty(QTextFormat::FontPixelSize, level == 1 ? 22 : level == 2 ? 16 : 14);
-            format.setFontWeight(level == 1 ? QFont::Normal : QFont::Medium);
-            headings.push_back({fragment.position(), fragment.length(), format});
+            if (level >= 1) {
+                format.clearProperty(QTextFormat::FontSizeAdjustment);
+                format.setProperty(QTextFormat::FontPixelSize, level == 1 ? 22 : level == 2 ? 16 : 14);
+                format.setFontWeight(level == 1 ? QFont::Normal : QFont::Medium);
+            }
+            if (format.isAnchor()) {
+                if (linkColor.isValid()) {
+                    format.setForeground(linkColor);
+                } else {
+                    format.clearForeground();
+                }
+            }
+            if (format != fragment.charFormat()) {
+                restyles.push_back({fragment.position(), fragment.length(), format});
+            }
         }
     }
-    for (const Restyle& heading : headings) {
+    for (const Restyle& restyle : restyles) {
         QTextCursor cursor(&document);
-        cursor.setPosition(heading.position);
-        cursor.setPosition(heading.position + heading.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(heading.format);
+        cursor.setPosition(restyle.position);
+        cursor.setPosition(restyle.position + restyle.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(restyle.format);
     }
     // The body keeps no font of the document's own: the view's face and
     // size apply.

@@ -25,6 +25,7 @@
 #include "services/update/update_service.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -67,8 +68,9 @@ class UpdateCheck : public QObject {
     // The update message (Markdown) as rich text that is safe to show:
     // neither raw HTML nor images of the Markdown survive (no picture is
     // ever fetched), links stay as links, headings take the sizes of the
-    // title roles.
-    Q_INVOKABLE static QString messageHtml(const QString& markdown);
+    // title roles. Links are drawn in `linkColor` (rich text takes no link
+    // colour from its view), or the view's text colour when it is invalid.
+    Q_INVOKABLE static QString messageHtml(const QString& markdown, const QColor& linkColor = QColor());
 
     // For tests: the automatic check may run again.
     void resetForTest();

@@ -104,6 +104,10 @@ FocusScope {
                         visible: holder.state === SectionsCubit.Success
                         bottomMargin: AppTheme.miniPlayerInset + HomeTheme.feedInset
                         sectionModel: holder.sections
+                        // No current shelf: a list view hands the focus to
+                        // its current item whenever it makes one, which took
+                        // it from a chip the keyboard had just reached.
+                        currentIndex: -1
                         loadingMore: holder.loadingMore
                         onFetchNext: holder.loadNext()
                         onContentFits: holder.contentFits()

@@ -71,7 +71,12 @@ T.ComboBox {
         }
     }
     popup: T.Popup {
+        // Under the control, flush with its end edge, and never past the
+        // window's edges: a list wider than a control at the end of a row
+        // would run off the window.
+        x: control.mirrored ? 0 : control.width - width
         y: control.height
+        margins: AppTheme.spacing
         width: Math.max(control.width, 200)
         height: Math.min(contentItem.implicitHeight, 360)
         padding: 4
