@@ -261,6 +261,33 @@ int run(bench::PlaybackRig& rig, int songs) {
         "MiB; heap in use %ld -> %ld MiB)\n",
         peakBefore / 1024, kib("VmHWM") / 1024, residentBefore / 1024, kib("VmRSS") / 1024,
         heapBefore / 1024, bench::heapInUseKiB() / 1024);
+
+    // For comparison, each of the restore's large writes alone, written
+    // again in one putAll with one field changed: into a box no view
+    // follows, and into its own box with the window's followers alive.
+    const auto rewrite = [&](const QString& from, const QString& into) {
+        larder::BoxEntries entries;
+        for (const auto& [key, value] : store.box(from)->toMap()) {
+            Map changed = value.toMap().deepCopy();
+            changed.insert(u"benchRound"_s, 1);
+            entries.emplace_back(key, changed);
+        }
+        probe.start();
+        const auto putStart = bench::Clock::now();
+        test::run(store.box(into)->putAll(std::move(entries)), 120s);
+        const double putMs = bench::millisBetween(putStart, bench::Clock::now());
+        test::runUntil([] { return false; }, 300ms);
+        probe.stop();
+        std::printf(
+            "for comparison, %s written again into %s in one putAll: %.1f ms, longest "
+            "stall %.1f ms\n",
+            qPrintable(from), qPrintable(into), putMs, probe.longestMs());
+    };
+    test::run(store.openBox(u"BENCH_SCRATCH"_s));
+    rewrite(u"FAVOURITES"_s, u"BENCH_SCRATCH"_s);
+    for (const QString& box : {u"FAVOURITES"_s, u"SONG_HISTORY"_s, u"DOWNLOADS"_s}) {
+        rewrite(box, box);
+    }
     return 0;
 }
 
