@@ -2,32 +2,44 @@
 // blobs into the small frame it shows stretched (what the program does)
 // against painting them at full size, and whole frames of a 1920 by 1080
 // window holding only the background, on the software scene graph and on
-// the default one (OpenGL where there is a GPU), rendered and read back.
+// the default one (OpenGL where there is a GPU): rendered and read back,
+// and drawn on screen as the motion moves them (from a frame's
+// synchronising to its swap, and the gap between swapped frames).
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_gradient [software]
 #include "bench_util.h"
 
 #include "app/player/gradient_background.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 using tunora::app::GradientBackground;
 
-double windowFrame(bool software) {
-    if (software) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+struct Spread {
+    double median = -1, p95 = -1;
+};
+Spread spreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
     }
-    QQuickWindow window;
-    window.resize(1920, 1080);
-    auto* background = new GradientBackground(window.contentItem());
-    background->setSize(QSizeF(1920, 1080));
-    window.show();
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values[values.size() * 95 / 100]};
+}
+
+double windowFrame(QQuickWindow& window, GradientBackground* background) {
     double phase = 0;
     const double seconds = tunora::bench::secondsPerRun([&] {
         phase = phase >= 1 ? 0 : phase + 1.0 / 480;
@@ -40,6 +52,70 @@ double windowFrame(bool software) {
         }
     });
     return seconds;
+}
+
+// `frames` frames drawn on screen, each asked for by a step of the motion
+// once the one before has been swapped. The signals may come from the
+// render thread.
+void screenFrames(QQuickWindow& window, GradientBackground* background, int frames) {
+    std::mutex mutex;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 begun = -1;
+    std::vector<qint64> swaps;
+    std::vector<double> work;
+    std::atomic<int> swapped{0};
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] {
+            const std::lock_guard lock(mutex);
+            begun = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            const std::lock_guard lock(mutex);
+            const qint64 now = clock.nsecsElapsed();
+            if (begun >= 0) {
+                work.push_back(double(now - begun) / 1e6);
+            }
+            swaps.push_back(now);
+            begun = -1;
+            ++swapped;
+        },
+        Qt::DirectConnection);
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const int seen = swapped.load();
+        phase = phase >= 1 ? 0 : phase + 1.0 / 480;
+        background->setPhase(phase);
+        QElapsedTimer waited;
+        waited.start();
+        while (swapped.load() == seen && waited.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+    }
+    QObject::disconnect(&window, nullptr, &window, nullptr);
+    const std::lock_guard lock(mutex);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < swaps.size(); ++i) {
+        gaps.push_back(double(swaps[i] - swaps[i - 1]) / 1e6);
+    }
+    const Spread made = spreadOf(work);
+    const Spread gap = spreadOf(gaps);
+    std::printf(
+        "on screen, %zu frames: synchronise to swap median %.2f ms, 95th %.2f ms; between swaps "
+        "median %.2f ms, 95th %.2f ms\n",
+        swaps.size(), made.median, made.p95, gap.median, gap.p95);
+}
+
+const char* apiName(QQuickWindow& window) {
+    switch (window.rendererInterface()->graphicsApi()) {
+        case QSGRendererInterface::Software: return "software";
+        case QSGRendererInterface::OpenGL: return "OpenGL";
+        default: return "other";
+    }
 }
 
 }  // namespace
@@ -60,9 +136,19 @@ int main(int argc, char** argv) {
     });
     std::printf("paint, 480x270 frame (shown stretched): %.2f ms\n", small * 1e3);
     std::printf("paint, 1920x1080 frame:                 %.2f ms\n", full * 1e3);
-    const double frame = windowFrame(software);
-    std::printf("window frame at 1920x1080, %s scene graph, with read-back: %.2f ms\n",
-                software ? "software" : "default", frame * 1e3);
+    if (software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    QQuickWindow window;
+    window.resize(1920, 1080);
+    auto* background = new GradientBackground(window.contentItem());
+    background->setSize(QSizeF(1920, 1080));
+    window.show();
+    const double frame = windowFrame(window, background);
+    std::printf(
+        "window frame at 1920x1080, %s scene graph, with read-back: %.2f ms (aim <= 4 ms)\n",
+        apiName(window), frame * 1e3);
+    screenFrames(window, background, 300);
     std::printf("(run with \"software\" for the software scene graph)\n");
     return 0;
 }

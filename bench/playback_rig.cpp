@@ -55,7 +55,10 @@ test::FakeRoute artwork(int side) {
 
 }  // namespace
 
-PlaybackRig::PlaybackRig(double songSeconds) {
+PlaybackRig::PlaybackRig(double songSeconds) : PlaybackRig(songSeconds, {}) {}
+
+PlaybackRig::PlaybackRig(double songSeconds,
+                         const std::function<void(app::StartupOptions&)>& adjust) {
     music.server.onPrefix("GET", u"/art/"_s, artwork(544));
     const QString song = home.file(u"song.webm"_s);
     songSeconds_ = songSeconds;
@@ -67,14 +70,29 @@ PlaybackRig::PlaybackRig(double songSeconds) {
     song_ = bytes;
     serveMedia(0);
 
+    // Not the first start: the home page's support dialog would cover the
+    // window.
+    e2e::seedSettings(home.file(u"data"_s), u"has_seen_support_dialog"_s, true);
     app::StartupOptions options;
     options.dataFolder = home.file(u"data"_s);
     options.downloadsFolder = home.file(u"downloads"_s);
     options.musicOrigin = music.server.baseUrl().toString(QUrl::StripTrailingSlash);
     options.videoOrigin = video.server.baseUrl().toString(QUrl::StripTrailingSlash);
+    // Every other service on the loopback, as in the end-to-end tests: the
+    // charts on the music service's fake, which refuses them; nothing
+    // answers the lyrics, the release feed or the catalogue.
+    options.chartsHost = *options.musicOrigin + u"/catalogue-charts"_s;
+    options.chartPagesHost = *options.musicOrigin + u"/chart-pages"_s;
+    options.lyricsBase = u"http://127.0.0.1:9/"_s;
+    options.releaseFeed = u"http://127.0.0.1:9/releases"_s;
+    options.catalogueApiBase = u"http://127.0.0.1:9/catalogue"_s;
+    options.catalogueTokenUrl = u"http://127.0.0.1:9/catalogue-token"_s;
     options.audioOutput = u"null"_s;
     options.untimedAudioOutput = true;
     options.fontFolder = QString::fromUtf8(build::kFontFolder);
+    if (adjust) {
+        adjust(options);
+    }
     program_ = test::run(app::startProgram(options), 60s);
     window_ = app::programWindow(*program_);
     if (window_ == nullptr) {

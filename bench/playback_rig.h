@@ -15,6 +15,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ class PlaybackRig {
     static constexpr auto kMediaPath = "/media/song.webm";
 
     explicit PlaybackRig(double songSeconds);
+    // The same with the start-up options changed before the program starts
+    // (a lyrics service's address, libmpv's output keeping time).
+    PlaybackRig(double songSeconds, const std::function<void(app::StartupOptions&)>& adjust);
     ~PlaybackRig();
 
     services::MediaPlayer& player() const;

@@ -5,12 +5,16 @@ import Tunora.Views
 // The now-playing page's moving background (GradientBackground): one
 // circuit of the blobs per `duration`, a new colour list faded in over
 // PlayerTheme.backgroundFade. The motion holds while the view is hidden or
-// the window minimised, so nothing repaints a window no one sees.
+// the window minimised, so nothing repaints a window no one sees, and while
+// `held` (the page holds it while the song is paused): every step of the
+// motion repaints the whole window, which on the software scene graph
+// costs most of a core.
 GradientBackground {
     id: background
     objectName: "animatedGradientBackground"
     property int duration: PlayerTheme.backgroundCycle
-    readonly property bool moving: visible && Window.window !== null
+    property bool held: false
+    readonly property bool moving: visible && !held && Window.window !== null
                                    && Window.window.visibility !== Window.Minimized
                                    && Window.window.visibility !== Window.Hidden
 

@@ -101,10 +101,12 @@ Rectangle {
         Modals.showPlayerOptions(button, MediaPlayer.song)
     }
 
-    // The moving background in the artwork's colours.
+    // The moving background in the artwork's colours; it stands still while
+    // the song is paused.
     AnimatedGradientBackground {
         objectName: "nowPlayingBackground"
         visible: !page.waiting
+        held: MediaPlayer.buttonState === MediaPlayer.Paused
         anchors.fill: parent
         colors: page.shownBackground
     }

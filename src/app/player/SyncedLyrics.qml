@@ -25,6 +25,10 @@ ListView {
     // Exposed so that a test can drive them as a clock would.
     readonly property alias resumeTimer: resumeWait
     readonly property alias glide: glideAnimation
+    readonly property alias glowPulse: glowAnimation
+    // The glow is drawn only where shader effects draw; elsewhere its pulse
+    // would tick the loop every frame for nothing.
+    readonly property bool glowDrawn: GraphicsInfo.api !== GraphicsInfo.Software
     // Set while the view moves itself: such moves are not the user's.
     property bool selfMoving: false
 
@@ -128,7 +132,8 @@ ListView {
     }
 
     SequentialAnimation on glow {
-        running: view.active && view.visible && view.count > 0
+        id: glowAnimation
+        running: view.glowDrawn && view.active && view.visible && view.count > 0
         loops: Animation.Infinite
         NumberAnimation {
             from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh
@@ -152,7 +157,7 @@ ListView {
         // The glow: on the current line only, where shader effects draw.
         Loader {
             anchors.fill: line
-            active: row.isCurrent && view.active && GraphicsInfo.api !== GraphicsInfo.Software
+            active: row.isCurrent && view.active && view.glowDrawn
             sourceComponent: Item {
                 Glow {
                     anchors.fill: parent; source: line; radius: 15; samples: 31; spread: 0.1

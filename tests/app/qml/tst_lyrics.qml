@@ -5,7 +5,8 @@ import Tunora.App
 // The synced lyrics' following: the current line by position, the user's
 // drag holding the following until the resume timer (driven here as a
 // clock would) fires, the glide back, a second drag cancelling the return,
-// a tap seeking, and a hidden view that does not follow.
+// a tap seeking, a hidden view that does not follow, and no glow pulse
+// where the glow is not drawn.
 Item {
     id: root
     width: 600
@@ -111,6 +112,18 @@ Item {
             compare(view.current, 10)
             view.active = true
             compare(view.current, 15)
+        }
+
+        // These tests draw with the software scene graph, where shader
+        // effects do not draw: no glow, and no pulse ticking the loop.
+        function test_theGlowPulsesOnlyWhereItIsDrawn() {
+            const view = createTemporaryObject(viewComponent, root)
+            following(view)
+            compare(view.glowDrawn, false)
+            compare(view.glowPulse.running, false)
+            view.active = false
+            view.active = true
+            compare(view.glowPulse.running, false)
         }
     }
 }

@@ -90,6 +90,25 @@ Item {
             }
         }
 
+        // A paused song's page draws nothing: the background stands still
+        // while paused, and moves while playing or loading.
+        function test_theBackgroundStandsStillWhilePaused() {
+            playback.queue(["a"])
+            const background = findChild(page, "nowPlayingBackground")
+            const cases = [
+                { processing: "ready", playing: true, still: false },
+                { processing: "ready", playing: false, still: true },
+                { processing: "buffering", playing: true, still: false },
+                { processing: "ready", playing: false, still: true },
+                { processing: "loading", playing: false, still: false },
+            ]
+            for (const c of cases) {
+                playback.setState(c.processing, c.playing)
+                tryCompare(background, "motionPaused", c.still, 2000, c.processing + " " + c.playing)
+                compare(background.moving, !c.still, c.processing + " " + c.playing)
+            }
+        }
+
         function test_playPauseDecidesByTheStateItShows() {
             playback.queue(["a"])
             const button = findChild(page, "playPauseButton")

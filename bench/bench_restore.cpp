@@ -1,0 +1,301 @@
+// A large backup restored while the downloads page is open in the real
+// window: 10,000 favourites, 10,000 history entries, 10,000 downloads (in
+// 100 collections, each song's small file in the music folder) and 500
+// library records, in a backup file this program writes into the backup
+// folder of a temporary home. The file is restored through file storage's
+// public entry point, as the backup page has it restore the file the user
+// picked (here a picker that picks the file).
+//
+// Prints the time until the restore has ended and until the downloads page
+// shows the restored collections, the longest stall of the event loop (the
+// longest gap between the ticks of a 1 ms timer) and the process's peak
+// resident memory before and after.
+//
+//   xvfb-run -a -s "-screen 0 1400x900x24" bench_restore [SONGS, default 10000]
+#include "download_records.h"
+#include "playback_rig.h"
+
+#include "app/registry/service_locator.h"
+#include "app/router/router.h"
+#include "devuduv/devuduv.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "platform/share/fake_share.h"
+#include "services/library/library_service.h"
+#include "services/settings/settings_manager.h"
+#include "services/storage/backup_document.h"
+#include "services/storage/file_storage.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+using namespace tunora;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kCollections = 100;
+constexpr int kLibraryRecords = 500;
+constexpr qint64 kEpoch = 1'760'000'000'000;
+
+// The longest gap between the ticks of a 1 ms timer: how long the loop was
+// held at most while the probe ran.
+class StallProbe {
+  public:
+    StallProbe() {
+        ticks_.setTimerType(Qt::PreciseTimer);
+        ticks_.setInterval(1);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            const qint64 gap = sinceTick_.nsecsElapsed();
+            longestNs_ = std::max(longestNs_, gap);
+            if (gap > kLongNs) {
+                long_.push_back(
+                    {double(sinceStart_.nsecsElapsed() - gap) / 1e6, double(gap) / 1e6});
+            }
+            sinceTick_.restart();
+        });
+    }
+    void start() {
+        longestNs_ = 0;
+        long_.clear();
+        sinceStart_.start();
+        sinceTick_.start();
+        ticks_.start();
+    }
+    void stop() { ticks_.stop(); }
+    double longestMs() const { return double(longestNs_) / 1e6; }
+    // The stalls over 50 ms: when each began (ms after start()) and how long it was.
+    struct Stall {
+        double at, ms;
+    };
+    const std::vector<Stall>& longStalls() const { return long_; }
+
+  private:
+    static constexpr qint64 kLongNs = 50'000'000;
+    QTimer ticks_;
+    QElapsedTimer sinceTick_;
+    QElapsedTimer sinceStart_;
+    qint64 longestNs_ = 0;
+    std::vector<Stall> long_;
+};
+
+Map songRecord(int number, const char* kind, const QString& origin) {
+    Map artist{{u"name"_s, u"Backup Artist %1"_s.arg(number % 17)},
+               {u"id"_s, u"UCbackupArtist%1"_s.arg(number % 17)}};
+    Map thumbnail{{u"url"_s, origin + u"/art/%1%2=w60-h60"_s.arg(kind).arg(number)},
+                  {u"width"_s, 60},
+                  {u"height"_s, 60}};
+    return Map{{u"videoId"_s, u"%1%2"_s.arg(kind).arg(number, 6, 10, QChar(u'0'))},
+               {u"title"_s, u"Backup Song %1"_s.arg(number)},
+               {u"artists"_s, List{Value(artist)}},
+               {u"thumbnails"_s, List{Value(thumbnail)}},
+               {u"type"_s, u"SONG"_s}};
+}
+
+// The backup's document: each part keyed as its box holds it.
+Map backupDocument(int songs, const QString& musicFolder, const QString& origin) {
+    Map favourites;
+    Map history;
+    Map downloads;
+    for (int i = 0; i < songs; ++i) {
+        Map favourite = songRecord(i, "fav", origin);
+        favourite.insert(u"createdAt"_s, kEpoch + i);
+        favourites.insert(favourite.value(u"videoId"_s).toText(), favourite);
+        Map played = songRecord(i, "his", origin);
+        played.insert(u"plays"_s, 1 + i % 9);
+        played.insert(u"CreatedAt"_s, kEpoch + i);
+        played.insert(u"updatedAt"_s, kEpoch + 2 * i);
+        history.insert(played.value(u"videoId"_s).toText(), played);
+        const Map download =
+            bench::downloadRecord(i, i % kCollections, musicFolder, kEpoch, origin);
+        downloads.insert(download.value(u"videoId"_s).toText(), download);
+    }
+    Map library;
+    for (int i = 0; i < kLibraryRecords; ++i) {
+        const QString key = u"PLlibrary%1"_s.arg(i, 4, 10, QChar(u'0'));
+        library.insert(key, Map{{u"playlistId"_s, key},
+                                {u"title"_s, u"Library Playlist %1"_s.arg(i)},
+                                {u"type"_s, u"PLAYLIST"_s},
+                                {u"isPredefined"_s, true},
+                                {u"createdAt"_s, kEpoch + i}});
+    }
+    using services::BackupDocument;
+    using services::BackupPart;
+    return BackupDocument::wrap(Map{{BackupDocument::partKey(BackupPart::Favourites), favourites},
+                                    {BackupDocument::partKey(BackupPart::SongHistory), history},
+                                    {BackupDocument::partKey(BackupPart::Downloads), downloads},
+                                    {BackupDocument::partKey(BackupPart::Playlists), library}});
+}
+
+long kib(const char* field) { return bench::statusValue(field); }
+
+int run(bench::PlaybackRig& rig, int songs) {
+    const QString musicFolder =
+        services::StoragePaths::under(rig.home.file(u"downloads"_s)).musicPath;
+    const QString backupFolder =
+        services::StoragePaths::under(rig.home.file(u"downloads"_s)).backupPath;
+
+    // The backup file and the songs' files, written before anything is timed.
+    const QString backup = backupFolder + u"/20260101_120000_backup.json"_s;
+    qint64 backupBytes = 0;
+    {
+        const Map document = backupDocument(
+            songs, musicFolder, rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash));
+        const Map data = document.value(u"data"_s).toMap();
+        const QString downloads =
+            services::BackupDocument::partKey(services::BackupPart::Downloads);
+        for (const auto& entry : data.value(downloads).toMap()) {
+            if (!bench::writeSongFile(entry.second.toMap())) {
+                std::fprintf(stderr, "cannot write the song files in %s\n",
+                             qPrintable(musicFolder));
+                return 1;
+            }
+        }
+        QFile file(backup);
+        const QByteArray bytes = writeJson(Value(document));
+        backupBytes = bytes.size();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(backup));
+            return 1;
+        }
+    }
+
+    // The downloads page, open and at rest, empty.
+    app::Router::instance().push(u"/saved/downloads_page"_s);
+    if (!test::runUntil([&] { return e2e::findItem(rig.root(), u"downloadsPage"_s) != nullptr; },
+                        10s)) {
+        std::fprintf(stderr, "the downloads page does not open\n");
+        return 1;
+    }
+    test::runUntil([] { return false; }, 1s);
+    QQuickItem* list = e2e::findItem(rig.root(), u"downloadsList"_s);
+    if (list == nullptr) {
+        std::fprintf(stderr, "the downloads page shows no list\n");
+        return 1;
+    }
+
+    // File storage as start-up makes it, with a picker that picks the file.
+    FakeShareInterface share;
+    FakeFilePicker picker;
+    picker.pick = backup;
+    app::ServiceLocator& registry = app::sl();
+    services::FileStorage storage(
+        share, picker,
+        services::BackupTargets{&registry.get<services::SettingsManager>(),
+                                &registry.get<services::LibraryService>(),
+                                &registry.get<devuduv::DEVuduv>()});
+
+    // What reading the file costs by itself, on the same loop.
+    double parseMs = 0;
+    {
+        const auto begun = bench::Clock::now();
+        QFile file(backup);
+        if (!file.open(QIODevice::ReadOnly) || !parseJson(QByteArrayView(file.readAll())).isMap()) {
+            return 1;
+        }
+        parseMs = bench::millisBetween(begun, bench::Clock::now());
+    }
+
+    const long peakBefore = kib("VmHWM");
+    const long residentBefore = kib("VmRSS");
+    const long heapBefore = bench::heapInUseKiB();
+    StallProbe probe;
+    probe.start();
+    test::runUntil([] { return false; }, 100ms);
+    const double idleStall = probe.longestMs();
+    probe.start();
+    const auto start = bench::Clock::now();
+    bool restored = false;
+    try {
+        restored = test::run(storage.loadBackup(), 300s);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the restore failed: %s\n", error.what());
+        return 1;
+    }
+    const auto stored = bench::Clock::now();
+    const double stallOfRestore = probe.longestMs();
+    const bool shown =
+        test::runUntil([&] { return list->property("count").toInt() == kCollections; }, 120s);
+    const auto onPage = bench::Clock::now();
+    // Late notifications and the page's frames count too.
+    test::runUntil([] { return false; }, 500ms);
+    probe.stop();
+    if (!restored || !shown) {
+        std::fprintf(stderr, "the restore %s\n",
+                     restored ? "does not reach the downloads page" : "answered false");
+        return 1;
+    }
+
+    larder::LarderImpl& store = larder::Larder();
+    std::printf(
+        "backup file: %.1f MB; restored: %lld favourites, %lld history entries, %lld downloads "
+        "in %d collections, %lld library records\n",
+        double(backupBytes) / 1e6, (long long)store.box(u"FAVOURITES"_s)->length(),
+        (long long)store.box(u"SONG_HISTORY"_s)->length(),
+        (long long)store.box(u"DOWNLOADS"_s)->length(), kCollections,
+        (long long)store.box(u"LIBRARY"_s)->length());
+    std::printf("restore (read, check, write, flush):      %8.1f ms\n",
+                bench::millisBetween(start, stored));
+    std::printf("until the downloads page shows them:      %8.1f ms\n",
+                bench::millisBetween(start, onPage));
+    std::printf("longest stall of the loop, whole run:     %8.1f ms (aim: none over 100 ms)\n",
+                probe.longestMs());
+    std::printf("  of it until the restore had ended:      %8.1f ms\n", stallOfRestore);
+    std::printf("  of the idle window beforehand:          %8.1f ms\n", idleStall);
+    std::printf("stalls over 50 ms (start after the restore began, length):");
+    for (const StallProbe::Stall& stall : probe.longStalls()) {
+        std::printf(" %.0f+%.0f", stall.at, stall.ms);
+    }
+    std::printf(" ms\n");
+    std::printf("for comparison, the backup file read and parsed alone: %.1f ms\n", parseMs);
+    std::printf(
+        "peak resident memory: %ld MiB before, %ld MiB after (resident before %ld MiB, now %ld "
+        "MiB; heap in use %ld -> %ld MiB)\n",
+        peakBefore / 1024, kib("VmHWM") / 1024, residentBefore / 1024, kib("VmRSS") / 1024,
+        heapBefore / 1024, bench::heapInUseKiB() / 1024);
+
+    // For comparison, each of the restore's large writes alone, written
+    // again in one putAll with one field changed: into a box no view
+    // follows, and into its own box with the window's followers alive.
+    const auto rewrite = [&](const QString& from, const QString& into) {
+        larder::BoxEntries entries;
+        for (const auto& [key, value] : store.box(from)->toMap()) {
+            Map changed = value.toMap().deepCopy();
+            changed.insert(u"benchRound"_s, 1);
+            entries.emplace_back(key, changed);
+        }
+        probe.start();
+        const auto putStart = bench::Clock::now();
+        test::run(store.box(into)->putAll(std::move(entries)), 120s);
+        const double putMs = bench::millisBetween(putStart, bench::Clock::now());
+        test::runUntil([] { return false; }, 300ms);
+        probe.stop();
+        std::printf(
+            "for comparison, %s written again into %s in one putAll: %.1f ms, longest "
+            "stall %.1f ms\n",
+            qPrintable(from), qPrintable(into), putMs, probe.longestMs());
+    };
+    test::run(store.openBox(u"BENCH_SCRATCH"_s));
+    rewrite(u"FAVOURITES"_s, u"BENCH_SCRATCH"_s);
+    for (const QString& box : {u"FAVOURITES"_s, u"SONG_HISTORY"_s, u"DOWNLOADS"_s}) {
+        rewrite(box, box);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto application = bench::makeApplication(argc, argv);
+    const int songs = argc > 1 ? std::max(kCollections, QByteArray(argv[1]).toInt()) : 10000;
+    bench::PlaybackRig rig(5);
+    return run(rig, songs);
+}
