@@ -185,37 +185,38 @@ void playlistPageFigures(bench::PageRig& rig, const std::shared_ptr<BrowseAnswer
 
 int main(int argc, char** argv) {
     auto application = bench::makeApplication(argc, argv);
-    bench::PageRig rig;
-    rig.seed({});
-    const QString origin = rig.origin();
+    return bench::runInEventLoop([] {
+        bench::PageRig rig;
+        rig.seed({});
+        const QString origin = rig.origin();
 
-    auto answers = std::make_shared<BrowseAnswers>();
-    const Value home =
-        parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));
-    answers->bodies[u"FEmusic_home"_s] = homePage(home, "homeFirst", origin);
-    answers->bodies[u"HOME2"_s] = homePage(home, "homeSecond", origin);
-    answers->bodies[u"HOME3"_s] = homePage(home, "homeThird", origin);
-    answers->bodies[kPlaylist] = playlistPage(origin);
-    test::FakeRoute route;
-    route.handler = [answers](const HttpServerRequest& request, HttpResponder& responder) {
-        return answer(answers, request, responder);
-    };
-    rig.music.server.on("POST", u"/youtubei/v1/browse"_s, std::move(route));
+        auto answers = std::make_shared<BrowseAnswers>();
+        const Value home =
+            parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));
+        answers->bodies[u"FEmusic_home"_s] = homePage(home, "homeFirst", origin);
+        answers->bodies[u"HOME2"_s] = homePage(home, "homeSecond", origin);
+        answers->bodies[u"HOME3"_s] = homePage(home, "homeThird", origin);
+        answers->bodies[kPlaylist] = playlistPage(origin);
+        test::FakeRoute route;
+        route.handler = [answers](const HttpServerRequest& request, HttpResponder& responder) {
+            return answer(answers, request, responder);
+        };
+        rig.music.server.on("POST", u"/youtubei/v1/browse"_s, std::move(route));
 
-    // Every chart page and the top 50 answer late; the default chart icon
-    // lies on the pages' host.
-    test::FakeChartHosts charts;
-    charts.pages.onPrefix("GET", u"/charts/"_s,
-                          {.headers = {{"Content-Type", "text/html; charset=UTF-8"}},
-                           .body = charts.chartPage(),
-                           .delay = kChartDelay});
-    charts.data.on("GET", u"/public/v0/charts"_s,
-                   {.headers = {{"Content-Type", "application/json"}},
-                    .body = charts.topFifty(),
-                    .delay = kChartDelay});
-    charts.pages.onPrefix("GET", u"/wp-content/"_s, e2e::FakeMusicService::artwork());
+        // Every chart page and the top 50 answer late; the default chart icon
+        // lies on the pages' host.
+        test::FakeChartHosts charts;
+        charts.pages.onPrefix("GET", u"/charts/"_s,
+                              {.headers = {{"Content-Type", "text/html; charset=UTF-8"}},
+                               .body = charts.chartPage(),
+                               .delay = kChartDelay});
+        charts.data.on("GET", u"/public/v0/charts"_s,
+                       {.headers = {{"Content-Type", "application/json"}},
+                        .body = charts.topFifty(),
+                        .delay = kChartDelay});
+        charts.pages.onPrefix("GET", u"/wp-content/"_s, e2e::FakeMusicService::artwork());
 
-    homeFirstSuccess(rig, answers, charts);
-    playlistPageFigures(rig, answers);
-    return 0;
+        homeFirstSuccess(rig, answers, charts);
+        playlistPageFigures(rig, answers);
+    });
 }

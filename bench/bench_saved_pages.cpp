@@ -127,26 +127,29 @@ void pushAndMeasure(bench::PageRig& rig, const char* name, const QString& route,
 
 int main(int argc, char** argv) {
     auto application = bench::makeApplication(argc, argv);
-    bench::PageRig rig;
-    const QString origin = rig.origin();
-    const auto seeding = bench::Clock::now();
-    rig.seed({{u"LIBRARY"_s, library(origin)},
-              {u"FAVOURITES"_s, songs(kFavourites, 1, origin, false)},
-              {u"SONG_HISTORY"_s, songs(kHistory, 1, origin, true)}});
-    std::printf("store seeded in %.0f ms\n", bench::millisBetween(seeding, bench::Clock::now()));
-    rig.start();
-    test::runUntil([] { return false; }, 2s);
-    bench::printMemory("at rest on Home");
+    return bench::runInEventLoop([] {
+        bench::PageRig rig;
+        const QString origin = rig.origin();
+        const auto seeding = bench::Clock::now();
+        rig.seed({{u"LIBRARY"_s, library(origin)},
+                  {u"FAVOURITES"_s, songs(kFavourites, 1, origin, false)},
+                  {u"SONG_HISTORY"_s, songs(kHistory, 1, origin, true)}});
+        std::printf("store seeded in %.0f ms\n",
+                    bench::millisBetween(seeding, bench::Clock::now()));
+        rig.start();
+        test::runUntil([] { return false; }, 2s);
+        bench::printMemory("at rest on Home");
 
-    measure(rig, "The library, 500 records", u"libraryPage"_s, u"libraryCard"_s, u"libraryGrid"_s,
-            [&] {
-                QTest::mouseClick(rig.window(), Qt::LeftButton, {},
-                                  e2e::centreOf(e2e::findItem(rig.root(), u"rail2"_s)));
-            });
-    pushAndMeasure(rig, "The favourites, 1,000 songs", u"/saved/favourites_page"_s,
-                   u"favouritesPage"_s);
-    pushAndMeasure(rig, "The history, 5,000 entries", u"/saved/history_page"_s, u"historyPage"_s);
-    pushAndMeasure(rig, "A playlist of the user's, 1,000 songs", u"/saved/playlist_details"_s,
-                   u"playlistDetailsPage"_s, Map{{u"playlistkey"_s, kBigPlaylist}});
-    return 0;
+        measure(rig, "The library, 500 records", u"libraryPage"_s, u"libraryCard"_s,
+                u"libraryGrid"_s, [&] {
+                    QTest::mouseClick(rig.window(), Qt::LeftButton, {},
+                                      e2e::centreOf(e2e::findItem(rig.root(), u"rail2"_s)));
+                });
+        pushAndMeasure(rig, "The favourites, 1,000 songs", u"/saved/favourites_page"_s,
+                       u"favouritesPage"_s);
+        pushAndMeasure(rig, "The history, 5,000 entries", u"/saved/history_page"_s,
+                       u"historyPage"_s);
+        pushAndMeasure(rig, "A playlist of the user's, 1,000 songs", u"/saved/playlist_details"_s,
+                       u"playlistDetailsPage"_s, Map{{u"playlistkey"_s, kBigPlaylist}});
+    });
 }

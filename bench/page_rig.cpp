@@ -103,6 +103,14 @@ QString PageRig::origin() const {
     return music.server.baseUrl().toString(QUrl::StripTrailingSlash);
 }
 
+int runInEventLoop(const std::function<void()>& body) {
+    QTimer::singleShot(0, [&body] {
+        body();
+        QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
 std::optional<Clock::time_point> firstFrameShowing(QQuickWindow* window,
                                                    const std::function<bool()>& shows,
                                                    std::chrono::milliseconds limit) {

@@ -52,6 +52,12 @@ class PageRig {
     QQuickWindow* window_ = nullptr;
 };
 
+// Runs `body` inside the application's event loop, as the program's work
+// runs: objects its steps delete later (the delegates a list lets go) go
+// once the loop is back, as in the program, rather than piling up until the
+// end. Gives back the loop's status (0).
+int runInEventLoop(const std::function<void()>& body);
+
 // The time of the first frame the window shows at which `shows()` holds,
 // the loop run until then; nothing when none did within `limit`.
 std::optional<Clock::time_point> firstFrameShowing(
