@@ -38,6 +38,12 @@ void runUntilTime(Clock::time_point until) {
     loop.exec();
 }
 
+// Deletes what was deleted later since: the loops the figures run in lie
+// inside the application's, where Qt keeps such objects until the outer loop
+// is back, while the program's own frames run in that loop and let them go
+// right after the frame.
+void letGoOfDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 // The largest contentY of the list as it is now laid out: the end of the
 // scroll (a list's estimate of its height changes as it builds delegates).
 double scrollEnd(const QQuickItem* view) {
@@ -169,6 +175,7 @@ FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPer
             test::runUntil([&] { return swapped > before; }, 2s);
         }
         times.millis.push_back(millisBetween(start, Clock::now()));
+        letGoOfDeleted();
         runUntilTime(due);
     };
     const double step = pixelsPerSecond / 60;
@@ -190,7 +197,11 @@ FrameTimes animatedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPe
         window, &QQuickWindow::frameSwapped, &context, [&] { frames.push_back(Clock::now()); },
         Qt::DirectConnection);
     QMetaObject::invokeMethod(view, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -pixelsPerSecond));
-    test::runUntil([&] { return !view->property("moving").toBool(); }, 30s);
+    const auto limit = Clock::now() + 30s;
+    while (view->property("moving").toBool() && Clock::now() < limit) {
+        runUntilTime(Clock::now() + 4ms);
+        letGoOfDeleted();
+    }
     FrameTimes gaps;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         gaps.millis.push_back(millisBetween(frames[i - 1], frames[i]));
