@@ -13,12 +13,16 @@
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1400x900x24" bench_music_pages
 #include "page_rig.h"
 
+#include "app/pages/page_cubit.h"
+#include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/views/value_variant.h"
+#include "devuduv/devuduv.h"
 #include "fake_chart_hosts.h"
 #include "platform/json/json.h"
 #include "support/fixtures.h"
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrlQuery>
@@ -147,9 +151,30 @@ void playlistPageFigures(bench::PageRig& rig, const std::shared_ptr<BrowseAnswer
     QQuickItem* page = nullptr;
     app::Router::instance().push(
         u"/browse"_s, app::toVariant(Map{{u"endpoint"_s, Map{{u"browseId"_s, kPlaylist}}}}));
+    // When the page's holder publishes the answer: the parse lies before it,
+    // the building of the rows after it.
+    std::optional<bench::Clock::time_point> published, resetting, reset;
+    QObject context;
+    app::PageCubit* holder = nullptr;
     const std::optional<bench::Clock::time_point> rows =
         bench::firstFrameShowing(rig.window(), [&] {
             page = e2e::findItem(root, u"browsePage"_s);
+            if (page != nullptr && holder == nullptr &&
+                (holder = page->findChild<app::PageCubit*>()) != nullptr) {
+                // The list of shelves: the view answers its reset before
+                // this program hears of it.
+                if (auto* shelves = holder->property("sections").value<QAbstractItemModel*>()) {
+                    QObject::connect(shelves, &QAbstractItemModel::modelAboutToBeReset, &context,
+                                     [&] { resetting = bench::Clock::now(); });
+                    QObject::connect(shelves, &QAbstractItemModel::modelReset, &context,
+                                     [&] { reset = bench::Clock::now(); });
+                }
+                QObject::connect(holder, &app::PageCubit::stateChanged, &context, [&] {
+                    if (!published && holder->state() == app::PageCubit::State::Success) {
+                        published = bench::Clock::now();
+                    }
+                });
+            }
             return page != nullptr && e2e::findItem(page, u"songTile"_s) != nullptr;
         });
     if (!rows || !answers->playlistSent) {
@@ -160,12 +185,30 @@ void playlistPageFigures(bench::PageRig& rig, const std::shared_ptr<BrowseAnswer
     std::printf("  the answer sent -> the first frame with rows: %.1f ms (aim < 150 ms)\n",
                 bench::millisBetween(*answers->playlistSent, *rows));
     std::printf(
-        "  (the push -> the request %.1f ms; the request -> the answer sent %.1f ms; the push -> "
-        "rows %.1f "
-        "ms)\n",
+        "  (the push -> the request %.1f ms; the request -> the answer sent %.1f ms; "
+        "the push -> rows %.1f ms)\n",
         bench::millisBetween(pushed, *answers->playlistAsked),
         bench::millisBetween(*answers->playlistAsked, *answers->playlistSent),
         bench::millisBetween(pushed, *rows));
+    if (published) {
+        std::printf(
+            "  (the answer sent -> the holder's success %.1f ms; its success -> the "
+            "first frame with rows %.1f ms)\n",
+            bench::millisBetween(*answers->playlistSent, *published),
+            bench::millisBetween(*published, *rows));
+    }
+    if (resetting && reset) {
+        std::printf("  (the shelves' reset with the view's answer to it: %.1f ms)\n",
+                    bench::millisBetween(*resetting, *reset));
+    }
+    // The music client alone, as the page's holder asks it: the same answer
+    // fetched and read without the page.
+    const auto asking = bench::Clock::now();
+    test::run(
+        app::sl().get<devuduv::DEVuduv>().browse(Map{{u"browseId"_s, kPlaylist}}, QString(), 2),
+        60s);
+    std::printf("  (the music client's browse of the same answer alone: %.1f ms)\n",
+                bench::millisBetween(asking, bench::Clock::now()));
     e2e::waitForRest(rig.window(), page);
     QQuickItem* list = e2e::findItem(page, u"browseContent"_s);
     test::runUntil([] { return false; }, 1s);

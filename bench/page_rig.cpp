@@ -150,6 +150,17 @@ double FrameTimes::percentile(double share) const {
     return sorted[std::min(at, sorted.size() - 1)];
 }
 
+FrameTimes FrameTimes::making(bool delegates) const {
+    FrameTimes some;
+    for (std::size_t i = 0; i < millis.size() && i < made.size(); ++i) {
+        if ((made[i] > 0) == delegates) {
+            some.millis.push_back(millis[i]);
+            some.made.push_back(made[i]);
+        }
+    }
+    return some;
+}
+
 int FrameTimes::over(double limit) const {
     return int(std::count_if(millis.begin(), millis.end(), [&](double m) { return m > limit; }));
 }
@@ -162,9 +173,11 @@ FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPer
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &context, [&] { ++swapped; }, Qt::DirectConnection);
     auto due = Clock::now();
+    const QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
     const auto frameAt = [&](double y) {
         due += std::chrono::microseconds(std::int64_t(kFrameMillis * 1000));
         const int before = swapped;
+        const QList<QQuickItem*> had = content->childItems();
         const auto start = Clock::now();
         view->setProperty("contentY", y);
         // The window's update request, handled now: the software scene
@@ -175,6 +188,9 @@ FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPer
             test::runUntil([&] { return swapped > before; }, 2s);
         }
         times.millis.push_back(millisBetween(start, Clock::now()));
+        const QList<QQuickItem*> has = content->childItems();
+        times.made.push_back(int(std::count_if(
+            has.begin(), has.end(), [&](QQuickItem* item) { return !had.contains(item); })));
         letGoOfDeleted();
         runUntilTime(due);
     };
@@ -220,15 +236,21 @@ int countItems(QQuickItem* root, const QString& name) {
 
 void printFlick(const char* what, const FrameTimes& stepped, const FrameTimes& animated) {
     std::printf(
-        "  %s, stepped at 60 Hz (%zu frames): longest %.1f ms, 99th percentile %.1f ms, 95th %.1f "
-        "ms, "
-        "over 16 ms: %d (aim: none over 16 ms)\n",
+        "  %s, stepped at 60 Hz (%zu frames): longest %.1f ms, 99th percentile %.1f ms, "
+        "95th %.1f ms, over 16 ms: %d (aim: none over 16 ms)\n",
         what, stepped.millis.size(), stepped.longest(), stepped.percentile(0.99),
         stepped.percentile(0.95), stepped.over(16));
+    for (const bool delegates : {true, false}) {
+        const FrameTimes some = stepped.making(delegates);
+        std::printf(
+            "    the %zu frames that made %s: longest %.1f ms, 95th percentile %.1f ms, "
+            "over 16 ms: %d\n",
+            some.millis.size(), delegates ? "delegates" : "no delegate", some.longest(),
+            some.percentile(0.95), some.over(16));
+    }
     std::printf(
-        "  %s, its own animation (%zu gaps between frames): longest gap %.1f ms, 99th percentile "
-        "%.1f ms, "
-        "gaps over 25 ms (a missed frame): %d\n",
+        "  %s, its own animation (%zu gaps between frames): longest gap %.1f ms, "
+        "99th percentile %.1f ms, gaps over 25 ms (a missed frame): %d\n",
         what, animated.millis.size(), animated.longest(), animated.percentile(0.99),
         animated.over(25));
 }

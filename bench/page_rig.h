@@ -67,10 +67,15 @@ std::optional<Clock::time_point> firstFrameShowing(
 // Frame durations in milliseconds, with the figures printed of them.
 struct FrameTimes {
     std::vector<double> millis;
+    // Of a stepped flick: the delegates each frame made (items new in the
+    // list's content).
+    std::vector<int> made;
     double longest() const;
     // The duration that `share` (0.95, 0.99) of the frames stay within.
     double percentile(double share) const;
     int over(double limit) const;
+    // The frames that made delegates (true) or none (false).
+    FrameTimes making(bool delegates) const;
 };
 
 // A flick of the list `view` at `pixelsPerSecond`, one 60 Hz frame after the
