@@ -11,6 +11,10 @@
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1400x900x24" bench_saved_pages
 #include "page_rig.h"
 
+#include "app/pages/favourites/favourites_cubit.h"
+#include "app/pages/history/history_cubit.h"
+#include "app/pages/library/library_cubit.h"
+#include "app/pages/playlist_details/playlist_details_cubit.h"
 #include "app/router/router.h"
 #include "app/views/value_variant.h"
 
@@ -20,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace tunora;
 using namespace std::chrono_literals;
@@ -115,6 +120,16 @@ void measure(bench::PageRig& rig, const char* name, const QString& pageName, con
     bench::printMemory("after the flicks");
 }
 
+// The time to make the page's holder alone, apart from any page, over the
+// same store: how much of the first frame's wait is the holder's reading.
+template <typename Make>
+void holderAlone(Make make) {
+    const auto start = bench::Clock::now();
+    auto holder = make();
+    std::printf("  (its holder alone, made apart from the page: %.1f ms)\n",
+                bench::millisBetween(start, bench::Clock::now()));
+}
+
 void pushAndMeasure(bench::PageRig& rig, const char* name, const QString& route,
                     const QString& pageName, const Value& extra = Value()) {
     measure(rig, name, pageName, u"swipeRow"_s, u"storedSongsList"_s,
@@ -145,11 +160,19 @@ int main(int argc, char** argv) {
                     QTest::mouseClick(rig.window(), Qt::LeftButton, {},
                                       e2e::centreOf(e2e::findItem(rig.root(), u"rail2"_s)));
                 });
+        holderAlone([] {
+            auto holder = std::make_unique<app::LibraryCubit>();
+            holder->open();
+            return holder;
+        });
         pushAndMeasure(rig, "The favourites, 1,000 songs", u"/saved/favourites_page"_s,
                        u"favouritesPage"_s);
+        holderAlone([] { return std::make_unique<app::FavouritesCubit>(); });
         pushAndMeasure(rig, "The history, 5,000 entries", u"/saved/history_page"_s,
                        u"historyPage"_s);
+        holderAlone([] { return std::make_unique<app::HistoryCubit>(); });
         pushAndMeasure(rig, "A playlist of the user's, 1,000 songs", u"/saved/playlist_details"_s,
                        u"playlistDetailsPage"_s, Map{{u"playlistkey"_s, kBigPlaylist}});
+        holderAlone([] { return std::make_unique<app::PlaylistDetailsCubit>(kBigPlaylist); });
     });
 }
