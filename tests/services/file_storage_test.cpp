@@ -487,7 +487,8 @@ TEST_F(FileStorageTest, ARestoreCorrectsTheSecretTheIdsAndTheDownloadsPaths) {
     const Map data{
         {u"settings"_s, json(R"({"DEVUDUV_AUTH": "planted", "LANGUAGE": "de"})")},
         {u"favourites"_s, json(R"({"f1": {"videoId": 5, "title": "F"}, "f2": {"title": "G"}})")},
-        {u"song_history"_s, json(R"({"h1": {"videoId": "elsewhere", "plays": 2}})")},
+        {u"song_history"_s, json(R"({"h1": {"videoId": "elsewhere", "plays": 2},
+            "h2": {"plays": "many"}, "h3": {"plays": null}, "h4": {}, "h5": {"plays": 2.0}})")},
         {u"downloads"_s, records}};
     pickFile(u"picked.json"_s, writeJson(BackupDocument::wrap(data)));
     ASSERT_TRUE(run(storage->loadBackup()));
@@ -508,6 +509,12 @@ TEST_F(FileStorageTest, ARestoreCorrectsTheSecretTheIdsAndTheDownloadsPaths) {
     EXPECT_EQ(favouritesBox().get(u"f1"_s), json(R"({"videoId": "f1", "title": "F"})"));
     EXPECT_EQ(favouritesBox().get(u"f2"_s), json(R"({"title": "G", "videoId": "f2"})"));
     EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h1"_s), json(R"({"videoId": "h1", "plays": 2})"));
+    // A play count that is not a number would make every later play of the
+    // song fail to be recorded: it counts as the one play the entry records.
+    for (const QString key : {u"h2"_s, u"h3"_s, u"h4"_s}) {
+        EXPECT_EQ(box(u"SONG_HISTORY"_s).get(key)[u"plays"_s], Value(1)) << key.toStdString();
+    }
+    EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h5"_s)[u"plays"_s], Value(2.0));
     EXPECT_EQ(readFile(outside), "keep");
     EXPECT_EQ(readFile(song), "audio");
 }

@@ -98,6 +98,8 @@ Item {
                 Text {
                     objectName: "miniPlayerTitle"
                     width: parent.width
+                    // Set, not left to the script: a mirrored layout flips it.
+                    horizontalAlignment: Text.AlignLeft
                     text: MediaPlayer.trackTitle
                     textFormat: Text.PlainText
                     color: "#ffffff"
@@ -110,6 +112,7 @@ Item {
                 Text {
                     objectName: "miniPlayerSubtitle"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     visible: text.length > 0
                     text: MediaPlayer.trackSubtitle
                     textFormat: Text.PlainText

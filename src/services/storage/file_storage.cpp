@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -131,6 +132,24 @@ Map underTheirVideoIds(const Map& records) {
     return restored;
 }
 
+// A history entry as a restore stores it: its play count is a number, as
+// every later play's update needs (it refuses a record whose count is not);
+// a backup's other value for it counts as the one play it records.
+Map restoredHistory(const Map& records) {
+    Map restored = underTheirVideoIds(records);
+    for (const Map::Entry& entry : records) {
+        const Value& plays = entry.second.toMap().value(u"plays"_s);
+        const bool number =
+            plays.isInteger() || (plays.isDouble() && std::isfinite(plays.toDouble()));
+        if (!number) {
+            Map record = restored.value(entry.first).toMap();
+            record.insert(u"plays"_s, 1);
+            restored.insert(entry.first, std::move(record));
+        }
+    }
+    return restored;
+}
+
 // A download record as a restore stores it. No transfer of this run belongs
 // to a record from a backup, so it is neither running nor waiting; its
 // "path" is outside text and stays only while it keeps the song-file rule.
@@ -157,12 +176,17 @@ Map restoredDownloads(const Map& records) {
     return restored;
 }
 
-// Starts each put of `entries` into the box, in order, without waiting.
+// Starts the put of `entries` into the box, in order, as one batch without
+// waiting: one append and one pass of the box's listeners, however many
+// records a backup holds.
 void startPuts(const QString& boxName, const Map& entries, std::vector<Task<>>& started) {
     const std::shared_ptr<larder::Box> box = larder::Larder().box(boxName);
+    larder::BoxEntries batch;
+    batch.reserve(static_cast<std::size_t>(entries.size()));
     for (const Map::Entry& entry : entries) {
-        started.push_back(box->put(entry.first, entry.second));
+        batch.emplace_back(entry.first, entry.second);
     }
+    started.push_back(box->putAll(std::move(batch)));
 }
 
 }  // namespace
@@ -323,7 +347,7 @@ Task<bool> FileStorage::restore(Map document) const {
         parts.favourites = underTheirVideoIds(*parts.favourites);
     }
     if (parts.songHistory) {
-        parts.songHistory = underTheirVideoIds(*parts.songHistory);
+        parts.songHistory = restoredHistory(*parts.songHistory);
     }
     if (parts.downloads) {
         parts.downloads = restoredDownloads(*parts.downloads);

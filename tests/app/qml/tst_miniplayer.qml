@@ -54,6 +54,21 @@ Item {
             fuzzyCompare(centre.y, shell.height - 10, 1)
         }
 
+        // The texts take the layout's side whatever their script: a Latin
+        // title sits on the right in a mirrored layout.
+        function test_theTextsTakeTheLayoutsSide() {
+            playback.queue(["a"])
+            tryCompare(bar(), "visible", true)
+            const title = findChild(shell, "miniPlayerTitle")
+            const subtitle = findChild(shell, "miniPlayerSubtitle")
+            compare(title.effectiveHorizontalAlignment, Text.AlignLeft)
+            shell.LayoutMirroring.enabled = true
+            shell.LayoutMirroring.childrenInherit = true
+            compare(title.effectiveHorizontalAlignment, Text.AlignRight)
+            compare(subtitle.effectiveHorizontalAlignment, Text.AlignRight)
+            shell.LayoutMirroring.enabled = false
+        }
+
         function test_playPauseFollowsThePlayersOwnFlag() {
             playback.queue(["a"])
             playback.setState("ready", false)
