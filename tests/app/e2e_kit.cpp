@@ -1,9 +1,11 @@
 #include "e2e_kit.h"
 
 #include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "generated/l10n/accessor_base.h"
 #include "larder/larder.h"
 #include "platform/http/request_log.h"
+#include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
 #include "services/settings/settings_manager.h"
 #include "tunora/build_config.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -438,15 +441,128 @@ QQuickItem* searchForSongRow(QQuickWindow* window, const QString& query) {
     return row;
 }
 
+bool branchSettled(QQuickItem* root, int index) {
+    const QString name = u"branch"_s + QString::number(index);
+    return test::runUntil(
+        [&] {
+            const QQuickItem* branch = findItem(root, name);
+            return branch != nullptr && !branch->property("busy").toBool();
+        },
+        5s);
+}
+
+QQuickItem* findByProperty(QQuickItem* root, const char* name, const QString& value) {
+    if (root == nullptr || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->property(name).toString() == value) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findByProperty(child, name, value)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QStringList swipeRowTitles(QQuickItem* root) {
+    std::vector<std::pair<double, QString>> rows;
+    findItem(root, u"swipeRow"_s, [&](QQuickItem* row) {
+        for (const QString& name : {u"libraryTile"_s, u"songTile"_s}) {
+            if (QQuickItem* tile = findItem(row, name)) {
+                const QObject* model = tile->property("model").value<QObject*>();
+                rows.emplace_back(row->mapToScene(QPointF(0, 0)).y(),
+                                  model != nullptr ? model->property("title").toString() : QString());
+                break;
+            }
+        }
+        return false;
+    });
+    std::sort(rows.begin(), rows.end());
+    QStringList titles;
+    for (const auto& row : rows) {
+        titles.append(row.second);
+    }
+    return titles;
+}
+
+QQuickItem* swipeRowShowing(QQuickItem* root, const QString& title) {
+    return findItem(root, u"swipeRow"_s,
+                    [&](QQuickItem* row) { return findByProperty(row, "text", title) != nullptr; });
+}
+
+void swipeOpen(QQuickWindow* window, QQuickItem* row) {
+    ASSERT_TRUE(waitForRest(window, row));
+    const QPoint from = row->mapToScene(QPointF(row->width() - 40, row->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(window, from - QPoint(10 * step, 0));
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(100, 0));
+    ASSERT_TRUE(test::runUntil([&] { return row->property("open").toBool(); }, 3s)) << "the swipe did not open";
+}
+
+void askRemove(QQuickWindow* window, const QString& title) {
+    QQuickItem* row = swipeRowShowing(window->contentItem(), title);
+    ASSERT_NE(row, nullptr) << "no row shows " << title.toStdString();
+    ASSERT_NO_FATAL_FAILURE(swipeOpen(window, row));
+    QQuickItem* action = findItem(row, u"swipeAction"_s);
+    ASSERT_NE(action, nullptr);
+    click(window, action);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(window->contentItem(), u"confirmDone"_s) != nullptr; }, 3s))
+        << "no confirm sheet";
+}
+
+void answerSheet(QQuickWindow* window, bool yes) {
+    QQuickItem* button = findItem(window->contentItem(), yes ? u"confirmDone"_s : u"confirmCancel"_s);
+    ASSERT_NE(button, nullptr);
+    click(window, button);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(window->contentItem(), u"confirmDone"_s) == nullptr; }, 3s));
+}
+
+std::map<std::string, std::size_t> listenerCounts() {
+    std::map<std::string, std::size_t> counts;
+    for (const char* name : app::kStartupBoxes) {
+        const QString box = QString::fromLatin1(name);
+        if (larder::Larder().isBoxOpen(box)) {
+            counts[std::string("box ") + name] = larder::Larder().box(box)->watch().listenerCount();
+        }
+    }
+    const app::ServiceLocator& registry = app::sl();
+    if (registry.has<services::LibraryService>()) {
+        counts["library"] = registry.get<services::LibraryService>().listenerCount();
+    }
+    if (registry.has<services::SettingsManager>()) {
+        counts["settings"] = registry.get<services::SettingsManager>().listenerCount();
+    }
+    if (registry.has<services::MediaPlayer>()) {
+        const auto& player = registry.get<services::MediaPlayer>();
+        counts["player"] = player.listenerCount();
+        counts["player current song"] = player.currentSongNotifier.listenerCount();
+        counts["player current index"] = player.currentIndexNotifier.listenerCount();
+        counts["player button"] = player.buttonState.listenerCount();
+        counts["player loop mode"] = player.loopMode.listenerCount();
+        counts["player progress"] = player.progressNotifier.listenerCount();
+    }
+    return counts;
+}
+
+void closeStore() {
+    for (const char* name : app::kStartupBoxes) {
+        const QString box = QString::fromLatin1(name);
+        if (larder::Larder().isBoxOpen(box)) {
+            test::run(larder::Larder().box(box)->close());
+        }
+    }
+}
+
 void seedSettings(const QString& dataFolder, const QString& key, const Value& value) {
     // A program that ended leaves its boxes open, and an open box is what a
     // later open of its name gives: closed, the seed and the next program's
     // start open the boxes of `dataFolder`.
-    for (const char* name : app::kStartupBoxes) {
-        if (larder::Larder().isBoxOpen(QString::fromLatin1(name))) {
-            test::run(larder::Larder().box(QString::fromLatin1(name))->close());
-        }
-    }
+    closeStore();
     test::run(larder::LarderX::initInAppDirectory(QDir(dataFolder).filePath(u"database"_s)));
     const std::shared_ptr<larder::Box> settings = test::run(larder::Larder().openBox(u"SETTINGS"_s));
     test::run(settings->put(key, value));
@@ -454,6 +570,9 @@ void seedSettings(const QString& dataFolder, const QString& key, const Value& va
 }
 
 void EndToEnd::SetUp() {
+    // The store registers its boxes by name, whatever their folder: a box an
+    // earlier case's program left open would stand for this case's own.
+    closeStore();
     // A first start would lay the support dialog over the window: the
     // program starts as a later start does, the dialog seen already.
     seedSettings(home_.file(u"data"_s), u"has_seen_support_dialog"_s, true);
@@ -508,6 +627,13 @@ QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
         return nullptr;
     }
     return window;
+}
+
+QQuickWindow* EndToEnd::restartWindow(app::ProgramHandle& program) {
+    program.reset();
+    closeStore();
+    app::Router::instance().reset();
+    return startWindow(program);
 }
 
 app::StartupOptions EndToEnd::options() const {

@@ -23,12 +23,16 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QQuickItem;
@@ -168,6 +172,35 @@ inline constexpr SectionPage kSettingsPages[] = {
     {"/settings/player/equalizer", "equalizerPage", "equalizer"},
     {"/settings/services/devuduv", "devuduvPage", "devuduv"},
 };
+// Runs the loop until the pages of branch `index` ("branch<index>") have
+// stopped turning; false when they did not within five seconds.
+bool branchSettled(QQuickItem* root, int index);
+// The first visible item under `root` whose property `name` reads `value`.
+QQuickItem* findByProperty(QQuickItem* root, const char* name, const QString& value);
+// The titles of the songs of the swipe rows shown (their tiles' models), in
+// their order on screen.
+QStringList swipeRowTitles(QQuickItem* root);
+// The swipe row that shows `title`, or null.
+QQuickItem* swipeRowShowing(QQuickItem* root, const QString& title);
+// Drags the row to the left with the mouse, past half its action, and waits
+// for its swipe to open (a failure when it does not).
+void swipeOpen(QQuickWindow* window, QQuickItem* row);
+// Opens the swipe of the row showing `title`, presses its Remove and waits
+// for the confirm sheet (a failure when any step finds nothing).
+void askRemove(QQuickWindow* window, const QString& title);
+// Presses the confirm sheet's Yes or No and waits for the sheet to go.
+void answerSheet(QQuickWindow* window, bool yes);
+
+// The listeners present now on what the pages listen to, by name: each box
+// that start-up opens (its change stream's subscriptions, one per listening
+// listenable) and the registry's change notifiers (the library and settings
+// services, the playback service and its notifiers). A page that leaves a
+// listener behind shows as a higher count after it went.
+std::map<std::string, std::size_t> listenerCounts();
+
+// Closes the boxes that start-up opens, as a process's end does: a program
+// started next on the same data folder reads them back from their files.
+void closeStore();
 
 // Stores `value` under `key` in the "SETTINGS" box of the program data in
 // `dataFolder` before the program starts there.
@@ -217,6 +250,11 @@ class EndToEnd : public ::testing::Test {
     // search results for kQuery, typed into the search page's field and
     // submitted with Enter; its window, or null after a failure.
     QQuickWindow* startAndSearch(app::ProgramHandle& program);
+    // Ends the program in `program` and closes the store (closeStore()),
+    // then starts it again on the same data folder and shows its window at
+    // 1280 by 800, every branch back at its root page; the window, or null
+    // after a failure.
+    QQuickWindow* restartWindow(app::ProgramHandle& program);
 
     RequestRecord requests_;
 

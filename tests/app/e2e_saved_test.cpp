@@ -37,46 +37,10 @@ constexpr int kSavedBranch = 2;
 
 larder::Box& boxNamed(const QString& name) { return *larder::Larder().box(name); }
 
-// The first visible item under `root` whose property `name` reads `value`.
-QQuickItem* findByProperty(QQuickItem* root, const char* name, const QString& value) {
-    if (root == nullptr || !root->isVisible()) {
-        return nullptr;
-    }
-    if (root->property(name).toString() == value) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findByProperty(child, name, value)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // The title of the row's song, as its tile's model gives it.
 QString titleOf(QQuickItem* tile) {
     const QObject* model = tile->property("model").value<QObject*>();
     return model != nullptr ? model->property("title").toString() : QString();
-}
-
-// The swipe rows shown, in their order on screen, by their songs' titles.
-QStringList rowTitles(QQuickItem* root) {
-    std::vector<std::pair<double, QString>> rows;
-    findItem(root, u"swipeRow"_s, [&](QQuickItem* row) {
-        for (const QString& name : {u"libraryTile"_s, u"songTile"_s}) {
-            if (QQuickItem* tile = findItem(row, name)) {
-                rows.emplace_back(row->mapToScene(QPointF(0, 0)).y(), titleOf(tile));
-                break;
-            }
-        }
-        return false;
-    });
-    std::sort(rows.begin(), rows.end());
-    QStringList titles;
-    for (const auto& row : rows) {
-        titles.append(row.second);
-    }
-    return titles;
 }
 
 // The title of the list model's first row.
@@ -104,55 +68,9 @@ class SavedPagesEndToEnd : public EndToEnd {
         app::Router::instance().pop();
         ASSERT_TRUE(settled());
     }
-    bool settled() {
-        return test::runUntil(
-            [&] {
-                const QQuickItem* branch = findItem(root_, u"branch2"_s);
-                return branch != nullptr && !branch->property("busy").toBool();
-            },
-            5s);
-    }
-    // Drags the row to the left with the mouse, past half its action.
-    void swipeOpen(QQuickItem* row) {
-        ASSERT_TRUE(waitForRest(window_, row));
-        const QPointF start = row->mapToScene(QPointF(row->width() - 40, row->height() / 2));
-        const QPoint from = start.toPoint();
-        QTest::mousePress(window_, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 10; ++step) {
-            QTest::mouseMove(window_, from - QPoint(10 * step, 0));
-            QTest::qWait(10);
-        }
-        QTest::mouseRelease(window_, Qt::LeftButton, {}, from - QPoint(100, 0));
-        ASSERT_TRUE(test::runUntil([&] { return row->property("open").toBool(); }, 3s)) << "the swipe did not open";
-    }
-    // Opens the swipe of the row showing `title` and presses its Remove.
-    void askRemove(const QString& title) {
-        QQuickItem* row = rowShowing(title);
-        ASSERT_NE(row, nullptr) << "no row shows " << title.toStdString();
-        ASSERT_NO_FATAL_FAILURE(swipeOpen(row));
-        QQuickItem* action = findItem(row, u"swipeAction"_s);
-        ASSERT_NE(action, nullptr);
-        click(window_, action);
-        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) != nullptr; }, 3s))
-            << "no confirm sheet";
-    }
-    QQuickItem* rowShowing(const QString& title) {
-        QQuickItem* found = nullptr;
-        findItem(root_, u"swipeRow"_s, [&](QQuickItem* row) {
-            if (findByProperty(row, "text", title) != nullptr) {
-                found = row;
-                return true;
-            }
-            return false;
-        });
-        return found;
-    }
-    void answerSheet(bool yes) {
-        QQuickItem* button = findItem(root_, yes ? u"confirmDone"_s : u"confirmCancel"_s);
-        ASSERT_NE(button, nullptr);
-        click(window_, button);
-        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
-    }
+    bool settled() { return branchSettled(root_, kSavedBranch); }
+    void askRemove(const QString& title) { e2e::askRemove(window_, title); }
+    void answerSheet(bool yes) { e2e::answerSheet(window_, yes); }
     QQuickItem* list() { return findItem(root_, u"storedSongsList"_s); }
     // The page at 1280, 700 and 420 wide, then dark, then in Urdu.
     void screenshots(const QString& name) {
@@ -199,13 +117,13 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
     {
         SCOPED_TRACE("the favourites page");
         ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; })) << "the favourites show no rows";
-        EXPECT_EQ(rowTitles(root_), (QStringList{u"Alpha first"_s, kTitle, u"Zulu <b>last</b>"_s}));
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 3; })) << "the favourites show no rows";
+        EXPECT_EQ(swipeRowTitles(root_), (QStringList{u"Alpha first"_s, kTitle, u"Zulu <b>last</b>"_s}));
         EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"3 Songs"_s));
         // A new favourite takes its sorted place.
         test::run(favourites.put(u"mmm"_s, json(R"({"videoId":"mmm","title":"Mike middle"})")));
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 4; }));
-        EXPECT_EQ(rowTitles(root_).at(1), u"Mike middle"_s);
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 4; }));
+        EXPECT_EQ(swipeRowTitles(root_).at(1), u"Mike middle"_s);
         ASSERT_NO_FATAL_FAILURE(screenshots(u"favourites"_s));
 
         // No keeps the row; Yes removes it, and the store keeps the removal.
@@ -216,7 +134,7 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         screenshot(window_, u"e2e-saved-favourites-confirm"_s);
         ASSERT_NO_FATAL_FAILURE(answerSheet(true));
         ASSERT_TRUE(test::runUntil([&] { return !favourites.containsKey(u"mmm"_s); }));
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 3; }));
 
         // The page goes while the sheet is open: a Yes removes nothing.
         ASSERT_NO_FATAL_FAILURE(askRemove(u"Alpha first"_s));
@@ -230,7 +148,7 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         // the song; Alt+Left goes back.
         {
             ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
-            ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
+            ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 3; }));
             QQuickItem* tile = nullptr;
             for (int tab = 0; tab < 12 && tile == nullptr; ++tab) {
                 QTest::keyClick(window_, Qt::Key_Tab);
@@ -247,7 +165,7 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
             QTest::keyClick(window_, Qt::Key_Escape);
             ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"confirmDone"_s) == nullptr; }, 3s));
             test::runUntil([] { return false; }, 300ms);
-            EXPECT_EQ(rowTitles(root_).count(title), 1);
+            EXPECT_EQ(swipeRowTitles(root_).count(title), 1);
             QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier);
             ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"favouritesPage"_s) == nullptr; }, 5s))
                 << "Alt+Left does not go back";
@@ -282,9 +200,9 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         older.emplace_back(u"undated"_s, json(R"({"videoId":"undated","title":"Undated"})"));
         test::run(history.putAll(std::move(older)));
         ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/history_page"_s));
-        ASSERT_TRUE(test::runUntil([&] { return !rowTitles(root_).isEmpty(); }));
-        EXPECT_EQ(rowTitles(root_).value(0), kTitle);
-        EXPECT_EQ(rowTitles(root_).value(1), u"Older 29"_s);
+        ASSERT_TRUE(test::runUntil([&] { return !swipeRowTitles(root_).isEmpty(); }));
+        EXPECT_EQ(swipeRowTitles(root_).value(0), kTitle);
+        EXPECT_EQ(swipeRowTitles(root_).value(1), u"Older 29"_s);
         ASSERT_NO_FATAL_FAILURE(screenshots(u"history"_s));
 
         // Scrolled down a little, a song played again moves to the top and
@@ -314,15 +232,15 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
                   u"Added to Playlist"_s);
         EXPECT_EQ(test::run(library.addToPlaylist(song, key)), u"Added to Playlist"_s);
         ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/playlist_details"_s, Map{{u"playlistkey"_s, key}}));
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 2; }));
-        EXPECT_EQ(rowTitles(root_), (QStringList{u"First stop"_s, kTitle}));
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 2; }));
+        EXPECT_EQ(swipeRowTitles(root_), (QStringList{u"First stop"_s, kTitle}));
         EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"2 Songs"_s));
         EXPECT_NE(findByProperty(root_, "text", u"Road trip"_s), nullptr) << "no title in the bar";
         // A song added while the page shows gets its row at the end.
         EXPECT_EQ(test::run(library.addToPlaylist(json(R"({"videoId":"p3","title":"Last stop"})").toMap(), key)),
                   u"Added to Playlist"_s);
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 3; }));
-        EXPECT_EQ(rowTitles(root_).at(2), u"Last stop"_s);
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 3; }));
+        EXPECT_EQ(swipeRowTitles(root_).at(2), u"Last stop"_s);
         ASSERT_NO_FATAL_FAILURE(screenshots(u"playlist"_s));
 
         ASSERT_NO_FATAL_FAILURE(askRemove(u"First stop"_s));
@@ -331,7 +249,7 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
             return app::BottomMessage::instance().showing() &&
                    app::BottomMessage::instance().text() == u"Removed from Playlist"_s;
         })) << "no message says the song went";
-        ASSERT_TRUE(test::runUntil([&] { return rowTitles(root_).size() == 2; }));
+        ASSERT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).size() == 2; }));
         EXPECT_EQ(library.getPlaylist(key)[u"songs"_s].toList().size(), 2);
 
         // The record goes: the page says so and keeps its way back.
@@ -346,25 +264,22 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         SCOPED_TRACE("twenty times open and closed");
         auto& library = app::sl().get<services::LibraryService>();
         const QString key = test::run(library.createPlaylistKey(u"Again"_s));
-        const bool favouritesWatched = favourites.watch().hasListener();
-        const bool historyWatched = history.watch().hasListener();
-        const bool libraryListened = library.hasListeners();
+        const std::map<std::string, std::size_t> before = listenerCounts();
         for (int i = 0; i < 20; ++i) {
             ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
             ASSERT_NE(findItem(root_, u"favouritesPage"_s), nullptr);
-            EXPECT_TRUE(favourites.watch().hasListener());
+            EXPECT_EQ(favourites.watch().listenerCount(), before.at("box FAVOURITES") + 1);
             back();
             ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/history_page"_s));
-            EXPECT_TRUE(history.watch().hasListener());
+            EXPECT_EQ(history.watch().listenerCount(), before.at("box SONG_HISTORY") + 1);
             back();
             ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/playlist_details"_s, Map{{u"playlistkey"_s, key}}));
-            EXPECT_TRUE(library.hasListeners());
+            EXPECT_EQ(library.listenerCount(), before.at("library") + 1);
             back();
         }
         ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"playlistDetailsPage"_s) == nullptr; }, 5s));
-        EXPECT_EQ(favourites.watch().hasListener(), favouritesWatched);
-        EXPECT_EQ(history.watch().hasListener(), historyWatched);
-        EXPECT_EQ(library.hasListeners(), libraryListened);
+        EXPECT_TRUE(test::runUntil([&] { return listenerCounts() == before; }, 3s));
+        EXPECT_EQ(listenerCounts(), before);
     }
 
     {

@@ -179,6 +179,35 @@ TEST(BoxListenable, TokensAndSubscription) {
     EXPECT_EQ(calls, 5);
 }
 
+// A listenable counts its own listeners (one callable added twice counts
+// twice); the box's stream counts one subscription per listenable that has
+// any, so a page that leaves without removing its listener shows there.
+TEST(BoxListenable, CountsItsListenersAndTheBoxItsSubscriptions) {
+    auto box = std::make_shared<test::FakeBox>();
+    auto first = BoxX::listenable(box);
+    auto second = BoxX::listenable(box, std::vector<Key>{"k"});
+    const auto callback = [] {};
+    const auto t1 = first->addListener(callback);
+    const auto t2 = first->addListener(callback);
+    EXPECT_EQ(first->listenerCount(), 2u);
+    EXPECT_EQ(box->watch().listenerCount(), 1u);
+    const auto t3 = second->addListener(callback);
+    EXPECT_EQ(second->listenerCount(), 1u);
+    EXPECT_EQ(box->watch().listenerCount(), 2u);
+    // Another listenable's token removes nothing here.
+    first->removeListener(t3);
+    EXPECT_EQ(first->listenerCount(), 2u);
+    first->removeListener(t1);
+    EXPECT_EQ(first->listenerCount(), 1u);
+    EXPECT_EQ(box->watch().listenerCount(), 2u);
+    first->removeListener(t2);
+    EXPECT_EQ(first->listenerCount(), 0u);
+    EXPECT_EQ(box->watch().listenerCount(), 1u);
+    // A listenable dropped with its listener still in place lets go of the box.
+    second.reset();
+    EXPECT_EQ(box->watch().listenerCount(), 0u);
+}
+
 TEST(BoxListenable, RemovalDuringAPass) {
     auto box = std::make_shared<test::FakeBox>();
     auto listenable = BoxX::listenable(box);

@@ -114,6 +114,30 @@ TEST(ChangeNotifier, ValueNotifierTellsOnlyChanges) {
     EXPECT_EQ(n.value(), 5);
 }
 
+// The count follows every way a listener comes and goes, removal in the
+// middle of a notification included; unknown and repeated removals change
+// nothing.
+TEST(ChangeNotifier, CountsTheListenersNotYetRemoved) {
+    ValueNotifier<int> notifier(0);
+    EXPECT_EQ(notifier.listenerCount(), 0u);
+    const ChangeNotifier::Token first = notifier.addListener([] {});
+    const ChangeNotifier::Token second = notifier.addListener([] {});
+    ChangeNotifier::Token third = 0;
+    third = notifier.addListener([&] { notifier.removeListener(third); });
+    EXPECT_EQ(notifier.listenerCount(), 3u);
+    notifier.removeListener(second);
+    notifier.removeListener(second);
+    notifier.removeListener(999);
+    EXPECT_EQ(notifier.listenerCount(), 2u);
+    std::size_t countWhileTold = 0;
+    notifier.addListener([&] { countWhileTold = notifier.listenerCount(); });
+    notifier.setValue(1);
+    EXPECT_EQ(countWhileTold, 2u) << "the listener that removed itself still counted";
+    notifier.removeListener(first);
+    EXPECT_EQ(notifier.listenerCount(), 1u);
+    EXPECT_TRUE(notifier.hasListeners());
+}
+
 TEST(Stream, DeliversLaterInOrderToSubscribersPresentWhenSent) {
     BroadcastStream<int> stream;
     std::vector<std::string> log;
@@ -193,6 +217,49 @@ TEST(Stream, ValueStreamKeepsAndReplaysThroughItsBase) {
     auto lateSub = plain.listen([&](int v) { late.push_back(v); });
     test::drainEvents();
     EXPECT_TRUE(late.empty());
+}
+
+// Only live subscriptions count: a cancelled, destroyed or moved-from one
+// does not, nor one taken after close(); a moved one counts once.
+TEST(Stream, CountsTheLiveSubscriptions) {
+    BroadcastStream<int> stream;
+    const BroadcastStream<int> handle = stream;
+    Subscription a = stream.listen([](int) {});
+    Subscription b = stream.listen([](int) {});
+    EXPECT_EQ(handle.listenerCount(), 2u);
+    Subscription moved = std::move(a);
+    EXPECT_EQ(stream.listenerCount(), 2u);
+    moved.cancel();
+    moved.cancel();
+    EXPECT_EQ(stream.listenerCount(), 1u);
+    {
+        Subscription scoped = stream.listen([](int) {});
+        EXPECT_EQ(stream.listenerCount(), 2u);
+    }
+    EXPECT_EQ(stream.listenerCount(), 1u);
+    // A subscriber that cancels itself while an event is delivered.
+    Subscription self;
+    self = stream.listen([&](int) { self.cancel(); });
+    stream.add(1);
+    EXPECT_EQ(stream.listenerCount(), 2u);
+    test::drainEvents();
+    EXPECT_EQ(stream.listenerCount(), 1u);
+    stream.close();
+    EXPECT_EQ(stream.listenerCount(), 0u);
+    Subscription late = stream.listen([](int) {});
+    EXPECT_EQ(stream.listenerCount(), 0u);
+    test::drainEvents();
+    // combineLatest holds one subscription on each source while its output lives.
+    ValueStream<int> left(1);
+    ValueStream<int> right(2);
+    {
+        auto sum = combineLatest(left, right, [](int x, int y) { return x + y; });
+        EXPECT_EQ(left.listenerCount(), 1u);
+        EXPECT_EQ(right.listenerCount(), 1u);
+        test::drainEvents();
+    }
+    EXPECT_EQ(left.listenerCount(), 0u);
+    EXPECT_EQ(right.listenerCount(), 0u);
 }
 
 TEST(Stream, CombineLatestWaitsForBothThenFollowsEither) {

@@ -3,8 +3,10 @@ import Tunora.Views
 
 // One song's artwork through the fall-back chain: the shown size, then the
 // medium and the low quality. The image last loaded stays on screen while
-// the next one loads, so a new song never flashes an empty box; after the
-// last address fails the placeholder (a music note) shows.
+// the next one loads, so a new song never flashes an empty box. Until a
+// first image is on screen (a host that holds its answer may never give
+// one) and after the last address fails, the placeholder (a music note)
+// shows.
 Item {
     id: root
     // The song's first thumbnail address.
@@ -36,8 +38,9 @@ Item {
         anchors.fill: parent
 
         Rectangle {
+            objectName: "thumbnailPlaceholder"
             anchors.fill: parent
-            visible: root.failed || root.chain.length === 0
+            visible: root.failed || root.chain.length === 0 || root.shown.length === 0
             radius: root.radius
             color: root.placeholderColor
             AdaptiveIcon {

@@ -58,6 +58,7 @@ BoxListenable::~BoxListenable() {
 const std::shared_ptr<WatchableBox>& BoxListenable::value() const { return state_->box; }
 const std::optional<BoxListenable::KeySet>& BoxListenable::keys() const { return state_->keys; }
 bool BoxListenable::hasListeners() const { return !state_->listeners.empty(); }
+std::size_t BoxListenable::listenerCount() const { return state_->listeners.size(); }
 bool BoxListenable::isSubscribed() const { return state_->subscribed; }
 
 BoxListenable::Token BoxListenable::addListener(Listener listener) {

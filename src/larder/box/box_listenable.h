@@ -19,6 +19,7 @@
 #include "larder/box/key.h"
 #include "larder/box/watchable_box.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     void removeListener(Token token);
 
     bool hasListeners() const;
+    // The listeners added through this listenable and not yet removed.
+    std::size_t listenerCount() const;
     bool isSubscribed() const;
 
 private:

@@ -11,6 +11,7 @@
 // ValueNotifier<T>: a ChangeNotifier holding a value that notifies when the
 // value changes (by operator!=).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ class ChangeNotifier {
     // Removing an unknown token does nothing.
     void removeListener(Token token);
     bool hasListeners() const { return !listeners_.empty(); }
+    // The listeners added and not yet removed.
+    std::size_t listenerCount() const { return listeners_.size(); }
 
     void notifyListeners();
 

@@ -20,6 +20,7 @@
 
 #include "platform/async/task.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,6 +135,8 @@ class BroadcastStream {
 
     bool isClosed() const { return state_->closed; }
     bool hasListener() const { return !state_->subscribers.empty(); }
+    // The subscriptions neither cancelled nor ended by close().
+    std::size_t listenerCount() const { return state_->subscribers.size(); }
 
   protected:
     struct Subscriber {

@@ -81,6 +81,8 @@ void TestKit::serveImage(const QString& path, int status) {
     }
 }
 
+void TestKit::holdImage(const QString& path) { server_.on("GET", path, {.delay = std::chrono::minutes(5)}); }
+
 QStringList TestKit::requestedPaths() const {
     QStringList paths;
     for (const auto& request : server_.requests()) {

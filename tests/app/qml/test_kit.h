@@ -44,6 +44,8 @@ class TestKit : public QObject {
     Q_INVOKABLE void setLibrary(const QString& json);
     // `path` answers a small PNG, or `status` with no body.
     Q_INVOKABLE void serveImage(const QString& path, int status = 200);
+    // `path` holds its answer while the kit lives.
+    Q_INVOKABLE void holdImage(const QString& path);
     // The interface language, as the "LANGUAGE" setting sets it ("en", "it", ...).
     Q_INVOKABLE void setLanguage(const QString& code);
 

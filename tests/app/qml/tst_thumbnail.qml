@@ -96,6 +96,21 @@ Item {
             }
         }
 
+        // A host that holds its answer: the placeholder shows while no
+        // image has come yet, and an image that loads covers it.
+        function test_placeholderWhileTheFirstImageIsHeld() {
+            kit.holdImage("/art/held=w60-h60")
+            const view = createTemporaryObject(thumbnail, root, { url: kit.base + "/art/held=w226-h226" })
+            tryVerify(() => kit.requestedPaths().indexOf("/art/held=w60-h60") >= 0, 5000)
+            verify(!view.failed)
+            compare(String(view.shown), "")
+            verify(findChild(view, "thumbnailPlaceholder").visible, "nothing shows while the image is held")
+            kit.serveImage("/art/ready=w60-h60", 200)
+            view.url = kit.base + "/art/ready=w226-h226"
+            tryVerify(() => String(view.shown).endsWith("ready=w60-h60"), 5000)
+            verify(!findChild(view, "thumbnailPlaceholder").visible)
+        }
+
         function test_noAddressShowsThePlaceholder() {
             const view = createTemporaryObject(thumbnail, root, { url: "" })
             compare(view.chain.length, 0)

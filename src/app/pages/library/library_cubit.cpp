@@ -93,18 +93,20 @@ QVariant LibraryCardModel::data(const QModelIndex& index, int role) const {
             return songsOf(record).isEmpty() ? u"placeholder"_s : u"mosaic"_s;
         case CoverRole: return fixed ? QString() : firstThumbnail(record).replace(u"w540-h225"_s, u"w512-h512"_s);
         case MosaicRole: {
-            QVariantList tiles;
+            // A song list's Value, as PlaylistThumbnail reads its songs (a
+            // plain list would reach it as a script array it cannot read).
+            List tiles;
             if (fixed || isPredefined(record)) {
-                return tiles;
+                return toVariant(Value(tiles));
             }
             const List songs = songsOf(record);
             for (qsizetype i = 0; i < songs.size() && i < 4; ++i) {
                 // In a song's own shape, as the mosaic reads songs.
-                const QVariantList thumbnails{QVariantMap{{u"url"_s, firstThumbnail(songs.at(i))}}};
-                tiles.append(QVariantMap{{u"videoId"_s, field(songs.at(i), u"videoId"_s).textOr()},
-                                         {u"thumbnails"_s, thumbnails}});
+                const List thumbnails{Map{{u"url"_s, firstThumbnail(songs.at(i))}}};
+                tiles.append(
+                    Map{{u"videoId"_s, field(songs.at(i), u"videoId"_s).textOr()}, {u"thumbnails"_s, thumbnails}});
             }
-            return tiles;
+            return toVariant(Value(tiles));
         }
         default: return {};
     }

@@ -74,8 +74,8 @@ class LibraryCardModel : public KeyedListModel {
         // icon: no picture to show).
         ImageRole,
         CoverRole,
-        // The first four songs of an own playlist for its mosaic, each
-        // {"videoId", "thumbnail"}.
+        // The first four songs of an own playlist for its mosaic, a list
+        // Value of {"videoId", "thumbnails": [{"url"}]}.
         MosaicRole,
     };
 

@@ -5,6 +5,7 @@
 #include "app/pages/library/library_cubit.h"
 
 #include "app/registry/service_locator.h"
+#include "app/views/library_rules.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
 #include "fake_actions.h"
@@ -140,7 +141,8 @@ TEST_P(LibraryCards, ShowWhatTheRecordHolds) {
     EXPECT_EQ(role(3, LibraryCardModel::CountRole), QVariant(row.count));
     EXPECT_EQ(role(3, LibraryCardModel::ImageRole).toString(), QString::fromUtf8(row.image));
     EXPECT_EQ(role(3, LibraryCardModel::CoverRole).toString(), QString::fromUtf8(row.cover));
-    EXPECT_EQ(role(3, LibraryCardModel::MosaicRole).toList().size(), row.mosaicTiles);
+    // As the card's mosaic reads them.
+    EXPECT_EQ(LibraryRules().mosaicSongs(role(3, LibraryCardModel::MosaicRole)).size(), row.mosaicTiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
