@@ -46,18 +46,6 @@ QStringList homeStack() {
 
 QQuickItem* focused(QQuickWindow* window) { return window->activeFocusItem(); }
 
-// Whether a shown item under `root` reads `text`.
-bool showsText(QQuickItem* root, const QString& text) {
-    if (root == nullptr || !root->isVisible()) {
-        return false;
-    }
-    if (root->property("text").toString() == text) {
-        return true;
-    }
-    const QList<QQuickItem*> children = root->childItems();
-    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return showsText(child, text); });
-}
-
 // The chip the keyboard's focus is on, or null.
 QQuickItem* focusedChip(QQuickWindow* window) {
     QQuickItem* item = focused(window);
@@ -96,15 +84,7 @@ class HomeMoreEndToEnd : public EndToEnd {
         app::StartupOptions o = options();
         o.chartsHost = charts.data.baseUrl().toString(QUrl::StripTrailingSlash);
         o.chartPagesHost = charts.pages.baseUrl().toString(QUrl::StripTrailingSlash);
-        program = test::run(app::startProgram(o), 60s);
-        QQuickWindow* window = app::programWindow(*program);
-        if (window == nullptr) {
-            ADD_FAILURE() << "the program shows no window";
-            return nullptr;
-        }
-        window->resize(1280, 800);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return window;
+        return startShown(program, std::move(o));
     }
     QByteArray fixture(const char* member) const { return homeFixture(member, music_.server.baseUrl()); }
     // The feed's requests' bodies, the context left out.

@@ -98,15 +98,7 @@ class HomeEndToEnd : public EndToEnd {
         o.dataFolder = home_.file(u"fresh"_s);
         o.chartsHost = charts.data.baseUrl().toString(QUrl::StripTrailingSlash);
         o.chartPagesHost = charts.pages.baseUrl().toString(QUrl::StripTrailingSlash);
-        program = test::run(app::startProgram(o), 60s);
-        QQuickWindow* window = app::programWindow(*program);
-        if (window == nullptr) {
-            ADD_FAILURE() << "the program shows no window";
-            return nullptr;
-        }
-        window->resize(1280, 800);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return window;
+        return startShown(program, std::move(o));
     }
     QByteArray fixture(const char* member) const { return homeFixture(member, music_.server.baseUrl()); }
     int asked(const QString& key) const { return int(browse.asked().count(key)); }

@@ -592,20 +592,7 @@ void EndToEnd::TearDown() {
     }
 }
 
-QQuickWindow* EndToEnd::startWindow(app::ProgramHandle& program) {
-    program = test::run(app::startProgram(options()), 60s);
-    QQuickWindow* window = app::programWindow(*program);
-    if (window == nullptr) {
-        ADD_FAILURE() << "the program shows no window";
-        return nullptr;
-    }
-    window->resize(1280, 800);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        ADD_FAILURE() << "the window is not shown";
-        return nullptr;
-    }
-    return window;
-}
+QQuickWindow* EndToEnd::startWindow(app::ProgramHandle& program) { return startShown(program, options()); }
 
 QQuickWindow* EndToEnd::startAndSearch(app::ProgramHandle& program) {
     QQuickWindow* window = startWindow(program);
@@ -672,16 +659,36 @@ QString sceneGraphShot(const QString& name) { return onSoftwareSceneGraph() ? na
 
 QRectF sceneRectOf(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
-QQuickWindow* startPlaying(app::ProgramHandle& program, const app::StartupOptions& options) {
-    program = test::run(app::startProgram(options), 60s);
+// Whether a shown item under `root` reads `text`.
+bool showsText(QQuickItem* root, const QString& text) {
+    if (root == nullptr || !root->isVisible()) {
+        return false;
+    }
+    if (root->property("text").toString() == text) {
+        return true;
+    }
+    const QList<QQuickItem*> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return showsText(child, text); });
+}
+
+QQuickWindow* startShown(app::ProgramHandle& program, app::StartupOptions options, int width) {
+    program = test::run(app::startProgram(std::move(options)), 60s);
     QQuickWindow* window = app::programWindow(*program);
     if (window == nullptr) {
         ADD_FAILURE() << "the program shows no window";
         return nullptr;
     }
-    window->resize(1280, 800);
+    window->resize(width, 800);
     if (!QTest::qWaitForWindowExposed(window)) {
         ADD_FAILURE() << "the window is not shown";
+        return nullptr;
+    }
+    return window;
+}
+
+QQuickWindow* startPlaying(app::ProgramHandle& program, const app::StartupOptions& options) {
+    QQuickWindow* window = startShown(program, options);
+    if (window == nullptr) {
         return nullptr;
     }
     if (!playFromSearch(window)) {

@@ -231,6 +231,11 @@ void chooseSceneGraph();
 QString sceneGraphShot(const QString& name);
 // The item's rectangle in window coordinates.
 QRectF sceneRectOf(const QQuickItem* item);
+// Whether a shown item under `root` (itself included) reads `text`.
+bool showsText(QQuickItem* root, const QString& text);
+// Starts the real program with `options` into `program` and shows its
+// window at `width` by 800; the window, or null with the test failed.
+QQuickWindow* startShown(app::ProgramHandle& program, app::StartupOptions options, int width = 1280);
 // Starts the real program with `options` into `program`, shows its window at
 // 1280 by 800 and plays the song found by search; the window, or null with
 // the test failed.

@@ -53,14 +53,10 @@ class SettingsShots : public EndToEnd {
         run.releaseFeed = releases.url(kFeed).toString();
         run.downloadPage = kDownload;
         run.urlOpener = opener;
-        program = test::run(app::startProgram(run), 60s);
-        window = app::programWindow(*program);
+        window = startShown(program, std::move(run), width);
         if (window == nullptr) {
-            ADD_FAILURE() << "the program shows no window";
             return nullptr;
         }
-        window->resize(width, 800);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         root = window->contentItem();
         setDarkTheme(true);
         app::Router::instance().go(u"/settings"_s);

@@ -317,18 +317,6 @@ TEST_F(EndToEnd, PersonalisedContentKeepsItsDialogUntilTheNewIdIsStored) {
     EXPECT_EQ(stackPaths(), onThePage);
 }
 
-// Whether a shown item under `root` reads `text`.
-bool showsText(QQuickItem* root, const QString& text) {
-    if (root == nullptr || !root->isVisible()) {
-        return false;
-    }
-    if (root->property("text").toString() == text) {
-        return true;
-    }
-    const QList<QQuickItem*> children = root->childItems();
-    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return showsText(child, text); });
-}
-
 // Moves the language list with the arrow key, one choice per press, until
 // it shows `name`; false when it never does.
 bool chooseLanguage(QQuickWindow* window, const QString& name, Qt::Key key) {

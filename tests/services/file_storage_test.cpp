@@ -511,7 +511,7 @@ TEST_F(FileStorageTest, ARestoreCorrectsTheSecretTheIdsAndTheDownloadsPaths) {
     EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h1"_s), json(R"({"videoId": "h1", "plays": 2})"));
     // A play count that is not a number would make every later play of the
     // song fail to be recorded: it counts as the one play the entry records.
-    for (const QString key : {u"h2"_s, u"h3"_s, u"h4"_s}) {
+    for (const QString& key : {u"h2"_s, u"h3"_s, u"h4"_s}) {
         EXPECT_EQ(box(u"SONG_HISTORY"_s).get(key)[u"plays"_s], Value(1)) << key.toStdString();
     }
     EXPECT_EQ(box(u"SONG_HISTORY"_s).get(u"h5"_s)[u"plays"_s], Value(2.0));
