@@ -213,13 +213,7 @@ void playlistPageFigures(bench::PageRig& rig, const std::shared_ptr<BrowseAnswer
     QQuickItem* list = e2e::findItem(page, u"browseContent"_s);
     test::runUntil([] { return false; }, 1s);
     std::printf("  song rows built: %d\n", bench::countItems(page, u"songTile"_s));
-    bench::printMemory("with the page shown");
-    const bench::FrameTimes stepped = bench::steppedFlick(rig.window(), list, 6000, 5);
-    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    test::runUntil([] { return false; }, 500ms);
-    const bench::FrameTimes animated = bench::animatedFlick(rig.window(), list, 8000);
-    bench::printFlick("flicked at 6000 px/s", stepped, animated);
-    bench::printMemory("after the flicks");
+    bench::measureFlicks(rig.window(), list);
     app::Router::instance().pop();
     test::runUntil([&] { return e2e::findItem(root, u"browsePage"_s) == nullptr; }, 5s);
 }

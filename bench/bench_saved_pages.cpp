@@ -111,13 +111,7 @@ void measure(bench::PageRig& rig, const char* name, const QString& pageName, con
     test::runUntil([] { return false; }, 1s);
     QQuickItem* list = e2e::findItem(page, listName);
     std::printf("  rows built: %d\n", bench::countItems(page, rowName));
-    bench::printMemory("with the page shown");
-    const bench::FrameTimes stepped = bench::steppedFlick(rig.window(), list, 6000, 5);
-    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    test::runUntil([] { return false; }, 500ms);
-    const bench::FrameTimes animated = bench::animatedFlick(rig.window(), list, 8000);
-    bench::printFlick("flicked at 6000 px/s", stepped, animated);
-    bench::printMemory("after the flicks");
+    bench::measureFlicks(rig.window(), list);
 }
 
 // The time to make the page's holder alone, apart from any page, over the

@@ -260,4 +260,14 @@ void printMemory(const char* when) {
                 double(residentKiB()) / 1024, double(heapInUseKiB()) / 1024);
 }
 
+void measureFlicks(QQuickWindow* window, QQuickItem* list) {
+    printMemory("with the page shown");
+    const FrameTimes stepped = steppedFlick(window, list, 6000, 5);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    test::runUntil([] { return false; }, 500ms);
+    const FrameTimes animated = animatedFlick(window, list, 8000);
+    printFlick("flicked at 6000 px/s", stepped, animated);
+    printMemory("after the flicks");
+}
+
 }  // namespace tunora::bench

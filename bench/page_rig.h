@@ -103,4 +103,8 @@ void printFlick(const char* what, const FrameTimes& stepped, const FrameTimes& a
 // Resident memory and the heap in use now, as one line.
 void printMemory(const char* when);
 
+// The memory with the page shown, a stepped and an animated flick of `list`
+// at 6000 and 8000 px/s (back at the top between them), and the memory after.
+void measureFlicks(QQuickWindow* window, QQuickItem* list);
+
 }  // namespace tunora::bench
