@@ -659,6 +659,12 @@ QString sceneGraphShot(const QString& name) { return onSoftwareSceneGraph() ? na
 
 QRectF sceneRectOf(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
+void resizeAndSettle(QQuickWindow* window, int width, int height) {
+    window->resize(width, height);
+    test::runUntil([&] { return window->width() == width && window->height() == height; }, 2s);
+    test::runUntil([] { return false; }, 300ms);
+}
+
 // Whether a shown item under `root` reads `text`.
 bool showsText(QQuickItem* root, const QString& text) {
     if (root == nullptr || !root->isVisible()) {

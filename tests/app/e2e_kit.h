@@ -231,6 +231,9 @@ void chooseSceneGraph();
 QString sceneGraphShot(const QString& name);
 // The item's rectangle in window coordinates.
 QRectF sceneRectOf(const QQuickItem* item);
+// Resizes the window, waits until it has that size and lets the layout and
+// the pictures settle for a moment.
+void resizeAndSettle(QQuickWindow* window, int width, int height = 800);
 // Whether a shown item under `root` (itself included) reads `text`.
 bool showsText(QQuickItem* root, const QString& text);
 // Starts the real program with `options` into `program` and shows its

@@ -142,11 +142,7 @@ class Lyrics : public EndToEnd {
 
     QQuickItem* root() const { return window_->contentItem(); }
     QQuickItem* item(const QString& name) const { return findItem(root(), name); }
-    void resize(int width, int height = 800) {
-        window_->resize(width, height);
-        test::runUntil([&] { return window_->width() == width && window_->height() == height; }, 2s);
-        test::runUntil([] { return false; }, 300ms);
-    }
+    void resize(int width, int height = 800) { resizeAndSettle(window_, width, height); }
     // Another song made current (not playable: only the lyrics matter).
     void changeSong(const QString& videoId, const QString& title) {
         auto& player = app::sl().get<services::MediaPlayer>();

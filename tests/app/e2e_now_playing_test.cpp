@@ -104,11 +104,7 @@ class NowPlaying : public EndToEnd {
     QQuickItem* root() const { return window_->contentItem(); }
     QQuickItem* item(const QString& name) const { return findItem(root(), name); }
     // Resizes the window and lets the layout and the pictures settle.
-    void resize(int width, int height = 800) {
-        window_->resize(width, height);
-        test::runUntil([&] { return window_->width() == width && window_->height() == height; }, 2s);
-        test::runUntil([] { return false; }, 300ms);
-    }
+    void resize(int width, int height = 800) { resizeAndSettle(window_, width, height); }
     // A property of the AppTheme singleton, read through a small QML object.
     QVariant themeValue(const char* name) const {
         QQmlEngine* engine = qmlEngine(window_);

@@ -75,11 +75,7 @@ class Queue : public EndToEnd {
         }
         return audio->mpvPlaylist() == expected;
     }
-    void resize(int width, int height = 800) {
-        window_->resize(width, height);
-        test::runUntil([&] { return window_->width() == width && window_->height() == height; }, 2s);
-        test::runUntil([] { return false; }, 300ms);
-    }
+    void resize(int width, int height = 800) { resizeAndSettle(window_, width, height); }
     void openDrawer() {
         QQuickItem* button = item(u"nowPlayingQueue"_s);
         ASSERT_NE(button, nullptr);
