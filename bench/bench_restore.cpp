@@ -15,6 +15,7 @@
 #include "download_records.h"
 #include "playback_rig.h"
 
+#include "app/pages/page_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "devuduv/devuduv.h"
@@ -26,6 +27,7 @@
 #include "services/storage/backup_document.h"
 #include "services/storage/file_storage.h"
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
@@ -182,6 +184,29 @@ int run(bench::PlaybackRig& rig, int songs) {
         return 1;
     }
 
+    // What the open page does while the records arrive: its holder's
+    // publishes and its list models' structural changes (one rebuild
+    // expected, not one per record).
+    QQuickItem* page = e2e::findItem(rig.root(), u"downloadsPage"_s);
+    struct PageCounts {
+        int publishes = 0;
+        int resets = 0;
+        int inserted = 0;
+    } pageCounts;
+    QObject pageContext;
+    if (auto* holder = page->findChild<app::PageCubit*>()) {
+        QObject::connect(holder, &app::PageCubit::published, &pageContext,
+                         [&] { ++pageCounts.publishes; });
+    }
+    for (QAbstractItemModel* model : page->findChildren<QAbstractItemModel*>()) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, &pageContext,
+                         [&] { ++pageCounts.resets; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &pageContext,
+                         [&](const QModelIndex&, int first, int last) {
+                             pageCounts.inserted += last - first + 1;
+                         });
+    }
+
     // File storage as start-up makes it, with a picker that picks the file.
     FakeShareInterface share;
     FakeFilePicker picker;
@@ -255,6 +280,10 @@ int run(bench::PlaybackRig& rig, int songs) {
         std::printf(" %.0f+%.0f", stall.at, stall.ms);
     }
     std::printf(" ms\n");
+    std::printf(
+        "the downloads page meanwhile: %d publishes of its holder, %d model resets, %d rows "
+        "inserted\n",
+        pageCounts.publishes, pageCounts.resets, pageCounts.inserted);
     std::printf("for comparison, the backup file read and parsed alone: %.1f ms\n", parseMs);
     std::printf(
         "peak resident memory: %ld MiB before, %ld MiB after (resident before %ld MiB, now %ld "
