@@ -9,7 +9,9 @@
 // Prints the time until the restore has ended and until the downloads page
 // shows the restored collections, the longest stall of the event loop (the
 // longest gap between the ticks of a 1 ms timer) and the process's peak
-// resident memory before and after.
+// resident memory before and after; then the same file restored again over
+// what the first restore left (every record replaces one of its key), with
+// its own longest stall.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_restore [SONGS, default 10000]
 #include "download_records.h"
@@ -290,6 +292,30 @@ int run(bench::PlaybackRig& rig, int songs) {
         "MiB; heap in use %ld -> %ld MiB)\n",
         peakBefore / 1024, kib("VmHWM") / 1024, residentBefore / 1024, kib("VmRSS") / 1024,
         heapBefore / 1024, bench::heapInUseKiB() / 1024);
+
+    // The same file restored again, over the records the first restore
+    // left: every record replaces one of the same key.
+    {
+        probe.start();
+        const auto again = bench::Clock::now();
+        bool restoredAgain = false;
+        try {
+            restoredAgain = test::run(storage.loadBackup(), 300s);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "the second restore failed: %s\n", error.what());
+        }
+        const double againMs = bench::millisBetween(again, bench::Clock::now());
+        test::runUntil([] { return false; }, 500ms);
+        probe.stop();
+        std::printf(
+            "the same file restored again over it: %s in %.1f ms, longest stall %.1f ms "
+            "(stalls over 50 ms:",
+            restoredAgain ? "restored" : "not restored", againMs, probe.longestMs());
+        for (const StallProbe::Stall& stall : probe.longStalls()) {
+            std::printf(" %.0f+%.0f", stall.at, stall.ms);
+        }
+        std::printf(" ms)\n");
+    }
 
     // For comparison, each of the restore's large writes alone, written
     // again in one putAll with one field changed: into a box no view
