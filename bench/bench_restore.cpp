@@ -9,12 +9,15 @@
 // Prints the time until the restore has ended and until the downloads page
 // shows the restored collections, the longest stall of the event loop (the
 // longest gap between the ticks of a 1 ms timer) and the process's peak
-// resident memory before and after.
+// resident memory before and after; then the same file restored again over
+// what the first restore left (every record replaces one of its key), with
+// its own longest stall.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_restore [SONGS, default 10000]
 #include "download_records.h"
 #include "playback_rig.h"
 
+#include "app/pages/page_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "devuduv/devuduv.h"
@@ -26,6 +29,7 @@
 #include "services/storage/backup_document.h"
 #include "services/storage/file_storage.h"
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
@@ -182,6 +186,29 @@ int run(bench::PlaybackRig& rig, int songs) {
         return 1;
     }
 
+    // What the open page does while the records arrive: its holder's
+    // publishes and its list models' structural changes (one rebuild
+    // expected, not one per record).
+    QQuickItem* page = e2e::findItem(rig.root(), u"downloadsPage"_s);
+    struct PageCounts {
+        int publishes = 0;
+        int resets = 0;
+        int inserted = 0;
+    } pageCounts;
+    QObject pageContext;
+    if (auto* holder = page->findChild<app::PageCubit*>()) {
+        QObject::connect(holder, &app::PageCubit::published, &pageContext,
+                         [&] { ++pageCounts.publishes; });
+    }
+    for (QAbstractItemModel* model : page->findChildren<QAbstractItemModel*>()) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, &pageContext,
+                         [&] { ++pageCounts.resets; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &pageContext,
+                         [&](const QModelIndex&, int first, int last) {
+                             pageCounts.inserted += last - first + 1;
+                         });
+    }
+
     // File storage as start-up makes it, with a picker that picks the file.
     FakeShareInterface share;
     FakeFilePicker picker;
@@ -255,12 +282,40 @@ int run(bench::PlaybackRig& rig, int songs) {
         std::printf(" %.0f+%.0f", stall.at, stall.ms);
     }
     std::printf(" ms\n");
+    std::printf(
+        "the downloads page meanwhile: %d publishes of its holder, %d model resets, %d rows "
+        "inserted\n",
+        pageCounts.publishes, pageCounts.resets, pageCounts.inserted);
     std::printf("for comparison, the backup file read and parsed alone: %.1f ms\n", parseMs);
     std::printf(
         "peak resident memory: %ld MiB before, %ld MiB after (resident before %ld MiB, now %ld "
         "MiB; heap in use %ld -> %ld MiB)\n",
         peakBefore / 1024, kib("VmHWM") / 1024, residentBefore / 1024, kib("VmRSS") / 1024,
         heapBefore / 1024, bench::heapInUseKiB() / 1024);
+
+    // The same file restored again, over the records the first restore
+    // left: every record replaces one of the same key.
+    {
+        probe.start();
+        const auto again = bench::Clock::now();
+        bool restoredAgain = false;
+        try {
+            restoredAgain = test::run(storage.loadBackup(), 300s);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "the second restore failed: %s\n", error.what());
+        }
+        const double againMs = bench::millisBetween(again, bench::Clock::now());
+        test::runUntil([] { return false; }, 500ms);
+        probe.stop();
+        std::printf(
+            "the same file restored again over it: %s in %.1f ms, longest stall %.1f ms "
+            "(stalls over 50 ms:",
+            restoredAgain ? "restored" : "not restored", againMs, probe.longestMs());
+        for (const StallProbe::Stall& stall : probe.longStalls()) {
+            std::printf(" %.0f+%.0f", stall.at, stall.ms);
+        }
+        std::printf(" ms)\n");
+    }
 
     // For comparison, each of the restore's large writes alone, written
     // again in one putAll with one field changed: into a box no view

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tunora {
 namespace {
 
@@ -303,6 +305,42 @@ TEST(Json, PartsOfAParsedAnswerStayUsableAndChangeableAfterIt) {
     kept[0]["y"].toList().append(2.5);
     EXPECT_EQ(writeJson(kept), QByteArray(R"([{"x":0,"y":[true,"s",2.5],"z":9},{"x":2},{"x":3}])"));
     EXPECT_EQ(writeJson(again), QByteArray(R"({"z":[1,2,3]})"));
+}
+
+TEST(Json, DocumentsParsedOnTwoThreadsAtOnceReadBackWhole) {
+    // Two documents of different sizes, so a buffer or parser the threads
+    // shared would hand one of them the other's bytes.
+    const auto document = [](const QString& tag, int records) {
+        Map map;
+        for (int i = 0; i < records; ++i) {
+            map.insert(tag + QString::number(i),
+                       Map{{QStringLiteral("title"), tag.repeated(1 + i % 7)},
+                           {QStringLiteral("n"), i},
+                           {QStringLiteral("list"), List{1.5, i, tag}}});
+        }
+        return Value(map);
+    };
+    const Value small = document(QStringLiteral("s"), 300);
+    const Value large = document(QStringLiteral("large"), 3000);
+    const QByteArray smallText = writeJson(small);
+    const QByteArray largeText = writeJson(large);
+    constexpr int kRounds = 40;
+    const auto parseAll = [](const QByteArray& text, const Value& expected) {
+        int whole = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                whole += parseJson(QByteArrayView(text)) == expected ? 1 : 0;
+            } catch (const JsonError&) {
+            }
+        }
+        return whole;
+    };
+    int largeWhole = 0;
+    std::thread worker([&] { largeWhole = parseAll(largeText, large); });
+    const int smallWhole = parseAll(smallText, small);
+    worker.join();
+    EXPECT_EQ(smallWhole, kRounds);
+    EXPECT_EQ(largeWhole, kRounds);
 }
 
 }  // namespace

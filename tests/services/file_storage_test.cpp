@@ -542,5 +542,85 @@ TEST_F(FileStorageTest, ARestoreReportsAFailedWrite) {
     favourites_ = run(larder::Larder().openBox(u"FAVOURITES"_s));
 }
 
+// The picked file is read and checked off the window's thread; the restore
+// goes on on the window's thread once the check has ended. When the storage
+// goes meanwhile, or the caller no longer wants the restore, it ends there
+// without a write, and the check's end arriving later touches nothing.
+TEST_F(FileStorageTest, ARestoreEndsWithoutAWriteWhenItsCheckIsNoLongerWanted) {
+    run(settingsBox().put(u"LANGUAGE"_s, u"fr"_s));
+    run(favouritesBox().put(u"f0"_s, json(R"({"videoId": "f0"})")));
+    const Value before = everything();
+    const QByteArray good = R"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "de"},
+        "favourites": {"f1": {"title": "F"}}, "downloads": {"d1": {"status": "DELETED"}}}})";
+    const QByteArray bad = R"({"name": "Tunora", "data": {"settings": {"LANGUAGE": "de"},
+        "favourites": {"f1": 5}}})";
+    enum class Ends { Restored, NotWanted, StorageGone, Refused };
+    struct Case {
+        const char* name;
+        QByteArray backup;
+        bool wanted;
+        bool storageGoes;
+        Ends ends;
+    };
+    const Case cases[] = {
+        {"wanted", good, true, false, Ends::Restored},
+        {"no longer wanted", good, false, false, Ends::NotWanted},
+        {"the storage goes", good, true, true, Ends::StorageGone},
+        {"the storage goes, the backup bad", bad, true, true, Ends::StorageGone},
+        {"no longer wanted, the backup bad", bad, false, false, Ends::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickFile(u"picked.json"_s, c.backup);
+        int asked = 0;
+        // Runs up to the check's end: the picker answers at once.
+        Task<bool> restoring = storage->loadBackup([&] {
+            ++asked;
+            return c.wanted;
+        });
+        if (c.storageGoes) {
+            storage.reset();
+        }
+        switch (c.ends) {
+            case Ends::Restored: EXPECT_TRUE(run(std::move(restoring))); break;
+            case Ends::NotWanted: EXPECT_FALSE(run(std::move(restoring))); break;
+            case Ends::StorageGone:
+                EXPECT_THROW(run(std::move(restoring)), FileStorageError);
+                break;
+            case Ends::Refused: EXPECT_THROW(run(std::move(restoring)), BackupError); break;
+        }
+        tunora::test::drainEvents();
+        EXPECT_EQ(asked, c.ends == Ends::Restored || c.ends == Ends::NotWanted ? 1 : 0);
+        if (c.ends == Ends::Restored) {
+            EXPECT_EQ(settingsBox().get(u"LANGUAGE"_s), Value(u"de"_s));
+            EXPECT_EQ(favouritesBox().get(u"f1"_s), json(R"({"title": "F", "videoId": "f1"})"));
+            EXPECT_EQ(downloadsBox().length(), 1);
+            run(favouritesBox().remove(u"f1"_s));
+            run(downloadsBox().remove(u"d1"_s));
+            run(settingsBox().put(u"LANGUAGE"_s, u"fr"_s));
+        }
+        EXPECT_EQ(everything(), before);
+        if (!storage) {
+            storage = std::make_unique<FileStorage>(
+                share, picker, BackupTargets{settings.get(), library.get(), client.get()});
+        }
+    }
+}
+
+// Two restores at once each check their own file and answer for it.
+TEST_F(FileStorageTest, RestoresStartedTogetherEachAnswerForTheirOwnFile) {
+    pickFile(u"first.json"_s, R"({"name": "Tunora", "data": {"favourites": {"f1": {}}}})");
+    Task<bool> first = storage->loadBackup();
+    pickFile(u"second.json"_s, R"({"name": "Tunora", "data": {"favourites": [1]}})");
+    Task<bool> second = storage->loadBackup();
+    pickFile(u"third.json"_s, R"({"name": "Other", "data": {"favourites": {"f3": {}}}})");
+    Task<bool> third = storage->loadBackup();
+    EXPECT_THROW(run(std::move(second)), BackupError);
+    EXPECT_FALSE(run(std::move(third)));
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_EQ(favouritesBox().length(), 1);
+    EXPECT_TRUE(favouritesBox().containsKey(u"f1"_s));
+}
+
 }  // namespace
 }  // namespace tunora::services

@@ -41,9 +41,10 @@ namespace tunora {
 namespace {
 
 simdjson::dom::parser& sharedParser() {
-    // Reused so its buffers are allocated once; the event loop is the only
-    // caller.
-    static simdjson::dom::parser parser(/*max_capacity=*/simdjson::SIMDJSON_MAXSIZE_BYTES);
+    // Reused so its buffers are allocated once per thread: the event loop's
+    // stays between parses, a worker's goes with its thread.
+    static thread_local simdjson::dom::parser parser(
+        /*max_capacity=*/simdjson::SIMDJSON_MAXSIZE_BYTES);
     return parser;
 }
 
@@ -577,9 +578,9 @@ class Reader {
 Value parseJson(QByteArrayView utf8) {
     simdjson::dom::parser& parser = sharedParser();
     // simdjson reads up to SIMDJSON_PADDING bytes past the end; the input is
-    // copied into a padded buffer kept between parses so large answers do not
-    // map fresh pages each time.
-    static std::vector<char> padded;
+    // copied into a padded buffer kept between parses (one per thread, as
+    // the parser) so large answers do not map fresh pages each time.
+    static thread_local std::vector<char> padded;
     const std::size_t n = std::size_t(utf8.size());
     if (padded.size() < n + simdjson::SIMDJSON_PADDING) {
         padded.resize(n + simdjson::SIMDJSON_PADDING);

@@ -17,10 +17,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <coroutine>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,11 +156,12 @@ Map restoredHistory(const Map& records) {
 // A download record as a restore stores it. No transfer of this run belongs
 // to a record from a backup, so it is neither running nor waiting; its
 // "path" is outside text and stays only while it keeps the song-file rule.
-Map restoredDownload(const QString& videoId, const Map& record) {
+Map restoredDownload(const QString& videoId, const Map& record, const QString& canonicalMusic) {
     const QString status = record.value(u"status"_s).textOr();
     Map restored = underItsVideoId(videoId, record);
     const Value& path = record.value(u"path"_s);
-    const bool file = path.isText() && FileStorage::songFile(path.toText()).has_value();
+    const bool file =
+        path.isText() && FileStorage::songFileIn(path.toText(), canonicalMusic).has_value();
     if (!file) {
         restored.remove(u"path"_s);
     }
@@ -168,28 +172,150 @@ Map restoredDownload(const QString& videoId, const Map& record) {
     return restored;
 }
 
-Map restoredDownloads(const Map& records) {
+Map restoredDownloads(const Map& records, const QString& canonicalMusic) {
     Map restored = Map::withCapacity(records.size());
     for (const Map::Entry& entry : records) {
-        restored.insert(entry.first, restoredDownload(entry.first, entry.second.toMap()));
+        restored.insert(entry.first,
+                        restoredDownload(entry.first, entry.second.toMap(), canonicalMusic));
     }
     return restored;
 }
 
-// Starts the put of `entries` into the box, in order, as one batch without
-// waiting: one append and one pass of the box's listeners, however many
-// records a backup holds.
-void startPuts(const QString& boxName, const Map& entries, std::vector<Task<>>& started) {
-    const std::shared_ptr<larder::Box> box = larder::Larder().box(boxName);
+// A picked backup as the restore writes it: accepted or not, and then its
+// parts, every check passed and every correction made.
+struct CheckedBackup {
+    bool accepted = false;
+    BackupDocument::Restore parts;
+};
+
+// Reads, parses, checks and corrects the backup at `path`. Runs on a worker
+// thread: it touches nothing but the file, the music folder's entries and
+// the values it makes. Once `abandoned` is set it stops at the next step;
+// its answer is dropped then.
+CheckedBackup checkBackup(const QString& path, const QString& musicFolder,
+                          const std::atomic<bool>& abandoned) {
+    CheckedBackup checked;
+    Map document;
+    {
+        const QByteArray bytes = readBackupFile(path, FileStorage::kMaxBackupBytes);
+        if (abandoned) {
+            return checked;
+        }
+        const Value parsed = parseJson(QByteArrayView(bytes));
+        if (!parsed.isMap()) {
+            throw BackupError(u"The backup is not a JSON object"_s);
+        }
+        document = parsed.toMap();
+    }
+    if (abandoned || !BackupDocument::accepts(document)) {
+        return checked;
+    }
+    BackupDocument::Restore parts = BackupDocument::restoreParts(document);
+    document = Map();
+    if (parts.favourites) {
+        parts.favourites = underTheirVideoIds(*parts.favourites);
+    }
+    if (parts.songHistory) {
+        parts.songHistory = restoredHistory(*parts.songHistory);
+    }
+    if (parts.downloads) {
+        parts.downloads =
+            restoredDownloads(*parts.downloads, QFileInfo(musicFolder).canonicalFilePath());
+    }
+    checked.accepted = true;
+    checked.parts = std::move(parts);
+    return checked;
+}
+
+// Puts `entries` into the part's box, in order, as one batch: one append
+// and one pass of the box's listeners, however many records a backup holds.
+Task<> putPart(BackupPart part, const Map& entries) {
+    const std::shared_ptr<larder::Box> box = larder::Larder().box(BackupDocument::boxName(part));
     larder::BoxEntries batch;
     batch.reserve(static_cast<std::size_t>(entries.size()));
     for (const Map::Entry& entry : entries) {
         batch.emplace_back(entry.first, entry.second);
     }
-    started.push_back(box->putAll(std::move(batch)));
+    return box->putAll(std::move(batch));
 }
 
 }  // namespace
+
+// One picked backup checked on a worker thread of its own.
+//
+// The worker writes `checked` or `failure`, then posts end() to the window's
+// thread; every other member belongs to the window's thread, which reads
+// the worker's answer only after joining it. `abandoned` is the one field
+// both threads touch while the worker runs.
+//
+// The state is held by the storage's list until the restore has taken the
+// answer (or the storage has gone), and by the posted end() until it runs:
+// the worker never holds the last reference, so the thread is always joined
+// on the window's thread.
+struct FileStorage::BackupCheck {
+    std::atomic<bool> abandoned{false};
+    std::optional<CheckedBackup> checked;
+    std::exception_ptr failure;
+
+    std::thread worker;
+    std::coroutine_handle<> waiter;
+    bool ended = false;
+
+    BackupCheck() = default;
+    BackupCheck(const BackupCheck&) = delete;
+    BackupCheck& operator=(const BackupCheck&) = delete;
+    ~BackupCheck() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    static void start(const std::shared_ptr<BackupCheck>& check, QString path,
+                      QString musicFolder) {
+        check->worker = std::thread(
+            [check, path = std::move(path), musicFolder = std::move(musicFolder)]() noexcept {
+                try {
+                    check->checked = checkBackup(path, musicFolder, check->abandoned);
+                } catch (...) {
+                    check->failure = std::current_exception();
+                }
+                try {
+                    postToLoop([check] { check->end(); });
+                } catch (...) {
+                    // No event loop: nobody is left to wait for the answer.
+                }
+            });
+    }
+
+    // Window's thread: joins the worker and resumes the restore waiting for
+    // it. Once only; the storage's destructor may have ended it first.
+    void end() {
+        if (ended) {
+            return;
+        }
+        ended = true;
+        if (worker.joinable()) {
+            worker.join();
+        }
+        if (const std::coroutine_handle<> resumed = std::exchange(waiter, {})) {
+            resumed.resume();
+        }
+    }
+
+    // What the restore awaits: the end of the check.
+    struct Ended {
+        std::shared_ptr<BackupCheck> check;
+        bool await_ready() const noexcept { return check->ended; }
+        void await_suspend(std::coroutine_handle<> resumed) noexcept { check->waiter = resumed; }
+        void await_resume() const noexcept {}
+        // A restore destroyed while it waits is never resumed.
+        ~Ended() {
+            if (check && !check->ended) {
+                check->waiter = {};
+            }
+        }
+    };
+};
 
 StoragePaths StoragePaths::under(const QString& downloadsFolder) {
     const QString base = QDir(downloadsFolder).filePath(u"Tunora"_s);
@@ -223,6 +349,18 @@ FileStorage::FileStorage(ShareInterface& share, FilePicker& picker, BackupTarget
     if (!gInitialised) {
         throw ProgramError(
             u"file Storage is Not Initialised. try calling `await FileStorage.initialise()`"_s);
+    }
+}
+
+FileStorage::~FileStorage() {
+    // A restore still waiting for its check resumes now, sees the storage
+    // gone and fails without touching it.
+    const std::vector<std::shared_ptr<BackupCheck>> checks = std::move(checks_);
+    for (const std::shared_ptr<BackupCheck>& check : checks) {
+        check->abandoned = true;
+    }
+    for (const std::shared_ptr<BackupCheck>& check : checks) {
+        check->end();
     }
 }
 
@@ -269,9 +407,15 @@ std::optional<QString> FileStorage::songFile(const QString& path) {
     if (!gInitialised || path.isEmpty()) {
         return std::nullopt;
     }
+    return songFileIn(path, QFileInfo(gPaths.musicPath).canonicalFilePath());
+}
+
+std::optional<QString> FileStorage::songFileIn(const QString& path, const QString& canonicalMusic) {
+    if (path.isEmpty() || canonicalMusic.isEmpty()) {
+        return std::nullopt;
+    }
     const QString resolved = QFileInfo(path).canonicalFilePath();
-    const QString folder = QFileInfo(gPaths.musicPath).canonicalFilePath();
-    if (resolved.isEmpty() || folder.isEmpty() || !resolved.startsWith(folder + u'/') ||
+    if (resolved.isEmpty() || !resolved.startsWith(canonicalMusic + u'/') ||
         !QFileInfo(resolved).isFile()) {
         return std::nullopt;
     }
@@ -320,7 +464,7 @@ Task<QString> FileStorage::shareBackUp(Map document) const {
     co_return co_await std::move(shared);
 }
 
-Task<bool> FileStorage::loadBackup() const {
+Task<bool> FileStorage::loadBackup(std::function<bool()> stillWanted) const {
     if (!co_await requestPermissions()) {
         co_return false;
     }
@@ -329,73 +473,60 @@ Task<bool> FileStorage::loadBackup() const {
     if (!picked) {
         co_return false;
     }
-    const Value document = parseJson(QByteArrayView(readBackupFile(*picked, kMaxBackupBytes)));
-    if (!document.isMap()) {
-        throw BackupError(u"The backup is not a JSON object"_s);
+    const auto check = std::make_shared<BackupCheck>();
+    checks_.push_back(check);
+    BackupCheck::start(check, *picked, storagePaths_.musicPath);
+    BackupCheck::Ended ended{check};
+    co_await ended;
+    if (check->abandoned) {
+        // The storage has gone: nothing of it may be touched.
+        throw FileStorageError(u"File storage closed while the backup was being read"_s);
     }
-    Task<bool> restoring = restore(document.toMap());
+    std::erase(checks_, check);
+    if (check->failure) {
+        std::rethrow_exception(check->failure);
+    }
+    if (!check->checked->accepted || (stillWanted && !stillWanted())) {
+        co_return false;
+    }
+    Task<bool> restoring = restore(std::move(check->checked->parts));
     co_return co_await std::move(restoring);
 }
 
-Task<bool> FileStorage::restore(Map document) const {
-    if (!BackupDocument::accepts(document)) {
-        co_return false;
-    }
-    // Every part is checked before the first write.
-    BackupDocument::Restore parts = BackupDocument::restoreParts(document);
-    if (parts.favourites) {
-        parts.favourites = underTheirVideoIds(*parts.favourites);
-    }
-    if (parts.songHistory) {
-        parts.songHistory = restoredHistory(*parts.songHistory);
-    }
-    if (parts.downloads) {
-        parts.downloads = restoredDownloads(*parts.downloads);
-    }
+Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
+    // Every part was checked before the first write.
     if ((parts.settings && (!targets_.settings || !targets_.client)) ||
         (parts.playlists && !targets_.library)) {
         throw ProgramError(u"FileStorage was made without the services a restore writes through"_s);
     }
 
-    // The box puts start in document order and are awaited together at the
-    // end, so the answer comes once everything is stored.
-    std::vector<Task<>> started;
-    std::exception_ptr failure;
-    try {
-        if (parts.settings) {
-            Task<> settings = targets_.settings->setSettings(*parts.settings);
-            co_await std::move(settings);
-            Task<> headers = targets_.client->refreshHeaders();
-            co_await std::move(headers);
-        }
-        if (parts.favourites) {
-            startPuts(BackupDocument::boxName(BackupPart::Favourites), *parts.favourites, started);
-        }
-        if (parts.playlists) {
-            Task<> playlists = targets_.library->setPlaylists(*parts.playlists);
-            co_await std::move(playlists);
-        }
-        if (parts.songHistory) {
-            startPuts(BackupDocument::boxName(BackupPart::SongHistory), *parts.songHistory,
-                      started);
-        }
-        if (parts.downloads) {
-            startPuts(BackupDocument::boxName(BackupPart::Downloads), *parts.downloads, started);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    // The parts are written in document order, each box's part as one
+    // batch that lands whole, and each awaited before the next starts: the
+    // loop turns between the batches (a batch of thousands of records holds
+    // it for a while, and the boxes' followers rebuild after each), and the
+    // first failure ends the restore. The answer comes once every write is
+    // in the files.
+    if (parts.settings) {
+        Task<> settings = targets_.settings->setSettings(*parts.settings);
+        co_await std::move(settings);
+        Task<> headers = targets_.client->refreshHeaders();
+        co_await std::move(headers);
     }
-    for (Task<>& put : started) {
-        try {
-            co_await std::move(put);
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
+    if (parts.favourites) {
+        Task<> put = putPart(BackupPart::Favourites, *parts.favourites);
+        co_await std::move(put);
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (parts.playlists) {
+        Task<> playlists = targets_.library->setPlaylists(*parts.playlists);
+        co_await std::move(playlists);
+    }
+    if (parts.songHistory) {
+        Task<> put = putPart(BackupPart::SongHistory, *parts.songHistory);
+        co_await std::move(put);
+    }
+    if (parts.downloads) {
+        Task<> put = putPart(BackupPart::Downloads, *parts.downloads);
+        co_await std::move(put);
     }
     co_return true;
 }

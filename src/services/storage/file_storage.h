@@ -20,8 +20,16 @@
 // saveBackUp() throws FileStorageError, the JSON writer's JsonError or the
 // share interface's ShareError. loadBackup() throws FileSystemError,
 // JsonError or BackupError for a file it cannot read or restore, before
-// anything is written, and the first failed write of the restore (after
-// every write it started has ended).
+// anything is written, FileStorageError when the storage goes while the
+// file is checked (nothing is written then either), and the first failed
+// write of the restore (after every write it started has ended).
+//
+// Threads: everything runs on the window's thread but the reading, parsing
+// and checking of a picked backup, which runs on a worker thread of its own
+// (it can take a large part of a second). The worker touches only the file
+// and the values it makes, which it hands back whole; the boxes are written
+// on the window's thread. The storage's destructor waits for a worker still
+// running.
 
 #include "platform/async/task.h"
 #include "platform/core/error.h"
@@ -34,7 +42,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tunora::devuduv {
 class YTClient;
@@ -87,6 +97,11 @@ class FileStorage {
     // The share interface and the file picker must outlive the storage.
     FileStorage(ShareInterface& share, FilePicker& picker, BackupTargets targets,
                 Options options = {});
+    // A restore whose backup is still being checked fails with
+    // FileStorageError, at once, and touches nothing of the storage after.
+    ~FileStorage();
+    FileStorage(const FileStorage&) = delete;
+    FileStorage& operator=(const FileStorage&) = delete;
 
     const StoragePaths& storagePaths() const { return storagePaths_; }
 
@@ -121,7 +136,12 @@ class FileStorage {
     // songFile() (a "DOWNLOADED" one without it becomes "DELETED"); a
     // favourite, a history entry and a download name the video id they are
     // stored under.
-    Task<bool> loadBackup() const;
+    //
+    // The file is read, parsed and checked off the window's thread; then
+    // `stillWanted` (when given) is asked once, on the window's thread, and
+    // a false answer ends the restore with false before anything is
+    // written. From the first write on, the restore runs to its end.
+    Task<bool> loadBackup(std::function<bool()> stillWanted = {}) const;
 
     // The one rule for a song's file, kept by playing, checking, deleting
     // and restoring alike: with links and ".." resolved, `path` must name a
@@ -129,6 +149,10 @@ class FileStorage {
     // nothing (no file there, or a path outside the rule: a record restored
     // from a backup can name any path). Nothing before initialise().
     static std::optional<QString> songFile(const QString& path);
+    // The same rule against the music folder's canonical path (nothing
+    // when it is empty); reads no state of the storage, so any thread may
+    // call it.
+    static std::optional<QString> songFileIn(const QString& path, const QString& canonicalMusic);
 
     // Deletes the file at `path` when it keeps the rule of songFile();
     // anything else stays, with a warning. Whether it deleted the file.
@@ -138,14 +162,20 @@ class FileStorage {
     static QString getDirectory(const QString& path);
 
   private:
+    // One picked backup read and checked on a worker thread (the .cpp).
+    struct BackupCheck;
+
     QString backupFileName() const;
-    Task<bool> restore(Map document) const;
+    Task<bool> restore(BackupDocument::Restore parts) const;
 
     ShareInterface& share_;
     FilePicker& picker_;
     BackupTargets targets_;
     Options options_;
     const StoragePaths& storagePaths_;
+    // The checks running, kept so the destructor can end them. Window's
+    // thread only.
+    mutable std::vector<std::shared_ptr<BackupCheck>> checks_;
 };
 
 }  // namespace tunora::services

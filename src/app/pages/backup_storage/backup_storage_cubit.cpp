@@ -7,6 +7,8 @@
 #include "services/storage/file_storage.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -147,13 +149,21 @@ Task<> BackupStorageCubit::restoreTask() {
     restoring_ = true;
     Q_EMIT restoringChanged();
     bool restored = false;
+    std::optional<QString> failure;
     try {
-        restored = co_await storage_->loadBackup();
+        // A page that has gone by the time the file is checked wants
+        // nothing written.
+        std::function<bool()> stillWanted = [ticket] { return ticket.open(); };
+        Task<bool> loading = storage_->loadBackup(std::move(stillWanted));
+        restored = co_await std::move(loading);
     } catch (const std::exception& error) {
-        logFailure("restoring a backup", describe(error));
+        failure = describe(error);
     }
     if (!ticket.open()) {
         co_return;
+    }
+    if (failure) {
+        logFailure("restoring a backup", *failure);
     }
     restoring_ = false;
     Q_EMIT restoringChanged();

@@ -22,7 +22,8 @@
 //   a part may be restored already): RestoreFailure;
 // - a restore asked for while one runs is ignored: the one file dialog and
 //   the one restore at a time.
-// Nothing publishes once the holder is closed.
+// Nothing publishes once the holder is closed, and a restore whose page has
+// gone before its file was checked writes nothing.
 
 #include "app/pages/page_cubit.h"
 

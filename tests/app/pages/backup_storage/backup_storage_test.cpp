@@ -250,6 +250,66 @@ TEST_F(Backup, ARestoreAskedForWhileOneRunsIsIgnored) {
     EXPECT_EQ(box(u"FAVOURITES"_s).get(u"v1"_s)[u"a"_s], Value(1));
 }
 
+// The picked file is checked off the window's thread. A page closed or
+// destroyed meanwhile hears nothing, and nothing of the backup is written;
+// a bad backup's failure then touches no holder either.
+TEST_F(Backup, ARestoreWhosePageGoesWhileTheFileIsCheckedWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool destroyed;
+    };
+    const char* good = R"({"name": "Tunora", "data": {"favourites": {"v1": {"a": 1}}}})";
+    const char* bad = R"({"name": "Tunora", "data": {"favourites": [1]}})";
+    const Case cases[] = {
+        {"closed", good, false},
+        {"destroyed", good, true},
+        {"closed, the backup bad", bad, false},
+        {"destroyed, the backup bad", bad, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker_.pick = writeFile(u"picked.json"_s, QByteArray(c.file));
+        auto holder = std::make_unique<BackupStorageCubit>();
+        QSignalSpy published(holder.get(), &PageCubit::published);
+        // Runs up to the check: the picker answers at once.
+        Task<> restoring = holder->restoreTask();
+        EXPECT_TRUE(holder->restoring());
+        if (c.destroyed) {
+            holder.reset();
+        } else {
+            holder->close();
+        }
+        test::run(std::move(restoring));
+        test::drainEvents();
+        EXPECT_EQ(published.size(), 0);
+        EXPECT_EQ(box(u"FAVOURITES"_s).length(), 0);
+    }
+    // The storage restores for the next page as before.
+    picker_.pick = writeFile(u"picked.json"_s, QByteArray(good));
+    BackupStorageCubit holder;
+    test::run(holder.restoreTask());
+    EXPECT_EQ(holder.result(), Result::RestoreSuccess);
+    EXPECT_EQ(box(u"FAVOURITES"_s).get(u"v1"_s)[u"a"_s], Value(1));
+}
+
+// The program's file storage going while a page's restore checks its file:
+// the restore fails and is reported, and nothing is written.
+TEST_F(Backup, ARestoreWhoseStorageGoesWhileTheFileIsCheckedFails) {
+    picker_.pick = writeFile(u"picked.json"_s, R"({"name": "Tunora", "data": {"favourites": {"v1": {}}}})");
+    BackupStorageCubit holder;
+    QSignalSpy published(&holder, &PageCubit::published);
+    Task<> restoring = holder.restoreTask();
+    sl().clear();
+    storage_.reset();
+    test::run(std::move(restoring));
+    test::drainEvents();
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(holder.result(), Result::RestoreFailure);
+    EXPECT_FALSE(holder.restoring());
+    EXPECT_EQ(box(u"FAVOURITES"_s).length(), 0);
+}
+
 TEST_F(Backup, TheAppFolderIsFollowedUntilThePageGoes) {
     BackupStorageCubit holder;
     EXPECT_EQ(holder.appFolder(), storage_->storagePaths().basePath);
