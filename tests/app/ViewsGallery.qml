@@ -14,12 +14,9 @@ ApplicationWindow {
     LayoutMirroring.enabled: S.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    ListView {
+    SectionPageView {
         anchors.fill: parent
-        model: window.sections
-        delegate: SectionItem {
-            sectionModel: window.sections
-        }
+        sectionModel: window.sections
     }
 
     ModalHost {

@@ -21,7 +21,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QWheelEvent>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -55,16 +54,6 @@ QQuickItem* itemAt(QQuickItem* view, int index) {
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     return item;
-}
-
-// A turn of the wheel (or a touchpad's scroll) over the item, `dy` pixels
-// (positive: towards the top).
-void wheel(QQuickWindow* window, QQuickItem* over, int dy, bool touchpad) {
-    const QPointF at = centreOf(over);
-    QWheelEvent event(at, window->mapToGlobal(at), touchpad ? QPoint(0, dy) : QPoint(),
-                      QPoint(0, touchpad ? dy : dy * 2), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false,
-                      touchpad ? Qt::MouseEventSynthesizedBySystem : Qt::MouseEventNotSynthesized);
-    QCoreApplication::sendEvent(window, &event);
 }
 
 // A drag from the item's top down by `distance`, as a finger or the mouse
@@ -166,13 +155,13 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     // ---- Scrolled to the end: exactly one continuation, held; a refresh
     // meanwhile keeps only the refreshed shelves.
     for (int turn = 0; turn < 200 && asked(u"HOME3"_s) == 0; ++turn) {
-        wheel(window, feed, -120, false);
+        turnWheel(window, feed, -120);
         QTest::qWait(5);
     }
     ASSERT_EQ(asked(u"HOME3"_s), 1) << "the end of the feed asked for no next page";
     EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"homeLoadingMore"_s) != nullptr; }, 5s));
     for (int turn = 0; turn < 20; ++turn) {
-        wheel(window, feed, -120, false);
+        turnWheel(window, feed, -120);
     }
     test::runUntil([] { return false; }, 200ms);
     EXPECT_EQ(asked(u"HOME3"_s), 1) << "a second next page while one loads";
@@ -190,7 +179,7 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     // The next page shows once asked again.
     browse.answer(u"HOME3"_s, fixture("homeThird"));
     for (int turn = 0; turn < 200 && asked(u"HOME3"_s) < 2; ++turn) {
-        wheel(window, feed, -120, false);
+        turnWheel(window, feed, -120);
         QTest::qWait(5);
     }
     EXPECT_EQ(asked(u"HOME3"_s), 2);
@@ -203,7 +192,7 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     test::runUntil([] { return false; }, 100ms);
     const int wheelBefore = asked(u"FEmusic_home"_s);
     for (int turn = 0; turn < 12; ++turn) {
-        wheel(window, feed, 12, true);
+        turnWheel(window, feed, 12, true);
     }
     EXPECT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == wheelBefore + 1; }, 5s))
         << "a touchpad's pull at the top asked nothing";

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtEndian>
 
 #include <algorithm>
@@ -306,6 +308,19 @@ bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction) {
 void click(QQuickWindow* window, QQuickItem* item, double xFraction) {
     EXPECT_TRUE(waitForRest(window, item, xFraction)) << "the item did not come to rest in the window";
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item, xFraction));
+}
+
+void turnWheel(QQuickWindow* window, QQuickItem* over, int dy, bool touchpad) {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) {
+        clock.start();
+    }
+    const QPointF at = centreOf(over);
+    QWheelEvent event(at, window->mapToGlobal(at), touchpad ? QPoint(0, dy) : QPoint(),
+                      QPoint(0, touchpad ? dy : dy * 2), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false,
+                      touchpad ? Qt::MouseEventSynthesizedBySystem : Qt::MouseEventNotSynthesized);
+    event.setTimestamp(quint64(clock.elapsed()) + 1);
+    QCoreApplication::sendEvent(window, &event);
 }
 
 void screenshot(QQuickWindow* window, const QString& name) {

@@ -128,6 +128,11 @@ bool waitForRest(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5)
 // Clicks the item once it has come to rest inside the window.
 void click(QQuickWindow* window, QQuickItem* item, double xFraction = 0.5);
 void screenshot(QQuickWindow* window, const QString& name);
+// A turn of the wheel (or a touchpad's scroll) over the item's centre, `dy`
+// pixels (positive: towards the top). Each event is stamped with the time
+// it is sent, as a device's are: views work out the scroll's speed from the
+// stamps, and unstamped events leave a list's wheel scrolling stuck.
+void turnWheel(QQuickWindow* window, QQuickItem* over, int dy, bool touchpad = false);
 // Runs the loop until the item stays where it is (a new layout turns its
 // pages in), with a failure added when it does not settle.
 void comeToRest(QQuickItem* item);

@@ -120,10 +120,7 @@ TEST_F(LibraryEndToEnd, CountsRiseLiveWithoutTheGridRebuildingOrMoving) {
     QQuickItem* grid = findItem(page_, u"libraryGrid"_s);
     ASSERT_NE(grid, nullptr);
     QTest::mouseMove(window_, centreOf(grid));
-    QPoint at = centreOf(grid);
-    QWheelEvent wheel(QPointF(at), window_->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window_, &wheel);
+    turnWheel(window_, grid, -60);
     ASSERT_TRUE(
         test::runUntil([&] { return grid->property("contentY").toReal() > 0 && !grid->property("moving").toBool(); }));
     const qreal contentY = grid->property("contentY").toReal();

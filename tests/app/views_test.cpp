@@ -4,9 +4,12 @@
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
 #include "app/views/section_list_model.h"
+#include "app/views/section_rows_model.h"
 #include "fake_actions.h"
 #include "platform/json/json.h"
 #include "support/event_loop.h"
+
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +332,116 @@ TEST(SectionListModelTest, TrailingButtonOpensMoreOrPlays) {
     ASSERT_EQ(actions.playlists.size(), 1u);
     EXPECT_EQ(actions.playlists[0].value(u"playlistId"_s).toText(), u"p"_s);
     EXPECT_EQ(actions.messages.size(), 2);
+}
+
+// ---- SectionRowsModel ------------------------------------------------------
+
+// Each row as "kind title" (an item by its title alone).
+QStringList rowsOf(const SectionRowsModel& rows) {
+    QStringList out;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex at = rows.index(row);
+        const QString kind = at.data(SectionRowsModel::KindRole).toString();
+        const QString title = at.data(ItemListModel::TitleRole).toString();
+        out.append(kind == u"item"_s ? title : (kind + u' ' + title).trimmed());
+    }
+    return out;
+}
+
+// What the view hears: "+first-last", "-first-last", "move" or "reset".
+struct RowChanges : QObject {
+    explicit RowChanges(const SectionRowsModel& rows) {
+        const auto put = [this](const QString& change) { list.append(change); };
+        connect(&rows, &QAbstractItemModel::rowsInserted, this,
+                [put](const QModelIndex&, int first, int last) { put(u"+%1-%2"_s.arg(first).arg(last)); });
+        connect(&rows, &QAbstractItemModel::rowsRemoved, this,
+                [put](const QModelIndex&, int first, int last) { put(u"-%1-%2"_s.arg(first).arg(last)); });
+        connect(&rows, &QAbstractItemModel::rowsMoved, this, [put] { put(u"move"_s); });
+        connect(&rows, &QAbstractItemModel::modelReset, this, [put] { put(u"reset"_s); });
+    }
+    QStringList list;
+};
+
+List shelfList(const char* json) { return shelves(json); }
+
+TEST(SectionRowsModelTest, AColumnIsARowPerItemAndEveryOtherShelfOneRow) {
+    SectionListModel model;
+    model.setSections(shelfList(R"([
+        {"title":"Picks","viewType":"SINGLE_COLUMN","continuation":"c",
+         "contents":[{"title":"a","videoId":"a"},{"title":"b","videoId":"b"}]},
+        {"title":"Albums","contents":[{"title":"x","browseId":"x"}]},
+        {"title":"Empty","viewType":"SINGLE_COLUMN","contents":[]},
+        {"viewType":"SINGLE_COLUMN","contents":[{"title":"c","videoId":"c"}]}])"));
+    SectionRowsModel rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    rows.setSections(&model);
+    EXPECT_EQ(rowsOf(rows),
+              (QStringList{u"header Picks"_s, u"a"_s, u"b"_s, u"footer Picks"_s, u"shelf Albums"_s, u"c"_s}));
+    const QModelIndex b = rows.index(2);
+    EXPECT_EQ(b.data(SectionRowsModel::SectionRole).toInt(), 0);
+    EXPECT_EQ(b.data(SectionRowsModel::ItemRowRole).toInt(), 1);
+    EXPECT_EQ(b.data(ItemListModel::PlaysRole).toBool(), true);
+    EXPECT_EQ(b.data(SectionRowsModel::shelfRole(SectionListModel::ItemsRole)),
+              model.index(0).data(SectionListModel::ItemsRole));
+    EXPECT_TRUE(rows.index(3).data(SectionRowsModel::shelfRole(SectionListModel::ContinuesRole)).toBool());
+    EXPECT_EQ(rows.index(4).data(SectionRowsModel::shelfRole(SectionListModel::BodyRole)).toString(), u"cards"_s);
+    EXPECT_EQ(rows.index(5).data(SectionRowsModel::SectionRole).toInt(), 3);
+    EXPECT_EQ(rows.roleNames().value(SectionRowsModel::shelfRole(SectionListModel::TrailingTextRole)),
+              QByteArray("trailingText"));
+}
+
+// The shelves grow and change in place as the holder and "Load More" change
+// them: the view hears of the rows that changed, never a reset, until a new
+// list of shelves comes.
+TEST(SectionRowsModelTest, ChangesOfTheShelvesReachTheViewAsRowChanges) {
+    SectionListModel model;
+    model.setSections(shelfList(R"([
+        {"title":"Picks","viewType":"SINGLE_COLUMN","continuation":"c",
+         "contents":[{"title":"a","videoId":"a"},{"title":"b","videoId":"b"}]},
+        {"title":"Albums","contents":[{"title":"x","browseId":"x"}]},
+        {"viewType":"SINGLE_COLUMN","contents":[{"title":"c","videoId":"c"}]}])"));
+    SectionRowsModel rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    rows.setSections(&model);
+    RowChanges changes(rows);
+    const auto contentsOf = [&](int shelf) { return model.sections().at(shelf)[u"contents"_s].toList(); };
+
+    // A next page of the last shelf, added to its shared contents.
+    List last = contentsOf(2);
+    last.append(parse(R"({"title":"d","videoId":"d"})"));
+    last.append(parse(R"({"title":"e","videoId":"e"})"));
+    model.shelfGrew(2, 1);
+    EXPECT_EQ(changes.list, QStringList{u"+6-7"_s});
+    EXPECT_EQ(rowsOf(rows).mid(5), (QStringList{u"c"_s, u"d"_s, u"e"_s}));
+
+    // A keyed republish of a shelf's items: the kept rows move, the new one
+    // comes in; the shelf has ended, so its footer goes.
+    Map picks = model.sections().at(0).toMap();
+    picks.insert(u"contents"_s, shelfList(R"([{"title":"b","videoId":"b"},{"title":"a","videoId":"a"},
+                                             {"title":"n","videoId":"n"}])"));
+    picks.remove(u"continuation"_s);
+    model.shelfGrew(0, 0);
+    EXPECT_FALSE(changes.list.contains(u"reset"_s)) << changes.list.join(u' ').toStdString();
+    EXPECT_EQ(changes.list.join(u' '), u"+6-7 move -3-3 +3-3"_s);
+    EXPECT_EQ(rowsOf(rows),
+              (QStringList{u"header Picks"_s, u"b"_s, u"a"_s, u"n"_s, u"shelf Albums"_s, u"c"_s, u"d"_s, u"e"_s}));
+
+    // A "more" page shows the cards as a column too.
+    model.setIsMore(true);
+    EXPECT_EQ(rowsOf(rows).mid(4, 2), (QStringList{u"header Albums"_s, u"x"_s}));
+    EXPECT_FALSE(changes.list.contains(u"reset"_s));
+
+    // Shelves of a next page follow.
+    List all = model.sections();
+    all.append(parse(R"({"title":"More","viewType":"SINGLE_COLUMN","contents":[{"title":"m","videoId":"m"}]})"));
+    model.sectionsAppended(3);
+    EXPECT_EQ(changes.list.back(), u"+9-10"_s);
+    EXPECT_EQ(rowsOf(rows).mid(9), (QStringList{u"header More"_s, u"m"_s}));
+
+    // A new list of shelves is a new list of rows.
+    model.setSections(shelfList(R"([{"title":"New","viewType":"SINGLE_COLUMN","contents":[{"title":"z"}]}])"));
+    EXPECT_EQ(changes.list.back(), u"reset"_s);
+    EXPECT_EQ(rowsOf(rows), (QStringList{u"header New"_s, u"z"_s}));
 }
 
 }  // namespace

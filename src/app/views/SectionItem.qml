@@ -3,115 +3,184 @@ import Tunora.Views
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One shelf of a result page: the header row (strapline, title, avatar,
-// trailing button, arrows), a body by the shelf's form (song pages, a card
-// row or a plain column) and "Load More" while the shelf continues. A shelf
-// without items shows nothing.
+// One row of a result page's shelves (a SectionRowsModel row), built only
+// while it is in view: a whole shelf (the header row with strapline, title,
+// avatar, trailing button and arrows, then song pages or a card row, then
+// "Load More" while the shelf continues), or one piece of a shelf shown as
+// a column: its header, one of its items as a SongTile, or its footer.
+//
+// Tab and Shift+Tab go from a column's row to the next row of the list in
+// its order, scrolling that row into view (the list builds it then), since
+// the rows the list builds are not kept in the order shown.
+// A row's height is known as it is made: a row that starts out 0 high
+// (say, bound to its own visibility, false until the list parents it) makes
+// the list build every row of a long column before the first frame.
 Column {
     id: shelf
-    // The shelf's index and roles in its SectionListModel, and that model.
+    // The row's index and roles in the SectionRowsModel, the shelves' own
+    // model, and the list showing the row.
     required property int index
     required property var model
     required property var sectionModel
+    required property ListView view
 
-    readonly property var items: model.items
+    readonly property string kind: model.kind
+    readonly property int section: model.section
     readonly property string body: model.body
-    readonly property bool hasHeader: model.title.length > 0
+    readonly property bool columnRow: kind !== "shelf"
+    readonly property bool hasHeader: kind === "header" || (kind === "shelf" && model.title.length > 0)
+    readonly property bool hasFooter: (kind === "footer" || kind === "shelf") && (model.loading || model.continues)
 
-    width: ListView.view ? ListView.view.width : implicitWidth
-    visible: model.shown
-    height: visible ? implicitHeight : 0
+    width: view.width
     spacing: 0
 
-    // ---- Header ----
-    Item {
-        width: parent.width
-        height: shelf.hasHeader ? header.implicitHeight + 2 * ViewTheme.shelfInset : 0
-        visible: shelf.hasHeader
-        RowLayout {
-            id: header
-            anchors.fill: parent
-            anchors.margins: ViewTheme.shelfInset
-            spacing: ViewTheme.shelfInset * 2
+    // What takes the focus in this row going forward (or backward): its
+    // tile, its header's button, its "Load More", or the first control of
+    // a whole shelf.
+    function focusTarget(forward) {
+        const target = kind === "item" ? bodyLoader.item
+                     : kind === "header" ? headerLoader.item.trailing
+                     : kind === "footer" ? footerLoader.item.loadMore
+                     : shelf.nextItemInFocusChain(forward)
+        return target && target.visible && target.enabled && shelf.contains(target.mapToItem(shelf, 0, 0)) ? target : null
+    }
+    // Gives the focus to the nearest row after (or before) this one that
+    // takes it; false when there is none.
+    function focusNeighbour(forward) {
+        const step = forward ? 1 : -1
+        for (let at = index + step; at >= 0 && at < view.count; at += step) {
+            view.positionViewAtIndex(at, ListView.Contain)
+            const next = view.itemAtIndex(at)
+            const target = next ? next.focusTarget(forward) : null
+            if (target) {
+                target.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
 
-            SongThumbnail {
-                visible: shelf.model.avatar.length > 0
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
-                url: shelf.model.avatar
-                radius: 20
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                Text {
-                    Layout.fillWidth: true
-                    visible: shelf.model.strapline.length > 0
-                    text: shelf.model.strapline
-                    textFormat: Text.PlainText
-                    // Set: the layout's side, not the title's script's.
-                    horizontalAlignment: Text.AlignLeft
-                    elide: Text.ElideRight
-                    color: ViewTheme.subtitleGrey
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: ViewTheme.straplineSize
+    // ---- Header: strapline, title, avatar, trailing button, and the
+    // arrows of a shelf that scrolls sideways.
+    Loader {
+        id: headerLoader
+        width: parent.width
+        active: shelf.hasHeader
+        visible: active
+        sourceComponent: Item {
+            readonly property alias trailing: trailingButton
+            height: header.implicitHeight + 2 * ViewTheme.shelfInset
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: ViewTheme.shelfInset
+                spacing: ViewTheme.shelfInset * 2
+
+                SongThumbnail {
+                    visible: shelf.model.avatar.length > 0
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                    url: shelf.model.avatar
+                    radius: 20
                 }
-                Text {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: shelf.model.title
-                    textFormat: Text.PlainText
-                    // Set: the layout's side, not the title's script's.
-                    horizontalAlignment: Text.AlignLeft
-                    elide: Text.ElideRight
-                    color: AppTheme.bodyColor
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: ViewTheme.shelfTitleSize
-                    // A strapline above: the title in the medium style.
-                    font.weight: shelf.model.strapline.length > 0 ? Font.Medium : Font.Bold
+                    spacing: 0
+                    Text {
+                        Layout.fillWidth: true
+                        visible: shelf.model.strapline.length > 0
+                        text: shelf.model.strapline
+                        textFormat: Text.PlainText
+                        // Set: the layout's side, not the title's script's.
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        color: ViewTheme.subtitleGrey
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: ViewTheme.straplineSize
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: shelf.model.title
+                        textFormat: Text.PlainText
+                        // Set: the layout's side, not the title's script's.
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        color: AppTheme.bodyColor
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: ViewTheme.shelfTitleSize
+                        // A strapline above: the title in the medium style.
+                        font.weight: shelf.model.strapline.length > 0 ? Font.Medium : Font.Bold
+                    }
                 }
-            }
-            AdaptiveOutlinedButton {
-                objectName: "shelfTrailing"
-                visible: shelf.model.trailingText.length > 0
-                text: shelf.model.trailingText
-                onClicked: shelf.sectionModel.trailingTap(shelf.index)
-            }
-            AdaptiveIconButton {
-                objectName: "shelfBack"
-                visible: shelf.body !== "column"
-                icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_right : AdaptiveIcons.chevron_left
-                onClicked: bodyLoader.item.back()
-            }
-            AdaptiveIconButton {
-                objectName: "shelfForward"
-                visible: shelf.body !== "column"
-                icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
-                onClicked: bodyLoader.item.forward()
+                AdaptiveOutlinedButton {
+                    id: trailingButton
+                    objectName: "shelfTrailing"
+                    visible: shelf.model.trailingText.length > 0
+                    text: shelf.model.trailingText
+                    onClicked: shelf.sectionModel.trailingTap(shelf.section)
+                    Keys.onTabPressed: event => event.accepted = shelf.columnRow && shelf.focusNeighbour(true)
+                    Keys.onBacktabPressed: event => event.accepted = shelf.columnRow && shelf.focusNeighbour(false)
+                }
+                AdaptiveIconButton {
+                    objectName: "shelfBack"
+                    visible: shelf.body !== "column"
+                    icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_right : AdaptiveIcons.chevron_left
+                    onClicked: bodyLoader.item.back()
+                }
+                AdaptiveIconButton {
+                    objectName: "shelfForward"
+                    visible: shelf.body !== "column"
+                    icon.name: shelf.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
+                    onClicked: bodyLoader.item.forward()
+                }
             }
         }
     }
 
-    // ---- Body ----
+    // ---- Body: a whole shelf's song pages or card row, or one tile.
     Loader {
         id: bodyLoader
         width: parent.width
-        sourceComponent: shelf.body === "songs" ? songPages : shelf.body === "cards" ? cardRow : singleColumn
+        active: shelf.kind === "shelf" || shelf.kind === "item"
+        visible: active
+        sourceComponent: shelf.kind === "item" ? tile : shelf.body === "songs" ? songPages : cardRow
     }
 
-    // ---- Footer ----
-    Item {
+    // ---- Footer: "Load More", or the ring while the shelf's next items
+    // load.
+    Loader {
+        id: footerLoader
         width: parent.width
-        height: shelf.model.loading || shelf.model.continues ? 52 : 0
-        AdaptiveProgressRing {
-            anchors.centerIn: parent
-            visible: shelf.model.loading
+        active: shelf.hasFooter
+        visible: active
+        sourceComponent: Item {
+            readonly property alias loadMore: loadMoreButton
+            height: 52
+            AdaptiveProgressRing {
+                anchors.centerIn: parent
+                visible: shelf.model.loading
+            }
+            AdaptiveButton {
+                id: loadMoreButton
+                objectName: "loadMore"
+                anchors.centerIn: parent
+                visible: !shelf.model.loading && shelf.model.continues
+                text: "Load More"
+                onClicked: shelf.sectionModel.loadMore(shelf.section)
+                Keys.onTabPressed: event => event.accepted = shelf.columnRow && shelf.focusNeighbour(true)
+                Keys.onBacktabPressed: event => event.accepted = shelf.columnRow && shelf.focusNeighbour(false)
+            }
         }
-        AdaptiveButton {
-            objectName: "loadMore"
-            anchors.centerIn: parent
-            visible: !shelf.model.loading && shelf.model.continues
-            text: "Load More"
-            onClicked: shelf.sectionModel.loadMore(shelf.index)
+    }
+
+    Component {
+        id: tile
+        SongTile {
+            index: shelf.model.itemRow
+            model: shelf.model
+            listModel: shelf.model.items
+            Keys.onTabPressed: event => event.accepted = shelf.focusNeighbour(true)
+            Keys.onBacktabPressed: event => event.accepted = shelf.focusNeighbour(false)
         }
     }
 
@@ -142,7 +211,7 @@ Column {
                 leftPadding: ViewTheme.shelfInset
                 rightPadding: ViewTheme.shelfInset
                 Repeater {
-                    model: shelf.items
+                    model: shelf.model.items
                     delegate: Loader {
                         id: row
                         required property int index
@@ -153,7 +222,7 @@ Column {
                         sourceComponent: SongTile {
                             index: row.index
                             model: row.model
-                            listModel: shelf.items
+                            listModel: shelf.model.items
                         }
                     }
                 }
@@ -188,26 +257,10 @@ Column {
             leftMargin: ViewTheme.shelfInset
             rightMargin: ViewTheme.shelfInset
             boundsBehavior: Flickable.StopAtBounds
-            model: shelf.items
+            model: shelf.model.items
             delegate: ItemCard {
                 cardHeight: cards.cardHeight
-                listModel: shelf.items
-            }
-        }
-    }
-
-    // Every row at once, one under the other.
-    Component {
-        id: singleColumn
-        Column {
-            function back() {}
-            function forward() {}
-            Repeater {
-                model: shelf.items
-                delegate: SongTile {
-                    width: shelf.width
-                    listModel: shelf.items
-                }
+                listModel: shelf.model.items
             }
         }
     }

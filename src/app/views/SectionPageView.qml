@@ -1,7 +1,9 @@
 import QtQuick
 import Tunora.Views
 
-// The vertical scroll view of a result page's shelves. fetchNext() fires on
+// The vertical scroll view of a result page's shelves, one list row per
+// shelf or, for a shelf shown as a column, per header, item and footer, so
+// only the rows in view are built (see SectionRowsModel). fetchNext() fires on
 // every scroll change that lands exactly on the end (no margin); the page's
 // holder decides whether a next page is due. Content shorter than the view
 // can never be scrolled to its end: contentFits() fires instead whenever
@@ -22,12 +24,15 @@ ListView {
     onContentHeightChanged: Qt.callLater(tellIfContentFits)
     onHeightChanged: Qt.callLater(tellIfContentFits)
 
-    model: sectionModel
+    model: SectionRowsModel {
+        sections: page.sectionModel ?? null
+    }
     boundsBehavior: Flickable.StopAtBounds
     // The last shelf scrolls clear of the mini player.
     bottomMargin: AppTheme.miniPlayerInset
     delegate: SectionItem {
         sectionModel: page.sectionModel
+        view: page
     }
     footer: Item {
         width: page.width

@@ -21,10 +21,11 @@ Item {
         name: "SectionItem"
         when: windowShown
 
-        function songs(count) {
+        function songs(count, prefix) {
+            const name = prefix || "Song "
             const list = []
             for (let i = 0; i < count; ++i)
-                list.push({ title: "Song " + i, videoId: "v" + i, type: "SONG" })
+                list.push({ title: name + i, videoId: name.trim() + "v" + i, type: "SONG" })
             return list
         }
 
@@ -34,6 +35,21 @@ Item {
             verify(view)
             waitForRendering(view)
             return view
+        }
+
+        // The song rows built under `item`, shown or not.
+        function builtTiles(item) {
+            let found = []
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "songTile")
+                    found.push(child)
+                found = found.concat(builtTiles(child))
+            }
+            return found
+        }
+        function tileTitled(view, title) {
+            return builtTiles(view).find(tile => tile.visible && tile.model.title === title)
         }
 
         function tilesIn(item) {
@@ -64,6 +80,75 @@ Item {
             compare(tilesIn(pages.itemAtIndex(0)), data.first)
         }
 
+        // A long column builds about a screenful of rows, wherever it is
+        // scrolled to, and a row built late acts on its own item.
+        function test_aLongColumnBuildsOnlyTheRowsInView() {
+            const view = page([{ title: "Playlist", viewType: "SINGLE_COLUMN", contents: songs(1000) }])
+            tryVerify(() => tileTitled(view, "Song 0") !== undefined)
+            const screenful = Math.ceil(view.height / tileTitled(view, "Song 0").height)
+            verify(builtTiles(view).length <= 2 * screenful + 2,
+                   builtTiles(view).length + " rows built for a screenful of " + screenful)
+            view.positionViewAtEnd()
+            tryVerify(() => tileTitled(view, "Song 999") !== undefined)
+            verify(builtTiles(view).length <= 2 * screenful + 2)
+            verify(tileTitled(view, "Song 0") === undefined, "the first rows have gone")
+            waitForRendering(view)
+            const before = kit.played().length
+            mouseClick(tileTitled(view, "Song 999"))
+            compare(kit.played().slice(before), ["Song 999"])
+        }
+
+        // The next items of the last shelf come as rows added under the
+        // ones shown: the rows in view stay as they are, where they are.
+        function test_theNextItemsOfAColumnArriveAsRowsAdded() {
+            kit.addMoreAnswer(JSON.stringify({ items: songs(5, "Next "), continuation: null }))
+            const view = page([{ title: "Playlist", viewType: "SINGLE_COLUMN", contents: songs(40), continuation: "next-2" }])
+            const resets = createTemporaryObject(resetSpyComponent, root, { target: view.model })
+            view.positionViewAtEnd()
+            tryVerify(() => tileTitled(view, "Song 39") !== undefined)
+            waitForRendering(view)
+            const shown = tileTitled(view, "Song 35")
+            const top = view.contentY
+            const place = shown.mapToItem(view, 0, 0).y
+            const asked = kit.continuations().length
+            mouseClick(findChild(view, "loadMore"))
+            tryVerify(() => view.count === 1 + 45)
+            compare(kit.continuations().slice(asked), ["next-2"])
+            compare(resets.count, 0)
+            compare(view.contentY, top)
+            compare(tileTitled(view, "Song 35"), shown)
+            compare(shown.mapToItem(view, 0, 0).y, place)
+            view.positionViewAtEnd()
+            tryVerify(() => tileTitled(view, "Next 4") !== undefined)
+        }
+
+        // Tab and Shift+Tab walk the rows in the list's order, past the rows
+        // built at first and across shelves, each scrolled into view.
+        function test_tabWalksTheRowsInTheirOrder() {
+            const view = page([
+                { title: "First", viewType: "SINGLE_COLUMN", contents: songs(30, "First "), continuation: "c1" },
+                { title: "Second", viewType: "SINGLE_COLUMN", contents: songs(3, "Second "),
+                  trailing: { text: "More", endpoint: { browseId: "MORE" }, playable: false } },
+            ])
+            const names = []
+            for (let i = 0; i < 30; ++i)
+                names.push("First " + i)
+            names.push("Load More", "More", "Second 0", "Second 1", "Second 2")
+            const nameOf = item => item.objectName === "songTile" ? item.model.title : item.text
+            tileTitled(view, "First 0").forceActiveFocus(Qt.TabFocusReason)
+            const focused = () => view.Window.activeFocusItem
+            for (let i = 1; i < names.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                compare(nameOf(focused()), names[i])
+                verify(focused().mapToItem(view, 0, 0).y >= -0.5, names[i] + " is in view")
+                verify(focused().mapToItem(view, 0, focused().height).y <= view.height + 0.5, names[i] + " is in view")
+            }
+            for (let i = names.length - 2; i >= 0; --i) {
+                keyClick(Qt.Key_Backtab)
+                compare(nameOf(focused()), names[i])
+            }
+        }
+
         function test_cardSizes_data() {
             return [
                 { tag: "600 wide", width: 600, height: 150 },
@@ -88,10 +173,12 @@ Item {
             const view = page([{ title: "Mixed", viewType: "ROW", contents: cards }])
             const row = findChild(view, "cardRow")
             tryVerify(() => row.itemAtIndex(2) !== null)
+            const pushed = kit.pushed().length
+            const played = kit.played().length
             for (let i = 0; i < 3; ++i)
                 mouseClick(row.itemAtIndex(i))
-            compare(kit.pushed(), ["/chart_details", "/browse"])
-            compare(kit.played(), ["Video"])
+            compare(kit.pushed().slice(pushed), ["/chart_details", "/browse"])
+            compare(kit.played().slice(played), ["Video"])
         }
 
         function test_loadMoreAppendsTheNextItems() {
@@ -99,11 +186,13 @@ Item {
             const view = page([{ title: "More", viewType: "SINGLE_COLUMN", contents: songs(1), continuation: "next-1" }])
             const button = findChild(view, "loadMore")
             verify(button && button.visible)
+            const asked = kit.continuations().length
             mouseClick(button)
-            tryVerify(() => kit.continuations().length === 1, 2000)
-            compare(kit.continuations(), ["next-1"])
+            tryVerify(() => kit.continuations().length === asked + 1, 2000)
+            compare(kit.continuations().slice(asked), ["next-1"])
             tryVerify(() => tilesIn(view) === 3)
-            verify(!button.visible)
+            // The shelf has ended: no footer row, no button.
+            compare(findChild(view, "loadMore"), null)
         }
 
         function test_pagesOnlyAtTheExactEnd() {
@@ -112,14 +201,17 @@ Item {
                 shelves.push({ title: "Shelf " + i, viewType: "SINGLE_COLUMN", contents: songs(3) })
             const view = page(shelves)
             const spy = createTemporaryObject(spyComponent, root, { target: view })
+            // The end as the list lays it out now: rows built on the way may
+            // refine its estimate of the rows not built.
+            const end = () => view.originY + view.contentHeight + view.bottomMargin - view.height
             view.positionViewAtEnd()
             view.forceLayout()
-            const end = view.contentY
-            verify(end > 0)
+            verify(end() > 0)
             spy.clear()
-            view.contentY = end - 0.5
+            view.contentY = end() - 0.5
+            view.forceLayout()
             compare(spy.count, 0)
-            view.contentY = end
+            view.contentY = end()
             compare(spy.count, 1)
         }
 
@@ -219,6 +311,10 @@ Item {
         Component {
             id: headerComponent
             Item { width: 1000; height: 56 }
+        }
+        Component {
+            id: resetSpyComponent
+            SignalSpy { signalName: "modelReset" }
         }
         Component {
             id: fitsSpyComponent
