@@ -4,11 +4,7 @@ import Tunora.Views
 
 // An image with rounded corners. Where the scene graph runs shader effects a
 // mask clips the image; Qt's software scene graph runs none, so there a
-// canvas paints the image inside the rounded outline instead, or, when the
-// colour around the image is known (`cornerColor`), the image is drawn as it
-// is and its corners are painted over in that colour: a canvas costs a paint
-// as each image arrives and a blend of every pixel each frame, which a list
-// of many rows feels while it is flicked.
+// canvas paints the image inside the rounded outline instead.
 Item {
     id: root
     // The address from outside; the image loads it only when it is http(s).
@@ -20,10 +16,7 @@ Item {
     // The size to decode the picture at (its sourceSize); unset (0 by 0),
     // its own size.
     property size decodeSize
-    // The colour around the image; transparent (unknown) by default.
-    property color cornerColor: "transparent"
-    readonly property bool masked: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software && cornerColor.a > 0
-    readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software && !masked
+    readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software
 
     Image {
         id: image
@@ -38,19 +31,9 @@ Item {
             when: root.decodeSize.width > 0 && root.decodeSize.height > 0
             value: root.decodeSize
         }
-        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: root.radius > 0 && !root.painted
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: image.width; height: image.height; radius: root.radius }
-        }
-    }
-
-    Loader {
-        anchors.fill: parent
-        active: root.masked
-        sourceComponent: CornerMask {
-            objectName: "roundedImageMask"
-            radius: root.radius
-            color: root.cornerColor
         }
     }
 

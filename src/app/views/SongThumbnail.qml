@@ -19,8 +19,6 @@ Item {
     property real radius: 0
     // The size to decode the picture at; unset (0 by 0), its own size.
     property size decodeSize
-    // The colour around the thumbnail, when known (see RoundedImage).
-    property color cornerColor: "transparent"
     property color placeholderColor: ViewTheme.imagePlaceholder
     property color placeholderIconColor: ViewTheme.imagePlaceholderIcon
     // Tells a new song from the same song's new list: a change forgets the
@@ -61,7 +59,6 @@ Item {
             fillMode: root.fillMode
             radius: root.radius
             decodeSize: root.decodeSize
-            cornerColor: root.cornerColor
             visible: !root.failed
         }
         // The address being tried; shown through the image above once ready

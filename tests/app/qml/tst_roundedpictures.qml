@@ -6,9 +6,9 @@ import Tunora.Testing
 
 // Pictures whose corners are painted over in the colour around them rather
 // than cut (the software scene graph these tests draw with): the mask draws
-// exactly a rounded rectangle's outline, a thumbnail that knows its
-// surface paints its corners in it (and in the hover's highlight over it),
-// and a library card looks as its translucent picture did over the window.
+// exactly a rounded rectangle's outline, a mosaic's corners take the colour
+// it lies on, and a library card looks as its translucent picture did over
+// the window.
 Item {
     id: root
     width: 700
@@ -31,8 +31,8 @@ Item {
         Rectangle { color: "#1565c0" }
     }
     Component {
-        id: thumbnail
-        SongThumbnail { width: 60; height: 60; dp: 1; requestWidth: 60 }
+        id: mosaic
+        PlaylistThumbnail { size: 100; radius: 12 }
     }
     Component {
         id: card
@@ -122,24 +122,28 @@ Item {
                 verify(Qt.colorEqual(picture.pixel(x, y), "#1565c0"), "at " + x + "," + y)
         }
 
-        // A thumbnail told the colour around it paints its corners in it and
-        // makes no canvas; its picture is decoded at the size asked.
-        function test_thumbnailWithItsSurfacesColourPaintsItsCorners() {
-            kit.serveImage("/art/masked=w60-h60", 200)
-            const back = surface("red")
-            const view = createTemporaryObject(thumbnail, back,
-                                               { url: kit.base + "/art/masked=w60-h60", radius: 12,
-                                                 cornerColor: "lime", decodeSize: Qt.size(60, 60) })
-            tryVerify(() => String(view.shown).endsWith("w60-h60"), 5000)
-            let picture
+        // A mosaic's outer corners take the colour it lies on; its covers,
+        // decoded at their tiles' sizes, fill the rest.
+        function test_mosaicsCornersTakeItsSurfacesColour() {
+            const back = surface("red", 100, 100)
+            const songs = kit.value(JSON.stringify([{ videoId: "m", title: "M",
+                thumbnails: [{ url: kit.base + "/art/mosaic=w60-h60", width: 60 }] }]))
+            const view = createTemporaryObject(mosaic, back, { songs: songs, cornerColor: "lime" })
+            let tile
+            tryVerify(() => (tile = findChild(view, "mosaicTile")) !== null)
+            for (const address of tile.chain)
+                kit.serveImage(address.substring(kit.base.length), 200)
+            let shot
             tryVerify(() => {
-                picture = grabImage(back)
-                return Qt.colorEqual(picture.pixel(30, 30), "#1565c0")
+                shot = grabImage(back)
+                return Qt.colorEqual(shot.pixel(50, 50), "#1565c0")
             }, 5000)
-            compare(findChild(view, "roundedImageCanvas"), null, "a canvas cuts the corners")
-            verify(Qt.colorEqual(picture.pixel(1, 1), "lime"), "the corner is not the surface's")
-            verify(Qt.colorEqual(picture.pixel(58, 58), "lime"), "the corner is not the surface's")
-            verify(Qt.colorEqual(picture.pixel(30, 1), "#1565c0"), "the edge stays")
+            compare(tile.decodeSize.width, 100)
+            compare(tile.decodeSize.height, 100)
+            for (const [x, y] of [[0, 0], [99, 0], [0, 99], [99, 99]])
+                verify(Qt.colorEqual(shot.pixel(x, y), "lime"), "corner " + x + "," + y + ": " + shot.pixel(x, y))
+            for (const [x, y] of [[50, 0], [0, 50], [99, 50], [50, 99]])
+                verify(Qt.colorEqual(shot.pixel(x, y), "#1565c0"), "edge " + x + "," + y + ": " + shot.pixel(x, y))
         }
 
         // The card's picture is opaque now: each part of it shows what the
