@@ -8,7 +8,10 @@
 // while its list is flicked (aim: none over 16 ms on the software scene
 // graph), and resident memory.
 //
-//   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1400x900x24" bench_saved_pages
+//   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1400x900x24" bench_saved_pages [page...]
+//
+// The pages named (library, favourites, history, playlist) run alone, in
+// that order; none named runs all four.
 #include "page_rig.h"
 
 #include "app/pages/favourites/favourites_cubit.h"
@@ -20,6 +23,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdio>
@@ -88,9 +92,10 @@ larder::BoxEntries library(const QString& origin) {
     return entries;
 }
 
-// The page's first frame with rows after `step`, then its list flicked.
+// The page's first frame with rows after `step`, then, when `flicks`, its
+// list flicked.
 void measure(bench::PageRig& rig, const char* name, const QString& pageName, const QString& rowName,
-             const QString& listName, const std::function<void()>& step) {
+             const QString& listName, const std::function<void()>& step, bool flicks = true) {
     QQuickItem* root = rig.root();
     QQuickItem* page = nullptr;
     const auto start = bench::Clock::now();
@@ -109,6 +114,9 @@ void measure(bench::PageRig& rig, const char* name, const QString& pageName, con
                 bench::millisBetween(start, *shown));
     e2e::waitForRest(rig.window(), page);
     test::runUntil([] { return false; }, 1s);
+    if (!flicks) {
+        return;
+    }
     QQuickItem* list = e2e::findItem(page, listName);
     std::printf("  rows built: %d\n", bench::countItems(page, rowName));
     bench::measureFlicks(rig.window(), list);
@@ -136,7 +144,14 @@ void pushAndMeasure(bench::PageRig& rig, const char* name, const QString& route,
 
 int main(int argc, char** argv) {
     auto application = bench::makeApplication(argc, argv);
-    return bench::runInEventLoop([] {
+    QStringList named;
+    for (int i = 1; i < argc; ++i) {
+        named.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const auto runs = [&named](const QString& page) {
+        return named.isEmpty() || named.contains(page);
+    };
+    return bench::runInEventLoop([&runs] {
         bench::PageRig rig;
         const QString origin = rig.origin();
         const auto seeding = bench::Clock::now();
@@ -149,24 +164,37 @@ int main(int argc, char** argv) {
         test::runUntil([] { return false; }, 2s);
         bench::printMemory("at rest on Home");
 
-        measure(rig, "The library, 500 records", u"libraryPage"_s, u"libraryCard"_s,
-                u"libraryGrid"_s, [&] {
-                    QTest::mouseClick(rig.window(), Qt::LeftButton, {},
-                                      e2e::centreOf(e2e::findItem(rig.root(), u"rail2"_s)));
-                });
-        holderAlone([] {
-            auto holder = std::make_unique<app::LibraryCubit>();
-            holder->open();
-            return holder;
-        });
-        pushAndMeasure(rig, "The favourites, 1,000 songs", u"/saved/favourites_page"_s,
-                       u"favouritesPage"_s);
-        holderAlone([] { return std::make_unique<app::FavouritesCubit>(); });
-        pushAndMeasure(rig, "The history, 5,000 entries", u"/saved/history_page"_s,
-                       u"historyPage"_s);
-        holderAlone([] { return std::make_unique<app::HistoryCubit>(); });
-        pushAndMeasure(rig, "A playlist of the user's, 1,000 songs", u"/saved/playlist_details"_s,
-                       u"playlistDetailsPage"_s, Map{{u"playlistkey"_s, kBigPlaylist}});
-        holderAlone([] { return std::make_unique<app::PlaylistDetailsCubit>(kBigPlaylist); });
+        // The Saved section's root is shown whichever pages run: the others
+        // are pushed over it, as its cards push them.
+        measure(
+            rig, "The library, 500 records", u"libraryPage"_s, u"libraryCard"_s, u"libraryGrid"_s,
+            [&] {
+                QTest::mouseClick(rig.window(), Qt::LeftButton, {},
+                                  e2e::centreOf(e2e::findItem(rig.root(), u"rail2"_s)));
+            },
+            runs(u"library"_s));
+        if (runs(u"library"_s)) {
+            holderAlone([] {
+                auto holder = std::make_unique<app::LibraryCubit>();
+                holder->open();
+                return holder;
+            });
+        }
+        if (runs(u"favourites"_s)) {
+            pushAndMeasure(rig, "The favourites, 1,000 songs", u"/saved/favourites_page"_s,
+                           u"favouritesPage"_s);
+            holderAlone([] { return std::make_unique<app::FavouritesCubit>(); });
+        }
+        if (runs(u"history"_s)) {
+            pushAndMeasure(rig, "The history, 5,000 entries", u"/saved/history_page"_s,
+                           u"historyPage"_s);
+            holderAlone([] { return std::make_unique<app::HistoryCubit>(); });
+        }
+        if (runs(u"playlist"_s)) {
+            pushAndMeasure(rig, "A playlist of the user's, 1,000 songs",
+                           u"/saved/playlist_details"_s, u"playlistDetailsPage"_s,
+                           Map{{u"playlistkey"_s, kBigPlaylist}});
+            holderAlone([] { return std::make_unique<app::PlaylistDetailsCubit>(kBigPlaylist); });
+        }
     });
 }

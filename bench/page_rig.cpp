@@ -156,6 +156,9 @@ FrameTimes FrameTimes::making(bool delegates) const {
         if ((made[i] > 0) == delegates) {
             some.millis.push_back(millis[i]);
             some.made.push_back(made[i]);
+            if (i < moving.size()) {
+                some.moving.push_back(moving[i]);
+            }
         }
     }
     return some;
@@ -180,6 +183,7 @@ FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPer
         const QList<QQuickItem*> had = content->childItems();
         const auto start = Clock::now();
         view->setProperty("contentY", y);
+        times.moving.push_back(millisBetween(start, Clock::now()));
         // The window's update request, handled now: the software scene
         // graph's loop polishes, syncs and renders within this call.
         QEvent request(QEvent::UpdateRequest);
@@ -242,11 +246,13 @@ void printFlick(const char* what, const FrameTimes& stepped, const FrameTimes& a
         stepped.percentile(0.95), stepped.over(16));
     for (const bool delegates : {true, false}) {
         const FrameTimes some = stepped.making(delegates);
+        FrameTimes moves;
+        moves.millis = some.moving;
         std::printf(
             "    the %zu frames that made %s: longest %.1f ms, 95th percentile %.1f ms, "
-            "over 16 ms: %d\n",
+            "over 16 ms: %d; of them the move alone: longest %.1f ms, 95th percentile %.1f ms\n",
             some.millis.size(), delegates ? "delegates" : "no delegate", some.longest(),
-            some.percentile(0.95), some.over(16));
+            some.percentile(0.95), some.over(16), moves.longest(), moves.percentile(0.95));
     }
     std::printf(
         "  %s, its own animation (%zu gaps between frames): longest gap %.1f ms, "

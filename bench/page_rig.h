@@ -70,6 +70,10 @@ struct FrameTimes {
     // Of a stepped flick: the delegates each frame made (items new in the
     // list's content).
     std::vector<int> made;
+    // Of a stepped flick: the part of each frame that went on the move
+    // itself (the list building the delegates coming into view), before the
+    // window's polish, sync and render.
+    std::vector<double> moving;
     double longest() const;
     // The duration that `share` (0.95, 0.99) of the frames stay within.
     double percentile(double share) const;

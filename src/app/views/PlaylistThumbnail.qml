@@ -62,6 +62,9 @@ Item {
                 url: song.url
                 songKey: song.key
                 requestWidth: tile.width
+                // Decoded at the tile's size: drawn as it is, not resampled
+                // each frame.
+                decodeSize: Qt.size(tile.width, tile.height)
                 dp: 1
                 chain: {
                     if (url.length === 0)
@@ -77,27 +80,11 @@ Item {
     }
 
     // The outer corners where no mask runs.
-    Canvas {
-        id: corners
+    CornerMask {
+        objectName: "mosaicCorners"
         anchors.fill: parent
         visible: root.painted && root.shown.length > 0
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const r = Math.min(root.radius, width / 2, height / 2)
-            ctx.fillStyle = root.cornerColor
-            ctx.beginPath()
-            ctx.rect(0, 0, width, height)
-            ctx.roundedRect(0, 0, width, height, r, r)
-            ctx.fillRule = Qt.OddEvenFill
-            ctx.fill()
-        }
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        Connections {
-            target: root
-            function onCornerColorChanged() { corners.requestPaint() }
-            function onRadiusChanged() { corners.requestPaint() }
-        }
+        radius: Math.min(root.radius, width / 2, height / 2)
+        color: root.cornerColor
     }
 }

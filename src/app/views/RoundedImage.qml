@@ -13,6 +13,9 @@ Item {
     // Image.PreserveAspectCrop, Image.PreserveAspectFit or Image.Stretch.
     property int fillMode: Image.PreserveAspectCrop
     property real radius: 0
+    // The size to decode the picture at (its sourceSize); unset (0 by 0),
+    // its own size.
+    property size decodeSize
     readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software
 
     Image {
@@ -24,6 +27,10 @@ Item {
         mipmap: true
         asynchronous: true
         visible: !root.painted
+        Binding on sourceSize {
+            when: root.decodeSize.width > 0 && root.decodeSize.height > 0
+            value: root.decodeSize
+        }
         layer.enabled: root.radius > 0 && !root.painted
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: image.width; height: image.height; radius: root.radius }

@@ -17,6 +17,8 @@ Item {
     property real dp: Screen.devicePixelRatio
     property int fillMode: Image.PreserveAspectCrop
     property real radius: 0
+    // The size to decode the picture at; unset (0 by 0), its own size.
+    property size decodeSize
     property color placeholderColor: ViewTheme.imagePlaceholder
     property color placeholderIconColor: ViewTheme.imagePlaceholderIcon
     // Tells a new song from the same song's new list: a change forgets the
@@ -56,6 +58,7 @@ Item {
             source: root.shown
             fillMode: root.fillMode
             radius: root.radius
+            decodeSize: root.decodeSize
             visible: !root.failed
         }
         // The address being tried; shown through the image above once ready
@@ -64,6 +67,10 @@ Item {
         Image {
             id: loading
             visible: false
+            Binding on sourceSize {
+                when: root.decodeSize.width > 0 && root.decodeSize.height > 0
+                value: root.decodeSize
+            }
             source: root.attempt < root.chain.length ? root.chain[root.attempt] : ""
             asynchronous: true
             onStatusChanged: {

@@ -28,6 +28,14 @@ AdaptiveInkWell {
     readonly property string fixedIcon: kind === "favourites" ? AdaptiveIcons.heart_fill
                                       : kind === "downloads" ? AdaptiveIcons.download : LibraryTheme.history
 
+    // The well's highlight, as AdaptiveInkWell shows it, over the window's
+    // background: what lies under the picture.
+    property color overlay: pressed ? AppTheme.pressedOverlay : hovered ? AppTheme.hoverOverlay : "transparent"
+    Behavior on overlay { ColorAnimation { duration: AppTheme.themeAnimation } }
+    readonly property color underPicture: Qt.tint(AppTheme.background, overlay)
+    // The cover is on screen (its icon gives way).
+    property bool coverShown: false
+
     radius: LibraryTheme.cardRadius
     Accessible.name: shownTitle
     onActiveFocusChanged: if (activeFocus) Keyboard.reveal(card)
@@ -41,38 +49,67 @@ AdaptiveInkWell {
         height: card.height
         spacing: LibraryTheme.textGap
 
+        // Drawn opaque, in the colour its translucent grey takes over the
+        // window's background and the well's highlight: the software scene
+        // graph fills an opaque card with a plain copy, a translucent one
+        // with a blend of every pixel, and culls what an opaque one covers.
         Rectangle {
             id: picture
             objectName: "libraryCardPicture"
             width: parent.width
-            height: parent.height - parent.spacing - titleText.height
-                    - (subtitleText.visible ? subtitleText.height : 0)
+            // Whole pixels, as every size of the card: a picture drawn at a
+            // fraction of a pixel is resampled each frame.
+            height: Math.floor(parent.height - parent.spacing - titleText.height
+                               - (subtitleText.visible ? subtitleText.height : 0))
             radius: LibraryTheme.cardRadius
-            color: LibraryTheme.pictureBackground
+            color: Qt.tint(card.underPicture, LibraryTheme.pictureBackground)
 
             AdaptiveIcon {
                 anchors.centerIn: parent
-                visible: card.image !== "mosaic" && !(card.image === "cover" && coverImage.status === Image.Ready)
+                visible: card.image !== "mosaic"
+                         && !(card.image === "cover" && card.coverShown)
                 name: card.image === "icon" ? card.fixedIcon : LibraryTheme.noteList
                 size: LibraryTheme.iconSize
                 color: AppTheme.iconColor
             }
-            RoundedImage {
-                id: coverImage
-                objectName: "libraryCardCover"
+            // Only the picture the card shows is made, and after the card
+            // (asynchronously): a row of cards comes into view within one
+            // frame while the grid is flicked.
+            Loader {
+                id: cover
                 anchors.fill: parent
-                visible: card.image === "cover"
-                source: card.image === "cover" ? card.cover : ""
-                fillMode: Image.PreserveAspectCrop
-                radius: LibraryTheme.cardRadius
+                active: card.image === "cover"
+                asynchronous: true
+                // Decoded at the drawn size and drawn as it is; the mask
+                // rounds its corners in the colours around the picture.
+                sourceComponent: Image {
+                    objectName: "libraryCardCover"
+                    source: ViewRules.imageSource(card.cover)
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    smooth: true
+                    onStatusChanged: card.coverShown = status === Image.Ready
+                    Component.onDestruction: card.coverShown = false
+                    CornerMask {
+                        anchors.fill: parent
+                        radius: LibraryTheme.cardRadius
+                        color: AppTheme.background
+                        bottomColor: card.underPicture
+                    }
+                }
             }
-            PlaylistThumbnail {
-                objectName: "libraryCardMosaic"
+            Loader {
                 anchors.centerIn: parent
-                visible: card.image === "mosaic"
-                songs: card.image === "mosaic" ? card.mosaic : []
-                size: Math.min(LibraryTheme.mosaicSize, picture.width, picture.height)
-                radius: LibraryTheme.cardRadius
+                active: card.image === "mosaic"
+                asynchronous: true
+                sourceComponent: PlaylistThumbnail {
+                    objectName: "libraryCardMosaic"
+                    songs: card.mosaic
+                    size: Math.min(LibraryTheme.mosaicSize, picture.width, picture.height)
+                    radius: LibraryTheme.cardRadius
+                }
             }
         }
         Text {

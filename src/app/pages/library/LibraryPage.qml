@@ -110,8 +110,12 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     activeFocusOnTab: false
                     focus: true
-                    cellWidth: width / columns
-                    cellHeight: (cellWidth - LibraryTheme.gap) / LibraryTheme.cardAspect + LibraryTheme.gap
+                    // Whole pixels, the rows' places too (pixelAligned): the
+                    // software scene graph copies a picture at a whole pixel
+                    // as it is and resamples one at a fraction, each frame.
+                    cellWidth: Math.floor(width / columns)
+                    cellHeight: Math.round((cellWidth - LibraryTheme.gap) / LibraryTheme.cardAspect) + LibraryTheme.gap
+                    pixelAligned: true
                     ScrollBar.vertical: ScrollBar {}
                     model: holder.cards
                     delegate: Item {
