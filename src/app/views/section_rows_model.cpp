@@ -215,6 +215,20 @@ void SectionRowsModel::replaceBlock(int section, const Block& next) {
     block = next;
 }
 
+void SectionRowsModel::toggleRow(int row, bool& shown, bool next) {
+    if (shown == next) {
+        return;
+    }
+    if (shown) {
+        beginRemoveRows(QModelIndex(), row, row);
+    } else {
+        beginInsertRows(QModelIndex(), row, row);
+    }
+    shown = next;
+    recount();
+    shown ? endInsertRows() : endRemoveRows();
+}
+
 void SectionRowsModel::update(int section, std::optional<ItemChange> change) {
     Block& block = blocks_.at(std::size_t(section));
     const Block next = blockOf(section);
@@ -237,16 +251,7 @@ void SectionRowsModel::update(int section, std::optional<ItemChange> change) {
 
     // The header row first, then the items, then the footer row: each step
     // counts its rows from the one before.
-    if (block.header != next.header) {
-        if (block.header) {
-            beginRemoveRows(QModelIndex(), start, start);
-        } else {
-            beginInsertRows(QModelIndex(), start, start);
-        }
-        block.header = next.header;
-        recount();
-        block.header ? endInsertRows() : endRemoveRows();
-    }
+    toggleRow(start, block.header, next.header);
     const int first = start + int(block.header);
     if (change) {
         const int from = first + change->first;
@@ -272,16 +277,7 @@ void SectionRowsModel::update(int section, std::optional<ItemChange> change) {
         }
     }
     const int footer = first + block.items;
-    if (block.footer != next.footer) {
-        if (block.footer) {
-            beginRemoveRows(QModelIndex(), footer, footer);
-        } else {
-            beginInsertRows(QModelIndex(), footer, footer);
-        }
-        block.footer = next.footer;
-        recount();
-        block.footer ? endInsertRows() : endRemoveRows();
-    }
+    toggleRow(footer, block.footer, next.footer);
     if (!change) {
         if (block.header) {
             Q_EMIT dataChanged(index(start), index(start));

@@ -97,6 +97,9 @@ class SectionRowsModel : public QAbstractListModel {
     // (or after a change of the shelf itself).
     void update(int section, std::optional<ItemChange> change);
     void replaceBlock(int section, const Block& next);
+    // Inserts or removes the one row at `row` (a shelf's header or footer)
+    // as `shown`, the block's flag for it, turns to `next`.
+    void toggleRow(int row, bool& shown, bool next);
     void recount();
     void dropShelfConnections();
 
