@@ -4,7 +4,8 @@ import Tunora.App
 
 // The moving background as the page drives it: a colour list (colours or
 // their texts, as the page's defaults are) fades in, a list equal to the
-// one shown starts nothing, and the motion holds while the view is hidden.
+// one shown starts nothing, and the motion and its step timer hold while
+// the view is hidden or held; a fade steps on while the blobs stand.
 Item {
     id: root
     width: 480
@@ -45,6 +46,36 @@ Item {
             verify(background.motionPaused)
             background.visible = true
             verify(!background.motionPaused)
+        }
+
+        function test_theStepTimerRunsOnlyWhileSomethingMoves() {
+            const background = createTemporaryObject(backgroundComponent, root)
+            verify(background.stepping)
+            const cases = [
+                { what: "hidden", visible: false, held: false, stepping: false },
+                { what: "shown", visible: true, held: false, stepping: true },
+                { what: "held", visible: true, held: true, stepping: false },
+                { what: "held and hidden", visible: false, held: true, stepping: false },
+                { what: "moving again", visible: true, held: false, stepping: true },
+            ]
+            for (const c of cases) {
+                background.visible = c.visible
+                background.held = c.held
+                compare(background.stepping, c.stepping, c.what)
+                compare(background.motionPaused, !c.stepping, c.what)
+            }
+            // Held, a new colour list still fades in, the blobs standing,
+            // and the timer ends with the fade.
+            background.held = true
+            const phase = background.phase
+            background.colors = ["#ff0000"]
+            verify(background.stepping)
+            tryCompare(background, "fade", 1, 3000)
+            tryCompare(background, "stepping", false, 1000)
+            compare(background.phase, phase)
+            // Moving, the phase advances on the timer alone.
+            background.held = false
+            tryVerify(() => background.phase !== phase, 1000)
         }
     }
 
