@@ -16,6 +16,11 @@ Item {
         AnimatedGradientBackground { anchors.fill: parent }
     }
 
+    Component {
+        id: sizedComponent
+        AnimatedGradientBackground {}
+    }
+
     TestCase {
         name: "AnimatedGradientBackground"
         when: windowShown
@@ -46,6 +51,33 @@ Item {
             verify(background.motionPaused)
             background.visible = true
             verify(!background.motionPaused)
+        }
+
+        // On the software scene graph the picture is made for the item's
+        // size: resized, it is the picture of one made at the new size.
+        function test_thePictureFollowsTheItemsSize() {
+            const background = createTemporaryObject(sizedComponent, root,
+                                                     { held: true, width: 200, height: 100 })
+            waitForRendering(background)
+            for (const size of [{ width: 400, height: 260 }, { width: 90, height: 250 }]) {
+                background.width = size.width
+                background.height = size.height
+                waitForRendering(background)
+                const resized = grabImage(background)
+                const made = createTemporaryObject(sizedComponent, root,
+                                                   { held: true, width: size.width, height: size.height })
+                waitForRendering(made)
+                const fresh = grabImage(made)
+                compare(resized.width, size.width)
+                for (let y = 0; y < size.height; y += 7) {
+                    for (let x = 0; x < size.width; x += 7) {
+                        if (resized.pixel(x, y) !== fresh.pixel(x, y))
+                            fail("at " + x + "," + y + " of " + size.width + " by " + size.height
+                                 + ": " + resized.pixel(x, y) + " against " + fresh.pixel(x, y))
+                    }
+                }
+                made.destroy()
+            }
         }
 
         function test_theStepTimerRunsOnlyWhileSomethingMoves() {
