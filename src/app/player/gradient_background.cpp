@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QRadialGradient>
 #include <QSGImageNode>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace tunora::app {
@@ -61,6 +63,57 @@ Taps tapsFor(int from, int to) {
     }
     return taps;
 }
+
+// The software scene graph's picture: the stretched frame at its own size.
+// The renderer hands over the region to repaint (the window's parts that
+// changed, often many rectangles while a list scrolls over the picture);
+// the picture is copied into each rectangle on its own, which the raster
+// engine does as a plain copy of lines, where the whole region at once would
+// be filled span by span, several times the work, spread over its threads.
+class PictureNode final : public QSGRenderNode {
+  public:
+    explicit PictureNode(QQuickWindow* window) : window_(window) {}
+
+    void setPicture(QImage picture) {
+        picture_ = std::move(picture);
+        markDirty(QSGNode::DirtyMaterial);
+    }
+    void setRect(const QRectF& rect) {
+        if (rect != rect_) {
+            rect_ = rect;
+            markDirty(QSGNode::DirtyGeometry);
+        }
+    }
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return rect_; }
+
+    void render(const RenderState* state) override {
+        auto* painter = static_cast<QPainter*>(
+            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+        if (painter == nullptr || picture_.isNull()) {
+            return;
+        }
+        const QTransform transform = matrix()->toTransform();
+        const QRegion* given = state->clipRegion();
+        const QRegion region =
+            given != nullptr && !given->isEmpty() ? *given : QRegion(transform.mapRect(rect_).toAlignedRect());
+        painter->setOpacity(inheritedOpacity());
+        for (const QRect& part : region) {
+            // The clip is in the window's pixels: set before the transform.
+            painter->resetTransform();
+            painter->setClipRect(part, Qt::ReplaceClip);
+            painter->setTransform(transform);
+            painter->drawImage(rect_, picture_, QRectF(picture_.rect()));
+        }
+    }
+
+  private:
+    QQuickWindow* window_;
+    QImage picture_;
+    QRectF rect_;
+};
 
 qint64 steadyMilliseconds() {
     static const QElapsedTimer started = [] {
@@ -369,31 +422,38 @@ void GradientBackground::updateStepping() {
 }
 
 QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
     if (width() <= 0 || height() <= 0 || window() == nullptr) {
-        delete node;
+        delete old;
         return nullptr;
     }
-    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node = static_cast<PictureNode*>(old);
+        if (node == nullptr) {
+            node = new PictureNode(window());
+            dirty_ = true;
+        }
+        if (pixels != stretchedTo_) {
+            dirty_ = true;
+        }
+        if (dirty_ && !pixels.isEmpty()) {
+            dirty_ = false;
+            stretchedTo_ = pixels;
+            node->setPicture(stretch(paintFrame(shown(), phase_), pixels));
+        }
+        node->setRect(boundingRect());
+        return node;
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
     if (node == nullptr) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);
-        // The software picture is drawn at its own size.
-        node->setFiltering(software ? QSGTexture::Nearest : QSGTexture::Linear);
+        node->setFiltering(QSGTexture::Linear);
         dirty_ = true;
     }
-    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
-    if (software && pixels != stretchedTo_) {
-        dirty_ = true;
-    }
-    if (dirty_ && !pixels.isEmpty()) {
+    if (dirty_) {
         dirty_ = false;
-        QImage frame = paintFrame(shown(), phase_);
-        if (software) {
-            frame = stretch(frame, pixels);
-            stretchedTo_ = pixels;
-        }
-        QSGTexture* texture = window()->createTextureFromImage(frame);
+        QSGTexture* texture = window()->createTextureFromImage(paintFrame(shown(), phase_));
         node->setTexture(texture);
         node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     }

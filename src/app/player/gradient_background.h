@@ -21,7 +21,7 @@
 // texture and the renderer scales it; on the software scene graph the item
 // stretches it once per step to its own pixel size (stretch), so that the
 // frames in between (a scrolling list over it) copy the picture instead of
-// scaling it again.
+// scaling it again, one rectangle of the repainted region at a time.
 //
 // Colours: a list is expanded to four (see expandColors). A new list that
 // arrives during a fade starts from the colours on screen at that moment;

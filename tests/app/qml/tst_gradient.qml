@@ -69,6 +69,9 @@ Item {
                 waitForRendering(made)
                 const fresh = grabImage(made)
                 compare(resized.width, size.width)
+                // The default colours: purple near the top, not the black
+                // under the blobs.
+                verify(fresh.pixel(5, 5).b > 0.2, "no picture: " + fresh.pixel(5, 5))
                 for (let y = 0; y < size.height; y += 7) {
                     for (let x = 0; x < size.width; x += 7) {
                         if (resized.pixel(x, y) !== fresh.pixel(x, y))
