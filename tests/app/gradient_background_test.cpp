@@ -104,6 +104,48 @@ TEST(GradientFrame, AddsTheBlobsUnderTheVeil) {
     EXPECT_LT(frame.pixelColor(w / 5, h - 1).red(), top.red());
 }
 
+// The software picture lands only in the region to repaint, each pixel the
+// picture's own under the transform, whatever the region's shape.
+TEST(GradientFrame, DrawsThePictureWithinTheRegionOnly) {
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x * 4, y * 6, 200));
+        }
+    }
+    const QRgb untouched = qRgb(0x12, 0x34, 0x56);
+    struct Case {
+        const char* what;
+        QPoint offset;
+        QRegion region;
+    };
+    const Case cases[] = {
+        {"no region: the whole picture", {0, 0}, QRegion()},
+        {"two rectangles", {0, 0}, QRegion(0, 0, 20, 10) + QRegion(30, 15, 25, 20)},
+        {"moved, the region partly beside the picture",
+         {10, 20},
+         QRegion(0, 0, 30, 30) + QRegion(40, 25, 50, 10) + QRegion(60, 50, 40, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage device(100, 80, QImage::Format_RGB32);
+        device.fill(untouched);
+        QPainter painter(&device);
+        GradientBackground::drawPicture(painter, picture, QRectF(0, 0, 60, 40),
+                                        QTransform::fromTranslate(c.offset.x(), c.offset.y()), c.region);
+        painter.end();
+        const QRect placed(c.offset, picture.size());
+        const QRegion covered = c.region.isEmpty() ? QRegion(placed) : c.region.intersected(placed);
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb expected =
+                    covered.contains(QPoint(x, y)) ? picture.pixel(x - c.offset.x(), y - c.offset.y()) : untouched;
+                ASSERT_EQ(device.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 // The steps of a motion run on a clock the test moves: the time counts only
 // while the motion runs, a circuit takes `cycle`, and the step timer runs
 // only while there is something to advance.

@@ -64,12 +64,9 @@ Taps tapsFor(int from, int to) {
     return taps;
 }
 
-// The software scene graph's picture: the stretched frame at its own size.
-// The renderer hands over the region to repaint (the window's parts that
-// changed, often many rectangles while a list scrolls over the picture);
-// the picture is copied into each rectangle on its own, which the raster
-// engine does as a plain copy of lines, where the whole region at once would
-// be filled span by span, several times the work, spread over its threads.
+// The software scene graph's picture: the stretched frame at its own size,
+// drawn through drawPicture into the region the renderer repaints (often
+// many rectangles while a list scrolls over the picture).
 class PictureNode final : public QSGRenderNode {
   public:
     explicit PictureNode(QQuickWindow* window) : window_(window) {}
@@ -95,18 +92,10 @@ class PictureNode final : public QSGRenderNode {
         if (painter == nullptr || picture_.isNull()) {
             return;
         }
-        const QTransform transform = matrix()->toTransform();
         const QRegion* given = state->clipRegion();
-        const QRegion region =
-            given != nullptr && !given->isEmpty() ? *given : QRegion(transform.mapRect(rect_).toAlignedRect());
         painter->setOpacity(inheritedOpacity());
-        for (const QRect& part : region) {
-            // The clip is in the window's pixels: set before the transform.
-            painter->resetTransform();
-            painter->setClipRect(part, Qt::ReplaceClip);
-            painter->setTransform(transform);
-            painter->drawImage(rect_, picture_, QRectF(picture_.rect()));
-        }
+        GradientBackground::drawPicture(*painter, picture_, rect_, matrix()->toTransform(),
+                                        given != nullptr ? *given : QRegion());
     }
 
   private:
@@ -419,6 +408,18 @@ void GradientBackground::updateStepping() {
         timer_.stop();
     }
     Q_EMIT steppingChanged();
+}
+
+void GradientBackground::drawPicture(QPainter& painter, const QImage& picture, const QRectF& rect,
+                                     const QTransform& transform, const QRegion& region) {
+    const QRegion parts = region.isEmpty() ? QRegion(transform.mapRect(rect).toAlignedRect()) : region;
+    for (const QRect& part : parts) {
+        // The clip is in the device's pixels: set before the transform.
+        painter.resetTransform();
+        painter.setClipRect(part, Qt::ReplaceClip);
+        painter.setTransform(transform);
+        painter.drawImage(rect, picture, QRectF(picture.rect()));
+    }
 }
 
 QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

@@ -32,9 +32,12 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPointF>
 #include <QQuickItem>
+#include <QRegion>
 #include <QSize>
+#include <QTransform>
 #include <QVariantList>
 
 #include <QTimer>
@@ -106,6 +109,12 @@ class GradientBackground : public QQuickItem {
     // centres on pixel centres and the edges held (as a GPU's linear filter
     // samples a clamped texture).
     static QImage stretch(const QImage& frame, QSize size);
+    // The software picture drawn into `rect` under `transform`, within the
+    // device region `region` (none: all of the rect), one rectangle of it
+    // at a time: the raster engine copies each as plain lines, where a
+    // region of many rectangles would be filled span by span.
+    static void drawPicture(QPainter& painter, const QImage& picture, const QRectF& rect, const QTransform& transform,
+                            const QRegion& region);
 
     Four shown() const { return mix(from_, to_, fade_); }
     // Colour k of the frame on screen now.
