@@ -1,10 +1,14 @@
 // The now-playing background's frame cost at 1920 by 1080: painting the
 // blobs into the small frame it shows stretched (what the program does)
-// against painting them at full size, and whole frames of a 1920 by 1080
-// window holding only the background, on the software scene graph and on
-// the default one (OpenGL where there is a GPU): rendered and read back,
-// and drawn on screen as the motion moves them (from a frame's
-// synchronising to its swap, and the gap between swapped frames).
+// against painting them at full size, the software scene graph's stretch of
+// the small frame to the window, and whole frames of a 1920 by 1080 window
+// holding only the background, on the software scene graph and on the
+// default one (OpenGL where there is a GPU): rendered and read back, and
+// drawn on screen (from a frame's synchronising to its swap, and the gap
+// between swapped frames) as each step of the motion moves the blobs, as a
+// small bar moves over a background standing still (the frames between
+// the motion's steps, e.g. a list scrolling over it), and, for the floor
+// of any full-window frame, as a plain rectangle changes colour.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_gradient [software]
 #include "bench_util.h"
@@ -15,12 +19,14 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRectangleNode>
 #include <QSGRendererInterface>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -54,10 +60,10 @@ double windowFrame(QQuickWindow& window, GradientBackground* background) {
     return seconds;
 }
 
-// `frames` frames drawn on screen, each asked for by a step of the motion
-// once the one before has been swapped. The signals may come from the
-// render thread.
-void screenFrames(QQuickWindow& window, GradientBackground* background, int frames) {
+// `frames` frames drawn on screen, each asked for by `change` once the one
+// before has been swapped. The signals may come from the render thread.
+void screenFrames(const char* what, QQuickWindow& window, int frames,
+                  const std::function<void()>& change) {
     std::mutex mutex;
     QElapsedTimer clock;
     clock.start();
@@ -85,11 +91,9 @@ void screenFrames(QQuickWindow& window, GradientBackground* background, int fram
             ++swapped;
         },
         Qt::DirectConnection);
-    double phase = 0;
     for (int i = 0; i < frames; ++i) {
         const int seen = swapped.load();
-        phase = phase >= 1 ? 0 : phase + 1.0 / 480;
-        background->setPhase(phase);
+        change();
         QElapsedTimer waited;
         waited.start();
         while (swapped.load() == seen && waited.elapsed() < 2000) {
@@ -105,10 +109,35 @@ void screenFrames(QQuickWindow& window, GradientBackground* background, int fram
     const Spread made = spreadOf(work);
     const Spread gap = spreadOf(gaps);
     std::printf(
-        "on screen, %zu frames: synchronise to swap median %.2f ms, 95th %.2f ms; between swaps "
+        "on screen, %s, %zu frames: synchronise to swap median %.2f ms, 95th %.2f ms; between "
+        "swaps "
         "median %.2f ms, 95th %.2f ms\n",
-        swaps.size(), made.median, made.p95, gap.median, gap.p95);
+        what, swaps.size(), made.median, made.p95, gap.median, gap.p95);
 }
+
+// A filled rectangle.
+class Plain : public QQuickItem {
+  public:
+    explicit Plain(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+    void setColour(const QColor& colour) {
+        colour_ = colour;
+        update();
+    }
+
+  protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        auto* node = static_cast<QSGRectangleNode*>(old);
+        if (node == nullptr) {
+            node = window()->createRectangleNode();
+        }
+        node->setRect(boundingRect());
+        node->setColor(colour_);
+        return node;
+    }
+
+  private:
+    QColor colour_ = Qt::white;
+};
 
 const char* apiName(QQuickWindow& window) {
     switch (window.rendererInterface()->graphicsApi()) {
@@ -134,8 +163,15 @@ int main(int argc, char** argv) {
         t += 0.001;
         (void)GradientBackground::paintFrame(colours, t, QSize(1920, 1080));
     });
-    std::printf("paint, 480x270 frame (shown stretched): %.2f ms\n", small * 1e3);
+    const QImage frame = GradientBackground::paintFrame(colours, 0);
+    const double stretch = tunora::bench::secondsPerRun(
+        [&] { (void)GradientBackground::stretch(frame, QSize(1920, 1080)); });
+    std::printf("paint, %dx%d frame (shown stretched): %.2f ms\n",
+                GradientBackground::kFrame.width(), GradientBackground::kFrame.height(),
+                small * 1e3);
     std::printf("paint, 1920x1080 frame:                 %.2f ms\n", full * 1e3);
+    std::printf("stretch of the frame to 1920x1080 (software scene graph, once a step): %.2f ms\n",
+                stretch * 1e3);
     if (software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
@@ -144,11 +180,29 @@ int main(int argc, char** argv) {
     auto* background = new GradientBackground(window.contentItem());
     background->setSize(QSizeF(1920, 1080));
     window.show();
-    const double frame = windowFrame(window, background);
+    const double stepFrame = windowFrame(window, background);
     std::printf(
         "window frame at 1920x1080, %s scene graph, with read-back: %.2f ms (aim <= 4 ms)\n",
-        apiName(window), frame * 1e3);
-    screenFrames(window, background, 300);
+        apiName(window), stepFrame * 1e3);
+    double phase = 0;
+    screenFrames("a step of the motion each", window, 300, [&] {
+        phase = phase >= 1 ? 0 : phase + 1.0 / 200;
+        background->setPhase(phase);
+    });
+    std::printf("    (the motion steps %d times a second: %d ms)\n",
+                1000 / GradientBackground::kStep, GradientBackground::kStep);
+    auto* bar = new Plain(window.contentItem());
+    bar->setSize(QSizeF(400, 60));
+    int moved = 0;
+    screenFrames("a 400x60 bar moving over it", window, 300,
+                 [&] { bar->setPosition(QPointF(760, 100 + (++moved % 800))); });
+    delete bar;
+    background->setVisible(false);
+    auto* plain = new Plain(window.contentItem());
+    plain->setSize(QSizeF(1920, 1080));
+    int shade = 0;
+    screenFrames("floor: a plain window-sized rectangle changing colour", window, 300,
+                 [&] { plain->setColour(QColor(0, 0, 40 + (++shade % 100))); });
     std::printf("(run with \"software\" for the software scene graph)\n");
     return 0;
 }

@@ -13,7 +13,8 @@
 //                  to its swap; and, to tell the background's share, a
 //                  third as long with the background hidden
 //
-// Each figure comes with the threads that used the time (by name).
+// Each figure comes with the threads that used the time (by name), the
+// animations left running and whether the background's step timer runs.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_nowplaying [SECONDS, default 30]
 //
@@ -21,6 +22,7 @@
 // QSG_RHI_BACKEND=opengl asks for OpenGL.
 #include "playback_rig.h"
 
+#include "app/player/gradient_background.h"
 #include "app/views/item_actions.h"
 #include "platform/audio/audio_player_interface.h"
 #include "platform/json/json.h"
@@ -193,7 +195,7 @@ QStringList runningAnimations(QQuickItem* root) {
         seen.insert(object);
         const QString name = object->objectName().isEmpty() ? above : object->objectName();
         const QString type = QString::fromUtf8(object->metaObject()->className());
-        if (type.contains(u"Animat"_s) && object->property("running").toBool() &&
+        if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool() &&
             !object->property("paused").toBool()) {
             running << type + u" in "_s + name;
         }
@@ -252,6 +254,11 @@ void measureCpu(const char* what, double seconds, double aimPercent, FrameLog& f
     const QStringList animations = runningAnimations(root);
     std::printf("    animations running at the end: %lld%s%s\n", (long long)animations.size(),
                 animations.isEmpty() ? "" : ": ", qPrintable(animations.join(u", "_s)));
+    if (QQuickItem* background = e2e::findItem(root, u"nowPlayingBackground"_s)) {
+        std::printf("    background's step timer (%d ms) running at the end: %s\n",
+                    app::GradientBackground::kStep,
+                    background->property("stepping").toBool() ? "yes" : "no");
+    }
     printThreads(threadsBefore, threadsAfter, wall);
     const Spread gap = spreadOf(gaps);
     const Spread made = spreadOf(work);

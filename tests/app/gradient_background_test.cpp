@@ -1,5 +1,6 @@
 // The now-playing page's moving background: the blobs' places, the colour
-// expansion, fades that start from what is on screen, and the frame.
+// expansion, fades that start from what is on screen, the motion and the
+// fade on the item's own clock and step timer, the frame and its stretch.
 
 #include "app/player/gradient_background.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tunora::app {
@@ -93,11 +95,193 @@ TEST(GradientFrame, AddsTheBlobsUnderTheVeil) {
     EXPECT_EQ(frame.size(), GradientBackground::kFrame);
     // Four red blobs added over one another saturate red, and nothing else
     // appears; the bottom is darker than the top under the veil.
-    const QColor top = frame.pixelColor(96, 54);
+    const int w = GradientBackground::kFrame.width();
+    const int h = GradientBackground::kFrame.height();
+    const QColor top = frame.pixelColor(w / 5, h / 5);
     EXPECT_GT(top.red(), 200);
     EXPECT_EQ(top.green(), 0);
     EXPECT_EQ(top.blue(), 0);
-    EXPECT_LT(frame.pixelColor(96, 269).red(), top.red());
+    EXPECT_LT(frame.pixelColor(w / 5, h - 1).red(), top.red());
+}
+
+// The software picture lands only in the region to repaint, each pixel the
+// picture's own under the transform, whatever the region's shape.
+TEST(GradientFrame, DrawsThePictureWithinTheRegionOnly) {
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x * 4, y * 6, 200));
+        }
+    }
+    const QRgb untouched = qRgb(0x12, 0x34, 0x56);
+    struct Case {
+        const char* what;
+        QPoint offset;
+        QRegion region;
+    };
+    const Case cases[] = {
+        {"no region: the whole picture", {0, 0}, QRegion()},
+        {"two rectangles", {0, 0}, QRegion(0, 0, 20, 10) + QRegion(30, 15, 25, 20)},
+        {"moved, the region partly beside the picture",
+         {10, 20},
+         QRegion(0, 0, 30, 30) + QRegion(40, 25, 50, 10) + QRegion(60, 50, 40, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage device(100, 80, QImage::Format_RGB32);
+        device.fill(untouched);
+        QPainter painter(&device);
+        GradientBackground::drawPicture(painter, picture, QRectF(0, 0, 60, 40),
+                                        QTransform::fromTranslate(c.offset.x(), c.offset.y()), c.region);
+        painter.end();
+        const QRect placed(c.offset, picture.size());
+        const QRegion covered = c.region.isEmpty() ? QRegion(placed) : c.region.intersected(placed);
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb expected =
+                    covered.contains(QPoint(x, y)) ? picture.pixel(x - c.offset.x(), y - c.offset.y()) : untouched;
+                ASSERT_EQ(device.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The steps of a motion run on a clock the test moves: the time counts only
+// while the motion runs, a circuit takes `cycle`, and the step timer runs
+// only while there is something to advance.
+TEST(GradientMotion, FollowsTheTimeItRuns) {
+    GradientBackground background;
+    qint64 now = 0;
+    background.setClock([&] { return now; });
+    background.setCycle(8000);
+    QSignalSpy repaints(&background, &GradientBackground::phaseChanged);
+    enum Act { Start, Stop, Step };
+    struct Case {
+        const char* what;
+        qint64 at;
+        Act act;
+        qreal phase;
+        bool stepping;
+    };
+    const Case cases[] = {
+        {"standing before it starts", 1000, Step, 0, false},
+        {"started", 1000, Start, 0, true},
+        {"a quarter of the cycle on", 3000, Step, 0.25, true},
+        {"stopped: counted up to the stop", 4000, Stop, 0.375, false},
+        {"held for long: stands still", 60000, Step, 0.375, false},
+        {"started again", 60000, Start, 0.375, true},
+        {"past the end of the circuit: from the start again", 65000, Step, 0, true},
+        {"on from there", 67000, Step, 0.25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = c.at;
+        switch (c.act) {
+            case Start: background.setRunning(true); break;
+            case Stop: background.setRunning(false); break;
+            case Step: background.step(); break;
+        }
+        EXPECT_NEAR(background.phase(), c.phase, 1e-9);
+        EXPECT_EQ(background.stepping(), c.stepping);
+    }
+    // Each step that moved the blobs asked for one picture.
+    EXPECT_EQ(repaints.count(), 4);
+}
+
+TEST(GradientMotion, FadesOnTheClockWhileStandingStill) {
+    GradientBackground background;
+    qint64 now = 0;
+    background.setClock([&] { return now; });
+    background.setFadeDuration(800);
+    EXPECT_FALSE(background.stepping());
+
+    background.setColors({QColor(Qt::red)});
+    EXPECT_TRUE(background.stepping()) << "a fade steps while the motion stands";
+    now = 400;
+    background.step();
+    EXPECT_DOUBLE_EQ(background.fade(), 0.5);
+    EXPECT_EQ(background.shown(), GradientBackground::mix(GradientBackground::defaults(), background.target(), 0.5));
+    EXPECT_DOUBLE_EQ(background.phase(), 0) << "the blobs stand still";
+    now = 900;
+    background.step();
+    EXPECT_DOUBLE_EQ(background.fade(), 1);
+    EXPECT_FALSE(background.stepping()) << "the timer outlives the fade";
+
+    // A fade value given from outside ends the fade under way.
+    background.setColors({QColor(Qt::blue)});
+    ASSERT_TRUE(background.stepping());
+    background.setFade(0.25);
+    EXPECT_FALSE(background.stepping());
+    now = 5000;
+    background.step();
+    EXPECT_DOUBLE_EQ(background.fade(), 0.25);
+}
+
+// Bilinear stretching, pixel centres on pixel centres, the edges held: each
+// target pixel against the value of the ramp between the source's two
+// pixels at the point it samples.
+TEST(GradientFrame, StretchesBilinearly) {
+    const auto rampAt = [](int target, int from, int to) {
+        const double at = std::clamp((target + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+        return 255 * at / (from - 1);
+    };
+    struct Case {
+        const char* what;
+        QSize from, to;
+    };
+    const Case cases[] = {
+        {"across, eight times", {2, 1}, {8, 1}},
+        {"down, eight times", {1, 2}, {1, 8}},
+        {"across, by an uneven ratio", {3, 2}, {7, 5}},
+        {"the same size", {4, 3}, {4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Red ramps across, green down; blue stays.
+        QImage source(c.from, QImage::Format_RGB32);
+        for (int y = 0; y < c.from.height(); ++y) {
+            for (int x = 0; x < c.from.width(); ++x) {
+                const int red = c.from.width() > 1 ? 255 * x / (c.from.width() - 1) : 0;
+                const int green = c.from.height() > 1 ? 255 * y / (c.from.height() - 1) : 0;
+                source.setPixelColor(x, y, QColor(red, green, 77));
+            }
+        }
+        const QImage stretched = GradientBackground::stretch(source, c.to);
+        ASSERT_EQ(stretched.size(), c.to);
+        EXPECT_EQ(stretched.format(), QImage::Format_RGB32);
+        for (int y = 0; y < c.to.height(); ++y) {
+            for (int x = 0; x < c.to.width(); ++x) {
+                const QColor pixel = stretched.pixelColor(x, y);
+                const double red = c.from.width() > 1 ? rampAt(x, c.from.width(), c.to.width()) : 0;
+                const double green = c.from.height() > 1 ? rampAt(y, c.from.height(), c.to.height()) : 0;
+                EXPECT_NEAR(pixel.red(), red, 1.5) << x << "," << y;
+                EXPECT_NEAR(pixel.green(), green, 1.5) << x << "," << y;
+                EXPECT_EQ(pixel.blue(), 77) << x << "," << y;
+                EXPECT_EQ(pixel.alpha(), 255);
+            }
+        }
+    }
+    EXPECT_TRUE(GradientBackground::stretch(QImage(), {8, 8}).isNull());
+    EXPECT_TRUE(
+        GradientBackground::stretch(GradientBackground::paintFrame(GradientBackground::defaults(), 0), {}).isNull());
+}
+
+// The software scene graph's picture: the small frame stretched to the
+// window is the frame's look, opaque.
+TEST(GradientFrame, StretchedToAWindowKeepsTheLook) {
+    const QImage frame = GradientBackground::paintFrame(GradientBackground::defaults(), 0.3);
+    EXPECT_FALSE(frame.hasAlphaChannel());
+    const QImage shown = GradientBackground::stretch(frame, {1920, 1080});
+    const qreal across = 1920.0 / frame.width();
+    const qreal down = 1080.0 / frame.height();
+    for (const QPoint at : {QPoint(10, 10), QPoint(120, 60), QPoint(230, 130), QPoint(60, 100)}) {
+        SCOPED_TRACE(at.x());
+        const QColor small = frame.pixelColor(at);
+        const QColor large = shown.pixelColor(int((at.x() + 0.5) * across), int((at.y() + 0.5) * down));
+        EXPECT_NEAR(large.red(), small.red(), 3);
+        EXPECT_NEAR(large.green(), small.green(), 3);
+        EXPECT_NEAR(large.blue(), small.blue(), 3);
+    }
 }
 
 }  // namespace

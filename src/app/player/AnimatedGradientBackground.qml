@@ -4,11 +4,11 @@ import Tunora.Views
 
 // The now-playing page's moving background (GradientBackground): one
 // circuit of the blobs per `duration`, a new colour list faded in over
-// PlayerTheme.backgroundFade. The motion holds while the view is hidden or
-// the window minimised, so nothing repaints a window no one sees, and while
-// `held` (the page holds it while the song is paused): every step of the
-// motion repaints the whole window, which on the software scene graph
-// costs most of a core.
+// PlayerTheme.backgroundFade, both stepped by the item's own timer. The
+// motion holds while the view is hidden or the window minimised, so nothing
+// repaints a window no one sees, and while `held` (the page holds it while
+// the song is paused): every step of the motion repaints the whole window,
+// which on the software scene graph is the page's largest cost.
 GradientBackground {
     id: background
     objectName: "animatedGradientBackground"
@@ -18,24 +18,8 @@ GradientBackground {
                                    && Window.window.visibility !== Window.Minimized
                                    && Window.window.visibility !== Window.Hidden
 
-    NumberAnimation on phase {
-        id: motion
-        from: 0
-        to: 1
-        duration: background.duration
-        loops: Animation.Infinite
-        running: true
-        paused: !background.moving
-    }
-    NumberAnimation {
-        id: colourFade
-        target: background
-        property: "fade"
-        from: 0
-        to: 1
-        duration: PlayerTheme.backgroundFade
-    }
-    onFadeRequested: colourFade.restart()
-    readonly property alias motionRunning: motion.running
-    readonly property bool motionPaused: motion.paused
+    cycle: duration
+    fadeDuration: PlayerTheme.backgroundFade
+    running: moving
+    readonly property bool motionPaused: !running
 }

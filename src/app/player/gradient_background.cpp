@@ -1,15 +1,21 @@
 #include "app/player/gradient_background.h"
 
+#include <QElapsedTimer>
 #include <QJSValue>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRadialGradient>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace tunora::app {
 
@@ -30,10 +36,92 @@ QColor lerp(const QColor& a, const QColor& b, qreal t) {
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+// a and b mixed bytewise, b weighing `w` of 256: two channels at a time
+// in each half of the word, none of which can overflow into the next.
+inline std::uint32_t mixPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t redBlue = (((a & 0xff00ffu) * v + (b & 0xff00ffu) * w) >> 8) & 0xff00ffu;
+    const std::uint32_t alphaGreen = (((a >> 8) & 0xff00ffu) * v + ((b >> 8) & 0xff00ffu) * w) & 0xff00ff00u;
+    return redBlue | alphaGreen;
+}
+
+// Where each target pixel samples a line of `from` pixels: the first of
+// the two neighbours and the second's weight (of 256).
+struct Taps {
+    std::vector<int> first;
+    std::vector<std::uint32_t> weight;
+};
+
+Taps tapsFor(int from, int to) {
+    Taps taps{std::vector<int>(std::size_t(to)), std::vector<std::uint32_t>(std::size_t(to))};
+    const int last = std::max(0, from - 2);
+    for (int i = 0; i < to; ++i) {
+        const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+        const int first = std::min(int(at), last);
+        taps.first[std::size_t(i)] = first;
+        taps.weight[std::size_t(i)] = from > 1 ? std::uint32_t(std::lround((at - first) * 256)) : 0;
+    }
+    return taps;
+}
+
+// The software scene graph's picture: the stretched frame at its own size,
+// drawn through drawPicture into the region the renderer repaints (often
+// many rectangles while a list scrolls over the picture).
+class PictureNode final : public QSGRenderNode {
+  public:
+    explicit PictureNode(QQuickWindow* window) : window_(window) {}
+
+    void setPicture(QImage picture) {
+        picture_ = std::move(picture);
+        markDirty(QSGNode::DirtyMaterial);
+    }
+    void setRect(const QRectF& rect) {
+        if (rect != rect_) {
+            rect_ = rect;
+            markDirty(QSGNode::DirtyGeometry);
+        }
+    }
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return rect_; }
+
+    void render(const RenderState* state) override {
+        auto* painter = static_cast<QPainter*>(
+            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+        if (painter == nullptr || picture_.isNull()) {
+            return;
+        }
+        const QRegion* given = state->clipRegion();
+        painter->setOpacity(inheritedOpacity());
+        GradientBackground::drawPicture(*painter, picture_, rect_, matrix()->toTransform(),
+                                        given != nullptr ? *given : QRegion());
+    }
+
+  private:
+    QQuickWindow* window_;
+    QImage picture_;
+    QRectF rect_;
+};
+
+qint64 steadyMilliseconds() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
 }  // namespace
 
-GradientBackground::GradientBackground(QQuickItem* parent) : QQuickItem(parent), from_(defaults()), to_(defaults()) {
+GradientBackground::GradientBackground(QQuickItem* parent)
+    : QQuickItem(parent), from_(defaults()), to_(defaults()), clock_(steadyMilliseconds) {
     setFlag(ItemHasContents, true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kStep);
+    connect(&timer_, &QTimer::timeout, this, &GradientBackground::step);
+    motionAt_ = clock_();
 }
 
 GradientBackground::Four GradientBackground::defaults() {
@@ -97,7 +185,71 @@ QImage GradientBackground::paintFrame(const Four& colours, qreal t, QSize size) 
     veil.setColorAt(0.6, QColor::fromRgbF(0, 0, 0, 0.3f));
     veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.6f));
     painter.fillRect(QRect(QPoint(0, 0), size), veil);
+    painter.end();
+    // Opaque throughout (black below, nothing but darkening above): marked
+    // so, the renderers need not blend it, nor draw what lies under it.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+QImage GradientBackground::stretch(const QImage& frame, QSize size) {
+    if (frame.isNull() || size.isEmpty()) {
+        return {};
+    }
+    const QImage source =
+        frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32_Premultiplied
+            ? frame
+            : frame.convertToFormat(QImage::Format_RGB32);
+    QImage stretched(size, QImage::Format_RGB32);
+    const int width = size.width();
+    const std::size_t bytes = std::size_t(width) * 4;
+    const Taps across = tapsFor(source.width(), width);
+    const Taps down = tapsFor(source.height(), size.height());
+    const int right = source.width() > 1 ? 1 : 0;
+    const int below = source.height() > 1 ? 1 : 0;
+    // A source line stretched across.
+    const auto stretchLine = [&](int line, std::uint32_t* into) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(line));
+        for (int x = 0; x < width; ++x) {
+            const int first = across.first[std::size_t(x)];
+            into[x] = mixPixel(pixels[first], pixels[first + right], across.weight[std::size_t(x)]);
+        }
+    };
+    // Between two stretched lines u and l a target line with weight w is,
+    // byte by byte, (u * 256 + (l - u) * w) / 256: its numerator lies in
+    // 0..65280, so it comes out right in 16-bit arithmetic that wraps, one
+    // multiplication a byte. `base` holds u * 256, `delta` l - u.
+    std::vector<std::uint32_t> upper(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> lower(static_cast<std::size_t>(width));
+    std::vector<std::uint16_t> base(bytes);
+    std::vector<std::uint16_t> delta(bytes);
+    int pair = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        const int line = down.first[std::size_t(y)];
+        if (line != pair) {
+            // Going down, the lower line of the last pair is the upper one
+            // of the next.
+            if (pair >= 0 && line == pair + 1 && below == 1) {
+                std::swap(upper, lower);
+            } else {
+                stretchLine(line, upper.data());
+            }
+            pair = line;
+            stretchLine(line + below, lower.data());
+            const auto* u = reinterpret_cast<const std::uint8_t*>(upper.data());
+            const auto* l = reinterpret_cast<const std::uint8_t*>(lower.data());
+            for (std::size_t i = 0; i < bytes; ++i) {
+                base[i] = std::uint16_t(u[i] << 8);
+                delta[i] = std::uint16_t(l[i] - u[i]);
+            }
+        }
+        const auto w = std::uint16_t(down.weight[std::size_t(y)]);
+        std::uint8_t* out = stretched.scanLine(y);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
+        }
+    }
+    return stretched;
 }
 
 void GradientBackground::setColors(const QVariantList& colors) {
@@ -121,9 +273,11 @@ void GradientBackground::setColors(const QVariantList& colors) {
     from_ = shown();
     to_ = next;
     fade_ = 0;
+    fadeFrom_ = clock_();
     dirty_ = true;
     Q_EMIT fadeChanged();
     Q_EMIT fadeRequested();
+    updateStepping();
     update();
 }
 
@@ -145,6 +299,9 @@ void GradientBackground::setPhase(qreal phase) {
     if (phase == phase_) {
         return;
     }
+    // The motion goes on from here.
+    motionRun_ = qint64(std::llround(phase * cycle_));
+    motionAt_ = clock_();
     phase_ = phase;
     dirty_ = true;
     Q_EMIT phaseChanged();
@@ -152,6 +309,10 @@ void GradientBackground::setPhase(qreal phase) {
 }
 
 void GradientBackground::setFade(qreal fade) {
+    if (fadeFrom_ >= 0) {
+        fadeFrom_ = -1;
+        updateStepping();
+    }
     fade = std::clamp(fade, 0.0, 1.0);
     if (fade == fade_) {
         return;
@@ -162,12 +323,129 @@ void GradientBackground::setFade(qreal fade) {
     update();
 }
 
+void GradientBackground::setRunning(bool running) {
+    if (running == running_) {
+        return;
+    }
+    // The time up to now counts only while it ran.
+    step();
+    running_ = running;
+    motionAt_ = clock_();
+    Q_EMIT runningChanged();
+    updateStepping();
+}
+
+void GradientBackground::setCycle(int milliseconds) {
+    milliseconds = std::max(1, milliseconds);
+    if (milliseconds == cycle_) {
+        return;
+    }
+    step();
+    // The blobs stay where they are; the new cycle applies from here.
+    motionRun_ = qint64(std::llround(phase_ * milliseconds));
+    cycle_ = milliseconds;
+    Q_EMIT cycleChanged();
+}
+
+void GradientBackground::setFadeDuration(int milliseconds) {
+    milliseconds = std::max(0, milliseconds);
+    if (milliseconds == fadeDuration_) {
+        return;
+    }
+    fadeDuration_ = milliseconds;
+    Q_EMIT fadeDurationChanged();
+    step();
+}
+
+void GradientBackground::setClock(Clock clock) {
+    step();
+    clock_ = std::move(clock);
+    motionAt_ = clock_();
+    if (fadeFrom_ >= 0) {
+        fadeFrom_ = motionAt_ - qint64(std::llround(fade_ * fadeDuration_));
+    }
+}
+
+void GradientBackground::step() {
+    const qint64 now = clock_();
+    if (running_) {
+        motionRun_ = (motionRun_ + std::max<qint64>(0, now - motionAt_)) % cycle_;
+        const qreal phase = qreal(motionRun_) / cycle_;
+        if (phase != phase_) {
+            phase_ = phase;
+            dirty_ = true;
+            Q_EMIT phaseChanged();
+            update();
+        }
+    }
+    motionAt_ = now;
+    if (fadeFrom_ >= 0) {
+        const qreal fade =
+            fadeDuration_ > 0 ? std::clamp(qreal(now - fadeFrom_) / fadeDuration_, qreal(0), qreal(1)) : qreal(1);
+        if (fade >= 1) {
+            fadeFrom_ = -1;
+        }
+        if (fade != fade_) {
+            fade_ = fade;
+            dirty_ = true;
+            Q_EMIT fadeChanged();
+            update();
+        }
+        if (fadeFrom_ < 0) {
+            updateStepping();
+        }
+    }
+}
+
+void GradientBackground::updateStepping() {
+    const bool wanted = running_ || fadeFrom_ >= 0;
+    if (wanted == timer_.isActive()) {
+        return;
+    }
+    if (wanted) {
+        timer_.start();
+    } else {
+        timer_.stop();
+    }
+    Q_EMIT steppingChanged();
+}
+
+void GradientBackground::drawPicture(QPainter& painter, const QImage& picture, const QRectF& rect,
+                                     const QTransform& transform, const QRegion& region) {
+    const QRegion parts = region.isEmpty() ? QRegion(transform.mapRect(rect).toAlignedRect()) : region;
+    for (const QRect& part : parts) {
+        // The clip is in the device's pixels: set before the transform.
+        painter.resetTransform();
+        painter.setClipRect(part, Qt::ReplaceClip);
+        painter.setTransform(transform);
+        painter.drawImage(rect, picture, QRectF(picture.rect()));
+    }
+}
+
 QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
     if (width() <= 0 || height() <= 0 || window() == nullptr) {
-        delete node;
+        delete old;
         return nullptr;
     }
+    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node = static_cast<PictureNode*>(old);
+        if (node == nullptr) {
+            node = new PictureNode(window());
+            dirty_ = true;
+        }
+        if (pixels != stretchedTo_) {
+            dirty_ = true;
+        }
+        if (dirty_ && !pixels.isEmpty()) {
+            dirty_ = false;
+            stretchedTo_ = pixels;
+            node->setPicture(stretch(paintFrame(shown(), phase_), pixels));
+        }
+        node->setRect(boundingRect());
+        return node;
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
     if (node == nullptr) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);
@@ -176,7 +454,9 @@ QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     if (dirty_) {
         dirty_ = false;
-        node->setTexture(window()->createTextureFromImage(paintFrame(shown(), phase_)));
+        QSGTexture* texture = window()->createTextureFromImage(paintFrame(shown(), phase_));
+        node->setTexture(texture);
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     }
     node->setRect(boundingRect());
     return node;

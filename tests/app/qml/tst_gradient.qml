@@ -4,7 +4,8 @@ import Tunora.App
 
 // The moving background as the page drives it: a colour list (colours or
 // their texts, as the page's defaults are) fades in, a list equal to the
-// one shown starts nothing, and the motion holds while the view is hidden.
+// one shown starts nothing, and the motion and its step timer hold while
+// the view is hidden or held; a fade steps on while the blobs stand.
 Item {
     id: root
     width: 480
@@ -13,6 +14,11 @@ Item {
     Component {
         id: backgroundComponent
         AnimatedGradientBackground { anchors.fill: parent }
+    }
+
+    Component {
+        id: sizedComponent
+        AnimatedGradientBackground {}
     }
 
     TestCase {
@@ -45,6 +51,66 @@ Item {
             verify(background.motionPaused)
             background.visible = true
             verify(!background.motionPaused)
+        }
+
+        // On the software scene graph the picture is made for the item's
+        // size: resized, it is the picture of one made at the new size.
+        function test_thePictureFollowsTheItemsSize() {
+            const background = createTemporaryObject(sizedComponent, root,
+                                                     { held: true, width: 200, height: 100 })
+            waitForRendering(background)
+            for (const size of [{ width: 400, height: 260 }, { width: 90, height: 250 }]) {
+                background.width = size.width
+                background.height = size.height
+                waitForRendering(background)
+                const resized = grabImage(background)
+                const made = createTemporaryObject(sizedComponent, root,
+                                                   { held: true, width: size.width, height: size.height })
+                waitForRendering(made)
+                const fresh = grabImage(made)
+                compare(resized.width, size.width)
+                // The default colours: purple near the top, not the black
+                // under the blobs.
+                verify(fresh.pixel(5, 5).b > 0.2, "no picture: " + fresh.pixel(5, 5))
+                for (let y = 0; y < size.height; y += 7) {
+                    for (let x = 0; x < size.width; x += 7) {
+                        if (resized.pixel(x, y) !== fresh.pixel(x, y))
+                            fail("at " + x + "," + y + " of " + size.width + " by " + size.height
+                                 + ": " + resized.pixel(x, y) + " against " + fresh.pixel(x, y))
+                    }
+                }
+                made.destroy()
+            }
+        }
+
+        function test_theStepTimerRunsOnlyWhileSomethingMoves() {
+            const background = createTemporaryObject(backgroundComponent, root)
+            verify(background.stepping)
+            const cases = [
+                { what: "hidden", visible: false, held: false, stepping: false },
+                { what: "shown", visible: true, held: false, stepping: true },
+                { what: "held", visible: true, held: true, stepping: false },
+                { what: "held and hidden", visible: false, held: true, stepping: false },
+                { what: "moving again", visible: true, held: false, stepping: true },
+            ]
+            for (const c of cases) {
+                background.visible = c.visible
+                background.held = c.held
+                compare(background.stepping, c.stepping, c.what)
+                compare(background.motionPaused, !c.stepping, c.what)
+            }
+            // Held, a new colour list still fades in, the blobs standing,
+            // and the timer ends with the fade.
+            background.held = true
+            const phase = background.phase
+            background.colors = ["#ff0000"]
+            verify(background.stepping)
+            tryCompare(background, "fade", 1, 3000)
+            tryCompare(background, "stepping", false, 1000)
+            compare(background.phase, phase)
+            // Moving, the phase advances on the timer alone.
+            background.held = false
+            tryVerify(() => background.phase !== phase, 1000)
         }
     }
 
