@@ -32,6 +32,7 @@ namespace tunora::e2e {
 namespace {
 
 constexpr qint64 kSongBytes = 600 * 1024;
+constexpr int kSavedBranch = 2;
 // About three seconds a transfer: the bar is seen moving.
 constexpr qint64 kBytesPerSecond = 200 * 1024;
 
@@ -93,10 +94,12 @@ class Downloads : public EndToEnd {
         test::runUntil([&] { return (item = findItem(window->contentItem(), name)) != nullptr; }, 10s);
         return item;
     }
-    // The downloads sheet through the downloads page's menu button.
+    // The downloads sheet through the downloads page's menu button, once
+    // the Saved branch has settled: it takes no click while a page slides in
+    // or out.
     QQuickItem* openDownloadsSheet(QQuickWindow* window) {
         QQuickItem* menu = waitFor(window, u"downloadsMenu"_s);
-        if (menu == nullptr) {
+        if (menu == nullptr || !branchSettled(window->contentItem(), kSavedBranch)) {
             return nullptr;
         }
         click(window, menu);
