@@ -355,6 +355,8 @@ Rectangle {
                     width: parent.width
                     text: MediaPlayer.subtitle
                     textFormat: Text.PlainText
+                    // Set: the layout's side, not the subtitle's script's.
+                    horizontalAlignment: Text.AlignLeft
                     color: page.theme.subtitle
                     font.family: AppTheme.fontFamily
                     font.pixelSize: page.theme.subtitleSize

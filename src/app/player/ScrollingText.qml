@@ -1,7 +1,8 @@
 import QtQuick
 
 // One line of text that scrolls sideways without end, 80 pixels a second,
-// when it does not fit; else it stands still at the start.
+// when it does not fit; else it stands still at the start of the layout's
+// side (the right when the layout is mirrored), whatever the text's script.
 Item {
     id: root
     property alias text: label.text
@@ -10,11 +11,14 @@ Item {
     property alias label: label
     readonly property bool overflowing: label.implicitWidth > width
     readonly property int gap: 48
+    // Where the line stands while it does not scroll.
+    readonly property real restX: !overflowing && LayoutMirroring.enabled ? width - label.implicitWidth : 0
     implicitHeight: label.implicitHeight
     clip: true
 
     Row {
         id: strip
+        x: root.restX
         spacing: root.gap
         LayoutMirroring.enabled: false
         Text { id: label; textFormat: Text.PlainText }
@@ -32,7 +36,7 @@ Item {
             to: -(label.implicitWidth + root.gap)
             duration: Math.max(1, (label.implicitWidth + root.gap) / 80 * 1000)
             loops: Animation.Infinite
-            onRunningChanged: if (!running) strip.x = 0
+            onRunningChanged: if (!running) strip.x = Qt.binding(() => root.restX)
         }
     }
 }

@@ -186,6 +186,31 @@ Item {
             page.width = 1000
         }
 
+        // Right to left, the title and subtitle stand at the right, whatever
+        // their script; a title that scrolls starts from its own beginning.
+        function test_theTextsTakeTheLayoutsSide() {
+            playback.queue(["a"])
+            const title = findChild(page, "nowPlayingTitle")
+            const subtitle = findChild(page, "nowPlayingSubtitle")
+            tryCompare(title, "text", "Song a")
+            const rightEdge = () => title.label.mapToItem(title, title.label.implicitWidth, 0).x
+            compare(title.label.mapToItem(title, 0, 0).x, 0)
+            compare(subtitle.effectiveHorizontalAlignment, Text.AlignLeft)
+            page.LayoutMirroring.enabled = true
+            page.LayoutMirroring.childrenInherit = true
+            compare(rightEdge(), title.width)
+            compare(subtitle.effectiveHorizontalAlignment, Text.AlignRight)
+            page.width = 260
+            title.text = "A very long title that cannot fit in this narrow page at all"
+            verify(title.overflowing)
+            page.width = 1000
+            title.text = "Song a"
+            tryCompare(title, "overflowing", false)
+            compare(rightEdge(), title.width)
+            page.LayoutMirroring.enabled = false
+            compare(title.label.mapToItem(title, 0, 0).x, 0)
+        }
+
         function test_aTitleTooLongScrolls() {
             playback.queue(["a"])
             const title = findChild(page, "nowPlayingTitle")
