@@ -3,6 +3,7 @@
 #include "app/views/item_list_model.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -197,36 +198,33 @@ void SectionRowsModel::follow(int section) {
                 }));
 }
 
+void SectionRowsModel::changeRows(bool inserting, int first, int last, const std::function<void()>& apply) {
+    if (inserting) {
+        beginInsertRows(QModelIndex(), first, last);
+    } else {
+        beginRemoveRows(QModelIndex(), first, last);
+    }
+    apply();
+    recount();
+    inserting ? endInsertRows() : endRemoveRows();
+}
+
 void SectionRowsModel::replaceBlock(int section, const Block& next) {
     Block& block = blocks_.at(std::size_t(section));
     const int start = startOf(section);
     if (block.rows() > 0) {
-        beginRemoveRows(QModelIndex(), start, start + block.rows() - 1);
-        block = Block{};
-        recount();
-        endRemoveRows();
+        changeRows(false, start, start + block.rows() - 1, [&block] { block = Block{}; });
     }
     if (next.rows() > 0) {
-        beginInsertRows(QModelIndex(), start, start + next.rows() - 1);
-        block = next;
-        recount();
-        endInsertRows();
+        changeRows(true, start, start + next.rows() - 1, [&block, &next] { block = next; });
     }
     block = next;
 }
 
 void SectionRowsModel::toggleRow(int row, bool& shown, bool next) {
-    if (shown == next) {
-        return;
+    if (shown != next) {
+        changeRows(next, row, row, [&shown, next] { shown = next; });
     }
-    if (shown) {
-        beginRemoveRows(QModelIndex(), row, row);
-    } else {
-        beginInsertRows(QModelIndex(), row, row);
-    }
-    shown = next;
-    recount();
-    shown ? endInsertRows() : endRemoveRows();
 }
 
 void SectionRowsModel::update(int section, std::optional<ItemChange> change) {
@@ -258,16 +256,9 @@ void SectionRowsModel::update(int section, std::optional<ItemChange> change) {
         const int to = first + change->last;
         switch (change->kind) {
             case ItemChange::Inserted:
-                beginInsertRows(QModelIndex(), from, to);
-                block.items = next.items;
-                recount();
-                endInsertRows();
-                break;
             case ItemChange::Removed:
-                beginRemoveRows(QModelIndex(), from, to);
-                block.items = next.items;
-                recount();
-                endRemoveRows();
+                changeRows(change->kind == ItemChange::Inserted, from, to,
+                           [&block, &next] { block.items = next.items; });
                 break;
             case ItemChange::Moved:
                 if (beginMoveRows(QModelIndex(), from, to, QModelIndex(), first + change->to)) {

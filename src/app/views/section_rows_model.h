@@ -26,6 +26,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -96,6 +97,9 @@ class SectionRowsModel : public QAbstractListModel {
     // Brings shelf `section`'s rows to its present layout after `change`
     // (or after a change of the shelf itself).
     void update(int section, std::optional<ItemChange> change);
+    // Inserts (or removes) rows first..last around `apply`, which brings the
+    // blocks to the layout after the change.
+    void changeRows(bool inserting, int first, int last, const std::function<void()>& apply);
     void replaceBlock(int section, const Block& next);
     // Inserts or removes the one row at `row` (a shelf's header or footer)
     // as `shown`, the block's flag for it, turns to `next`.
