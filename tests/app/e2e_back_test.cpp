@@ -20,8 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSearchBranch = 1;
-
 enum class Way { backButton, altLeft, mouseBackButton };
 
 struct BackCase {

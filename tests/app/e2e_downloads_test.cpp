@@ -32,7 +32,6 @@ namespace tunora::e2e {
 namespace {
 
 constexpr qint64 kSongBytes = 600 * 1024;
-constexpr int kSavedBranch = 2;
 // About three seconds a transfer: the bar is seen moving.
 constexpr qint64 kBytesPerSecond = 200 * 1024;
 

@@ -27,8 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kHomeBranch = 0;
-
 // A member of tests/data/home/home.json, its artwork moved onto `artHost`.
 QByteArray homeFixture(const char* member, const QUrl& artHost) {
     static const Value all = parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));

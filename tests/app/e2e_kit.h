@@ -180,6 +180,11 @@ inline constexpr SectionPage kSettingsPages[] = {
 // Runs the loop until the pages of branch `index` ("branch<index>") have
 // stopped turning; false when they did not within five seconds.
 bool branchSettled(QQuickItem* root, int index);
+// The shell's branches, by their index in the navigation.
+inline constexpr int kHomeBranch = 0;
+inline constexpr int kSearchBranch = 1;
+inline constexpr int kSavedBranch = 2;
+inline constexpr int kSettingsBranch = 3;
 // The first visible item under `root` whose property `name` reads `value`.
 QQuickItem* findByProperty(QQuickItem* root, const char* name, const QString& value);
 // The titles of the songs of the swipe rows shown (their tiles' models), in

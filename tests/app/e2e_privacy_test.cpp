@@ -19,8 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSettingsBranch = 3;
-
 Value stored(const QString& key) { return larder::Larder().box(u"SETTINGS"_s)->get(key); }
 
 class PrivacyEndToEnd : public EndToEnd {

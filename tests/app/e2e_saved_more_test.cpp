@@ -28,8 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSavedBranch = 2;
-
 larder::Box& boxNamed(const QString& name) { return *larder::Larder().box(name); }
 
 // A song record whose artwork lies at `art` (the address of a 60-pixel

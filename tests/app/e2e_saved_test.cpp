@@ -33,8 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSavedBranch = 2;
-
 larder::Box& boxNamed(const QString& name) { return *larder::Larder().box(name); }
 
 // The title of the row's song, as its tile's model gives it.

@@ -32,7 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSettingsBranch = 3;
 const QString kFeed = u"/desktop_update.json"_s;
 const QString kDownload = u"https://example.invalid/tunora/download"_s;
 

@@ -30,8 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-constexpr int kSettingsBranch = 3;
-
 QStringList stackPaths() {
     QStringList paths;
     for (const app::Router::Entry& entry : app::Router::instance().entries(kSettingsBranch)) {
