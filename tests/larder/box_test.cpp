@@ -121,6 +121,54 @@ TEST(BoxWrites, WritesThatChangeNothingAppendNothing) {
     test::run(box->close());
 }
 
+// A batch of a thousand records, its rollback and a clear each tell a
+// listener every change, in order, through one call posted to the loop: one
+// posted call per change held the loop for tens of milliseconds.
+TEST(BoxWrites, ABatchItsRollbackAndAClearTellTheirChangesInOnePostedCall) {
+    TempStore store;
+    auto box = store.open("batch");
+    test::run(box->put("before", "before"));
+    EventLog log(*box);
+    larder::BoxEntries entries;
+    std::vector<BoxEvent> written;
+    for (int i = 0; i < 1000; ++i) {
+        entries.emplace_back(i, Value(i));
+        written.push_back({i, i});
+    }
+    const auto postedCalls = [](const std::function<void()>& step) {
+        int calls = 0;
+        tunora::test::EventCounter counter(QCoreApplication::instance(), QEvent::MetaCall, &calls);
+        step();
+        drainEvents();
+        return calls;
+    };
+    std::vector<BoxEvent> events;
+    EXPECT_EQ(postedCalls([&] {
+                  test::run(box->putAll(entries));
+                  events = log.take();
+              }),
+              1);
+    EXPECT_EQ(events, written);
+
+    // A batch whose append fails: its changes, then their undoing.
+    larder::BoxEntries failing{{"before", QString(1000, QChar(u'x'))}, {"new", 1}};
+    {
+        test::FileSizeCap cap;
+        cap.set(sizeOf(store.boxFile("batch")));
+        EXPECT_EQ(postedCalls([&] { EXPECT_FALSE(test::failureOf(box->putAll(failing)).isEmpty()); }), 2);
+    }
+    EXPECT_EQ(log.take(),
+              (std::vector<BoxEvent>{
+                  {"before", QString(1000, QChar(u'x'))}, {"new", 1}, {"before", "before"}, {"new", Value()}}));
+
+    EXPECT_EQ(postedCalls([&] { EXPECT_EQ(test::run(box->clear()), 1001); }), 1);
+    const std::vector<BoxEvent> cleared = log.take();
+    ASSERT_EQ(cleared.size(), 1001u);
+    EXPECT_EQ(cleared.front(), (BoxEvent{0, Value()}));  // in key order: integers first
+    EXPECT_EQ(cleared.back(), (BoxEvent{"before", Value()}));
+    test::run(box->close());
+}
+
 TEST(BoxWrites, ADeleteAllListingAKeyTwiceWritesTwoFramesAndOneEvent) {
     TempStore store;
     auto box = store.open("twice");

@@ -188,6 +188,41 @@ TEST(Stream, CloseEndsSubscribersAfterPendingEvents) {
     EXPECT_EQ(log, (std::vector<std::string>{"1", "done", "late done"}));
 }
 
+TEST(Stream, AddAllDeliversItsEventsAsAddsInTurnWouldInOneCallOfTheLoop) {
+    BroadcastStream<int> stream;
+    BroadcastStream<int> other;
+    std::vector<std::string> log;
+    // Posted calls of the loop that reach the application object.
+    int calls = 0;
+    test::EventCounter counter(QCoreApplication::instance(), QEvent::MetaCall, &calls);
+    Subscription first = stream.listen([&](int v) {
+        log.push_back("first " + std::to_string(v));
+        if (v == 2) {
+            other.add(-v);  // posted after the batch: lands after all of it
+        }
+    });
+    Subscription second;
+    second = stream.listen([&](int v) {
+        log.push_back("second " + std::to_string(v));
+        second.cancel();  // told nothing more of the batch
+    });
+    Subscription others = other.listen([&](int v) { log.push_back("other " + std::to_string(v)); });
+    stream.addAll({1, 2, 3});
+    stream.addAll({});
+    Subscription late = stream.listen([&](int v) { log.push_back("late " + std::to_string(v)); });
+    EXPECT_TRUE(log.empty());  // asynchronous
+    test::drainEvents();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first 1", "second 1", "first 2", "first 3", "other -2"}));
+    EXPECT_EQ(calls, 2);  // the batch, then the event its listener sent
+
+    ValueStream<int> values;
+    values.addAll({4, 5});
+    EXPECT_EQ(values.value(), 5);
+    values.close();
+    EXPECT_THROW(values.addAll({6}), ProgramError);
+}
+
 TEST(Stream, ValueStreamReplaysItsLatestValueToALateListener) {
     ValueStream<QString> stream;
     stream.add(QStringLiteral("one"));

@@ -55,4 +55,18 @@ void drainEvents() {
     }
 }
 
+EventCounter::EventCounter(QObject* target, QEvent::Type type, int* count)
+    : target_(target), type_(type), count_(count) {
+    target_->installEventFilter(this);
+}
+
+EventCounter::~EventCounter() { target_->removeEventFilter(this); }
+
+bool EventCounter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == target_ && event->type() == type_) {
+        ++*count_;
+    }
+    return false;
+}
+
 }  // namespace tunora::test

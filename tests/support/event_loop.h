@@ -64,4 +64,19 @@ bool runUntil(const std::function<bool()>& condition,
 // Runs the events already queued (and those they post) until the loop is idle.
 void drainEvents();
 
+// Counts the events of one type that the loop delivers to `target` while
+// the counter lives (the calls posted to the application object are
+// QEvent::MetaCall events delivered to it).
+class EventCounter : public QObject {
+  public:
+    EventCounter(QObject* target, QEvent::Type type, int* count);
+    ~EventCounter() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QObject* target_;
+    QEvent::Type type_;
+    int* count_;
+};
+
 }  // namespace tunora::test

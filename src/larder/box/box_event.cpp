@@ -35,4 +35,14 @@ void BoxEventNotifier::notify(Key key, Value value) {
     stream_.add(BoxEvent{std::move(key), std::move(value)});
 }
 
+void BoxEventNotifier::notifyAll(std::vector<BoxEvent> events) {
+    if (stream_.isClosed() || events.empty()) {
+        return;
+    }
+    if (stream_.hasListener()) {
+        ChainedTurn::holdBack();
+    }
+    stream_.addAll(std::move(events));
+}
+
 }  // namespace tunora::larder

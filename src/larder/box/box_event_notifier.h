@@ -12,6 +12,8 @@
 #include "larder/box/box_event.h"
 #include "platform/async/stream.h"
 
+#include <vector>
+
 namespace tunora::larder {
 
 class Frame;
@@ -23,6 +25,10 @@ public:
     // An event with the frame's key and value (null for a deletion).
     void notify(const Frame& frame);
     void notify(Key key, Value value);
+    // The events of many changes at once, in order, as one delivery on the
+    // loop: the changes of a batch of writes, which would otherwise post one
+    // delivery each.
+    void notifyAll(std::vector<BoxEvent> events);
 
     BroadcastStream<BoxEvent> watch() const { return stream_; }
     void close() { stream_.close(); }

@@ -32,11 +32,13 @@ FramePtr Keystore::insert(FramePtr frame, bool lazy, bool notify) {
     if (displaced) {
         ++deletedEntries_;
     }
-    if (notify && (!written.deleted() || displaced)) {
+    if (notify && tells(written, displaced != nullptr)) {
         notifier_.notify(written);
     }
     return displaced;
 }
+
+bool Keystore::tells(const Frame& written, bool displaced) { return !written.deleted() || displaced; }
 
 void Keystore::load(std::vector<FramePtr> frames) {
     if (store_.length() != 0) {
@@ -126,6 +128,13 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames, bool encode
     }
     std::vector<bool> inAdded(several ? frames.size() : 0);
     const auto keyAt = [&frames](std::size_t i) -> const Key& { return frames[i]->key(); };
+    // The changes reach the listeners as one delivery: a batch of thousands
+    // would otherwise post thousands.
+    std::vector<BoxEvent> events;
+    const bool told = notifier_.hasListener();
+    if (told) {
+        events.reserve(frames.size());
+    }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FramePtr& frame = frames[i];
         const Key& key = frame->key();
@@ -138,11 +147,15 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames, bool encode
         }
         const bool isFirst = first == i;
         const bool pendingBefore = isFirst && frame->deleted() && touchedByPending(key);
-        FramePtr displaced = insert(frame, false, true);
+        FramePtr displaced = insert(frame, false, false);
+        if (told && tells(*frame, displaced != nullptr)) {
+            events.push_back(BoxEvent{key, frame->value()});
+        }
         if (isFirst && (displaced || pendingBefore)) {
             transaction.deleted.emplace(key, std::move(displaced));
         }
     }
+    notifier_.notifyAll(std::move(events));
     if (transaction.added.empty() && transaction.deleted.empty()) {
         return false;
     }
@@ -181,6 +194,7 @@ void Keystore::cancelTransaction() {
     }
     KeyTransaction canceled = std::move(transactions_.front());
     transactions_.pop_front();
+    std::vector<BoxEvent> events;
 
     // 1. Frames it displaced: hand each to the first later transaction that
     //    touched the key (its rollback restores it), else put it back.
@@ -195,7 +209,7 @@ void Keystore::cancelTransaction() {
         }
         if (!handed && frame) {
             store_.insert(key, frame);
-            notifier_.notify(key, frame->value());
+            events.push_back(BoxEvent{key, frame->value()});
         }
     }
 
@@ -221,10 +235,11 @@ void Keystore::cancelTransaction() {
         }
         if (!claimed && !existedBefore) {
             if (store_.remove(key)) {
-                notifier_.notify(key, Value());
+                events.push_back(BoxEvent{key, Value()});
             }
         }
     }
+    notifier_.notifyAll(std::move(events));
 }
 
 Keystore::ClearMark Keystore::markForClear() const {
@@ -252,10 +267,13 @@ qsizetype Keystore::clear(const ClearMark& mark) {
             removed.push_back(it->key);
         }
     }
+    std::vector<BoxEvent> events;
+    events.reserve(removed.size());
     for (const Key& key : removed) {
         store_.remove(key);
-        notifier_.notify(key, Value());
+        events.push_back(BoxEvent{key, Value()});
     }
+    notifier_.notifyAll(std::move(events));
     for (KeyTransaction& pending : transactions_) {
         std::erase_if(pending.deleted, [&mark](const auto& entry) { return mark.contains(entry.second.get()); });
     }

@@ -193,6 +193,10 @@ public:
     const Index& index() const { return store_; }
 
 private:
+    // Whether writing `written` is a change the listeners hear of: a value
+    // written, or a deletion that displaced one.
+    static bool tells(const Frame& written, bool displaced);
+
     bool touchedByPending(const Key& key) const;
 
     BoxEventNotifier notifier_;

@@ -115,6 +115,35 @@ class BroadcastStream {
         });
     }
 
+    // add() of each event in turn, delivered as one call on the loop rather
+    // than one per event: the subscribers present now get every event, in
+    // order, before anything posted after this call. ProgramError after
+    // close().
+    void addAll(std::vector<T> events) {
+        if (state_->closed) {
+            throw ProgramError(QStringLiteral("Cannot add new events after calling close"));
+        }
+        if (events.empty()) {
+            return;
+        }
+        if (state_->replays) {
+            state_->latest = events.back();
+        }
+        if (state_->subscribers.empty()) {
+            return;
+        }
+        auto delivery =
+            std::make_shared<std::pair<std::vector<T>, std::vector<std::shared_ptr<Subscriber>>>>(
+                std::move(events), state_->subscribers);
+        postToLoop([delivery] {
+            for (const T& event : delivery->first) {
+                for (const auto& sub : delivery->second) {
+                    deliver(*sub, event);
+                }
+            }
+        });
+    }
+
     // Ends the stream: the present subscribers get their done call after the
     // events already sent, and leave. Closing twice does nothing.
     void close() {

@@ -34,6 +34,7 @@
 namespace tunora::services {
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -505,7 +506,9 @@ Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
     // loop turns between the batches (a batch of thousands of records holds
     // it for a while, and the boxes' followers rebuild after each), and the
     // first failure ends the restore. The answer comes once every write is
-    // in the files.
+    // in the files. A write's append resumes the restore in the turn that
+    // appended it: the next part waits for a turn of its own, so that one
+    // turn never holds two large batches.
     if (parts.settings) {
         Task<> settings = targets_.settings->setSettings(*parts.settings);
         co_await std::move(settings);
@@ -517,14 +520,17 @@ Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
         co_await std::move(put);
     }
     if (parts.playlists) {
+        co_await delay(0ms);
         Task<> playlists = targets_.library->setPlaylists(*parts.playlists);
         co_await std::move(playlists);
     }
     if (parts.songHistory) {
+        co_await delay(0ms);
         Task<> put = putPart(BackupPart::SongHistory, *parts.songHistory);
         co_await std::move(put);
     }
     if (parts.downloads) {
+        co_await delay(0ms);
         Task<> put = putPart(BackupPart::Downloads, *parts.downloads);
         co_await std::move(put);
     }
