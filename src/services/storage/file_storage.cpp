@@ -2,6 +2,7 @@
 
 #include "devuduv/client/client.h"
 #include "larder/larder.h"
+#include "platform/async/worker_thread.h"
 #include "platform/fs/random_access_file.h"
 #include "platform/json/json.h"
 #include "services/core/service_support.h"
@@ -20,10 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <coroutine>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -242,80 +241,13 @@ Task<> putPart(BackupPart part, const Map& entries) {
 
 }  // namespace
 
-// One picked backup checked on a worker thread of its own.
-//
-// The worker writes `checked` or `failure`, then posts end() to the window's
-// thread; every other member belongs to the window's thread, which reads
-// the worker's answer only after joining it. `abandoned` is the one field
-// both threads touch while the worker runs.
-//
-// The state is held by the storage's list until the restore has taken the
-// answer (or the storage has gone), and by the posted end() until it runs:
-// the worker never holds the last reference, so the thread is always joined
-// on the window's thread.
+// One picked backup checked on a worker thread of its own. The worker
+// writes `checked` and reads `abandoned`; the window's thread reads
+// `checked` only once the worker has ended.
 struct FileStorage::BackupCheck {
     std::atomic<bool> abandoned{false};
     std::optional<CheckedBackup> checked;
-    std::exception_ptr failure;
-
-    std::thread worker;
-    std::coroutine_handle<> waiter;
-    bool ended = false;
-
-    BackupCheck() = default;
-    BackupCheck(const BackupCheck&) = delete;
-    BackupCheck& operator=(const BackupCheck&) = delete;
-    ~BackupCheck() {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
-
-    static void start(const std::shared_ptr<BackupCheck>& check, QString path,
-                      QString musicFolder) {
-        check->worker = std::thread(
-            [check, path = std::move(path), musicFolder = std::move(musicFolder)]() noexcept {
-                try {
-                    check->checked = checkBackup(path, musicFolder, check->abandoned);
-                } catch (...) {
-                    check->failure = std::current_exception();
-                }
-                try {
-                    postToLoop([check] { check->end(); });
-                } catch (...) {
-                    // No event loop: nobody is left to wait for the answer.
-                }
-            });
-    }
-
-    // Window's thread: joins the worker and resumes the restore waiting for
-    // it. Once only; the storage's destructor may have ended it first.
-    void end() {
-        if (ended) {
-            return;
-        }
-        ended = true;
-        if (worker.joinable()) {
-            worker.join();
-        }
-        if (const std::coroutine_handle<> resumed = std::exchange(waiter, {})) {
-            resumed.resume();
-        }
-    }
-
-    // What the restore awaits: the end of the check.
-    struct Ended {
-        std::shared_ptr<BackupCheck> check;
-        bool await_ready() const noexcept { return check->ended; }
-        void await_suspend(std::coroutine_handle<> resumed) noexcept { check->waiter = resumed; }
-        void await_resume() const noexcept {}
-        // A restore destroyed while it waits is never resumed.
-        ~Ended() {
-            if (check && !check->ended) {
-                check->waiter = {};
-            }
-        }
-    };
+    std::unique_ptr<WorkerThread> worker;
 };
 
 StoragePaths StoragePaths::under(const QString& downloadsFolder) {
@@ -354,14 +286,14 @@ FileStorage::FileStorage(ShareInterface& share, FilePicker& picker, BackupTarget
 }
 
 FileStorage::~FileStorage() {
-    // A restore still waiting for its check resumes now, sees the storage
+    // A restore still waiting for its check resumes later, sees the storage
     // gone and fails without touching it.
     const std::vector<std::shared_ptr<BackupCheck>> checks = std::move(checks_);
     for (const std::shared_ptr<BackupCheck>& check : checks) {
         check->abandoned = true;
     }
     for (const std::shared_ptr<BackupCheck>& check : checks) {
-        check->end();
+        check->worker->join();
     }
 }
 
@@ -476,16 +408,25 @@ Task<bool> FileStorage::loadBackup(std::function<bool()> stillWanted) const {
     }
     const auto check = std::make_shared<BackupCheck>();
     checks_.push_back(check);
-    BackupCheck::start(check, *picked, storagePaths_.musicPath);
-    BackupCheck::Ended ended{check};
-    co_await ended;
+    // The check owns its worker, whose end it outlives.
+    check->worker = std::make_unique<WorkerThread>(
+        [c = check.get(), path = *picked, musicFolder = storagePaths_.musicPath] {
+            c->checked = checkBackup(path, musicFolder, c->abandoned);
+        });
+    std::exception_ptr failure;
+    try {
+        Task<> checking = check->worker->finished();
+        co_await std::move(checking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (check->abandoned) {
         // The storage has gone: nothing of it may be touched.
         throw FileStorageError(u"File storage closed while the backup was being read"_s);
     }
     std::erase(checks_, check);
-    if (check->failure) {
-        std::rethrow_exception(check->failure);
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     if (!check->checked->accepted || (stillWanted && !stillWanted())) {
         co_return false;

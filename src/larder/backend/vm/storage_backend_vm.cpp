@@ -66,6 +66,10 @@ void StorageBackendVm::checkOpen() const {
 }
 
 void StorageBackendVm::release() noexcept {
+    if (copying_) {
+        // The compaction file must not be written once the box is let go.
+        copying_->join();
+    }
     try {
         closeFiles();
     } catch (const std::exception& e) {
@@ -368,8 +372,28 @@ Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
     }
     std::sort(frames.begin(), frames.end(),
               [](const FramePtr& a, const FramePtr& b) { return a->offset() < b->offset(); });
+    std::vector<Span> spans;
+    spans.reserve(frames.size());
+    for (const FramePtr& frame : frames) {
+        if (!frame->length()) {
+            throw ProgramError(QStringLiteral("Compaction: a frame of %1 has no length").arg(boxPath_));
+        }
+        spans.push_back({frame->offset(), *frame->length()});
+    }
 
-    writeCompactionFile(frames);
+    // The copy and its sync, the slow part, run off the loop: the read and
+    // write turns this holds keep every append, clear and close of the box
+    // waiting meanwhile, and release() waits for the copy to end.
+    copying_ = std::make_unique<WorkerThread>(
+        [box = boxPath_, out = compactionPath_, spans = std::move(spans)] { writeCompactionFile(box, out, spans); });
+    {
+        Task<> copied = copying_->finished();
+        co_await std::move(copied);
+    }
+    copying_.reset();
+    // Released while the copy ran: the files are no longer this box's to
+    // replace (a later opener may hold them).
+    checkOpen();
 
     // From here on the box file is replaced. Whatever fails, the box is
     // reopened on the file that now holds it, and the failure is reported.
@@ -404,18 +428,20 @@ Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
     co_return;
 }
 
-void StorageBackendVm::writeCompactionFile(const std::vector<FramePtr>& frames) {
-    RandomAccessFile out(compactionPath_, RandomAccessFile::Mode::ReadWriteTruncate);
-    BufferedFileReader reader(readRaf_);
+void StorageBackendVm::writeCompactionFile(const QString& boxPath, const QString& compactionPath,
+                                           const std::vector<Span>& spans) {
+    RandomAccessFile in(boxPath, RandomAccessFile::Mode::Read);
+    RandomAccessFile out(compactionPath, RandomAccessFile::Mode::ReadWriteTruncate);
+    BufferedFileReader reader(in);
     BufferedFileWriter writer(out);
-    for (const FramePtr& frame : frames) {
-        const std::int64_t gap = frame->offset() - reader.offset();
-        if (gap < 0 || !frame->length()) {
-            throw ProgramError(QStringLiteral("Compaction: the frames of %1 overlap").arg(boxPath_));
+    for (const Span& span : spans) {
+        const std::int64_t gap = span.offset - reader.offset();
+        if (gap < 0) {
+            throw ProgramError(QStringLiteral("Compaction: the frames of %1 overlap").arg(boxPath));
         }
         // Dead frames between live ones are skipped without being read.
         reader.skip(gap);
-        const std::int64_t length = *frame->length();
+        const std::int64_t length = span.length;
         if (reader.remaining() < length && reader.loadBytes(length) < length) {
             throw unexpectedEof();
         }

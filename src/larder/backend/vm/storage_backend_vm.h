@@ -34,7 +34,9 @@
 // - Appends are not flushed to stable storage (a torn tail is repaired at the
 //   next open); a compaction is: its file is flushed before the rename and
 //   the folder after it, so a power cut leaves the old or the new box file,
-//   never an empty one.
+//   never an empty one. The copy and its flush run on a worker thread while
+//   the compaction holds every other file task of the box back; release()
+//   waits for it.
 // - The lock file is deleted only by the back end that holds its lock.
 //
 // Lifecycle: made -> lock() -> open() -> initialize() -> appends, clear,
@@ -43,11 +45,13 @@
 
 #include "larder/backend/storage_backend.h"
 #include "larder/backend/vm/read_write_sync.h"
+#include "platform/async/worker_thread.h"
 #include "platform/fs/random_access_file.h"
 
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class QDateTime;
 
@@ -106,9 +110,16 @@ private:
     Task<> clearNow();
     Task<> closeNow();
 
-    // Copies the frames, sorted by offset, into the compaction file and
-    // flushes it; the box file is untouched.
-    void writeCompactionFile(const std::vector<FramePtr>& frames);
+    // Where a live frame lies in the box file.
+    struct Span {
+        std::int64_t offset;
+        std::int64_t length;
+    };
+    // Copies the spans, sorted by offset, of the box file into the
+    // compaction file and syncs it; the box file is untouched. Touches
+    // nothing but the two files: it runs on a worker thread.
+    static void writeCompactionFile(const QString& boxPath, const QString& compactionPath,
+                                    const std::vector<Span>& spans);
     // Cuts the box file back to writeOffset after a failed append, or marks
     // the tail for a later cut (see the invariants).
     void cutBackAfterFailure();
@@ -133,6 +144,8 @@ private:
     std::int64_t writeOffset_ = 0;
     const TypeRegistry* registry_ = nullptr;
     bool compactionScheduled_ = false;
+    // The compaction's copy while it runs.
+    std::unique_ptr<WorkerThread> copying_;
     bool holdsLock_ = false;
     // close() or release() has run: no task may touch the files again.
     bool released_ = false;
