@@ -1,6 +1,7 @@
 // The visitor-id callback: a write that fails is logged, never thrown into
 // the client that called it. Which devices count as a GPU for the choice of
-// the scene graph.
+// the scene graph. The software scene graph's frame pacer: which update
+// requests pass, which wait, and what a waiting one becomes.
 #include "app/startup/startup.h"
 #include "app/startup/scene_graph.h"
 #include "support/event_loop.h"
@@ -8,6 +9,8 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QEvent>
+#include <QWindow>
 
 #include <optional>
 #include <utility>
@@ -118,6 +121,99 @@ TEST(Startup, AGraphicsDeviceIsADriNodeOrNvidiasControlDevice) {
         }
         EXPECT_EQ(hasGraphicsDevice(devices.path()), c.device) << c.files.join(u", "_s).toStdString();
     }
+}
+
+// Counts the update requests that reach the window past the pacer (a
+// filter installed later runs first).
+class RequestCount final : public QObject {
+  public:
+    int requests = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++requests;
+        }
+        return false;
+    }
+};
+
+constexpr qint64 kMs = 1'000'000;
+constexpr qint64 kInterval = 16'667'000;
+
+TEST(FramePacer, ARequestPassesOnceItsIntervalHasRunAndWaitsBefore) {
+    // A frame drawn at 100 ms; the next request at each time.
+    const struct {
+        qint64 at;
+        bool passes;
+    } cases[] = {
+        {100 * kMs + 1 * kMs, false},
+        {100 * kMs + 8 * kMs, false},
+        // Within the slack of its time (as a 16 ms animation tick is).
+        {100 * kMs + 16 * kMs, true},
+        {100 * kMs + kInterval, true},
+        {100 * kMs + 40 * kMs, true},
+        // A clock that went back.
+        {50 * kMs, true},
+    };
+    for (const auto& c : cases) {
+        QWindow window;
+        RequestCount count;
+        window.installEventFilter(&count);
+        qint64 now = 100 * kMs;
+        FramePacer pacer(&window, kInterval, [&now] { return now; });
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+        ASSERT_EQ(count.requests, 1);
+        now = c.at;
+        QCoreApplication::sendEvent(&window, &request);
+        EXPECT_EQ(count.requests, c.passes ? 2 : 1) << c.at;
+        EXPECT_EQ(pacer.holding(), !c.passes) << c.at;
+    }
+}
+
+TEST(FramePacer, TheRequestsHeldMeanwhileBecomeOneFrameAtItsTime) {
+    QWindow window;
+    RequestCount count;
+    window.installEventFilter(&count);
+    qint64 now = 0;
+    FramePacer pacer(&window, kInterval, [&now] { return now; });
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+    for (const qint64 at : {2 * kMs, 6 * kMs, 11 * kMs}) {
+        now = at;
+        QCoreApplication::sendEvent(&window, &request);
+    }
+    EXPECT_EQ(count.requests, 1);
+    EXPECT_TRUE(pacer.holding());
+    now = kInterval;
+    pacer.release();
+    EXPECT_EQ(count.requests, 2);
+    EXPECT_FALSE(pacer.holding());
+    // The frame just drawn starts the next interval.
+    now = kInterval + 3 * kMs;
+    QCoreApplication::sendEvent(&window, &request);
+    EXPECT_EQ(count.requests, 2);
+    EXPECT_TRUE(pacer.holding());
+    // Other events are not the pacer's.
+    QEvent expose(QEvent::Expose);
+    QCoreApplication::sendEvent(&window, &expose);
+    EXPECT_TRUE(pacer.holding());
+}
+
+TEST(FramePacer, AHeldRequestIsDeliveredByTheLoopAtItsTime) {
+    QWindow window;
+    RequestCount count;
+    window.installEventFilter(&count);
+    // Long enough that the two requests below fall within it.
+    FramePacer pacer(&window, 100 * kMs);
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+    QCoreApplication::sendEvent(&window, &request);
+    ASSERT_EQ(count.requests, 1);
+    ASSERT_TRUE(pacer.holding());
+    EXPECT_TRUE(test::runUntil([&] { return count.requests == 2; }));
+    EXPECT_FALSE(pacer.holding());
 }
 
 }  // namespace

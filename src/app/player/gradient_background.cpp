@@ -83,7 +83,13 @@ class PictureNode final : public QSGRenderNode {
     }
 
     StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
+    // Opaque while drawn at full opacity: the renderer then draws nothing
+    // that lies under the picture (the page's own colour, the shell that
+    // the page covers).
+    RenderingFlags flags() const override {
+        return inheritedOpacity() >= 1 ? RenderingFlags(BoundedRectRendering | OpaqueRendering)
+                                       : RenderingFlags(BoundedRectRendering);
+    }
     QRectF rect() const override { return rect_; }
 
     void render(const RenderState* state) override {

@@ -5,6 +5,7 @@
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
+#include "app/startup/scene_graph.h"
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/image_cache.h"
@@ -315,6 +316,7 @@ Task<> start(Program& program, StartupOptions options) {
         throw Error(u"The window could not be loaded"_s);
     }
     reportFirstFrame(programWindow(program));
+    paceSoftwareFrames(programWindow(program));
     startAudioAfterFirstFrame(programWindow(program), audioBackEnd);
     log().info(u"The window is open"_s);
 }

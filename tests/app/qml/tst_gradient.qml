@@ -17,6 +17,11 @@ Item {
     }
 
     Component {
+        id: underComponent
+        Rectangle { anchors.fill: parent }
+    }
+
+    Component {
         id: sizedComponent
         AnimatedGradientBackground {}
     }
@@ -80,6 +85,34 @@ Item {
                     }
                 }
                 made.destroy()
+            }
+        }
+
+        // At full opacity the picture hides what lies under it, which the
+        // renderer may then leave undrawn; made translucent, what lies
+        // under shows through again.
+        function test_whatLiesUnderShowsOnlyThroughATranslucentPicture() {
+            const under = createTemporaryObject(underComponent, root)
+            const background = createTemporaryObject(backgroundComponent, root, { held: true })
+            const shotOver = function(colour) {
+                under.color = colour
+                waitForRendering(background)
+                return grabImage(root)
+            }
+            for (const c of [{ opacity: 1, shows: false }, { opacity: 0.5, shows: true },
+                             { opacity: 1, shows: false }]) {
+                background.opacity = c.opacity
+                const overRed = shotOver("#ff0000")
+                const overGreen = shotOver("#00ff00")
+                for (const at of [[20, 20], [240, 135], [460, 250]]) {
+                    const red = overRed.pixel(at[0], at[1])
+                    const green = overGreen.pixel(at[0], at[1])
+                    if (c.shows)
+                        verify(red.r - green.r > 0.3 && green.g - red.g > 0.3,
+                               "opacity " + c.opacity + " at " + at + ": " + red + " and " + green)
+                    else
+                        compare(String(red), String(green), "opacity " + c.opacity + " at " + at)
+                }
             }
         }
 
