@@ -12,6 +12,9 @@
 //                  between frames and the time from a frame's synchronising
 //                  to its swap; and, to tell the background's share, a
 //                  third as long with the background hidden
+//   a real song    the same again for a second song whose lines begin when
+//                  those of a recorded answer do (47 lines, 1.3 to 9.2 s
+//                  apart), from just before its first line
 //
 // Each figure comes with the threads that used the time (by name), the
 // animations left running and whether the background's step timer runs.
@@ -143,11 +146,29 @@ Spread spreadOf(std::vector<double> values) {
     return {values[values.size() / 2], values[values.size() * 95 / 100], values.back()};
 }
 
-// The lyrics service's answer: the song's record with its synced lines.
-QByteArray lyricsRecord(const QString& title, const QString& artist) {
-    QStringList lrc;
+// When the lines of a real song's synced lyrics begin, in hundredths of a
+// second (a recorded answer of the lyrics service: 47 lines over 3 min 26 s,
+// 1.3 to 9.2 s apart, 3.2 s apart in the median).
+constexpr int kRecordedLineCentis[] = {
+    1712,  2041,  2960,  3282,  4137,  4462,  4972,  5112,  5394,  5702,  6015,  6310,
+    6454,  6842,  7322,  7649,  8567,  8907,  9755,  10070, 10582, 10714, 11017, 11320,
+    11628, 11927, 12069, 12447, 12877, 13175, 13495, 13815, 14124, 14379, 14894, 15739,
+    16059, 16980, 17304, 17810, 18170, 18484, 18789, 19099, 19395, 20031, 20572};
+
+std::vector<int> evenLineCentis() {
+    std::vector<int> centis;
     for (int i = 0; i < kLines; ++i) {
-        const int centis = int(i * kLineSeconds * 100);
+        centis.push_back(int(i * kLineSeconds * 100));
+    }
+    return centis;
+}
+
+// The lyrics service's answer: the song's record with its synced lines.
+QByteArray lyricsRecord(const QString& title, const QString& artist,
+                        const std::vector<int>& lineCentis) {
+    QStringList lrc;
+    for (std::size_t i = 0; i < lineCentis.size(); ++i) {
+        const int centis = lineCentis[i];
         lrc << u"[%1:%2.%3] Line %4 of the song, long enough to wrap where the column is narrow"_s
                    .arg(centis / 6000, 2, 10, QChar(u'0'))
                    .arg(centis / 100 % 60, 2, 10, QChar(u'0'))
@@ -314,7 +335,7 @@ int main(int argc, char** argv) {
     const QString origin = rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash);
     const Map song = bench::songMap(1, origin);
     answer = lyricsRecord(song.value(u"title"_s).toText(),
-                          song.value(u"artists"_s)[0][u"name"_s].toText());
+                          song.value(u"artists"_s)[0][u"name"_s].toText(), evenLineCentis());
 
     services::MediaPlayer& player = rig.player();
     app::itemActions().playSong(song);
@@ -364,5 +385,31 @@ int main(int argc, char** argv) {
                    rig.root(), lines);
         background->setVisible(true);
     }
+
+    // A song whose lines come as a real song's do: the follow glides only
+    // when a line begins, not all the time as with a line every half second.
+    const Map recorded = bench::songMap(2, origin);
+    const std::vector<int> recordedCentis(std::begin(kRecordedLineCentis),
+                                          std::end(kRecordedLineCentis));
+    answer = lyricsRecord(recorded.value(u"title"_s).toText(),
+                          recorded.value(u"artists"_s)[0][u"name"_s].toText(), recordedCentis);
+    app::itemActions().playSong(recorded);
+    QQuickItem* recordedLines = nullptr;
+    if (!test::runUntil(
+            [&] {
+                recordedLines = e2e::findItem(rig.root(), u"syncedLyrics"_s);
+                return recordedLines != nullptr &&
+                       recordedLines->property("count").toInt() == int(recordedCentis.size()) &&
+                       player.player().position() > Milliseconds(0);
+            },
+            20s)) {
+        std::fprintf(stderr, "the recorded song's lines do not show\n");
+        return 1;
+    }
+    // From just before its first line (the song's opening bars have none).
+    player.player().seek(Milliseconds(recordedCentis.front() * 10 - 1000));
+    test::runUntil([] { return false; }, 1s);
+    measureCpu("playing with a real song's synced lyrics (47 lines, from its first)", seconds, 10,
+               frames, rig.root(), recordedLines);
     return 0;
 }

@@ -266,6 +266,45 @@ TEST(GradientFrame, StretchesBilinearly) {
         GradientBackground::stretch(GradientBackground::paintFrame(GradientBackground::defaults(), 0), {}).isNull());
 }
 
+// Stretched straight into a window's pixels: within the parts asked for,
+// the pixels of the stretched picture where it is placed; elsewhere, and
+// beyond the device's edges, nothing written.
+TEST(GradientFrame, StretchesIntoTheDeviceWithinThePartsOnly) {
+    const QImage frame = GradientBackground::paintFrame(GradientBackground::defaults(), 0.3, {24, 16});
+    const QSize size(60, 40);
+    const QImage picture = GradientBackground::stretch(frame, size);
+    const QRgb untouched = qRgb(1, 2, 3);
+    struct Case {
+        const char* what;
+        QPoint at;
+        QRegion parts;  // in the picture's pixels
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"all of it, at the corner", {0, 0}, QRegion(0, 0, 60, 40), QImage::Format_RGB32},
+        {"two parts, moved", {10, 20}, QRegion(0, 0, 20, 10) + QRegion(30, 15, 25, 20), QImage::Format_RGB32},
+        {"partly beside the picture and the device",
+         {-10, 50},
+         QRegion(-5, -5, 30, 30) + QRegion(40, 25, 50, 30),
+         QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage device(100, 80, c.format);
+        device.fill(untouched);
+        GradientBackground::stretchInto(frame, size, device, c.at, c.parts);
+        const QRegion covered =
+            c.parts.intersected(QRect(QPoint(0, 0), size)).translated(c.at).intersected(device.rect());
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb expected =
+                    covered.contains(QPoint(x, y)) ? picture.pixel(x - c.at.x(), y - c.at.y()) : untouched;
+                ASSERT_EQ(device.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 // The software scene graph's picture: the small frame stretched to the
 // window is the frame's look, opaque.
 TEST(GradientFrame, StretchedToAWindowKeepsTheLook) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,15 +65,21 @@ Taps tapsFor(int from, int to) {
     return taps;
 }
 
-// The software scene graph's picture: the stretched frame at its own size,
-// drawn through drawPicture into the region the renderer repaints (often
-// many rectangles while a list scrolls over the picture).
+// The software scene graph's picture: the small frame stretched to the
+// item's pixel size. Where the window's pixels are an image the picture
+// covers one to one (the usual case: an untransformed item, fully opaque),
+// it is stretched straight into the repainted region; otherwise the
+// stretched picture is made once per frame and drawn through drawPicture.
+// Either way only the region the renderer repaints is written (often many
+// rectangles while a list scrolls over the picture).
 class PictureNode final : public QSGRenderNode {
   public:
     explicit PictureNode(QQuickWindow* window) : window_(window) {}
 
-    void setPicture(QImage picture) {
-        picture_ = std::move(picture);
+    void setFrame(QImage frame, QSize pixels) {
+        frame_ = std::move(frame);
+        pixels_ = pixels;
+        picture_ = QImage();
         markDirty(QSGNode::DirtyMaterial);
     }
     void setRect(const QRectF& rect) {
@@ -95,17 +102,60 @@ class PictureNode final : public QSGRenderNode {
     void render(const RenderState* state) override {
         auto* painter = static_cast<QPainter*>(
             window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
-        if (painter == nullptr || picture_.isNull()) {
+        if (painter == nullptr || frame_.isNull() || pixels_.isEmpty()) {
             return;
         }
         const QRegion* given = state->clipRegion();
+        const QRegion region = given != nullptr ? *given : QRegion();
+        const QTransform transform = matrix()->toTransform();
+        if (const std::optional<QPoint> at = placedOneToOne(*painter, transform)) {
+            QImage& device = *static_cast<QImage*>(painter->device());
+            const QRect placed(*at, pixels_);
+            GradientBackground::stretchInto(frame_, pixels_, device, *at,
+                                            (region.isEmpty() ? QRegion(placed) : region).translated(-*at));
+            return;
+        }
+        if (picture_.isNull()) {
+            picture_ = GradientBackground::stretch(frame_, pixels_);
+        }
         painter->setOpacity(inheritedOpacity());
-        GradientBackground::drawPicture(*painter, picture_, rect_, matrix()->toTransform(),
-                                        given != nullptr ? *given : QRegion());
+        GradientBackground::drawPicture(*painter, picture_, rect_, transform, region);
     }
 
   private:
+    // Where the picture's first pixel lands on the painter's image when
+    // its pixels are the image's one to one and may simply be written
+    // there: an opaque picture, an image of 32-bit pixels owned by its
+    // painter alone, a whole-pixel move and no scaling.
+    std::optional<QPoint> placedOneToOne(const QPainter& painter, const QTransform& transform) const {
+        QPaintDevice* target = painter.device();
+        if (inheritedOpacity() < 1 || target == nullptr || target->devType() != QInternal::Image) {
+            return std::nullopt;
+        }
+        const auto* image = static_cast<const QImage*>(target);
+        if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+            !image->isDetached() || image->devicePixelRatio() != 1 || painter.viewTransformEnabled() ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+            return std::nullopt;
+        }
+        // With no view transform and an image at one device pixel a pixel,
+        // the item's transform takes its pixels to the image's.
+        if (transform.type() > QTransform::TxTranslate) {
+            return std::nullopt;
+        }
+        const QRectF placed = transform.mapRect(rect_);
+        const QPoint corner(int(std::lround(placed.x())), int(std::lround(placed.y())));
+        if (std::abs(placed.x() - corner.x()) > 1e-6 || std::abs(placed.y() - corner.y()) > 1e-6 ||
+            placed.size() != QSizeF(pixels_)) {
+            return std::nullopt;
+        }
+        return corner;
+    }
+
     QQuickWindow* window_;
+    QImage frame_;
+    QSize pixels_;
+    // The stretched picture, made when it must be drawn through a painter.
     QImage picture_;
     QRectF rect_;
 };
@@ -202,60 +252,77 @@ QImage GradientBackground::stretch(const QImage& frame, QSize size) {
     if (frame.isNull() || size.isEmpty()) {
         return {};
     }
+    QImage stretched(size, QImage::Format_RGB32);
+    stretchInto(frame, size, stretched, QPoint(0, 0), QRegion(stretched.rect()));
+    return stretched;
+}
+
+void GradientBackground::stretchInto(const QImage& frame, QSize size, QImage& device, QPoint at, const QRegion& parts) {
+    if (frame.isNull() || size.isEmpty() || device.isNull()) {
+        return;
+    }
+    // What of the picture lands on the device, in the picture's pixels.
+    const QRegion areas = parts.intersected(QRect(QPoint(0, 0), size)).intersected(device.rect().translated(-at));
+    if (areas.isEmpty()) {
+        return;
+    }
     const QImage source =
         frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32_Premultiplied
             ? frame
             : frame.convertToFormat(QImage::Format_RGB32);
-    QImage stretched(size, QImage::Format_RGB32);
-    const int width = size.width();
-    const std::size_t bytes = std::size_t(width) * 4;
-    const Taps across = tapsFor(source.width(), width);
+    const Taps across = tapsFor(source.width(), size.width());
     const Taps down = tapsFor(source.height(), size.height());
     const int right = source.width() > 1 ? 1 : 0;
     const int below = source.height() > 1 ? 1 : 0;
-    // A source line stretched across.
-    const auto stretchLine = [&](int line, std::uint32_t* into) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(line));
-        for (int x = 0; x < width; ++x) {
-            const int first = across.first[std::size_t(x)];
-            into[x] = mixPixel(pixels[first], pixels[first + right], across.weight[std::size_t(x)]);
-        }
-    };
-    // Between two stretched lines u and l a target line with weight w is,
-    // byte by byte, (u * 256 + (l - u) * w) / 256: its numerator lies in
-    // 0..65280, so it comes out right in 16-bit arithmetic that wraps, one
-    // multiplication a byte. `base` holds u * 256, `delta` l - u.
-    std::vector<std::uint32_t> upper(static_cast<std::size_t>(width));
-    std::vector<std::uint32_t> lower(static_cast<std::size_t>(width));
-    std::vector<std::uint16_t> base(bytes);
-    std::vector<std::uint16_t> delta(bytes);
-    int pair = -1;
-    for (int y = 0; y < size.height(); ++y) {
-        const int line = down.first[std::size_t(y)];
-        if (line != pair) {
-            // Going down, the lower line of the last pair is the upper one
-            // of the next.
-            if (pair >= 0 && line == pair + 1 && below == 1) {
-                std::swap(upper, lower);
-            } else {
-                stretchLine(line, upper.data());
+    for (const QRect& area : areas) {
+        const int left = area.left();
+        const int width = area.width();
+        const std::size_t bytes = std::size_t(width) * 4;
+        // A source line stretched across the area's columns.
+        const auto stretchLine = [&](int line, std::uint32_t* into) {
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(line));
+            for (int i = 0; i < width; ++i) {
+                const auto x = std::size_t(left + i);
+                const int first = across.first[x];
+                into[i] = mixPixel(pixels[first], pixels[first + right], across.weight[x]);
             }
-            pair = line;
-            stretchLine(line + below, lower.data());
-            const auto* u = reinterpret_cast<const std::uint8_t*>(upper.data());
-            const auto* l = reinterpret_cast<const std::uint8_t*>(lower.data());
+        };
+        // Between two stretched lines u and l a target line with weight w
+        // is, byte by byte, (u * 256 + (l - u) * w) / 256: its numerator
+        // lies in 0..65280, so it comes out right in 16-bit arithmetic that
+        // wraps, one multiplication a byte. `base` holds u * 256, `delta`
+        // l - u.
+        std::vector<std::uint32_t> upper(static_cast<std::size_t>(width));
+        std::vector<std::uint32_t> lower(static_cast<std::size_t>(width));
+        std::vector<std::uint16_t> base(bytes);
+        std::vector<std::uint16_t> delta(bytes);
+        int pair = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const int line = down.first[std::size_t(y)];
+            if (line != pair) {
+                // Going down, the lower line of the last pair is the upper
+                // one of the next.
+                if (pair >= 0 && line == pair + 1 && below == 1) {
+                    std::swap(upper, lower);
+                } else {
+                    stretchLine(line, upper.data());
+                }
+                pair = line;
+                stretchLine(line + below, lower.data());
+                const auto* u = reinterpret_cast<const std::uint8_t*>(upper.data());
+                const auto* l = reinterpret_cast<const std::uint8_t*>(lower.data());
+                for (std::size_t i = 0; i < bytes; ++i) {
+                    base[i] = std::uint16_t(u[i] << 8);
+                    delta[i] = std::uint16_t(l[i] - u[i]);
+                }
+            }
+            const auto w = std::uint16_t(down.weight[std::size_t(y)]);
+            std::uint8_t* out = device.scanLine(y + at.y()) + std::size_t(left + at.x()) * 4;
             for (std::size_t i = 0; i < bytes; ++i) {
-                base[i] = std::uint16_t(u[i] << 8);
-                delta[i] = std::uint16_t(l[i] - u[i]);
+                out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
             }
-        }
-        const auto w = std::uint16_t(down.weight[std::size_t(y)]);
-        std::uint8_t* out = stretched.scanLine(y);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
         }
     }
-    return stretched;
 }
 
 void GradientBackground::setColors(const QVariantList& colors) {
@@ -446,7 +513,7 @@ QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         if (dirty_ && !pixels.isEmpty()) {
             dirty_ = false;
             stretchedTo_ = pixels;
-            node->setPicture(stretch(paintFrame(shown(), phase_), pixels));
+            node->setFrame(paintFrame(shown(), phase_), pixels);
         }
         node->setRect(boundingRect());
         return node;

@@ -19,9 +19,9 @@
 // frame's time, and a blurred background loses nothing at an eighth of its
 // size. Where the scene graph has a GPU path the small image is the
 // texture and the renderer scales it; on the software scene graph the item
-// stretches it once per step to its own pixel size (stretch), so that the
-// frames in between (a scrolling list over it) copy the picture instead of
-// scaling it again, one rectangle of the repainted region at a time.
+// stretches it to its own pixel size straight into the window's pixels,
+// only within the region each frame repaints (stretchInto), one rectangle
+// of it at a time.
 //
 // Colours: a list is expanded to four (see expandColors). A new list that
 // arrives during a fade starts from the colours on screen at that moment;
@@ -33,6 +33,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QPoint>
 #include <QPointF>
 #include <QQuickItem>
 #include <QRegion>
@@ -109,6 +110,10 @@ class GradientBackground : public QQuickItem {
     // centres on pixel centres and the edges held (as a GPU's linear filter
     // samples a clamped texture).
     static QImage stretch(const QImage& frame, QSize size);
+    // The pixels of that stretched picture lying in `parts` (in its own
+    // pixels) written into `device` (32-bit pixels, not shared) with the
+    // picture's first pixel at `at`; what falls outside the device is cut.
+    static void stretchInto(const QImage& frame, QSize size, QImage& device, QPoint at, const QRegion& parts);
     // The software picture drawn into `rect` under `transform`, within the
     // device region `region` (none: all of the rect), one rectangle of it
     // at a time: the raster engine copies each as plain lines, where a
