@@ -486,9 +486,7 @@ QStringList swipeRowTitles(QQuickItem* root) {
     findItem(root, u"swipeRow"_s, [&](QQuickItem* row) {
         for (const QString& name : {u"libraryTile"_s, u"songTile"_s}) {
             if (QQuickItem* tile = findItem(row, name)) {
-                const QObject* model = tile->property("model").value<QObject*>();
-                rows.emplace_back(row->mapToScene(QPointF(0, 0)).y(),
-                                  model != nullptr ? model->property("title").toString() : QString());
+                rows.emplace_back(row->mapToScene(QPointF(0, 0)).y(), tile->property("title").toString());
                 break;
             }
         }

@@ -35,11 +35,8 @@ namespace {
 
 larder::Box& boxNamed(const QString& name) { return *larder::Larder().box(name); }
 
-// The title of the row's song, as its tile's model gives it.
-QString titleOf(QQuickItem* tile) {
-    const QObject* model = tile->property("model").value<QObject*>();
-    return model != nullptr ? model->property("title").toString() : QString();
-}
+// The title of the row's song, as its tile holds it from the row's roles.
+QString titleOf(QQuickItem* tile) { return tile->property("title").toString(); }
 
 // The title of the list model's first row.
 QString firstTitle(QQuickItem* view) {

@@ -21,27 +21,34 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: ViewRules.imageSource(root.source)
+        source: root.source.length > 0 ? ViewRules.imageSource(root.source) : ""
         fillMode: root.fillMode
         smooth: true
         mipmap: true
         asynchronous: true
         visible: !root.painted
-        Binding on sourceSize {
-            when: root.decodeSize.width > 0 && root.decodeSize.height > 0
-            value: root.decodeSize
-        }
+        // The decode size when one is set, else unset (undefined resets
+        // it): a plain binding rather than a Binding object for each image.
+        sourceSize: root.decodeSize.width > 0 && root.decodeSize.height > 0 ? root.decodeSize : undefined
         layer.enabled: root.radius > 0 && !root.painted
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: image.width; height: image.height; radius: root.radius }
         }
+        onStatusChanged: if (canvas.item) canvas.item.requestPaint()
+        onSourceSizeChanged: if (canvas.item) canvas.item.requestPaint()
     }
 
+    // What the canvas paints changes: it paints again. Handlers here and on
+    // the image rather than connections and functions in the canvas: those
+    // would cost each image script objects of their own.
+    onRadiusChanged: if (canvas.item) canvas.item.requestPaint()
+    onFillModeChanged: if (canvas.item) canvas.item.requestPaint()
+
     Loader {
+        id: canvas
         anchors.fill: parent
         active: root.painted
         sourceComponent: Canvas {
-            id: canvas
             objectName: "roundedImageCanvas"
             // The address drawn last. The canvas keeps every image it drew
             // until it is told to let go, so one that lives long (the mini
@@ -86,16 +93,6 @@ Item {
             }
             onWidthChanged: requestPaint()
             onHeightChanged: requestPaint()
-            Connections {
-                target: image
-                function onStatusChanged() { canvas.requestPaint() }
-                function onSourceSizeChanged() { canvas.requestPaint() }
-            }
-            Connections {
-                target: root
-                function onRadiusChanged() { canvas.requestPaint() }
-                function onFillModeChanged() { canvas.requestPaint() }
-            }
         }
     }
 }

@@ -36,59 +36,52 @@ Item {
     onChainChanged: attempt = 0
     onSongKeyChanged: reported = ""
 
-    Item {
+    Rectangle {
+        objectName: "thumbnailPlaceholder"
         anchors.fill: parent
-
-        Rectangle {
-            objectName: "thumbnailPlaceholder"
-            anchors.fill: parent
-            visible: root.failed || root.chain.length === 0 || root.shown.length === 0
-            radius: root.radius
-            color: root.placeholderColor
-            AdaptiveIcon {
-                anchors.centerIn: parent
-                name: ViewTheme.music_note
-                size: Math.max(12, Math.min(parent.width, parent.height) * 0.45)
-                color: root.placeholderIconColor
-            }
+        visible: root.failed || root.chain.length === 0 || root.shown.length === 0
+        radius: root.radius
+        color: root.placeholderColor
+        AdaptiveIcon {
+            anchors.centerIn: parent
+            name: ViewTheme.music_note
+            size: Math.max(12, Math.min(parent.width, parent.height) * 0.45)
+            color: root.placeholderIconColor
         }
-        // The image on screen.
-        RoundedImage {
-            anchors.fill: parent
-            source: root.shown
-            fillMode: root.fillMode
-            radius: root.radius
-            decodeSize: root.decodeSize
-            visible: !root.failed
-        }
-        // The address being tried; shown through the image above once ready
-        // (both load the same address at the same size: one download, one
-        // pixmap).
-        Image {
-            id: loading
-            visible: false
-            Binding on sourceSize {
-                when: root.decodeSize.width > 0 && root.decodeSize.height > 0
-                value: root.decodeSize
-            }
-            source: root.attempt < root.chain.length ? root.chain[root.attempt] : ""
-            asynchronous: true
-            onStatusChanged: {
-                if (status === Image.Ready) {
-                    root.shown = source
-                    if (root.reported !== String(source)) {
-                        const reported = String(source)
-                        root.reported = reported
-                        // The thumbnail may be gone by then (a row or card
-                        // scrolled out and destroyed).
-                        Qt.callLater(() => {
-                            if (root)
-                                root.imageLoaded(reported)
-                        })
-                    }
-                } else if (status === Image.Error) {
-                    root.attempt = root.attempt + 1
+    }
+    // The image on screen.
+    RoundedImage {
+        anchors.fill: parent
+        source: root.shown
+        fillMode: root.fillMode
+        radius: root.radius
+        decodeSize: root.decodeSize
+        visible: !root.failed
+    }
+    // The address being tried; shown through the image above once ready
+    // (both load the same address at the same size: one download, one
+    // pixmap).
+    Image {
+        id: loading
+        visible: false
+        // The decode size when one is set, else unset (undefined resets
+        // it): a plain binding rather than a Binding object for each image.
+        sourceSize: root.decodeSize.width > 0 && root.decodeSize.height > 0 ? root.decodeSize : undefined
+        source: root.attempt < root.chain.length ? root.chain[root.attempt] : ""
+        asynchronous: true
+        onStatusChanged: {
+            if (status === Image.Ready) {
+                root.shown = source
+                if (root.reported !== root.shown) {
+                    root.reported = root.shown
+                    // Later, from the signal itself rather than a closure
+                    // made for each image: a call queued for a thumbnail
+                    // that is gone by then (a row or card scrolled out and
+                    // destroyed) is dropped.
+                    Qt.callLater(root.imageLoaded, root.reported)
                 }
+            } else if (status === Image.Error) {
+                root.attempt = root.attempt + 1
             }
         }
     }

@@ -87,34 +87,39 @@ Item {
             }
         }
 
+        // The row's roles as typed values, handed to its tile as they are:
+        // building a row makes no script object of its own.
         delegate: SwipeRow {
             id: row
             required property int index
-            required property var model
+            required property string storeKey
+            required property var song
+            required property string title
+            required property string subtitle
+            required property string rowThumbnail
+            required property real rowImageHeight
+            required property real rowImageRadius
+            required property bool explicit
+            required property bool browses
+            required property string description
             x: (list.width - width) / 2
             width: body.columnWidth
-            key: model[body.removalRole]
+            key: body.removalRole === "song" ? song : storeKey
             onRemoveRequested: key => body.removeRequested(key)
 
-            Loader {
+            SongRow {
+                objectName: body.libraryRows ? "libraryTile" : "songTile"
                 width: parent.width
-                sourceComponent: body.libraryRows ? libraryTile : songTile
-            }
-            Component {
-                id: libraryTile
-                LibraryTile {
-                    index: row.index
-                    model: row.model
-                    listModel: body.songs
-                }
-            }
-            Component {
-                id: songTile
-                SongTile {
-                    index: row.index
-                    model: row.model
-                    listModel: body.songs
-                }
+                index: row.index
+                listModel: body.songs
+                title: row.title
+                subtitle: row.subtitle
+                rowThumbnail: row.rowThumbnail
+                rowImageHeight: row.rowImageHeight
+                rowImageRadius: row.rowImageRadius
+                explicit: row.explicit
+                browses: row.browses
+                description: row.description
             }
         }
     }

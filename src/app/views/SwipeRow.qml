@@ -27,21 +27,31 @@ Item {
     property real offset: 0
     readonly property bool open: offset >= actionWidth / 2
     property var openedKey
+    // The offset when the drag began.
+    property real dragStart: 0
     readonly property int direction: LayoutMirroring.enabled ? -1 : 1
 
     signal removeRequested(var key)
 
-    function close() { settle.to = 0; settle.restart() }
-    function openFully() {
+    // Settle closed, settle open, and hand on the key. Signals with their
+    // handlers rather than functions: a function costs every row script
+    // objects of its own as the row is made.
+    signal close()
+    signal openFully()
+    signal ask()
+    onClose: {
+        settle.to = 0
+        settle.restart()
+    }
+    onOpenFully: {
         settle.to = actionWidth
         settle.restart()
     }
-    function ask() {
+    onAsk: {
         const captured = offset > 0 || settle.running ? openedKey : key
         close()
         removeRequested(captured)
     }
-
     implicitWidth: body.childrenRect.width
     implicitHeight: body.childrenRect.height
     clip: true
@@ -55,29 +65,31 @@ Item {
         ask()
     }
 
-    Rectangle {
-        id: action
-        objectName: "swipeAction"
+    // The action, made while the row is open only.
+    Loader {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: row.actionWidth
-        color: AppTheme.error
-        visible: row.offset > 0
-        Text {
-            anchors.centerIn: parent
-            width: parent.width - 8
-            horizontalAlignment: Text.AlignHCenter
-            text: row.actionText
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "white"
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 18
-        }
-        TapHandler {
-            enabled: row.open
-            onTapped: row.ask()
+        active: row.offset > 0
+        sourceComponent: Rectangle {
+            objectName: "swipeAction"
+            color: AppTheme.error
+            Text {
+                anchors.centerIn: parent
+                width: parent.width - 8
+                horizontalAlignment: Text.AlignHCenter
+                text: row.actionText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+            }
+            TapHandler {
+                enabled: row.open
+                onTapped: row.ask()
+            }
         }
     }
 
@@ -102,12 +114,11 @@ Item {
         target: null
         enabled: row.swipeEnabled
         yAxis.enabled: false
-        property real startOffset: 0
         onActiveChanged: {
             if (active) {
                 settle.stop()
-                startOffset = row.offset
-                if (startOffset === 0)
+                row.dragStart = row.offset
+                if (row.dragStart === 0)
                     row.openedKey = row.key
             } else if (row.offset >= row.actionWidth / 2) {
                 row.openFully()
@@ -117,7 +128,7 @@ Item {
         }
         onTranslationChanged: {
             if (active)
-                row.offset = Math.max(0, Math.min(row.width, startOffset - translation.x * row.direction))
+                row.offset = Math.max(0, Math.min(row.width, row.dragStart - translation.x * row.direction))
         }
     }
 

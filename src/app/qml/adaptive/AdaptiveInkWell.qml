@@ -17,7 +17,11 @@ Item {
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
 
-    function activate() { tapped() }
+    // The Select keys' and the accessible press's action: a signal with its
+    // handler rather than a function, which would cost each well (a card
+    // of a grid) script objects of its own as it is made.
+    signal activate()
+    onActivate: tapped()
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.onPressAction: activate()
@@ -41,8 +45,17 @@ Item {
         onClicked: mouse => mouse.button === Qt.RightButton ? well.secondaryTapped() : well.tapped()
         onPressAndHold: mouse => { if (mouse.button === Qt.LeftButton) well.longPressed() }
     }
-    FocusRing {
-        inside: true
-        controlRadius: well.radius
+    // Made while the well holds the focus only: the ring shows for a focus
+    // the keyboard gave.
+    Loader {
+        anchors.fill: parent
+        z: 1000
+        active: well.activeFocus
+        sourceComponent: FocusRing {
+            control: well
+            target: parent
+            inside: true
+            controlRadius: well.radius
+        }
     }
 }
