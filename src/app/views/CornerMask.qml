@@ -20,8 +20,10 @@ Item {
 
     visible: radius > 0
 
+    // The top half, or the bottom one when it lies lower: its colour follows
+    // from its place rather than a property of its own, which would cost
+    // each half script objects as it is made.
     component Half: Item {
-        property color ringColor
         width: mask.width
         height: mask.height / 2
         clip: true
@@ -33,15 +35,12 @@ Item {
             radius: 2 * mask.radius
             color: "transparent"
             border.width: mask.radius
-            border.color: parent.ringColor
+            border.color: parent.y > 0 ? mask.bottomColor : mask.color
         }
     }
 
-    Half {
-        ringColor: mask.color
-    }
+    Half {}
     Half {
         y: mask.height / 2
-        ringColor: mask.bottomColor
     }
 }

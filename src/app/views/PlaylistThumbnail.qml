@@ -25,16 +25,17 @@ Item {
     readonly property var tiles: LibraryRules.mosaicTiles(shown.length, size)
     readonly property bool painted: radius > 0 && GraphicsInfo.api === GraphicsInfo.Software
 
-    function idsOf(list) {
-        return list.map(song => song.key).join("\u001f")
-    }
-    function follow() {
+    // Handlers rather than functions, which would cost each mosaic (a card
+    // of the library's grid) script objects of its own as it is made.
+    onSongsChanged: {
         const next = LibraryRules.mosaicSongs(songs)
-        if (idsOf(next) !== idsOf(shown) || next.length !== shown.length)
+        let same = next.length === shown.length
+        for (let i = 0; same && i < next.length; ++i)
+            same = next[i].key === shown[i].key
+        if (!same)
             shown = next
     }
-    onSongsChanged: follow()
-    Component.onCompleted: follow()
+    Component.onCompleted: shown = LibraryRules.mosaicSongs(songs)
 
     implicitWidth: size
     implicitHeight: size
