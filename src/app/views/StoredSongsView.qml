@@ -88,7 +88,7 @@ Item {
         }
 
         // The row's roles as typed values, handed to its tile as they are:
-        // building a row makes no script object of its own.
+        // the row reads no model object, and the tile's bindings run compiled.
         delegate: SwipeRow {
             id: row
             required property int index

@@ -52,6 +52,7 @@ Item {
         close()
         removeRequested(captured)
     }
+
     implicitWidth: body.childrenRect.width
     implicitHeight: body.childrenRect.height
     clip: true
