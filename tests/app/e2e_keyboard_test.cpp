@@ -39,11 +39,21 @@ QStringList tabTo(QQuickWindow* window, const QString& name, int limit = 40) {
     return met;
 }
 
-// The focus ring a control draws while the keyboard's focus is on it.
+// The focus ring a control draws while the keyboard's focus is on it: a
+// child of its own, or the item of a loader of its own that makes the ring
+// only while the control holds the focus.
 bool showsFocusRing(QQuickItem* control) {
     for (QQuickItem* child : control->childItems()) {
         if (child->objectName() == u"focusRing"_s && child->isVisible()) {
             return true;
+        }
+        if (!child->inherits("QQuickLoader")) {
+            continue;
+        }
+        for (QQuickItem* loaded : child->childItems()) {
+            if (loaded->objectName() == u"focusRing"_s && loaded->isVisible()) {
+                return true;
+            }
         }
     }
     return false;
