@@ -76,6 +76,11 @@ class LyricsBoxTest : public ::testing::Test {
                       .handler = [this](const HttpServerRequest& request, HttpResponder& responder) -> Task<> {
                           const QString q = request.query().queryItemValue(u"q"_s, QUrl::FullyDecoded);
                           asked.append(q);
+                          ++answering;
+                          struct Done {
+                              int& count;
+                              ~Done() { --count; }
+                          } done{answering};
                           if (q.startsWith(u"Slow"_s)) {
                               while (!released) {
                                   co_await delay(5ms);
@@ -94,7 +99,12 @@ class LyricsBoxTest : public ::testing::Test {
         sl().registerSingleton(unowned(rig.player()), u"MediaPlayer"_s);
         sl().registerSingleton<WakeLock>(unowned(lock), u"WakeLock"_s);
     }
-    void TearDown() override { sl().clear(); }
+    void TearDown() override {
+        // A held answer ends before the fixture it reads goes.
+        released = true;
+        EXPECT_TRUE(tunora::test::runUntil([this] { return answering == 0; }));
+        sl().clear();
+    }
 
     // A song map titled `title`, video id `id`.
     QVariant song(const QString& id, const QString& title) const {
@@ -108,6 +118,8 @@ class LyricsBoxTest : public ::testing::Test {
     std::map<QString, QByteArray> answers;
     QStringList asked;
     bool released = false;
+    // Answers of the fake still running.
+    int answering = 0;
     std::shared_ptr<services::LyricsService> service;
     FakeWakeLock lock;
 };
