@@ -1,5 +1,6 @@
 #include "page_rig.h"
 
+#include "app/startup/scene_graph.h"
 #include "larder/larder.h"
 #include "tunora/build_config.h"
 
@@ -168,8 +169,39 @@ int FrameTimes::over(double limit) const {
     return int(std::count_if(millis.begin(), millis.end(), [&](double m) { return m > limit; }));
 }
 
+namespace {
+
+// The window's frame pacer let go of while this lives: a stepped flick
+// paces its frames itself and times each from its step, which a frame
+// held for the screen's next refresh would add to.
+class PacerHeldOff {
+  public:
+    explicit PacerHeldOff(QQuickWindow* window) : window_(window) {
+        for (QObject* child : window->children()) {
+            if (auto* pacer = dynamic_cast<app::FramePacer*>(child)) {
+                pacer_ = pacer;
+                window_->removeEventFilter(pacer);
+            }
+        }
+    }
+    ~PacerHeldOff() {
+        if (pacer_ != nullptr) {
+            window_->installEventFilter(pacer_);
+        }
+    }
+    PacerHeldOff(const PacerHeldOff&) = delete;
+    PacerHeldOff& operator=(const PacerHeldOff&) = delete;
+
+  private:
+    QQuickWindow* window_;
+    app::FramePacer* pacer_ = nullptr;
+};
+
+}  // namespace
+
 FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPerSecond,
                         double seconds) {
+    const PacerHeldOff unpaced(window);
     FrameTimes times;
     int swapped = 0;
     QObject context;

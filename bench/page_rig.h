@@ -88,7 +88,8 @@ struct FrameTimes {
 // the window draw the frame at once. A frame's time runs from the move to
 // the frame on the screen: the delegates coming into view built, the scene
 // graph's sync and the render. Between steps the loop runs until the next
-// frame is due (pictures arriving, the window's own frames).
+// frame is due (pictures arriving, the window's own frames). The steps
+// being the pace, the window's frame pacer is off meanwhile.
 FrameTimes steppedFlick(QQuickWindow* window, QQuickItem* view, double pixelsPerSecond,
                         double seconds);
 
