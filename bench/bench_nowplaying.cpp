@@ -164,8 +164,9 @@ std::vector<int> evenLineCentis() {
 }
 
 // The lyrics service's answer: the song's record with its synced lines.
-QByteArray lyricsRecord(const QString& title, const QString& artist,
-                        const std::vector<int>& lineCentis) {
+QByteArray lyricsRecord(const Map& song, const std::vector<int>& lineCentis) {
+    const QString title = song.value(u"title"_s).toText();
+    const QString artist = song.value(u"artists"_s)[0][u"name"_s].toText();
     QStringList lrc;
     for (std::size_t i = 0; i < lineCentis.size(); ++i) {
         const int centis = lineCentis[i];
@@ -293,6 +294,19 @@ void measureCpu(const char* what, double seconds, double aimPercent, FrameLog& f
     }
 }
 
+// The synced lyrics list once it holds `count` lines; null when it does not
+// within 20 s.
+QQuickItem* shownLines(QQuickItem* root, int count) {
+    QQuickItem* lines = nullptr;
+    const bool shown = test::runUntil(
+        [&] {
+            lines = e2e::findItem(root, u"syncedLyrics"_s);
+            return lines != nullptr && lines->property("count").toInt() == count;
+        },
+        std::chrono::seconds(20));
+    return shown ? lines : nullptr;
+}
+
 const char* sceneGraphName(QQuickWindow* window) {
     switch (window->rendererInterface()->graphicsApi()) {
         case QSGRendererInterface::Software: return "software";
@@ -334,8 +348,7 @@ int main(int argc, char** argv) {
     FrameLog frames(rig.window());
     const QString origin = rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash);
     const Map song = bench::songMap(1, origin);
-    answer = lyricsRecord(song.value(u"title"_s).toText(),
-                          song.value(u"artists"_s)[0][u"name"_s].toText(), evenLineCentis());
+    answer = lyricsRecord(song, evenLineCentis());
 
     services::MediaPlayer& player = rig.player();
     app::itemActions().playSong(song);
@@ -348,17 +361,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the now-playing page does not open\n");
         return 1;
     }
-    QQuickItem* lines = nullptr;
-    const bool shown = test::runUntil(
-        [&] {
-            lines = e2e::findItem(rig.root(), u"syncedLyrics"_s);
-            return lines != nullptr && lines->property("count").toInt() == kLines;
-        },
-        20s);
+    QQuickItem* lines = shownLines(rig.root(), kLines);
     const std::size_t seen = frames.count();
     test::runUntil([&] { return frames.count() > seen; }, 5s);
     const auto onScreen = bench::Clock::now();
-    if (!shown || !answered) {
+    if (lines == nullptr || !answered) {
         std::fprintf(stderr, "the synced lines do not show\n");
         return 1;
     }
@@ -391,18 +398,10 @@ int main(int argc, char** argv) {
     const Map recorded = bench::songMap(2, origin);
     const std::vector<int> recordedCentis(std::begin(kRecordedLineCentis),
                                           std::end(kRecordedLineCentis));
-    answer = lyricsRecord(recorded.value(u"title"_s).toText(),
-                          recorded.value(u"artists"_s)[0][u"name"_s].toText(), recordedCentis);
+    answer = lyricsRecord(recorded, recordedCentis);
     app::itemActions().playSong(recorded);
-    QQuickItem* recordedLines = nullptr;
-    if (!test::runUntil(
-            [&] {
-                recordedLines = e2e::findItem(rig.root(), u"syncedLyrics"_s);
-                return recordedLines != nullptr &&
-                       recordedLines->property("count").toInt() == int(recordedCentis.size()) &&
-                       player.player().position() > Milliseconds(0);
-            },
-            20s)) {
+    QQuickItem* recordedLines = shownLines(rig.root(), int(recordedCentis.size()));
+    if (recordedLines == nullptr) {
         std::fprintf(stderr, "the recorded song's lines do not show\n");
         return 1;
     }

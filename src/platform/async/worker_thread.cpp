@@ -8,9 +8,10 @@
 namespace tunora {
 
 // The worker writes `failure` and then posts end(); the loop's thread reads
-// `failure` only after joining it. The handle and the posted end() both hold
-// the state, so the last reference, and with it the join, is always on the
-// loop's thread (or in a join() or destructor that waited first).
+// `failure` only after joining it. The handle and a waiting finished() hold
+// the state; the worker and its posted end() hold it weakly, so the last
+// reference, and with it the join, is always on the loop's thread (in the
+// handle's destructor, which waits for the work first).
 struct WorkerThread::State {
     std::thread thread;
     std::exception_ptr failure;
