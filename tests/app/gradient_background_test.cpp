@@ -4,6 +4,9 @@
 
 #include "app/player/gradient_background.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,75 @@ TEST(GradientFrame, AddsTheBlobsUnderTheVeil) {
     EXPECT_EQ(top.green(), 0);
     EXPECT_EQ(top.blue(), 0);
     EXPECT_LT(frame.pixelColor(w / 5, h - 1).red(), top.red());
+}
+
+// What the frame must look like, as QPainter paints it: each blob a radial
+// gradient from its colour at the blob's opacity to nothing at its radius,
+// added over black with clamping, then the veil drawn over all.
+QImage paintedByQPainter(const GradientBackground::Four& colours, qreal t, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    const auto placed = GradientBackground::blobs(t, size.width(), size.height());
+    for (std::size_t k = 0; k < 4; ++k) {
+        QColor inner = colours[k];
+        inner.setAlphaF(float(placed[k].opacity));
+        QColor outer = inner;
+        outer.setAlphaF(0);
+        QRadialGradient gradient(placed[k].centre, placed[k].radius);
+        gradient.setColorAt(0, inner);
+        gradient.setColorAt(1, outer);
+        painter.setBrush(gradient);
+        painter.drawEllipse(placed[k].centre, placed[k].radius, placed[k].radius);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QLinearGradient veil(0, 0, 0, size.height());
+    veil.setColorAt(0, QColor(0, 0, 0, 0));
+    veil.setColorAt(0.6, QColor::fromRgbF(0, 0, 0, 0.3f));
+    veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.6f));
+    painter.fillRect(QRect(QPoint(0, 0), size), veil);
+    painter.end();
+    return image;
+}
+
+TEST(GradientFrame, PaintsWhatFourRadialGradientsUnderTheVeilPaint) {
+    const GradientBackground::Four white{QColor(Qt::white), QColor(Qt::white), QColor(Qt::white), QColor(Qt::white)};
+    const GradientBackground::Four mixed{QColor(0xff, 0x80, 0x00), QColor(0x10, 0xe0, 0x90), QColor(0xfe, 0xfe, 0x02),
+                                         QColor(0x40, 0x00, 0xff)};
+    struct Case {
+        const char* what;
+        GradientBackground::Four colours;
+        qreal t;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"the defaults at the start", GradientBackground::defaults(), 0, GradientBackground::kFrame},
+        {"the defaults on their way", GradientBackground::defaults(), 0.3, GradientBackground::kFrame},
+        {"white, clamped where blobs meet", white, 0.5, GradientBackground::kFrame},
+        {"bright colours, a small frame", mixed, 0.7, {24, 16}},
+        {"an uneven frame", mixed, 0.15, {37, 91}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage frame = GradientBackground::paintFrame(c.colours, c.t, c.size);
+        const QImage reference = paintedByQPainter(c.colours, c.t, c.size);
+        ASSERT_EQ(frame.size(), c.size);
+        EXPECT_FALSE(frame.hasAlphaChannel());
+        int worst = 0;
+        for (int y = 0; y < c.size.height(); ++y) {
+            for (int x = 0; x < c.size.width(); ++x) {
+                const QRgb ours = frame.pixel(x, y);
+                const QRgb theirs = reference.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(ours) - qRed(theirs)), std::abs(qGreen(ours) - qGreen(theirs)),
+                                  std::abs(qBlue(ours) - qBlue(theirs))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+    EXPECT_TRUE(GradientBackground::paintFrame(GradientBackground::defaults(), 0, {}).isNull());
 }
 
 // The software picture lands only in the region to repaint, each pixel the

@@ -4,11 +4,14 @@
 #include <QJSValue>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QRadialGradient>
 #include <QSGImageNode>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +67,76 @@ Taps tapsFor(int from, int to) {
     }
     return taps;
 }
+
+// One source line stretched across target columns [left, left + width):
+// each target pixel mixes the two source pixels its tap names, byte by
+// byte, as mixPixel does. `weights` holds, for each of those columns, the
+// first pixel's weight four times and then the second's four times.
+void stretchLine(const std::uint32_t* pixels, const Taps& across, int right, const std::uint16_t* weights, int left,
+                 int width, std::uint32_t* into) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two target pixels at a time: each pair of source pixels is widened
+    // to 16 bits a byte, weighed, and its halves summed; the sum of a byte
+    // is at most 255 * 256, so it stays within 16 bits.
+    if (right == 1) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 2 <= width; i += 2) {
+            const auto x = std::size_t(left + i);
+            const __m128i first =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + across.first[x])), zero);
+            const __m128i second = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + across.first[x + 1])), zero);
+            const __m128i a =
+                _mm_mullo_epi16(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t(i) * 8)));
+            const __m128i b = _mm_mullo_epi16(
+                second, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t(i + 1) * 8)));
+            const __m128i sums =
+                _mm_unpacklo_epi64(_mm_add_epi16(a, _mm_srli_si128(a, 8)), _mm_add_epi16(b, _mm_srli_si128(b, 8)));
+            const __m128i bytes = _mm_srli_epi16(sums, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(bytes, bytes));
+        }
+    }
+#else
+    (void)weights;
+#endif
+    for (; i < width; ++i) {
+        const auto x = std::size_t(left + i);
+        const int first = across.first[x];
+        into[i] = mixPixel(pixels[first], pixels[first + right], across.weight[x]);
+    }
+}
+
+// A target line between two stretched lines: byte by byte
+// (base + delta * w) >> 8, in 16-bit arithmetic that wraps (see
+// stretchInto). Plain enough for the compiler to do many bytes at a time.
+inline void mixLines(const std::uint16_t* base, const std::uint16_t* delta, std::uint16_t w, std::uint8_t* out,
+                     std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with 32 bytes a step, where the processor has them.
+__attribute__((target("avx2"))) void mixLinesWide(const std::uint16_t* base, const std::uint16_t* delta,
+                                                  std::uint16_t w, std::uint8_t* out, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
+    }
+}
+
+using MixLines = void (*)(const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint8_t*, std::size_t);
+
+MixLines lineMixer() {
+    static const MixLines chosen = __builtin_cpu_supports("avx2") ? &mixLinesWide : &mixLines;
+    return chosen;
+}
+#else
+using MixLines = void (*)(const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint8_t*, std::size_t);
+
+MixLines lineMixer() { return &mixLines; }
+#endif
 
 // The software scene graph's picture: the small frame stretched to the
 // item's pixel size. Where the window's pixels are an image the picture
@@ -215,36 +288,71 @@ GradientBackground::Four GradientBackground::mix(const Four& from, const Four& t
 }
 
 QImage GradientBackground::paintFrame(const Four& colours, qreal t, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // Added onto what lies below, clamped at full intensity.
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    const auto placed = blobs(t, size.width(), size.height());
+    // Painted here rather than through QPainter: the raster engine fills a
+    // radial gradient of this many spans on its pool of threads, and waking
+    // them (and waiting for them) on every step cost more than the frame.
+    // What comes out is what four radial gradients, each from its colour at
+    // the blob's opacity in its centre to nothing at its radius, added over
+    // black with clamping and then darkened by the veil, would paint.
+    QImage image(size, QImage::Format_RGB32);
+    if (size.isEmpty()) {
+        return image;
+    }
+    const int w = size.width();
+    const int h = size.height();
+    struct Tint {
+        float x, y, inverseRadius;
+        std::array<float, 3> centre;  // the colour at the centre, in levels of 255, premultiplied
+    };
+    const auto placed = blobs(t, w, h);
+    std::array<Tint, 4> tints{};
     for (std::size_t k = 0; k < 4; ++k) {
         const Blob& blob = placed[k];
-        QColor inner = colours[k];
-        inner.setAlphaF(float(blob.opacity));
-        QColor outer = inner;
-        outer.setAlphaF(0);
-        QRadialGradient gradient(blob.centre, blob.radius);
-        gradient.setColorAt(0, inner);
-        gradient.setColorAt(1, outer);
-        painter.setBrush(gradient);
-        painter.drawEllipse(blob.centre, blob.radius, blob.radius);
+        const auto weight = float(255 * blob.opacity);
+        tints[k] = {float(blob.centre.x()),
+                    float(blob.centre.y()),
+                    blob.radius > 0 ? float(1 / blob.radius) : 0.0f,
+                    {float(colours[k].redF()) * weight, float(colours[k].greenF()) * weight,
+                     float(colours[k].blueF()) * weight}};
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QLinearGradient veil(0, 0, 0, size.height());
-    veil.setColorAt(0, QColor(0, 0, 0, 0));
-    veil.setColorAt(0.6, QColor::fromRgbF(0, 0, 0, 0.3f));
-    veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.6f));
-    painter.fillRect(QRect(QPoint(0, 0), size), veil);
-    painter.end();
-    // Opaque throughout (black below, nothing but darkening above): marked
-    // so, the renderers need not blend it, nor draw what lies under it.
-    image.reinterpretAsFormat(QImage::Format_RGB32);
+    std::vector<float> red(static_cast<std::size_t>(w));
+    std::vector<float> green(static_cast<std::size_t>(w));
+    std::vector<float> blue(static_cast<std::size_t>(w));
+    std::vector<float> across(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        across[std::size_t(x)] = float(x) + 0.5f;
+    }
+    for (int y = 0; y < h; ++y) {
+        std::fill(red.begin(), red.end(), 0.0f);
+        std::fill(green.begin(), green.end(), 0.0f);
+        std::fill(blue.begin(), blue.end(), 0.0f);
+        const float down = float(y) + 0.5f;
+        for (const Tint& tint : tints) {
+            if (tint.inverseRadius <= 0) {
+                continue;
+            }
+            const float dy = down - tint.y;
+            const float dy2 = dy * dy;
+            // Plain loops over plain arrays: the compiler does them several
+            // pixels at a time.
+            for (std::size_t x = 0; x < std::size_t(w); ++x) {
+                const float dx = across[x] - tint.x;
+                const float share = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy2) * tint.inverseRadius);
+                red[x] = std::min(255.0f, red[x] + tint.centre[0] * share);
+                green[x] = std::min(255.0f, green[x] + tint.centre[1] * share);
+                blue[x] = std::min(255.0f, blue[x] + tint.centre[2] * share);
+            }
+        }
+        // The veil: black from nothing at the top through 0.3 at 60 % of
+        // the height to 0.6 at the bottom, over what the blobs made.
+        const float along = down / float(h);
+        const float veil = along < 0.6f ? 0.3f * along / 0.6f : 0.3f + 0.3f * (along - 0.6f) / 0.4f;
+        const float keep = 1.0f - std::clamp(veil, 0.0f, 1.0f);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::size_t x = 0; x < std::size_t(w); ++x) {
+            line[x] = qRgb(int(red[x] * keep + 0.5f), int(green[x] * keep + 0.5f), int(blue[x] * keep + 0.5f));
+        }
+    }
     return image;
 }
 
@@ -274,18 +382,20 @@ void GradientBackground::stretchInto(const QImage& frame, QSize size, QImage& de
     const Taps down = tapsFor(source.height(), size.height());
     const int right = source.width() > 1 ? 1 : 0;
     const int below = source.height() > 1 ? 1 : 0;
+    const MixLines mix = lineMixer();
     for (const QRect& area : areas) {
         const int left = area.left();
         const int width = area.width();
         const std::size_t bytes = std::size_t(width) * 4;
-        // A source line stretched across the area's columns.
-        const auto stretchLine = [&](int line, std::uint32_t* into) {
-            const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(line));
-            for (int i = 0; i < width; ++i) {
-                const auto x = std::size_t(left + i);
-                const int first = across.first[x];
-                into[i] = mixPixel(pixels[first], pixels[first + right], across.weight[x]);
-            }
+        std::vector<std::uint16_t> weights(std::size_t(width) * 8);
+        for (int i = 0; i < width; ++i) {
+            const auto w = std::uint16_t(across.weight[std::size_t(left + i)]);
+            std::fill_n(weights.begin() + std::ptrdiff_t(i) * 8, 4, std::uint16_t(256 - w));
+            std::fill_n(weights.begin() + std::ptrdiff_t(i) * 8 + 4, 4, w);
+        }
+        const auto stretchSourceLine = [&](int line, std::uint32_t* into) {
+            stretchLine(reinterpret_cast<const std::uint32_t*>(source.constScanLine(line)), across, right,
+                        weights.data(), left, width, into);
         };
         // Between two stretched lines u and l a target line with weight w
         // is, byte by byte, (u * 256 + (l - u) * w) / 256: its numerator
@@ -305,10 +415,10 @@ void GradientBackground::stretchInto(const QImage& frame, QSize size, QImage& de
                 if (pair >= 0 && line == pair + 1 && below == 1) {
                     std::swap(upper, lower);
                 } else {
-                    stretchLine(line, upper.data());
+                    stretchSourceLine(line, upper.data());
                 }
                 pair = line;
-                stretchLine(line + below, lower.data());
+                stretchSourceLine(line + below, lower.data());
                 const auto* u = reinterpret_cast<const std::uint8_t*>(upper.data());
                 const auto* l = reinterpret_cast<const std::uint8_t*>(lower.data());
                 for (std::size_t i = 0; i < bytes; ++i) {
@@ -317,10 +427,7 @@ void GradientBackground::stretchInto(const QImage& frame, QSize size, QImage& de
                 }
             }
             const auto w = std::uint16_t(down.weight[std::size_t(y)]);
-            std::uint8_t* out = device.scanLine(y + at.y()) + std::size_t(left + at.x()) * 4;
-            for (std::size_t i = 0; i < bytes; ++i) {
-                out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
-            }
+            mix(base.data(), delta.data(), w, device.scanLine(y + at.y()) + std::size_t(left + at.x()) * 4, bytes);
         }
     }
 }
