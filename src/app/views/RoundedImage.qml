@@ -50,6 +50,12 @@ Item {
         active: root.painted
         sourceComponent: Canvas {
             objectName: "roundedImageCanvas"
+            // The canvas's picture is its own size, so it lands pixel for
+            // pixel and needs no filtering. Filtered, the raster engine
+            // draws a picture with transparent pixels span by span on its
+            // thread pool instead of copying it, and that on every repaint
+            // of the window (the now-playing artwork: 20 times a second).
+            smooth: false
             // The address drawn last. The canvas keeps every image it drew
             // until it is told to let go, so one that lives long (the mini
             // player's) would keep each song's artwork: the one drawn before
