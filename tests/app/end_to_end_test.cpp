@@ -105,11 +105,15 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     // now-playing page.
     ASSERT_TRUE(waitForText(root, u"miniPlayerTitle"_s, kTitle)) << "the mini player does not name the song";
     screenshot(window, u"e2e-mini-player-1280"_s);
+    QQuickItem* shell = findItem(root, u"AppShell"_s);
+    ASSERT_NE(shell, nullptr);
     click(window, findItem(root, u"miniPlayerTitle"_s));
     ASSERT_TRUE(waitForText(root, u"nowPlayingTitle"_s, kTitle)) << "the now-playing page does not name the song";
     QQuickItem* playerLayer = findItem(root, u"playerLayer"_s);
     ASSERT_NE(playerLayer, nullptr);
     EXPECT_TRUE(test::runUntil([&] { return playerLayer->y() == 0; }, 5s)) << "the page did not slide in";
+    // The opaque page covers the shell whole: the shell is not drawn under it.
+    EXPECT_TRUE(test::runUntil([&] { return !shell->isVisible(); }, 2s)) << "the covered shell is still drawn";
     screenshot(window, u"e2e-now-playing-1280"_s);
 
     auto& player = app::sl().get<services::MediaPlayer>();
@@ -149,6 +153,9 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     window->resize(700, 800);
     screenshot(window, u"e2e-now-playing-700"_s);
     app::Router::instance().pop();
+    // The shell shows again as the page begins to slide away.
+    EXPECT_TRUE(shell->isVisible());
+    EXPECT_LT(playerLayer->y(), playerLayer->height());
     EXPECT_TRUE(test::runUntil([&] { return playerLayer->y() >= playerLayer->height(); }, 5s));
     screenshot(window, u"e2e-search-700"_s);
     player.player().pause();

@@ -35,8 +35,10 @@ ApplicationWindow {
             anchors.fill: parent
             focus: true
             // Under the open now-playing page the shell takes no focus:
-            // Tab stays on the page.
+            // Tab stays on the page. Nor is it drawn, hovered or walked
+            // through each frame: the page is opaque and covers it whole.
             enabled: !player.covers
+            visible: !player.covers
         }
 
         // The automatic update check's dialog, over the whole shell.
