@@ -50,6 +50,10 @@ Column {
         }
         onPressedChanged: if (!pressed) MediaPlayer.seek(value)
 
+        // The bars and the thumb move in whole pixels: the player reports
+        // its position many times a second, and a move of a fraction of a
+        // pixel would repaint them (and all that lies over the moving
+        // background behind them) for nothing to see.
         background: Item {
             x: slider.leftPadding
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -63,18 +67,18 @@ Column {
             Rectangle {
                 height: parent.height
                 radius: 2
-                width: parent.width * Math.min(1, slider.buffered / slider.to)
+                width: Math.round(parent.width * Math.min(1, slider.buffered / slider.to))
                 color: AppTheme.darkTheme.buffered
             }
             Rectangle {
                 height: parent.height
                 radius: 2
-                width: parent.width * slider.visualPosition
+                width: Math.round(parent.width * slider.visualPosition)
                 color: AppTheme.darkTheme.primary
             }
         }
         handle: Rectangle {
-            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            x: Math.round(slider.leftPadding + slider.visualPosition * (slider.availableWidth - width))
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: slider.pressed ? 14 : 10
             height: width

@@ -146,6 +146,34 @@ Item {
             tryCompare(bar, "value", target)
         }
 
+        // The played and loaded bars and the thumb stand on whole pixels,
+        // so a report that moves them less than a pixel leaves them be.
+        function test_theSeekBarMovesInWholePixels() {
+            playback.queue(["a"])
+            const bar = findChild(page, "seekBar")
+            const total = 200000
+            const track = bar.background.width
+            verify(track > 100, "track " + track)
+            // Two positions a fifth of a pixel apart, a tenth past a pixel.
+            const first = Math.round((40.1 / track) * total)
+            const second = Math.round((40.3 / track) * total)
+            playback.setProgress(first, first + 33333, total)
+            tryCompare(bar, "value", first)
+            const bars = bar.background.children
+            const played = bars[2]
+            const loaded = bars[1]
+            for (const item of [played, loaded, bar.handle]) {
+                compare(item.width, Math.round(item.width))
+                compare(item.x, Math.round(item.x))
+            }
+            compare(played.width, 40)
+            const thumbAt = bar.handle.x
+            playback.setProgress(second, first + 33333, total)
+            tryCompare(bar, "value", second)
+            compare(played.width, 40)
+            compare(bar.handle.x, thumbAt)
+        }
+
         function test_skipAndLoopButtons() {
             playback.queue(["a", "b"], 0)
             mouseClick(findChild(page, "nextButton"))
