@@ -68,6 +68,22 @@ Taps tapsFor(int from, int to) {
     return taps;
 }
 
+// The taps for a stretch, kept from the last one of the same sizes: every
+// repaint stretches the same frame size to the same picture size.
+const Taps& cachedTaps(int from, int to, bool across) {
+    struct Kept {
+        int from = -1;
+        int to = -1;
+        Taps taps;
+    };
+    thread_local std::array<Kept, 2> kept;
+    Kept& slot = kept[across ? 0 : 1];
+    if (slot.from != from || slot.to != to) {
+        slot = {from, to, tapsFor(from, to)};
+    }
+    return slot.taps;
+}
+
 // One source line stretched across target columns [left, left + width):
 // each target pixel mixes the two source pixels its tap names, byte by
 // byte, as mixPixel does. `weights` holds, for each of those columns, the
@@ -378,8 +394,8 @@ void GradientBackground::stretchInto(const QImage& frame, QSize size, QImage& de
         frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32_Premultiplied
             ? frame
             : frame.convertToFormat(QImage::Format_RGB32);
-    const Taps across = tapsFor(source.width(), size.width());
-    const Taps down = tapsFor(source.height(), size.height());
+    const Taps& across = cachedTaps(source.width(), size.width(), true);
+    const Taps& down = cachedTaps(source.height(), size.height(), false);
     const int right = source.width() > 1 ? 1 : 0;
     const int below = source.height() > 1 ? 1 : 0;
     const MixLines mix = lineMixer();
