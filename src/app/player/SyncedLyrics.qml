@@ -122,10 +122,20 @@ ListView {
         }
     }
 
+    // The glide runs on its own value, and the list follows it in whole
+    // pixels (ending exactly where it aims): an eased glide spends its last
+    // part moving less than a pixel a frame, and each such move would
+    // repaint the lyrics over the moving background for nothing to see.
+    property real glideY: 0
+    onGlideYChanged: {
+        if (selfMoving)
+            contentY = glideY === glideAnimation.to ? glideY : Math.round(glideY)
+    }
+
     NumberAnimation {
         id: glideAnimation
         target: view
-        property: "contentY"
+        property: "glideY"
         duration: view.followDuration
         easing.type: Easing.OutCubic
         onStopped: view.selfMoving = false

@@ -5,8 +5,8 @@ import Tunora.App
 // The synced lyrics' following: the current line by position, the user's
 // drag holding the following until the resume timer (driven here as a
 // clock would) fires, the glide back, a second drag cancelling the return,
-// a tap seeking, a hidden view that does not follow, and no glow pulse
-// where the glow is not drawn.
+// the glide's whole-pixel steps, a tap seeking, a hidden view that does
+// not follow, and no glow pulse where the glow is not drawn.
 Item {
     id: root
     width: 600
@@ -70,6 +70,27 @@ Item {
             compare(view.glide.from, left)
             view.glide.complete()
             verify(Math.abs(view.contentY - left) > 1)
+        }
+
+        // On its way the list stands on whole pixels; at the end, exactly
+        // where the glide aims.
+        function test_theGlideMovesInWholePixelsAndEndsOnItsAim() {
+            const view = createTemporaryObject(viewComponent, root)
+            view.position = 20000
+            tryCompare(view, "current", 10)
+            verify(view.glide.running)
+            view.glide.pause()
+            const aim = view.glide.to
+            for (const along of [0.3, 0.5, 0.93]) {
+                view.glideY = view.glide.from + (aim - view.glide.from) * along + 0.37
+                compare(view.contentY, Math.round(view.glideY))
+            }
+            view.glide.resume()
+            view.glide.complete()
+            compare(view.contentY, aim)
+            // Once the glide is over its value no longer moves the list.
+            view.glideY = aim + 40
+            compare(view.contentY, aim)
         }
 
         function test_aSecondDragCancelsThePendingReturn() {
