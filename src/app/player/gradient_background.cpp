@@ -126,32 +126,33 @@ void stretchLine(const std::uint32_t* pixels, const Taps& across, int right, con
 // A target line between two stretched lines: byte by byte
 // (base + delta * w) >> 8, in 16-bit arithmetic that wraps (see
 // stretchInto). Plain enough for the compiler to do many bytes at a time.
-inline void mixLines(const std::uint16_t* base, const std::uint16_t* delta, std::uint16_t w, std::uint8_t* out,
-                     std::size_t bytes) {
+[[gnu::always_inline]] inline void mixLines(const std::uint16_t* base, const std::uint16_t* delta, std::uint16_t w,
+                                            std::uint8_t* out, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) {
         out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same with 32 bytes a step, where the processor has them.
-__attribute__((target("avx2"))) void mixLinesWide(const std::uint16_t* base, const std::uint16_t* delta,
-                                                  std::uint16_t w, std::uint8_t* out, std::size_t bytes) {
-    for (std::size_t i = 0; i < bytes; ++i) {
-        out[i] = std::uint8_t(std::uint16_t(base[i] + std::uint16_t(delta[i] * w)) >> 8);
-    }
+void mixLinesPlain(const std::uint16_t* base, const std::uint16_t* delta, std::uint16_t w, std::uint8_t* out,
+                   std::size_t bytes) {
+    mixLines(base, delta, w, out, bytes);
 }
 
 using MixLines = void (*)(const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint8_t*, std::size_t);
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop compiled for 32 bytes a step, where the processor has them.
+__attribute__((target("avx2"))) void mixLinesWide(const std::uint16_t* base, const std::uint16_t* delta,
+                                                  std::uint16_t w, std::uint8_t* out, std::size_t bytes) {
+    mixLines(base, delta, w, out, bytes);
+}
+
 MixLines lineMixer() {
-    static const MixLines chosen = __builtin_cpu_supports("avx2") ? &mixLinesWide : &mixLines;
+    static const MixLines chosen = __builtin_cpu_supports("avx2") ? &mixLinesWide : &mixLinesPlain;
     return chosen;
 }
 #else
-using MixLines = void (*)(const std::uint16_t*, const std::uint16_t*, std::uint16_t, std::uint8_t*, std::size_t);
-
-MixLines lineMixer() { return &mixLines; }
+MixLines lineMixer() { return &mixLinesPlain; }
 #endif
 
 // The software scene graph's picture: the small frame stretched to the
