@@ -105,7 +105,9 @@ TEST_F(DownloadPlaylistPageTest, ARemovalAsksAndKeepsWhatAnotherCollectionHolds)
     tunora::test::run(holder.removeTask(u"v2"_s));
     EXPECT_FALSE(QFileInfo::exists(only.value(u"path"_s).toText()));
     EXPECT_TRUE(downloads().get(u"v2"_s).isNull());
-    EXPECT_EQ(holder.state(), PageCubit::State::Error);
+    // The manager publishes its collections once the removal has settled,
+    // which on a busy machine can be after the task's own end.
+    EXPECT_TRUE(tunora::test::runUntil([&] { return holder.state() == PageCubit::State::Error; }));
 }
 
 }  // namespace
