@@ -1,4 +1,5 @@
 #include "demo_faults.h"
+#include "socket_table.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,30 @@ TEST(DemoFaults, TheSignalsCycleHoldsOnlySwitches) {
         EXPECT_TRUE(faults.set(name)) << name.toStdString();
     }
     EXPECT_TRUE(Faults::cycle().contains(u"media-403"_s));
+}
+
+TEST(DemoSocketTable, FarEndsOffTheLoopbackAreNamed) {
+    struct Case {
+        QByteArray field;
+        QString end;  // empty: not reported
+    };
+    const Case cases[] = {
+        {"0100007F:1F90", u""_s},                                        // 127.0.0.1:8080
+        {"00000000:0000", u""_s},                                        // not connected
+        {"0101A8C0:01BB", u"192.168.1.1:443"_s},                         // IPv4
+        {"08080808:0035", u"8.8.8.8:53"_s},                              // a name server
+        {"00000000000000000000000001000000:1F90", u""_s},                // ::1
+        {"0000000000000000FFFF00000100007F:1F90", u""_s},                // ::ffff:127.0.0.1
+        {"0000000000000000FFFF00000101A8C0:0050", u"192.168.1.1:80"_s},  // mapped IPv4
+        {"B80D0120000000000000000001000000:01BB", u"2001:db8::1:443"_s},
+        {"00000000000000000000000000000000:0000", u""_s},  // :: unconnected
+        {"nonsense", u""_s},
+        {"0100007G:1F90", u""_s},
+        {"0100007F", u""_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(offLoopbackEnd(c.field), c.end) << c.field.constData();
+    }
 }
 
 }  // namespace

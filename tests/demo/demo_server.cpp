@@ -23,6 +23,7 @@
 #include "music_service.h"
 #include "platform/json/json.h"
 #include "services/catalogue_fakes.h"
+#include "socket_table.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
 #include "support/test_audio.h"
@@ -89,7 +90,7 @@ QByteArray jsonInside(const QString& text) { return writeJson(Value(text)).chopp
 class RequestLog {
   public:
     explicit RequestLog(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             throw std::runtime_error("cannot write " + path.toStdString());
         }
     }
@@ -585,7 +586,7 @@ class ConnectionWatch {
                 if (fields.size() < 10 || !sockets.contains(QString::fromLatin1(fields[9]))) {
                     continue;
                 }
-                const QString remote = remoteAddress(fields[2]);
+                const QString remote = offLoopbackEnd(fields[2]);
                 if (!remote.isEmpty()) {
                     log_.noteConnection(QString::fromLatin1(table) + u' ' + remote);
                 }
@@ -594,44 +595,6 @@ class ConnectionWatch {
     }
 
   private:
-    // "0100007F:1F90" (IPv4) or 32 hex digits and a port (IPv6), each 32-bit
-    // word in the machine's order; empty for an unconnected or a loopback end.
-    static QString remoteAddress(const QByteArray& field) {
-        const QList<QByteArray> parts = field.split(':');
-        if (parts.size() != 2) {
-            return {};
-        }
-        const QByteArray hex = parts[0];
-        const int port = parts[1].toInt(nullptr, 16);
-        QByteArray bytes;
-        for (qsizetype word = 0; word + 8 <= hex.size(); word += 8) {
-            const quint32 value = hex.mid(word, 8).toUInt(nullptr, 16);
-            for (int i = 0; i < 4; ++i) {
-                bytes.append(char((value >> (8 * i)) & 0xff));
-            }
-        }
-        QHostAddress address;
-        if (bytes.size() == 4) {
-            address = QHostAddress(quint32((uchar(bytes[0]) << 24) | (uchar(bytes[1]) << 16) |
-                                           (uchar(bytes[2]) << 8) | uchar(bytes[3])));
-        } else if (bytes.size() == 16) {
-            address = QHostAddress(reinterpret_cast<const quint8*>(bytes.constData()));
-        } else {
-            return {};
-        }
-        bool v4 = false;
-        const quint32 mapped = address.toIPv4Address(&v4);
-        if (v4) {
-            address = QHostAddress(mapped);
-        }
-        if (address.isNull() || address.isLoopback() ||
-            address == QHostAddress(QHostAddress::AnyIPv4) ||
-            address == QHostAddress(QHostAddress::AnyIPv6)) {
-            return {};
-        }
-        return address.toString() + u':' + QString::number(port);
-    }
-
     qint64 pid_;
     RequestLog& log_;
     QTimer timer_;
