@@ -77,6 +77,21 @@ void Faults::clearAll() {
     hostile_ = false;
 }
 
+QStringList Faults::apply(const QStringList& clears, const QStringList& sets) {
+    QStringList problems;
+    for (const QString& name : clears) {
+        if (!clear(name)) {
+            problems << u"not set: "_s + name;
+        }
+    }
+    for (const QString& name : sets) {
+        if (!set(name)) {
+            problems << u"no such switch: "_s + name;
+        }
+    }
+    return problems;
+}
+
 std::optional<Fault> Faults::of(const QString& service) const {
     const auto found = byService_.find(service);
     if (found == byService_.end()) {

@@ -49,6 +49,10 @@ class Faults {
     // "all"; false for a name that is not set.
     bool clear(const QString& name);
     void clearAll();
+    // A control request's switches: those to clear, then those to set (so
+    // that clearing "all" and setting one leaves that one). Gives back what
+    // it could not do, a line each.
+    QStringList apply(const QStringList& clears, const QStringList& sets);
 
     // The fault that `service` serves now, if any.
     std::optional<Fault> of(const QString& service) const;

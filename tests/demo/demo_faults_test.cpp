@@ -72,6 +72,16 @@ TEST(DemoFaults, AllReachesEveryServiceAndClearsAsOne) {
     EXPECT_EQ(faults.describe(), u"none"_s);
 }
 
+TEST(DemoFaults, AControlRequestClearsBeforeItSets) {
+    Faults faults;
+    ASSERT_TRUE(faults.set(u"media-403"_s));
+    EXPECT_TRUE(faults.apply({u"all"_s}, {u"music-500"_s}).isEmpty());
+    EXPECT_EQ(faults.describe(), u"music-500"_s);
+    EXPECT_EQ(faults.apply({u"lyrics-empty"_s}, {u"bogus"_s, u"hostile"_s}),
+              (QStringList{u"not set: lyrics-empty"_s, u"no such switch: bogus"_s}));
+    EXPECT_EQ(faults.describe(), u"music-500 hostile"_s);
+}
+
 TEST(DemoFaults, TheSignalsCycleHoldsOnlySwitches) {
     for (const QString& name : Faults::cycle()) {
         Faults faults;

@@ -507,17 +507,9 @@ class DemoServices {
         test::FakeRoute route;
         route.handler = [this](const HttpServerRequest& request, HttpResponder& responder) {
             const QUrlQuery query = request.query();
-            QStringList problems;
-            for (const QString& name : query.allQueryItemValues(u"set"_s, QUrl::FullyDecoded)) {
-                if (!faults_.set(name)) {
-                    problems << u"no such switch: "_s + name;
-                }
-            }
-            for (const QString& name : query.allQueryItemValues(u"clear"_s, QUrl::FullyDecoded)) {
-                if (!faults_.clear(name)) {
-                    problems << u"not set: "_s + name;
-                }
-            }
+            const QStringList problems =
+                faults_.apply(query.allQueryItemValues(u"clear"_s, QUrl::FullyDecoded),
+                              query.allQueryItemValues(u"set"_s, QUrl::FullyDecoded));
             const QString now = faults_.describe();
             say(u"faults now: "_s + now);
             const QString body =
