@@ -4,14 +4,11 @@
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND TARGET tunora_ui AND TARGET tunora_test_support)
   add_library(bench_playback_rig STATIC
     ${CMAKE_CURRENT_LIST_DIR}/playback_rig.cpp
-    ${PROJECT_SOURCE_DIR}/tests/app/e2e_kit.cpp
-    ${PROJECT_SOURCE_DIR}/tests/youtube_unspool/unspool_test_kit.cpp
-    ${PROJECT_SOURCE_DIR}/tests/youtube_unspool/audio_service_kit.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/app/e2e_kit.cpp)
   target_include_directories(bench_playback_rig PUBLIC
     ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/app ${PROJECT_SOURCE_DIR}/tests/youtube_unspool)
   target_link_libraries(bench_playback_rig PUBLIC tunora_ui tunora_test_support)
   target_compile_definitions(bench_playback_rig PRIVATE
-    TUNORA_E2E_DATA="${PROJECT_SOURCE_DIR}/tests/data/end_to_end"
     TUNORA_E2E_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
   foreach(bench bench_first_audio bench_playback_soak)
     add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)

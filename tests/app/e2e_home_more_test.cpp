@@ -27,13 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-// A member of tests/data/home/home.json, its artwork moved onto `artHost`.
-QByteArray homeFixture(const char* member, const QUrl& artHost) {
-    static const Value all = parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));
-    QByteArray page = writeJson(all[QString::fromUtf8(member)]);
-    return page.replace("https://lh3.googleusercontent.com/", artHost.resolved(QUrl(u"/art/"_s)).toString().toUtf8());
-}
-
 QStringList homeStack() {
     QStringList paths;
     for (const app::Router::Entry& entry : app::Router::instance().entries(kHomeBranch)) {

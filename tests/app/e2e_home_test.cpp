@@ -28,14 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::e2e {
 namespace {
 
-// A member of tests/data/home/home.json, its artwork moved onto `artHost`
-// (the fake music service's "/art/").
-QByteArray homeFixture(const char* member, const QUrl& artHost) {
-    static const Value all = parseJson(QByteArrayView(test::readFixture(test::testData(u"home/home.json"_s))));
-    QByteArray page = writeJson(all[QString::fromUtf8(member)]);
-    return page.replace("https://lh3.googleusercontent.com/", artHost.resolved(QUrl(u"/art/"_s)).toString().toUtf8());
-}
-
 // The address the first thumbnail under `item` shows.
 QString thumbnailUrl(QQuickItem* item) {
     if (item->metaObject()->indexOfProperty("requestWidth") >= 0) {

@@ -11,6 +11,7 @@
 
 #include "app/startup/startup.h"
 #include "audio_service_kit.h"
+#include "music_service.h"
 #include "platform/async/task.h"
 #include "platform/http/byte_range.h"
 #include "platform/value/value.h"
@@ -38,36 +39,6 @@
 class QQuickItem;
 
 namespace tunora::e2e {
-
-inline const QString kVideoId = QStringLiteral("tUnoRaT0ne1");
-inline const QString kTitle = QStringLiteral("Loopback Tone in A");
-inline const QString kQuery = QStringLiteral("loopback tone");
-inline constexpr int kToneHz = 440;
-inline constexpr double kToneSeconds = 120;
-// The media host sends the song at about twice the rate it plays: libmpv's
-// PCM output does not keep time, so the stream's pace is the playback's.
-inline constexpr double kPace = 2.0;
-
-// The music service: the home page's visitor id, the search answer, and an
-// empty answer for everything else it is asked (suggestions, "next").
-class FakeMusicService {
-  public:
-    FakeMusicService();
-    // A plain square picture for the song's artwork.
-    static test::FakeRoute artwork();
-    static test::FakeRoute json(QByteArray body);
-    // The search answer it serves: one song row, the song of kVideoId.
-    const QByteArray& searchAnswer() const { return searchAnswer_; }
-    test::FakeHttpServer server;
-
-  private:
-    QByteArray searchAnswer_;
-};
-
-// The song's bytes from [start, end), in pieces at the pace above, the
-// first at once.
-ByteSource pacedSource(QByteArray bytes, qint64 bytesPerSecond);
-void servePaced(test::FakeHttpServer& server, const QString& path, const QString& file);
 
 // A media host whose transfers the case holds. Each GET of its route takes
 // a turn in the order it arrives; its answer sends the first `heldAfter`

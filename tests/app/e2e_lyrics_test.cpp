@@ -7,6 +7,7 @@
 // records the Inhibit and UnInhibit calls. The software scene graph unless
 // TUNORA_E2E_SCENE_GRAPH is "default".
 #include "e2e_kit.h"
+#include "lyrics_service.h"
 
 #include "app/registry/service_locator.h"
 #include "generated/l10n/accessor_base.h"
@@ -115,29 +116,15 @@ class Lyrics : public EndToEnd {
     // The answer of the current mode: the song's synced lines every two
     // seconds (one of them markup), or plain lyrics only.
     QByteArray answer() const {
-        Map record{{u"id"_s, 1},
-                   {u"trackName"_s, kTitle},
-                   {u"artistName"_s, u"Loopback"_s},
-                   {u"albumName"_s, u"Loopback"_s},
-                   {u"duration"_s, 120}};
         if (mode == u"plain"_s) {
-            record.insert(u"plainLyrics"_s, u"First plain line\nSecond plain line <b>bold</b>"_s);
-            record.insert(u"syncedLyrics"_s, Value());
-        } else {
-            QStringList lrc;
-            for (int i = 0; i < 40; ++i) {
-                const int seconds = 2 * i;
-                const QString text =
-                    i == 3 ? u"<img src=\"%1\"> <b>Line 3</b>"_s.arg(lrclib.url(u"/pixel.png"_s).toString())
-                           : u"Line %1"_s.arg(i);
-                lrc << u"[%1:%2.00] %3"_s.arg(seconds / 60, 2, 10, QChar(u'0'))
-                           .arg(seconds % 60, 2, 10, QChar(u'0'))
-                           .arg(text);
-            }
-            record.insert(u"plainLyrics"_s, u"plain"_s);
-            record.insert(u"syncedLyrics"_s, lrc.join(u'\n'));
+            return writeJson(Value(List{test::lyricsRecord(kTitle, u"Loopback"_s, 120,
+                                                           u"First plain line\nSecond plain line <b>bold</b>"_s, {})}));
         }
-        return writeJson(Value(List{record}));
+        const QString synced = test::lrcLines(40, 2, [this](int i) {
+            return i == 3 ? u"<img src=\"%1\"> <b>Line 3</b>"_s.arg(lrclib.url(u"/pixel.png"_s).toString())
+                          : u"Line %1"_s.arg(i);
+        });
+        return writeJson(Value(List{test::lyricsRecord(kTitle, u"Loopback"_s, 120, u"plain"_s, synced)}));
     }
 
     QQuickItem* root() const { return window_->contentItem(); }

@@ -1,8 +1,6 @@
 #include "catalogue_fakes.h"
 
-#include "larder/larder.h"
 #include "platform/json/json.h"
-#include "support/event_loop.h"
 
 #include <QUrlQuery>
 
@@ -158,12 +156,6 @@ std::vector<int> CatalogueFakes::offsetsAskedOf(const QString& path) const {
             QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(u"offset"_s).toInt());
     }
     return offsets;
-}
-
-void closeTokenBox() {
-    if (larder::Larder().isBoxOpen(u"SPOTIFY_TOKEN"_s)) {
-        tunora::test::run(larder::Larder().box(u"SPOTIFY_TOKEN"_s)->close());
-    }
 }
 
 }  // namespace tunora::services::test

@@ -94,6 +94,16 @@ const FakeRoute* FakeHttpServer::find(const QByteArray& method, const QString& p
 QCoro::Task<> FakeHttpServer::answer(const HttpServerRequest& request, HttpResponder& responder) {
     requests_.push_back({request.method, request.target, request.path, request.rawQuery,
                          request.headers, request.body});
+    if (front_) {
+        const FrontAnswer front = front_(request);
+        if (front.delay.count() > 0) {
+            co_await responder.delay(front.delay);
+        }
+        if (front.instead) {
+            co_await front.instead(request, responder);
+            co_return;
+        }
+    }
     const FakeRoute* found = find(request.method, request.path);
     if (!found) {
         HttpHeaders headers{{"Content-Type", "text/plain"}};

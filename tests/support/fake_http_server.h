@@ -8,6 +8,10 @@
 // A route can also misbehave on purpose: answer late, cut its body after N
 // bytes (the connection closes while Content-Length promises more), stall
 // after N bytes (the connection stays open and silent), or ignore Range.
+//
+// A front, when set, sees every request before the routes and may answer in
+// their place: a program that switches faults on and off while it runs (the
+// demo's services) puts its switches there.
 
 #include "platform/http/http_server.h"
 
@@ -82,6 +86,16 @@ class FakeHttpServer {
     std::vector<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { requests_.clear(); }
 
+    // Called for every request once it is recorded: the answer waits
+    // `delay`, then a handler it gives back answers instead of the routes (an
+    // empty one leaves the answer to them).
+    struct FrontAnswer {
+        std::chrono::milliseconds delay{0};
+        HttpHandler instead{};
+    };
+    using Front = std::function<FrontAnswer(const HttpServerRequest&)>;
+    void setFront(Front front) { front_ = std::move(front); }
+
     HttpServer& server() { return server_; }
     const HttpServer& server() const { return server_; }
 
@@ -99,6 +113,7 @@ class FakeHttpServer {
 
     std::vector<Entry> routes_;
     std::vector<RecordedRequest> requests_;
+    Front front_;
     HttpServer server_;  // last: its connections close before the routes go
 };
 
