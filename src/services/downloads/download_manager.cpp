@@ -9,6 +9,8 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
+#include <QMultiHash>
 
 #include <algorithm>
 #include <exception>
@@ -39,9 +41,12 @@ Map withStatus(const Map& song, const QString& status) {
     return copy;
 }
 
-// The record's file keeps the song-file rule.
-bool isFile(const Value& path) {
-    return path.isText() && FileStorage::songFile(path.toText()).has_value();
+// The record's file, where it is now (FileStorage::downloadedFile).
+std::optional<QString> fileOf(const Value& record) { return FileStorage::downloadedFile(record); }
+
+// The last part of a stored path, after a slash or a backslash.
+QString fileNameOf(const QString& path) {
+    return path.sliced(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
 QString albumName(const Value& record) {
@@ -105,9 +110,12 @@ DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings
       box_(larder::Larder().box(u"DOWNLOADS"_s)),
       refresh_([this] { refreshData(); }) {
     refreshData();
-    detach(cleanupDownloads(), "download clean-up");
+    // Listening first: the box tells only the listeners it has when a write
+    // changes it, and the clean-up's first write can come before the
+    // constructor returns.
     listenable_ = box_->listenable();
     listenerToken_ = listenable_->addListener([this] { refresh_.request(); });
+    detach(cleanupDownloads(), "download clean-up");
 }
 
 DownloadManager::~DownloadManager() { listenable_->removeListener(listenerToken_); }
@@ -120,6 +128,29 @@ unspool::YoutubeUnspool& DownloadManager::unspool() {
 }
 
 bool DownloadManager::hasRecord(const QString& videoId) const { return box_->get(videoId).isMap(); }
+
+bool DownloadManager::isListed(const Value& record) {
+    const Value& memberships = record.isMap() ? record[u"playlists"_s] : Value::null();
+    if (!memberships.isMap()) {
+        return false;
+    }
+    const Map collections = memberships.toMap();
+    return std::any_of(collections.begin(), collections.end(), [](const Map::Entry& entry) {
+        return entry.second.isMap() && entry.second[u"title"_s].isText();
+    });
+}
+
+bool DownloadManager::offersDownload(const Map& song, const Value& record) {
+    const Value& own = song.value(u"status"_s);
+    if (own == Value(kDownloading) || own == Value(kDownloaded)) {
+        return false;
+    }
+    const Value& status = record.isMap() ? record[u"status"_s] : Value::null();
+    if (status == Value(kDownloading) || status == Value(kQueued)) {
+        return false;
+    }
+    return status != Value(kDownloaded) || !fileOf(record);
+}
 
 bool DownloadManager::idle() const { return active_.empty() && waiting_.empty() && inFlight_ == 0; }
 
@@ -163,9 +194,11 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
             downloadNext();
             co_return;
         }
-        if (isFile(record[u"path"_s])) {
+        if (const std::optional<QString> file = fileOf(record)) {
+            // The file is there (perhaps found again in a moved music
+            // folder): no second copy is fetched.
             Map downloaded = withStatus(copy, kDownloaded);
-            downloaded.insert(u"path"_s, record[u"path"_s]);
+            downloaded.insert(u"path"_s, *file);
             Task<> merge = updateSongMetadata(videoId, std::move(downloaded));
             co_await std::move(merge);
             downloadNext();
@@ -444,41 +477,115 @@ Task<> DownloadManager::restoreDownloads(std::optional<List> songs) {
             continue;
         }
         const Value& status = song[u"status"_s];
-        if (status == Value(kDeleted) ||
-            (status == Value(kDownloaded) && !isFile(song[u"path"_s]))) {
+        if (status == Value(kDeleted) || (status == Value(kDownloaded) && !fileOf(song))) {
             detach(downloadSong(song.toMap()), "download");
         }
     }
     co_return;
 }
 
-Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> /*path*/,
-                                          QString collectionId) {
-    const QString done = u"Song deleted successfully."_s;
-    const Value stored = box_->get(videoId);
+std::optional<Value> DownloadManager::leavingCollection(const QString& videoId, const Value& stored,
+                                                        const QString& collectionId) {
     const Value& memberships = stored.isMap() ? stored[u"playlists"_s] : Value::null();
     if (!memberships.isMap() || !memberships.toMap().contains(collectionId)) {
-        co_return done;
+        return std::nullopt;
     }
     Map remaining = copyOf(memberships.toMap());
     remaining.remove(collectionId);
     if (!remaining.isEmpty()) {
         Map record = copyOf(stored.toMap());
         record.insert(u"playlists"_s, std::move(remaining));
-        Task<> write = box_->put(videoId, std::move(record));
-        co_await std::move(write);
-        co_return done;
+        return Value(std::move(record));
     }
     // A waiting turn of the song would bring the record back.
     std::erase_if(waiting_, [&videoId](const Map& song) {
         return song.value(u"videoId"_s) == Value(videoId);
     });
+    return Value();
+}
+
+Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> /*path*/,
+                                          QString collectionId) {
+    const QString done = u"Song deleted successfully."_s;
+    const Value stored = box_->get(videoId);
+    const std::optional<Value> after = leavingCollection(videoId, stored, collectionId);
+    if (!after) {
+        co_return done;
+    }
+    if (!after->isNull()) {
+        Task<> write = box_->put(videoId, *after);
+        co_await std::move(write);
+        co_return done;
+    }
+    const std::optional<QString> file = fileOf(stored);
     Task<> removal = box_->remove(videoId);
     co_await std::move(removal);
-    if (const Value& storedPath = stored[u"path"_s]; storedPath.isText()) {
-        deleteUnlessNamed(storedPath.toText());
+    if (file) {
+        deleteUnlessNamed({*file});
     }
     co_return done;
+}
+
+Task<> DownloadManager::deleteSongs(QStringList videoIds, QString collectionId) {
+    // Each song is decided on its record as the songs before it left it,
+    // as a run of deleteSong() would; the writes then land as one batch.
+    QHash<QString, Value> staged;
+    QStringList order;
+    QStringList files;
+    for (const QString& videoId : videoIds) {
+        const auto seen = staged.constFind(videoId);
+        const Value stored = seen != staged.constEnd() ? *seen : box_->get(videoId);
+        const std::optional<Value> after = leavingCollection(videoId, stored, collectionId);
+        if (!after) {
+            continue;
+        }
+        if (after->isNull()) {
+            if (const std::optional<QString> file = fileOf(stored)) {
+                files.append(*file);
+            }
+        }
+        if (seen == staged.constEnd()) {
+            order.append(videoId);
+        }
+        staged.insert(videoId, *after);
+    }
+    larder::BoxEntries kept;
+    std::vector<larder::Key> removed;
+    for (const QString& videoId : order) {
+        const Value& after = staged.value(videoId);
+        if (after.isNull()) {
+            removed.emplace_back(videoId);
+        } else {
+            kept.emplace_back(larder::Key(videoId), after);
+        }
+    }
+    // Both writes change the box before either is awaited: the records are
+    // published once.
+    std::optional<Task<>> keeping;
+    std::optional<Task<>> removing;
+    if (!kept.empty()) {
+        keeping.emplace(box_->putAll(std::move(kept)));
+    }
+    if (!removed.empty()) {
+        removing.emplace(box_->deleteAll(std::move(removed)));
+    }
+    std::exception_ptr failure;
+    for (std::optional<Task<>>* write : {&keeping, &removing}) {
+        if (!*write) {
+            continue;
+        }
+        try {
+            co_await std::move(**write);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    deleteUnlessNamed(files);
 }
 
 Task<> DownloadManager::deleteAll() {
@@ -486,57 +593,78 @@ Task<> DownloadManager::deleteAll() {
     std::vector<larder::Key> keys;
     QStringList files;
     for (const auto& key : box_->keys()) {
-        const Value record = box_->get(key);
-        if (const Value& path = record.isMap() ? record[u"path"_s] : Value::null();
-            path.isText() && !path.toText().isEmpty()) {
-            files.append(path.toText());
+        if (const std::optional<QString> file = fileOf(box_->get(key))) {
+            files.append(*file);
         }
         keys.push_back(key);
     }
     Task<> removal = box_->deleteAll(std::move(keys));
     co_await std::move(removal);
-    for (const QString& file : files) {
-        deleteUnlessNamed(file);
-    }
+    deleteUnlessNamed(files);
 }
 
-void DownloadManager::deleteUnlessNamed(const QString& path) {
-    const std::optional<QString> file = FileStorage::songFile(path);
-    if (!file) {
-        storage_.deleteMusicFile(path);  // nothing there, or it says why not
+void DownloadManager::deleteUnlessNamed(const QStringList& paths) {
+    if (paths.isEmpty()) {
         return;
     }
-    // Two records can name one file (a restored backup, a name used again);
-    // only the names that end alike are resolved.
-    const QString name = QFileInfo(*file).fileName();
+    // Two records can name one file (a restored backup, a name used again).
+    // The records by the file name their path ends in, made once for all of
+    // `paths`: only the records whose names end alike are resolved.
+    QMultiHash<QString, Value> byName;
     for (const Value& record : box_->values()) {
-        const Value& other = record.isMap() ? record[u"path"_s] : Value::null();
-        if (other.isText() && QFileInfo(other.toText()).fileName() == name &&
-            FileStorage::songFile(other.toText()) == file) {
-            return;
+        const Value& path = record.isMap() ? record[u"path"_s] : Value::null();
+        if (path.isText()) {
+            byName.insert(fileNameOf(path.toText()), record);
         }
     }
-    storage_.deleteMusicFile(*file);
+    for (const QString& path : paths) {
+        const std::optional<QString> file = FileStorage::songFile(path);
+        if (!file) {
+            storage_.deleteMusicFile(path);  // nothing there, or it says why not
+            continue;
+        }
+        const QString name = QFileInfo(*file).fileName();
+        bool named = false;
+        for (auto it = byName.constFind(name); it != byName.constEnd() && it.key() == name; ++it) {
+            const std::optional<QString> other = fileOf(*it);
+            if (other && FileStorage::songFile(*other) == file) {
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            storage_.deleteMusicFile(*file);
+        }
+    }
 }
 
 Task<int> DownloadManager::markMissingFiles(QStringList videoIds) {
-    larder::BoxEntries marked;
+    larder::BoxEntries changed;
+    int marked = 0;
     for (const QString& videoId : videoIds) {
         // Read now: a song downloaded again since the caller looked has a new
         // file, and a running or waiting song is not lost.
         const Value stored = box_->get(videoId);
-        if (!stored.isMap() || stored[u"status"_s] != Value(kDownloaded) ||
-            isFile(stored[u"path"_s])) {
+        if (!stored.isMap() || stored[u"status"_s] != Value(kDownloaded)) {
             continue;
         }
-        marked.emplace_back(larder::Key(videoId), withStatus(stored.toMap(), kDeleted));
+        const std::optional<QString> file = fileOf(stored);
+        if (!file) {
+            changed.emplace_back(larder::Key(videoId), withStatus(stored.toMap(), kDeleted));
+            ++marked;
+        } else if (Value(*file) != stored[u"path"_s]) {
+            // Found again in the music folder as it is now: the record names
+            // it from here on.
+            Map moved = copyOf(stored.toMap());
+            moved.insert(u"path"_s, *file);
+            changed.emplace_back(larder::Key(videoId), std::move(moved));
+        }
     }
-    const int count = int(marked.size());
-    if (count > 0) {
-        Task<> write = box_->putAll(std::move(marked));
+    if (!changed.empty()) {
+        Task<> write = box_->putAll(std::move(changed));
         co_await std::move(write);
     }
-    co_return count;
+    co_return marked;
 }
 
 Task<> DownloadManager::updateStatus(QString videoId) {
