@@ -267,6 +267,9 @@ TEST_F(Downloads, ADownloadCutShortByARestartShowsLostAndIsRestored) {
 
     window = restartWindow(program);
     ASSERT_NE(window, nullptr);
+    // The new window takes the keys the old one had.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem* root = window->contentItem();
     auto& router = app::Router::instance();
     auto& manager = app::sl().get<services::DownloadManager>();
@@ -284,8 +287,10 @@ TEST_F(Downloads, ADownloadCutShortByARestartShowsLostAndIsRestored) {
         << "the interrupted download is not shown lost";
     EXPECT_NE(waitFor(window, u"redownloadButton"_s), nullptr);
     screenshot(window, u"e2e-downloads-interrupted-1280"_s);
+    ASSERT_TRUE(branchSettled(root, kSavedBranch));
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }));
+    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }))
+        << router.location().toStdString();
 
     // Nothing runs: the downloading page says so.
     ASSERT_NE(openDownloadsSheet(window), nullptr) << "no downloads sheet";
@@ -296,8 +301,10 @@ TEST_F(Downloads, ADownloadCutShortByARestartShowsLostAndIsRestored) {
     })) << "the empty downloading page says nothing";
     EXPECT_TRUE(showsText(root, u"No Songs"_s));
     screenshot(window, u"e2e-downloads-downloading-empty-1280"_s);
+    ASSERT_TRUE(branchSettled(root, kSavedBranch));
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }));
+    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }))
+        << router.location().toStdString();
 
     // Restore Missing Songs fetches it again: one file, shown downloaded.
     held_ = false;

@@ -354,6 +354,25 @@ TEST_F(DownloadTest, ARestartMarksInterruptedDownloadsAndRestoreFetchesThem) {
     EXPECT_TRUE(record(vid(9)).isNull());
 }
 
+// The program ends while a song is being fetched: the transfer wakes once
+// more after the manager has gone, touches nothing of it, and leaves the
+// record for the next start's clean-up.
+TEST_F(DownloadTest, AManagerGoneDuringATransferLeavesItsRecordForTheNextStart) {
+    video.held.insert(vid(1));
+    start(song(vid(1)));
+    ASSERT_TRUE(reaches(vid(1), u"DOWNLOADING"_s));
+    ASSERT_TRUE(runUntil([&] { return !video.mediaRequests.isEmpty(); }));
+    manager.reset();
+    video.held.clear();
+    runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(status(vid(1)), u"DOWNLOADING"_s);
+    EXPECT_TRUE(musicFiles().isEmpty());
+
+    makeManager();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(status(vid(1)), u"DELETED"_s);
+}
+
 // What the pages see after a restart: the records and collections as
 // published, not only the box. A lone interrupted download is the common
 // case (the program closed while one song was being fetched).

@@ -92,13 +92,22 @@ bool sameRegardlessOfOrder(const Value& a, const Value& b) {
     return a == b;
 }
 
-// Counts a coroutine the manager started for as long as it runs.
+// Counts a coroutine the manager started for as long as it runs, and tells
+// it whether the manager is still there.
 struct DownloadManager::InFlight {
-    explicit InFlight(DownloadManager& owner) : manager(owner) { ++manager.inFlight_; }
-    ~InFlight() { --manager.inFlight_; }
+    explicit InFlight(DownloadManager& owner) : manager(owner), alive(owner.alive_) {
+        ++manager.inFlight_;
+    }
+    ~InFlight() {
+        if (*alive) {
+            --manager.inFlight_;
+        }
+    }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
+    bool gone() const { return !*alive; }
     DownloadManager& manager;
+    const std::shared_ptr<const bool> alive;
 };
 
 DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings,
@@ -118,13 +127,16 @@ DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings
     detach(cleanupDownloads(), "download clean-up");
 }
 
-DownloadManager::~DownloadManager() { listenable_->removeListener(listenerToken_); }
+DownloadManager::~DownloadManager() {
+    *alive_ = false;
+    listenable_->removeListener(listenerToken_);
+}
 
-unspool::YoutubeUnspool& DownloadManager::unspool() {
+std::shared_ptr<unspool::YoutubeUnspool> DownloadManager::unspool() {
     if (!unspool_) {
-        unspool_ = std::make_unique<unspool::YoutubeUnspool>(options_.unspool);
+        unspool_ = std::make_shared<unspool::YoutubeUnspool>(options_.unspool);
     }
-    return *unspool_;
+    return unspool_;
 }
 
 bool DownloadManager::hasRecord(const QString& videoId) const { return box_->get(videoId).isMap(); }
@@ -191,6 +203,9 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
             collection.remove(u"path"_s);
             Task<> merge = updateSongMetadata(videoId, std::move(collection));
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
             downloadNext();
             co_return;
         }
@@ -201,6 +216,9 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
             downloaded.insert(u"path"_s, *file);
             Task<> merge = updateSongMetadata(videoId, std::move(downloaded));
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
             downloadNext();
             co_return;
         }
@@ -208,6 +226,9 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
     if (downloadStart(copy)) {
         Task<> running = transfer(copy);
         co_await std::move(running);
+        if (counted.gone()) {
+            co_return;
+        }
         downloadEnd(videoId);
         downloadNext();
     } else {
@@ -242,6 +263,8 @@ void DownloadManager::downloadNext() {
 }
 
 Task<> DownloadManager::transfer(Map song) {
+    // After each wait: once the manager has gone, nothing of it is touched.
+    const std::shared_ptr<const bool> alive = alive_;
     const QString videoId = song.value(u"videoId"_s).toText();
     std::exception_ptr failure;
     std::optional<QString> written;
@@ -251,8 +274,14 @@ Task<> DownloadManager::transfer(Map song) {
         const std::shared_ptr<Progress> progress = startTrackingProgress(videoId);
         Task<> started = updateSongMetadata(videoId, withStatus(song, kDownloading));
         co_await std::move(started);
+        if (!*alive) {
+            co_return;
+        }
         Task<bool> asking = storage_.requestPermissions();
         const bool permitted = co_await std::move(asking);
+        if (!*alive) {
+            co_return;
+        }
         if (!permitted) {
             throw DownloadError(u"Storage permission denied"_s);
         }
@@ -261,6 +290,9 @@ Task<> DownloadManager::transfer(Map song) {
             getSongInfo(videoId, quality);
         const std::shared_ptr<const unspool::AudioOnlyStreamInfo> stream =
             co_await std::move(choosing);
+        if (!*alive) {
+            co_return;
+        }
         const std::int64_t total = stream->size().totalBytes();
         if (total <= 0) {
             progress->setValue(unknownProgress);
@@ -274,6 +306,9 @@ Task<> DownloadManager::transfer(Map song) {
         for (;;) {
             Task<std::optional<QByteArray>> reading = bytes.next();
             std::optional<QByteArray> chunk = co_await std::move(reading);
+            if (!*alive) {
+                co_return;
+            }
             if (!chunk) {
                 break;
             }
@@ -291,6 +326,9 @@ Task<> DownloadManager::transfer(Map song) {
         if (!dropped) {
             Task<std::optional<QString>> saving = storage_.saveMusic(std::move(buffer), song);
             written = co_await std::move(saving);
+            if (!*alive) {
+                co_return;
+            }
             if (!written) {
                 throw DownloadError(u"File saving failed"_s);
             }
@@ -301,10 +339,16 @@ Task<> DownloadManager::transfer(Map song) {
                 Task<> done = updateSongMetadata(
                     videoId, Map{{u"status"_s, kDownloaded}, {u"path"_s, *written}});
                 co_await std::move(done);
+                if (!*alive) {
+                    co_return;
+                }
             }
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return;
     }
     if (failure) {
         qWarning().noquote() << u"Error in _downloadSong: "_s + describeException(failure);
@@ -313,6 +357,9 @@ Task<> DownloadManager::transfer(Map song) {
             try {
                 Task<> failed = updateSongMetadata(videoId, Map{{u"status"_s, kDeleted}});
                 co_await std::move(failed);
+                if (!*alive) {
+                    co_return;
+                }
             } catch (...) {
                 qWarning().noquote()
                     << u"Error in _downloadSong: "_s + describeException(std::current_exception());
@@ -326,8 +373,10 @@ Task<std::shared_ptr<const unspool::AudioOnlyStreamInfo>> DownloadManager::getSo
     QString videoId, QString quality) {
     std::vector<unspool::YoutubeApiClient> contexts{
         unspool::YoutubeApiClient::androidVrContext(options_.unspool.videoOrigin)};
+    // Held by the resolution while it runs: it may outlive the manager.
+    const std::shared_ptr<unspool::YoutubeUnspool> resolver = unspool();
     Task<unspool::StreamManifest> resolving =
-        unspool().videos().streamClient().getManifest(videoId, std::move(contexts));
+        resolver->videos().streamClient().getManifest(videoId, std::move(contexts));
     const unspool::StreamManifest manifest = co_await std::move(resolving);
     unspool::AudioOnlyStreamList mp4;
     for (const auto& stream : manifest.audioOnly()) {
@@ -456,6 +505,9 @@ Task<> DownloadManager::cleanupDownloads() {
                                      record[u"title"_s].textOr();
             Task<> merge = updateSongMetadata(videoId, Map{{u"status"_s, kDeleted}});
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
         }
     }
 }
@@ -518,9 +570,10 @@ Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString
         co_return done;
     }
     const std::optional<QString> file = fileOf(stored);
+    const std::shared_ptr<const bool> alive = alive_;
     Task<> removal = box_->remove(videoId);
     co_await std::move(removal);
-    if (file) {
+    if (file && *alive) {
         deleteUnlessNamed({*file});
     }
     co_return done;
@@ -569,6 +622,7 @@ Task<> DownloadManager::deleteSongs(QStringList videoIds, QString collectionId) 
     if (!removed.empty()) {
         removing.emplace(box_->deleteAll(std::move(removed)));
     }
+    const std::shared_ptr<const bool> alive = alive_;
     std::exception_ptr failure;
     for (std::optional<Task<>>* write : {&keeping, &removing}) {
         if (!*write) {
@@ -585,7 +639,9 @@ Task<> DownloadManager::deleteSongs(QStringList videoIds, QString collectionId) 
     if (failure) {
         std::rethrow_exception(failure);
     }
-    deleteUnlessNamed(files);
+    if (*alive) {
+        deleteUnlessNamed(files);
+    }
 }
 
 Task<> DownloadManager::deleteAll() {
@@ -598,9 +654,12 @@ Task<> DownloadManager::deleteAll() {
         }
         keys.push_back(key);
     }
+    const std::shared_ptr<const bool> alive = alive_;
     Task<> removal = box_->deleteAll(std::move(keys));
     co_await std::move(removal);
-    deleteUnlessNamed(files);
+    if (*alive) {
+        deleteUnlessNamed(files);
+    }
 }
 
 void DownloadManager::deleteUnlessNamed(const QStringList& paths) {
@@ -678,6 +737,7 @@ Task<> DownloadManager::updateStatus(QString videoId) {
 
 Task<> DownloadManager::downloadPlaylist(Map playlist) {
     const QString id = playlist.value(u"playlistId"_s).textOr();
+    const std::shared_ptr<const bool> alive = alive_;
     List songs;
     if (playlist.value(u"isPredefined"_s) == Value(false)) {
         const Value& own = playlist.value(u"songs"_s);
@@ -688,6 +748,9 @@ Task<> DownloadManager::downloadPlaylist(Map playlist) {
     } else {
         Task<List> fetching = client_.getPlaylistSongs(id);
         songs = co_await std::move(fetching);
+    }
+    if (!*alive) {
+        co_return;
     }
     const std::int64_t t0 = options_.clock();
     const Value title = playlist.value(u"title"_s);

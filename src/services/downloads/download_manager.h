@@ -26,9 +26,12 @@
 // member. progress() holds a notifier of the fraction done per running
 // transfer.
 //
-// Ownership: the manager must outlive everything it started (transfers,
-// queued songs, the start-up clean-up); idle() tells when nothing runs. The
-// services it is given must outlive it.
+// Ownership: what the manager started (transfers, queued songs, the start-up
+// clean-up) may outlive it, as when the program ends during a download: each
+// wakes once more, sees the manager gone and ends, touching nothing of it
+// and leaving the record as it was (the next start's clean-up marks it).
+// idle() tells when nothing runs. The services it is given, and the box,
+// must outlive what it started.
 //
 // Error contract: no failure of a transfer leaves it (stream resolution, no
 // mp4 audio stream, the stream client giving up, "File saving failed"): each
@@ -222,7 +225,7 @@ class DownloadManager {
                                            const QString& collectionId);
     // Deletes each file of `paths` unless a record in the box still names it.
     void deleteUnlessNamed(const QStringList& paths);
-    unspool::YoutubeUnspool& unspool();
+    std::shared_ptr<unspool::YoutubeUnspool> unspool();
 
     FileStorage& storage_;
     SettingsManager& settings_;
@@ -231,7 +234,8 @@ class DownloadManager {
     std::shared_ptr<larder::Box> box_;
     std::shared_ptr<larder::BoxListenable> listenable_;
     larder::BoxListenable::Token listenerToken_ = 0;
-    std::unique_ptr<unspool::YoutubeUnspool> unspool_;
+    // Shared with the resolutions running, which can outlive the manager.
+    std::shared_ptr<unspool::YoutubeUnspool> unspool_;
 
     Published<List> downloads_;
     Published<Map> playlists_;
@@ -239,6 +243,9 @@ class DownloadManager {
     std::deque<QString> active_;
     std::deque<Map> waiting_;
     int inFlight_ = 0;
+    // False once the manager has gone: what it started and is still waiting
+    // (a transfer, the clean-up) touches nothing of it when it resumes.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Folds the box's change events of a pass into one refreshData().
     mutable OncePerPass refresh_;
 };
