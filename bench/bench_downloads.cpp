@@ -7,8 +7,9 @@
 // grow by about 30 MB and no more. Then a collection of 5,000 songs, each
 // with its file, deleted as the collection sheet's Delete All Songs does
 // (the songs one after the other, written as one batch) while a page
-// follows the records and the collections; beside it, for scale, 1,000
-// songs taken out by one deleteSong() after another, each awaited.
+// follows the records and the collections; beside it, for scale, 500
+// songs taken out by one deleteSong() after another, each awaited (each
+// publishes the records and collections once more).
 //
 //   bench_downloads [records, default 2000] [MiB per download, default 10]
 
@@ -259,8 +260,8 @@ int main(int argc, char** argv) {
     const QStringList batch = seedCollection(*box, music, QStringLiteral("PLdel"), 5000);
     deleteFigure("5000-song collection deleted (one batch)", manager, QStringLiteral("PLdel"),
                  music, [&] { await(manager.deleteSongs(batch, QStringLiteral("PLdel"))); });
-    const QStringList single = seedCollection(*box, music, QStringLiteral("PLone"), 1000);
-    deleteFigure("1000 songs by one deleteSong() after another", manager, QStringLiteral("PLone"),
+    const QStringList single = seedCollection(*box, music, QStringLiteral("PLone"), 500);
+    deleteFigure("500 songs by one deleteSong() after another", manager, QStringLiteral("PLone"),
                  music, [&] {
                      for (const QString& id : single) {
                          await(manager.deleteSong(id, std::nullopt, QStringLiteral("PLone")));

@@ -127,6 +127,15 @@ class Downloads : public EndToEnd {
         auto& manager = app::sl().get<services::DownloadManager>();
         return test::runUntil([&] { return manager.active().size() == 1; }, 10s);
     }
+    // Whether the empty-page line named `name` shows, with its words.
+    bool saysEmpty(QQuickWindow* window, const QString& name) {
+        QQuickItem* empty = nullptr;
+        return test::runUntil([&] {
+                   empty = findItem(window->contentItem(), name);
+                   return empty != nullptr && empty->isVisible();
+               }) &&
+               showsText(empty, u"No Songs"_s);
+    }
     // The subtitle of the Saved page's Downloads card, once the card shows.
     QString downloadsCardSubtitle(QQuickWindow* window) {
         QQuickItem* card = nullptr;
@@ -251,7 +260,9 @@ TEST_F(Downloads, ASongDownloadedFromSearchShowsItsProgressAndDeleteAllRemovesIt
     ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadsSheet"_s) == nullptr; }));
     ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadRow"_s) == nullptr; }));
     EXPECT_TRUE(musicFiles().isEmpty());
+    EXPECT_TRUE(saysEmpty(window, u"downloadsEmpty"_s)) << "the empty downloads page says nothing";
     screenshot(window, u"e2e-downloads-page-empty-1280"_s);
+    shoot(window, u"page-empty"_s);
 }
 
 // The program closed while its one download ran: after the restart the
@@ -295,12 +306,8 @@ TEST_F(Downloads, ADownloadCutShortByARestartShowsLostAndIsRestored) {
     // Nothing runs: the downloading page says so.
     ASSERT_NE(openDownloadsSheet(window), nullptr) << "no downloads sheet";
     click(window, waitFor(window, u"sheetDownloading"_s));
-    ASSERT_TRUE(test::runUntil([&] {
-        QQuickItem* empty = findItem(root, u"downloadingEmpty"_s);
-        return empty != nullptr && empty->isVisible();
-    })) << "the empty downloading page says nothing";
-    EXPECT_TRUE(showsText(root, u"No Songs"_s));
-    screenshot(window, u"e2e-downloads-downloading-empty-1280"_s);
+    EXPECT_TRUE(saysEmpty(window, u"downloadingEmpty"_s)) << "the empty downloading page says nothing";
+    shoot(window, u"downloading-empty"_s);
     ASSERT_TRUE(branchSettled(root, kSavedBranch));
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }))
