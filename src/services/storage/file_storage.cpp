@@ -384,7 +384,9 @@ std::optional<QString> FileStorage::songFileIn(const QString& path, const QStrin
 }
 
 std::optional<QString> FileStorage::downloadedFile(const Value& record) {
-    if (!gInitialised) {
+    // Most records a restore compares have no path: no folder is resolved
+    // for them.
+    if (!gInitialised || !record.isMap() || !record.asMap().value(u"path"_s).isText()) {
         return std::nullopt;
     }
     return downloadedFileIn(record, QFileInfo(gPaths.musicPath).canonicalFilePath());
