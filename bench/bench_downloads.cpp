@@ -4,7 +4,12 @@
 // of three 10 MB downloads running at once against a loopback copy of the
 // video service (watch page, player answer, media by ranges). Each download
 // holds its whole file in memory until it is written, so the peak should
-// grow by about 30 MB and no more.
+// grow by about 30 MB and no more. Then a collection of 5,000 songs, each
+// with its file, deleted as the collection sheet's Delete All Songs does
+// (the songs one after the other, written as one batch) while a page
+// follows the records and the collections; beside it, for scale, 500
+// songs taken out by one deleteSong() after another, each awaited (each
+// publishes the records and collections once more).
 //
 //   bench_downloads [records, default 2000] [MiB per download, default 10]
 
@@ -21,10 +26,14 @@
 #include "services/storage/file_storage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace tunora;
@@ -70,6 +79,62 @@ QByteArray playerAnswer(const QString& origin, const QString& id, qint64 size) {
 template <typename T>
 T await(Task<T> task) {
     return QCoro::waitFor(std::move(task));
+}
+
+// `count` songs of the collection `collection`, each with a small file in
+// the music folder; their video ids.
+QStringList seedCollection(larder::Box& box, const QString& music, const QString& collection,
+                           int count) {
+    QStringList ids;
+    larder::BoxEntries entries;
+    for (int n = 0; n < count; ++n) {
+        const QString id = collection + QStringLiteral("%1").arg(n, 6, 10, QChar(u'0'));
+        const QString path = QDir(music).filePath(id + QStringLiteral(".m4a"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(256, 'a')) != 256) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        entries.emplace_back(
+            id, Map{{QStringLiteral("videoId"), id},
+                    {QStringLiteral("title"), id},
+                    {QStringLiteral("status"), QStringLiteral("DOWNLOADED")},
+                    {QStringLiteral("path"), path},
+                    {QStringLiteral("playlists"),
+                     Map{{collection, Map{{QStringLiteral("title"), collection},
+                                          {QStringLiteral("timestamp"), std::int64_t(n)}}}}}});
+        ids.append(id);
+    }
+    QCoro::waitFor(box.putAll(std::move(entries)));
+    return ids;
+}
+
+// Deletes the collection's songs by `remove` while a page follows the
+// manager's collections and reads the collection each time (as the
+// collection's page does); prints the time, the publishes and the files left.
+void deleteFigure(const char* what, DownloadManager& manager, const QString& collection,
+                  const QString& music, const std::function<void()>& remove) {
+    int published = 0;
+    qsizetype shown = 0;
+    const auto token = manager.playlists().addListener([&] {
+        ++published;
+        const Value songs = manager.playlists().value().value(collection)[QStringLiteral("songs")];
+        shown = songs.isList() ? songs.toList().size() : 0;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    remove();
+    while (manager.playlists().value().contains(collection)) {
+        QCoreApplication::processEvents();
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    manager.playlists().removeListener(token);
+    const qsizetype left =
+        QDir(music).entryList({collection + QStringLiteral("*")}, QDir::Files).size();
+    std::printf(
+        "%s: %8.3f s, collections published %d times, %lld rows shown last, %lld files left%s\n",
+        what, seconds, published, (long long)shown, (long long)left,
+        left == 0 ? "" : "  ERROR: files left");
 }
 
 }  // namespace
@@ -190,6 +255,18 @@ int main(int argc, char** argv) {
         "(+%lld KiB)%s\n",
         size / MiB, seconds, before, peakRssKiB(), peakRssKiB() - before,
         downloaded == 3 ? "" : "  ERROR: not all downloaded");
+
+    const QString music = storage.storagePaths().musicPath;
+    const QStringList batch = seedCollection(*box, music, QStringLiteral("PLdel"), 5000);
+    deleteFigure("5000-song collection deleted (one batch)", manager, QStringLiteral("PLdel"),
+                 music, [&] { await(manager.deleteSongs(batch, QStringLiteral("PLdel"))); });
+    const QStringList single = seedCollection(*box, music, QStringLiteral("PLone"), 500);
+    deleteFigure("500 songs by one deleteSong() after another", manager, QStringLiteral("PLone"),
+                 music, [&] {
+                     for (const QString& id : single) {
+                         await(manager.deleteSong(id, std::nullopt, QStringLiteral("PLone")));
+                     }
+                 });
     await(box->close());
     return downloaded == 3 ? 0 : 1;
 }

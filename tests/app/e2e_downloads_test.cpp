@@ -105,6 +105,49 @@ class Downloads : public EndToEnd {
         return waitFor(window, u"downloadsSheet"_s);
     }
 
+    // The song window's Download on the search result, opened by a right
+    // click; whether the download started.
+    bool downloadFromSearch(QQuickWindow* window) {
+        QQuickItem* row = searchForSongRow(window, kQuery);
+        if (row == nullptr || !waitForRest(window, row)) {
+            return false;
+        }
+        QTest::mouseClick(window, Qt::RightButton, {}, centreOf(row, 0.3));
+        QQuickItem* download = nullptr;
+        if (!test::runUntil(
+                [&] {
+                    download = findItem(window->contentItem(), QString(),
+                                        [](QQuickItem* item) { return item->property("label") == u"Download"_s; });
+                    return download != nullptr;
+                },
+                5s)) {
+            return false;
+        }
+        click(window, download);
+        auto& manager = app::sl().get<services::DownloadManager>();
+        return test::runUntil([&] { return manager.active().size() == 1; }, 10s);
+    }
+    // Whether the empty-page line named `name` shows, with its words.
+    bool saysEmpty(QQuickWindow* window, const QString& name) {
+        QQuickItem* empty = nullptr;
+        return test::runUntil([&] {
+                   empty = findItem(window->contentItem(), name);
+                   return empty != nullptr && empty->isVisible();
+               }) &&
+               showsText(empty, u"No Songs"_s);
+    }
+    // The subtitle of the Saved page's Downloads card, once the card shows.
+    QString downloadsCardSubtitle(QQuickWindow* window) {
+        QQuickItem* card = nullptr;
+        const auto titled = [](QQuickItem* item) {
+            const QQuickItem* text = findItem(item, u"libraryCardTitle"_s);
+            return text != nullptr && text->property("text") == u"Downloads"_s;
+        };
+        test::runUntil([&] { return (card = findItem(window->contentItem(), u"libraryCard"_s, titled)) != nullptr; });
+        const QQuickItem* text = card ? findItem(card, u"libraryCardSubtitle"_s) : nullptr;
+        return text ? text->property("text").toString() : QString();
+    }
+
     bool held_ = true;
     const QByteArray songBytes_ = test::FakeHttpServer::pattern(0, kSongBytes);
 };
@@ -217,7 +260,79 @@ TEST_F(Downloads, ASongDownloadedFromSearchShowsItsProgressAndDeleteAllRemovesIt
     ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadsSheet"_s) == nullptr; }));
     ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadRow"_s) == nullptr; }));
     EXPECT_TRUE(musicFiles().isEmpty());
+    EXPECT_TRUE(saysEmpty(window, u"downloadsEmpty"_s)) << "the empty downloads page says nothing";
     screenshot(window, u"e2e-downloads-page-empty-1280"_s);
+    shoot(window, u"page-empty"_s);
+}
+
+// The program closed while its one download ran: after the restart the
+// song shows as lost (not "Downloading" for ever), the Saved page counts
+// what the downloads page lists, and Restore Missing Songs fetches it again
+// into one file. With nothing running the downloading page says so.
+TEST_F(Downloads, ADownloadCutShortByARestartShowsLostAndIsRestored) {
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(downloadFromSearch(window)) << "the download did not start";
+    ASSERT_EQ(larder::Larder().box(u"DOWNLOADS"_s)->get(kVideoId)[u"status"_s], Value(u"DOWNLOADING"_s));
+
+    window = restartWindow(program);
+    ASSERT_NE(window, nullptr);
+    // The new window takes the keys the old one had.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* root = window->contentItem();
+    auto& router = app::Router::instance();
+    auto& manager = app::sl().get<services::DownloadManager>();
+    router.goBranch(kSavedBranch);
+    EXPECT_EQ(downloadsCardSubtitle(window), u"1 Song"_s);
+
+    // The loose songs' page: the song is lost, with its refresh button.
+    router.push(u"/saved/downloads_page"_s);
+    QQuickItem* songs = waitFor(window, u"downloadRow"_s);
+    ASSERT_NE(songs, nullptr) << "no loose songs row";
+    ASSERT_TRUE(branchSettled(root, kSavedBranch));
+    EXPECT_EQ(findItem(root, u"downloadsEmpty"_s, [](QQuickItem* item) { return item->isVisible(); }), nullptr);
+    click(window, songs);
+    ASSERT_TRUE(waitForText(root, u"songStatus"_s, u"File not found"_s))
+        << "the interrupted download is not shown lost";
+    EXPECT_NE(waitFor(window, u"redownloadButton"_s), nullptr);
+    screenshot(window, u"e2e-downloads-interrupted-1280"_s);
+    ASSERT_TRUE(branchSettled(root, kSavedBranch));
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }))
+        << router.location().toStdString();
+
+    // Nothing runs: the downloading page says so.
+    ASSERT_NE(openDownloadsSheet(window), nullptr) << "no downloads sheet";
+    click(window, waitFor(window, u"sheetDownloading"_s));
+    EXPECT_TRUE(saysEmpty(window, u"downloadingEmpty"_s)) << "the empty downloading page says nothing";
+    shoot(window, u"downloading-empty"_s);
+    ASSERT_TRUE(branchSettled(root, kSavedBranch));
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::runUntil([&] { return router.location() == u"/saved/downloads_page"_s; }))
+        << router.location().toStdString();
+
+    // Restore Missing Songs fetches it again: one file, shown downloaded.
+    held_ = false;
+    ASSERT_NE(openDownloadsSheet(window), nullptr) << "no downloads sheet";
+    click(window, waitFor(window, u"sheetRestore"_s));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"downloadsSheet"_s) == nullptr; }));
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return manager.idle() &&
+                   larder::Larder().box(u"DOWNLOADS"_s)->get(kVideoId)[u"status"_s] == Value(u"DOWNLOADED"_s);
+        },
+        30s))
+        << "Restore Missing Songs did not fetch the song";
+    EXPECT_EQ(musicFiles().size(), 1);
+    click(window, waitFor(window, u"downloadRow"_s));
+    ASSERT_NE(waitFor(window, u"downloadedSongTile"_s), nullptr);
+    EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"redownloadButton"_s) == nullptr; }));
+    EXPECT_TRUE(test::runUntil([&] {
+        const QQuickItem* status = findItem(root, u"songStatus"_s);
+        return status != nullptr && status->property("text") != u"File not found"_s;
+    }));
 }
 
 }  // namespace

@@ -129,10 +129,13 @@ TEST_F(LibraryEndToEnd, CountsRiseLiveWithoutTheGridRebuildingOrMoving) {
     put("FAVOURITES", u"a"_s, json(R"({"videoId": "a", "title": "A"})"));
     put("SONG_HISTORY", u"a"_s, json(R"({"videoId": "a"})"));
     put("SONG_HISTORY", u"b"_s, json(R"({"videoId": "b"})"));
+    // The card counts what the downloads page lists: songs in a collection.
     put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADING"})"));
     ASSERT_TRUE(test::runUntil([&] { return holder_->historyCount() == 2 && holder_->favouritesCount() == 1; }));
     EXPECT_EQ(holder_->downloadsCount(), 0);
-    put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADED"})"));
+    put("DOWNLOADS", u"a"_s,
+        json(
+            R"({"videoId": "a", "status": "DOWNLOADED", "playlists": {"songs": {"title": "Songs", "timestamp": 1}}})"));
     ASSERT_TRUE(test::runUntil([&] { return holder_->downloadsCount() == 1; }));
     test::drainEvents();
 

@@ -354,6 +354,72 @@ TEST_F(DownloadTest, ARestartMarksInterruptedDownloadsAndRestoreFetchesThem) {
     EXPECT_TRUE(record(vid(9)).isNull());
 }
 
+// The program ends while a song is being fetched: the transfer wakes once
+// more after the manager has gone, touches nothing of it, and leaves the
+// record for the next start's clean-up.
+TEST_F(DownloadTest, AManagerGoneDuringATransferLeavesItsRecordForTheNextStart) {
+    video.held.insert(vid(1));
+    start(song(vid(1)));
+    ASSERT_TRUE(reaches(vid(1), u"DOWNLOADING"_s));
+    ASSERT_TRUE(runUntil([&] { return !video.mediaRequests.isEmpty(); }));
+    manager.reset();
+    video.held.clear();
+    runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(status(vid(1)), u"DOWNLOADING"_s);
+    EXPECT_TRUE(musicFiles().isEmpty());
+
+    makeManager();
+    ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+    EXPECT_EQ(status(vid(1)), u"DELETED"_s);
+}
+
+// What the pages see after a restart: the records and collections as
+// published, not only the box. A lone interrupted download is the common
+// case (the program closed while one song was being fetched).
+TEST_F(DownloadTest, InterruptedDownloadsArePublishedDeletedAfterARestart) {
+    struct Case {
+        const char* name;
+        QStringList interrupted;  // statuses of the records left by the last run
+    };
+    const Case cases[] = {
+        {"one running", {u"DOWNLOADING"_s}},
+        {"one waiting", {u"QUEUED"_s}},
+        {"running and waiting", {u"DOWNLOADING"_s, u"QUEUED"_s, u"QUEUED"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.reset();
+        run(downloadsBox().clear());
+        QStringList ids;
+        for (int i = 0; i < c.interrupted.size(); ++i) {
+            ids << vid(i + 1);
+            run(downloadsBox().put(
+                vid(i + 1), withStatusJson(vid(i + 1), c.interrupted[i].toUtf8().constData())));
+        }
+        makeManager();
+        ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+        runUntil([] { return false; }, 20ms);
+        QStringList published;
+        for (const Value& stored : manager->downloads().value()) {
+            published << stored[u"status"_s].textOr();
+        }
+        EXPECT_EQ(published, QStringList(ids.size(), u"DELETED"_s));
+        QStringList collected;
+        for (const Value& member :
+             manager->playlists().value().value(u"songs"_s)[u"songs"_s].toList()) {
+            collected << member[u"status"_s].textOr();
+        }
+        EXPECT_EQ(collected, QStringList(ids.size(), u"DELETED"_s));
+
+        // Restore Missing Songs reads the published records: each is fetched.
+        video.mediaRequests.clear();
+        run(manager->restoreDownloads());
+        ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+        EXPECT_EQ(statuses(ids), QStringList(ids.size(), u"DOWNLOADED"_s));
+        EXPECT_EQ(video.mediaRequests.size(), ids.size());
+    }
+}
+
 TEST_F(DownloadTest, CollectionsGroupTheRecords) {
     const Map own{{u"playlistId"_s, u"CSTMPL7"_s},
                   {u"title"_s, u"Road trip"_s},
@@ -633,6 +699,183 @@ TEST_F(DownloadTest, TheFileCheckMarksOnlyDownloadedSongsWithoutTheirFile) {
     EXPECT_EQ(statuses(ids), wanted);
     EXPECT_EQ(record(vid(16)), deletedBefore);
     EXPECT_TRUE(record(vid(99)).isNull());
+}
+
+// The data folder moved, or the records came from another install: a
+// "DOWNLOADED" record whose stored path is gone is found by its file name in
+// the music folder as it is now, when that name is one the music file
+// naming gives the song's title; nothing else of the stored path is opened.
+TEST_F(DownloadTest, ASongFileIsFoundAgainInTheMusicFolderByItsName) {
+    const QString music = paths().musicPath;
+    const QString outside = downloadsFolder.file(u"Title song0000009.m4a"_s);
+    tunora::test::writeFile(outside, "outside");
+    ASSERT_TRUE(QFile::link(outside, music + u"/Title song0000008.m4a"_s));
+    struct Case {
+        const char* name;
+        QString fileName;  // written into the music folder ("" for none)
+        QString storedPath;
+        bool found;
+    };
+    // Each case's song is vid(20 + i), titled "Title <id>".
+    const auto title = [](int i) { return u"Title "_s + vid(20 + i); };
+    const QString old = u"/home/someone/Downloads/Tunora/Music/"_s;
+    const Case cases[] = {
+        {"moved", title(0) + u".m4a"_s, old + title(0) + u".m4a"_s, true},
+        {"moved, a counted name", title(1) + u"(2).m4a"_s, old + title(1) + u"(2).m4a"_s, true},
+        {"from another system's folders", title(2) + u".m4a"_s,
+         u"C:\\Users\\someone\\Downloads\\Tunora\\Music\\"_s + title(2) + u".m4a"_s, true},
+        {"another song's name", u"Something else.m4a"_s, old + u"Something else.m4a"_s, false},
+        {"a counter of nought", title(4) + u"(0).m4a"_s, old + title(4) + u"(0).m4a"_s, false},
+        {"not a song file", title(5) + u".txt"_s, old + title(5) + u".txt"_s, false},
+        {"not there either", QString(), old + title(6) + u".m4a"_s, false},
+        {"climbing out", QString(), music + u"/../"_s + title(7) + u".m4a"_s, false},
+        {"a link out of the folder", QString(), old + u"Title song0000008.m4a"_s, false},
+    };
+    ASSERT_EQ(title(8), u"Title song0000028"_s);  // not the linked name: no accident
+    QStringList ids;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString id = vid(20 + i);
+        if (!cases[i].fileName.isEmpty()) {
+            tunora::test::writeFile(music + u"/"_s + cases[i].fileName, "audio");
+        }
+        Map stored = withStatusJson(id, "DOWNLOADED");
+        stored.insert(u"path"_s, cases[i].storedPath);
+        run(downloadsBox().put(id, stored));
+        ids << id;
+    }
+    // The last case names the linked file by its own name.
+    Map linked = withStatusJson(vid(40), "DOWNLOADED");
+    linked.insert(u"title"_s, u"Title song0000008"_s);
+    linked.insert(u"path"_s, old + u"Title song0000008.m4a"_s);
+    run(downloadsBox().put(vid(40), linked));
+    ids << vid(40);
+
+    // The file check finds them, and the records name them from here on.
+    EXPECT_EQ(run(manager->markMissingFiles(ids)), 7);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Value stored = record(ids[i]);
+        EXPECT_EQ(stored[u"status"_s], Value(cases[i].found ? u"DOWNLOADED"_s : u"DELETED"_s));
+        if (cases[i].found) {
+            EXPECT_EQ(stored[u"path"_s],
+                      Value(QFileInfo(music).canonicalFilePath() + u"/"_s + cases[i].fileName));
+        }
+    }
+    EXPECT_EQ(status(vid(40)), u"DELETED"_s);
+
+    // A song asked for again whose file is found again is not fetched twice.
+    Map moved = withStatusJson(vid(50), "DELETED");
+    moved.insert(u"path"_s, old + u"Title song0000050.m4a"_s);
+    tunora::test::writeFile(music + u"/Title song0000050.m4a"_s, "audio");
+    run(downloadsBox().put(vid(50), moved));
+    run(manager->downloadSong(moved));
+    EXPECT_EQ(status(vid(50)), u"DOWNLOADED"_s);
+    EXPECT_EQ(record(vid(50))[u"path"_s],
+              Value(QFileInfo(music).canonicalFilePath() + u"/Title song0000050.m4a"_s));
+    EXPECT_TRUE(video.mediaRequests.isEmpty());
+    EXPECT_FALSE(musicFiles().contains(u"Title song0000050(1).m4a"_s));
+    EXPECT_EQ(readFile(outside), "outside");
+}
+
+// A restore whose download record names a path that is refused (outside
+// text: any path at all) keeps the local record's file, so Restore Missing
+// Songs saves no second copy beside it; a backup of another install names
+// its files by the music folder they are in now.
+TEST_F(DownloadTest, ARestoreKeepsTheLocalFileAndNoSecondCopyIsSaved) {
+    run(manager->downloadSong(song(vid(1))));
+    const QString local = record(vid(1))[u"path"_s].toText();
+    ASSERT_EQ(musicFiles(), QStringList{u"Title song0000001.m4a"_s});
+    const QString outside = downloadsFolder.file(u"planted.m4a"_s);
+    tunora::test::writeFile(outside, "keep");
+    struct Case {
+        const char* name;
+        Value path;
+    };
+    const Case cases[] = {
+        {"a system file", u"/etc/passwd"_s},
+        {"climbing out", paths().musicPath + u"/../../planted.m4a"_s},
+        {"a planted file outside", outside},
+        {"a path that is a number", 7},
+        {"no path", Value::null()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map backed = withStatusJson(vid(1), "DOWNLOADED");
+        backed.insert(u"title"_s, u"Title "_s + vid(1));
+        if (!c.path.isNull()) {
+            backed.insert(u"path"_s, c.path);
+        }
+        // Another install's song, whose file was copied into this music folder.
+        Map other = withStatusJson(vid(2), "DOWNLOADED");
+        other.insert(u"path"_s, u"/home/someone/Downloads/Tunora/Music/Title song0000002.m4a"_s);
+        tunora::test::writeFile(paths().musicPath + u"/Title song0000002.m4a"_s, "copied");
+        pickFile(u"backup.json"_s, writeJson(BackupDocument::wrap(Map{
+                                       {u"downloads"_s, Map{{vid(1), backed}, {vid(2), other}}}})));
+        ASSERT_TRUE(run(storage->loadBackup()));
+        EXPECT_EQ(status(vid(1)), u"DOWNLOADED"_s);
+        EXPECT_EQ(record(vid(1))[u"path"_s], Value(local));
+        EXPECT_EQ(status(vid(2)), u"DOWNLOADED"_s);
+        EXPECT_EQ(QFileInfo(record(vid(2))[u"path"_s].textOr()).fileName(),
+                  u"Title song0000002.m4a"_s);
+
+        video.mediaRequests.clear();
+        run(manager->restoreDownloads());
+        ASSERT_TRUE(runUntil([&] { return manager->idle(); }));
+        EXPECT_TRUE(video.mediaRequests.isEmpty());
+        EXPECT_EQ(musicFiles(),
+                  (QStringList{u"Title song0000001.m4a"_s, u"Title song0000002.m4a"_s}));
+    }
+    EXPECT_EQ(readFile(outside), "keep");
+}
+
+// Taking a collection's songs out one after the other, as one batch: the
+// same records and files as a run of deleteSong(), published once.
+TEST_F(DownloadTest, ACollectionsSongsLeaveItInOneBatch) {
+    const auto member = [](const QString& id, const QStringList& collections) {
+        Map stored = song(id);
+        stored.insert(u"status"_s, u"DOWNLOADED"_s);
+        Map playlists;
+        for (const QString& collection : collections) {
+            playlists.insert(collection, Map{{u"title"_s, collection}, {u"timestamp"_s, 1}});
+        }
+        stored.insert(u"playlists"_s, playlists);
+        return stored;
+    };
+    const QString music = paths().musicPath;
+    const auto withFile = [&](Map stored, const QString& name) {
+        tunora::test::writeFile(music + u"/"_s + name, "audio");
+        stored.insert(u"path"_s, music + u"/"_s + name);
+        return stored;
+    };
+    // Only in the collection; also in another; two records naming one file,
+    // one of them staying; not in the collection; without a file.
+    const Map records[] = {
+        withFile(member(vid(1), {u"PL"_s}), u"one.m4a"_s),
+        withFile(member(vid(2), {u"PL"_s, u"songs"_s}), u"two.m4a"_s),
+        withFile(member(vid(3), {u"PL"_s}), u"shared.m4a"_s),
+        withFile(member(vid(4), {u"PL"_s, u"PL2"_s}), u"shared.m4a"_s),
+        withFile(member(vid(5), {u"PL2"_s}), u"five.m4a"_s),
+        member(vid(6), {u"PL"_s}),
+    };
+    for (const Map& stored : records) {
+        run(downloadsBox().put(stored.value(u"videoId"_s).toText(), stored));
+    }
+    ASSERT_TRUE(runUntil([&] { return manager->downloads().value().size() == 6; }));
+    int published = 0;
+    const auto token = manager->downloads().addListener([&] { ++published; });
+    // vid(1) twice: the second time it is no longer in the collection.
+    run(manager->deleteSongs({vid(1), vid(2), vid(3), vid(1), vid(4), vid(5), vid(6), vid(9)},
+                             u"PL"_s));
+    runUntil([] { return false; }, 50ms);
+    manager->downloads().removeListener(token);
+    EXPECT_EQ(published, 1);
+    QStringList left;
+    for (const Value& stored : manager->downloads().value()) {
+        left << stored[u"videoId"_s].toText() + u":"_s +
+                    stored[u"playlists"_s].toMap().keys().join(u',');
+    }
+    EXPECT_EQ(left, (QStringList{vid(2) + u":songs"_s, vid(4) + u":PL2"_s, vid(5) + u":PL2"_s}));
+    EXPECT_EQ(musicFiles(), (QStringList{u"five.m4a"_s, u"shared.m4a"_s, u"two.m4a"_s}));
 }
 
 // A row that sees a record turn "DOWNLOADING" finds its progress notifier.

@@ -124,13 +124,16 @@ Task<> DownloadSheetActions::deleteCollectionTask() {
     if (downloads == nullptr) {
         co_return;
     }
-    // One at a time; the manager deletes the file its stored record names.
+    // One song after the other, written as one batch; the manager deletes
+    // the files its stored records name.
+    QStringList videoIds;
     for (const Value& song : songs) {
         const QString videoId = song.isMap() ? song[u"videoId"_s].textOr() : QString();
         if (!videoId.isEmpty()) {
-            co_await downloads->deleteSong(videoId, std::nullopt, id);
+            videoIds.append(videoId);
         }
     }
+    co_await downloads->deleteSongs(std::move(videoIds), id);
 }
 
 }  // namespace tunora::app

@@ -59,7 +59,9 @@ class SongWindowModel : public QObject {
     QString subtitle() const;
     QString thumbnail() const;
     bool isVideo() const;
-    // Offered unless the song's own "status" is "DOWNLOADING" or "DOWNLOADED".
+    // Offered unless the song's own "status" is "DOWNLOADING" or "DOWNLOADED",
+    // or its download record is waiting, running or downloaded with its file
+    // there (services' DownloadManager::offersDownload).
     bool showDownload() const;
     // An "artists" key, even with an empty list.
     bool showArtists() const;

@@ -9,6 +9,8 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
+#include <QMultiHash>
 
 #include <algorithm>
 #include <exception>
@@ -39,9 +41,12 @@ Map withStatus(const Map& song, const QString& status) {
     return copy;
 }
 
-// The record's file keeps the song-file rule.
-bool isFile(const Value& path) {
-    return path.isText() && FileStorage::songFile(path.toText()).has_value();
+// The record's file, where it is now (FileStorage::downloadedFile).
+std::optional<QString> fileOf(const Value& record) { return FileStorage::downloadedFile(record); }
+
+// The last part of a stored path, after a slash or a backslash.
+QString fileNameOf(const QString& path) {
+    return path.sliced(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
 QString albumName(const Value& record) {
@@ -87,13 +92,22 @@ bool sameRegardlessOfOrder(const Value& a, const Value& b) {
     return a == b;
 }
 
-// Counts a coroutine the manager started for as long as it runs.
+// Counts a coroutine the manager started for as long as it runs, and tells
+// it whether the manager is still there.
 struct DownloadManager::InFlight {
-    explicit InFlight(DownloadManager& owner) : manager(owner) { ++manager.inFlight_; }
-    ~InFlight() { --manager.inFlight_; }
+    explicit InFlight(DownloadManager& owner) : manager(owner), alive(owner.alive_) {
+        ++manager.inFlight_;
+    }
+    ~InFlight() {
+        if (*alive) {
+            --manager.inFlight_;
+        }
+    }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
+    bool gone() const { return !*alive; }
     DownloadManager& manager;
+    const std::shared_ptr<const bool> alive;
 };
 
 DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings,
@@ -105,21 +119,50 @@ DownloadManager::DownloadManager(FileStorage& storage, SettingsManager& settings
       box_(larder::Larder().box(u"DOWNLOADS"_s)),
       refresh_([this] { refreshData(); }) {
     refreshData();
-    detach(cleanupDownloads(), "download clean-up");
+    // Listening first: the box tells only the listeners it has when a write
+    // changes it, and the clean-up's first write can come before the
+    // constructor returns.
     listenable_ = box_->listenable();
     listenerToken_ = listenable_->addListener([this] { refresh_.request(); });
+    detach(cleanupDownloads(), "download clean-up");
 }
 
-DownloadManager::~DownloadManager() { listenable_->removeListener(listenerToken_); }
+DownloadManager::~DownloadManager() {
+    *alive_ = false;
+    listenable_->removeListener(listenerToken_);
+}
 
-unspool::YoutubeUnspool& DownloadManager::unspool() {
+std::shared_ptr<unspool::YoutubeUnspool> DownloadManager::unspool() {
     if (!unspool_) {
-        unspool_ = std::make_unique<unspool::YoutubeUnspool>(options_.unspool);
+        unspool_ = std::make_shared<unspool::YoutubeUnspool>(options_.unspool);
     }
-    return *unspool_;
+    return unspool_;
 }
 
 bool DownloadManager::hasRecord(const QString& videoId) const { return box_->get(videoId).isMap(); }
+
+bool DownloadManager::isListed(const Value& record) {
+    const Value& memberships = record.isMap() ? record[u"playlists"_s] : Value::null();
+    if (!memberships.isMap()) {
+        return false;
+    }
+    const Map collections = memberships.toMap();
+    return std::any_of(collections.begin(), collections.end(), [](const Map::Entry& entry) {
+        return entry.second.isMap() && entry.second[u"title"_s].isText();
+    });
+}
+
+bool DownloadManager::offersDownload(const Map& song, const Value& record) {
+    const Value& own = song.value(u"status"_s);
+    if (own == Value(kDownloading) || own == Value(kDownloaded)) {
+        return false;
+    }
+    const Value& status = record.isMap() ? record[u"status"_s] : Value::null();
+    if (status == Value(kDownloading) || status == Value(kQueued)) {
+        return false;
+    }
+    return status != Value(kDownloaded) || !fileOf(record);
+}
 
 bool DownloadManager::idle() const { return active_.empty() && waiting_.empty() && inFlight_ == 0; }
 
@@ -160,14 +203,22 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
             collection.remove(u"path"_s);
             Task<> merge = updateSongMetadata(videoId, std::move(collection));
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
             downloadNext();
             co_return;
         }
-        if (isFile(record[u"path"_s])) {
+        if (const std::optional<QString> file = fileOf(record)) {
+            // The file is there (perhaps found again in a moved music
+            // folder): no second copy is fetched.
             Map downloaded = withStatus(copy, kDownloaded);
-            downloaded.insert(u"path"_s, record[u"path"_s]);
+            downloaded.insert(u"path"_s, *file);
             Task<> merge = updateSongMetadata(videoId, std::move(downloaded));
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
             downloadNext();
             co_return;
         }
@@ -175,6 +226,9 @@ Task<> DownloadManager::downloadSong(devuduv::ItemMap song) {
     if (downloadStart(copy)) {
         Task<> running = transfer(copy);
         co_await std::move(running);
+        if (counted.gone()) {
+            co_return;
+        }
         downloadEnd(videoId);
         downloadNext();
     } else {
@@ -209,6 +263,8 @@ void DownloadManager::downloadNext() {
 }
 
 Task<> DownloadManager::transfer(Map song) {
+    // After each wait: once the manager has gone, nothing of it is touched.
+    const std::shared_ptr<const bool> alive = alive_;
     const QString videoId = song.value(u"videoId"_s).toText();
     std::exception_ptr failure;
     std::optional<QString> written;
@@ -218,8 +274,14 @@ Task<> DownloadManager::transfer(Map song) {
         const std::shared_ptr<Progress> progress = startTrackingProgress(videoId);
         Task<> started = updateSongMetadata(videoId, withStatus(song, kDownloading));
         co_await std::move(started);
+        if (!*alive) {
+            co_return;
+        }
         Task<bool> asking = storage_.requestPermissions();
         const bool permitted = co_await std::move(asking);
+        if (!*alive) {
+            co_return;
+        }
         if (!permitted) {
             throw DownloadError(u"Storage permission denied"_s);
         }
@@ -228,6 +290,9 @@ Task<> DownloadManager::transfer(Map song) {
             getSongInfo(videoId, quality);
         const std::shared_ptr<const unspool::AudioOnlyStreamInfo> stream =
             co_await std::move(choosing);
+        if (!*alive) {
+            co_return;
+        }
         const std::int64_t total = stream->size().totalBytes();
         if (total <= 0) {
             progress->setValue(unknownProgress);
@@ -241,6 +306,9 @@ Task<> DownloadManager::transfer(Map song) {
         for (;;) {
             Task<std::optional<QByteArray>> reading = bytes.next();
             std::optional<QByteArray> chunk = co_await std::move(reading);
+            if (!*alive) {
+                co_return;
+            }
             if (!chunk) {
                 break;
             }
@@ -258,6 +326,9 @@ Task<> DownloadManager::transfer(Map song) {
         if (!dropped) {
             Task<std::optional<QString>> saving = storage_.saveMusic(std::move(buffer), song);
             written = co_await std::move(saving);
+            if (!*alive) {
+                co_return;
+            }
             if (!written) {
                 throw DownloadError(u"File saving failed"_s);
             }
@@ -268,10 +339,16 @@ Task<> DownloadManager::transfer(Map song) {
                 Task<> done = updateSongMetadata(
                     videoId, Map{{u"status"_s, kDownloaded}, {u"path"_s, *written}});
                 co_await std::move(done);
+                if (!*alive) {
+                    co_return;
+                }
             }
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return;
     }
     if (failure) {
         qWarning().noquote() << u"Error in _downloadSong: "_s + describeException(failure);
@@ -280,6 +357,9 @@ Task<> DownloadManager::transfer(Map song) {
             try {
                 Task<> failed = updateSongMetadata(videoId, Map{{u"status"_s, kDeleted}});
                 co_await std::move(failed);
+                if (!*alive) {
+                    co_return;
+                }
             } catch (...) {
                 qWarning().noquote()
                     << u"Error in _downloadSong: "_s + describeException(std::current_exception());
@@ -293,8 +373,10 @@ Task<std::shared_ptr<const unspool::AudioOnlyStreamInfo>> DownloadManager::getSo
     QString videoId, QString quality) {
     std::vector<unspool::YoutubeApiClient> contexts{
         unspool::YoutubeApiClient::androidVrContext(options_.unspool.videoOrigin)};
+    // Held by the resolution while it runs: it may outlive the manager.
+    const std::shared_ptr<unspool::YoutubeUnspool> resolver = unspool();
     Task<unspool::StreamManifest> resolving =
-        unspool().videos().streamClient().getManifest(videoId, std::move(contexts));
+        resolver->videos().streamClient().getManifest(videoId, std::move(contexts));
     const unspool::StreamManifest manifest = co_await std::move(resolving);
     unspool::AudioOnlyStreamList mp4;
     for (const auto& stream : manifest.audioOnly()) {
@@ -423,6 +505,9 @@ Task<> DownloadManager::cleanupDownloads() {
                                      record[u"title"_s].textOr();
             Task<> merge = updateSongMetadata(videoId, Map{{u"status"_s, kDeleted}});
             co_await std::move(merge);
+            if (counted.gone()) {
+                co_return;
+            }
         }
     }
 }
@@ -444,41 +529,119 @@ Task<> DownloadManager::restoreDownloads(std::optional<List> songs) {
             continue;
         }
         const Value& status = song[u"status"_s];
-        if (status == Value(kDeleted) ||
-            (status == Value(kDownloaded) && !isFile(song[u"path"_s]))) {
+        if (status == Value(kDeleted) || (status == Value(kDownloaded) && !fileOf(song))) {
             detach(downloadSong(song.toMap()), "download");
         }
     }
     co_return;
 }
 
-Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> /*path*/,
-                                          QString collectionId) {
-    const QString done = u"Song deleted successfully."_s;
-    const Value stored = box_->get(videoId);
+std::optional<Value> DownloadManager::leavingCollection(const QString& videoId, const Value& stored,
+                                                        const QString& collectionId) {
     const Value& memberships = stored.isMap() ? stored[u"playlists"_s] : Value::null();
     if (!memberships.isMap() || !memberships.toMap().contains(collectionId)) {
-        co_return done;
+        return std::nullopt;
     }
     Map remaining = copyOf(memberships.toMap());
     remaining.remove(collectionId);
     if (!remaining.isEmpty()) {
         Map record = copyOf(stored.toMap());
         record.insert(u"playlists"_s, std::move(remaining));
-        Task<> write = box_->put(videoId, std::move(record));
-        co_await std::move(write);
-        co_return done;
+        return Value(std::move(record));
     }
     // A waiting turn of the song would bring the record back.
     std::erase_if(waiting_, [&videoId](const Map& song) {
         return song.value(u"videoId"_s) == Value(videoId);
     });
+    return Value();
+}
+
+Task<QString> DownloadManager::deleteSong(QString videoId, std::optional<QString> /*path*/,
+                                          QString collectionId) {
+    const QString done = u"Song deleted successfully."_s;
+    const Value stored = box_->get(videoId);
+    const std::optional<Value> after = leavingCollection(videoId, stored, collectionId);
+    if (!after) {
+        co_return done;
+    }
+    if (!after->isNull()) {
+        Task<> write = box_->put(videoId, *after);
+        co_await std::move(write);
+        co_return done;
+    }
+    const std::optional<QString> file = fileOf(stored);
+    const std::shared_ptr<const bool> alive = alive_;
     Task<> removal = box_->remove(videoId);
     co_await std::move(removal);
-    if (const Value& storedPath = stored[u"path"_s]; storedPath.isText()) {
-        deleteUnlessNamed(storedPath.toText());
+    if (file && *alive) {
+        deleteUnlessNamed({*file});
     }
     co_return done;
+}
+
+Task<> DownloadManager::deleteSongs(QStringList videoIds, QString collectionId) {
+    // Each song is decided on its record as the songs before it left it,
+    // as a run of deleteSong() would; the writes then land as one batch.
+    QHash<QString, Value> staged;
+    QStringList order;
+    QStringList files;
+    for (const QString& videoId : videoIds) {
+        const auto seen = staged.constFind(videoId);
+        const Value stored = seen != staged.constEnd() ? *seen : box_->get(videoId);
+        const std::optional<Value> after = leavingCollection(videoId, stored, collectionId);
+        if (!after) {
+            continue;
+        }
+        if (after->isNull()) {
+            if (const std::optional<QString> file = fileOf(stored)) {
+                files.append(*file);
+            }
+        }
+        if (seen == staged.constEnd()) {
+            order.append(videoId);
+        }
+        staged.insert(videoId, *after);
+    }
+    larder::BoxEntries kept;
+    std::vector<larder::Key> removed;
+    for (const QString& videoId : order) {
+        const Value& after = staged.value(videoId);
+        if (after.isNull()) {
+            removed.emplace_back(videoId);
+        } else {
+            kept.emplace_back(larder::Key(videoId), after);
+        }
+    }
+    // Both writes change the box before either is awaited: the records are
+    // published once.
+    std::optional<Task<>> keeping;
+    std::optional<Task<>> removing;
+    if (!kept.empty()) {
+        keeping.emplace(box_->putAll(std::move(kept)));
+    }
+    if (!removed.empty()) {
+        removing.emplace(box_->deleteAll(std::move(removed)));
+    }
+    const std::shared_ptr<const bool> alive = alive_;
+    std::exception_ptr failure;
+    for (std::optional<Task<>>* write : {&keeping, &removing}) {
+        if (!*write) {
+            continue;
+        }
+        try {
+            co_await std::move(**write);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (*alive) {
+        deleteUnlessNamed(files);
+    }
 }
 
 Task<> DownloadManager::deleteAll() {
@@ -486,57 +649,81 @@ Task<> DownloadManager::deleteAll() {
     std::vector<larder::Key> keys;
     QStringList files;
     for (const auto& key : box_->keys()) {
-        const Value record = box_->get(key);
-        if (const Value& path = record.isMap() ? record[u"path"_s] : Value::null();
-            path.isText() && !path.toText().isEmpty()) {
-            files.append(path.toText());
+        if (const std::optional<QString> file = fileOf(box_->get(key))) {
+            files.append(*file);
         }
         keys.push_back(key);
     }
+    const std::shared_ptr<const bool> alive = alive_;
     Task<> removal = box_->deleteAll(std::move(keys));
     co_await std::move(removal);
-    for (const QString& file : files) {
-        deleteUnlessNamed(file);
+    if (*alive) {
+        deleteUnlessNamed(files);
     }
 }
 
-void DownloadManager::deleteUnlessNamed(const QString& path) {
-    const std::optional<QString> file = FileStorage::songFile(path);
-    if (!file) {
-        storage_.deleteMusicFile(path);  // nothing there, or it says why not
+void DownloadManager::deleteUnlessNamed(const QStringList& paths) {
+    if (paths.isEmpty()) {
         return;
     }
-    // Two records can name one file (a restored backup, a name used again);
-    // only the names that end alike are resolved.
-    const QString name = QFileInfo(*file).fileName();
+    // Two records can name one file (a restored backup, a name used again).
+    // The records by the file name their path ends in, made once for all of
+    // `paths`: only the records whose names end alike are resolved.
+    QMultiHash<QString, Value> byName;
     for (const Value& record : box_->values()) {
-        const Value& other = record.isMap() ? record[u"path"_s] : Value::null();
-        if (other.isText() && QFileInfo(other.toText()).fileName() == name &&
-            FileStorage::songFile(other.toText()) == file) {
-            return;
+        const Value& path = record.isMap() ? record[u"path"_s] : Value::null();
+        if (path.isText()) {
+            byName.insert(fileNameOf(path.toText()), record);
         }
     }
-    storage_.deleteMusicFile(*file);
+    for (const QString& path : paths) {
+        const std::optional<QString> file = FileStorage::songFile(path);
+        if (!file) {
+            storage_.deleteMusicFile(path);  // nothing there, or it says why not
+            continue;
+        }
+        const QString name = QFileInfo(*file).fileName();
+        bool named = false;
+        for (auto it = byName.constFind(name); it != byName.constEnd() && it.key() == name; ++it) {
+            const std::optional<QString> other = fileOf(*it);
+            if (other && FileStorage::songFile(*other) == file) {
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            storage_.deleteMusicFile(*file);
+        }
+    }
 }
 
 Task<int> DownloadManager::markMissingFiles(QStringList videoIds) {
-    larder::BoxEntries marked;
+    larder::BoxEntries changed;
+    int marked = 0;
     for (const QString& videoId : videoIds) {
         // Read now: a song downloaded again since the caller looked has a new
         // file, and a running or waiting song is not lost.
         const Value stored = box_->get(videoId);
-        if (!stored.isMap() || stored[u"status"_s] != Value(kDownloaded) ||
-            isFile(stored[u"path"_s])) {
+        if (!stored.isMap() || stored[u"status"_s] != Value(kDownloaded)) {
             continue;
         }
-        marked.emplace_back(larder::Key(videoId), withStatus(stored.toMap(), kDeleted));
+        const std::optional<QString> file = fileOf(stored);
+        if (!file) {
+            changed.emplace_back(larder::Key(videoId), withStatus(stored.toMap(), kDeleted));
+            ++marked;
+        } else if (Value(*file) != stored[u"path"_s]) {
+            // Found again in the music folder as it is now: the record names
+            // it from here on.
+            Map moved = copyOf(stored.toMap());
+            moved.insert(u"path"_s, *file);
+            changed.emplace_back(larder::Key(videoId), std::move(moved));
+        }
     }
-    const int count = int(marked.size());
-    if (count > 0) {
-        Task<> write = box_->putAll(std::move(marked));
+    if (!changed.empty()) {
+        Task<> write = box_->putAll(std::move(changed));
         co_await std::move(write);
     }
-    co_return count;
+    co_return marked;
 }
 
 Task<> DownloadManager::updateStatus(QString videoId) {
@@ -550,6 +737,7 @@ Task<> DownloadManager::updateStatus(QString videoId) {
 
 Task<> DownloadManager::downloadPlaylist(Map playlist) {
     const QString id = playlist.value(u"playlistId"_s).textOr();
+    const std::shared_ptr<const bool> alive = alive_;
     List songs;
     if (playlist.value(u"isPredefined"_s) == Value(false)) {
         const Value& own = playlist.value(u"songs"_s);
@@ -560,6 +748,9 @@ Task<> DownloadManager::downloadPlaylist(Map playlist) {
     } else {
         Task<List> fetching = client_.getPlaylistSongs(id);
         songs = co_await std::move(fetching);
+    }
+    if (!*alive) {
+        co_return;
     }
     const std::int64_t t0 = options_.clock();
     const Value title = playlist.value(u"title"_s);

@@ -26,9 +26,12 @@
 // member. progress() holds a notifier of the fraction done per running
 // transfer.
 //
-// Ownership: the manager must outlive everything it started (transfers,
-// queued songs, the start-up clean-up); idle() tells when nothing runs. The
-// services it is given must outlive it.
+// Ownership: what the manager started (transfers, queued songs, the start-up
+// clean-up) may outlive it, as when the program ends during a download: each
+// wakes once more, sees the manager gone and ends, touching nothing of it
+// and leaving the record as it was (the next start's clean-up marks it).
+// idle() tells when nothing runs. The services it is given, and the box,
+// must outlive what it started.
 //
 // Error contract: no failure of a transfer leaves it (stream resolution, no
 // mp4 audio stream, the stream client giving up, "File saving failed"): each
@@ -49,6 +52,7 @@
 #include "youtube_unspool/videos/streams/stream_info.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -161,6 +165,12 @@ class DownloadManager {
     // snapshot, which may be stale, and is not trusted. Always "Song
     // deleted successfully.".
     Task<QString> deleteSong(QString videoId, std::optional<QString> path, QString collectionId);
+    // deleteSong() for each of `videoIds` out of one collection, one song
+    // after the other in the order given, each decided on its record as the
+    // songs before it left it; the changes are written as one batch, so the
+    // records and collections are published once, and each file goes as
+    // deleteSong() would delete it.
+    Task<> deleteSongs(QStringList videoIds, QString collectionId);
     // Every download goes: the waiting songs are forgotten (a waiting turn
     // would bring its record back with a new file), every record is removed
     // in one batch, and running transfers stop at their next chunk and keep
@@ -169,9 +179,10 @@ class DownloadManager {
     // Marks the record "DELETED" (its file is gone).
     Task<> updateStatus(QString videoId);
     // The file check: of `videoIds`, marks "DELETED" each song whose record
-    // is "DOWNLOADED" at the moment of marking and whose file fails the
-    // song-file rule; running, waiting and already lost songs are left
-    // alone. One batch. How many were marked.
+    // is "DOWNLOADED" at the moment of marking and whose file is not found
+    // (FileStorage::downloadedFile); a file found again in the music folder
+    // as it is now becomes the record's "path". Running, waiting and already
+    // lost songs are left alone. One batch. How many were marked.
     Task<int> markMissingFiles(QStringList videoIds);
 
     // The waiting song maps, oldest first.
@@ -181,6 +192,16 @@ class DownloadManager {
 
     // No transfer runs or waits, and nothing the manager started is pending.
     bool idle() const;
+
+    // Whether a record belongs to a collection, and so is listed by the
+    // downloads pages: it has a "playlists" map with an entry whose "title"
+    // is a text. Whoever counts the downloads counts these.
+    static bool isListed(const Value& record);
+    // Whether a song's windows offer to download it, given its own map and
+    // its record in "DOWNLOADS" (null without one): not when the song's own
+    // "status" is "DOWNLOADING" or "DOWNLOADED", nor while its record waits
+    // or runs, nor when the record is "DOWNLOADED" and its file is there.
+    static bool offersDownload(const Map& song, const Value& record);
 
   private:
     struct InFlight;
@@ -197,9 +218,14 @@ class DownloadManager {
     std::shared_ptr<Progress> startTrackingProgress(const QString& videoId);
     void stopTrackingProgress(const QString& videoId);
     bool hasRecord(const QString& videoId) const;
-    // Deletes the file at `path` unless a record in the box still names it.
-    void deleteUnlessNamed(const QString& path);
-    unspool::YoutubeUnspool& unspool();
+    // The record of `videoId` once the song leaves the collection: nothing
+    // when it is not in it, null when no collection is left (the record is
+    // to go; its waiting turns are forgotten here).
+    std::optional<Value> leavingCollection(const QString& videoId, const Value& stored,
+                                           const QString& collectionId);
+    // Deletes each file of `paths` unless a record in the box still names it.
+    void deleteUnlessNamed(const QStringList& paths);
+    std::shared_ptr<unspool::YoutubeUnspool> unspool();
 
     FileStorage& storage_;
     SettingsManager& settings_;
@@ -208,7 +234,8 @@ class DownloadManager {
     std::shared_ptr<larder::Box> box_;
     std::shared_ptr<larder::BoxListenable> listenable_;
     larder::BoxListenable::Token listenerToken_ = 0;
-    std::unique_ptr<unspool::YoutubeUnspool> unspool_;
+    // Shared with the resolutions running, which can outlive the manager.
+    std::shared_ptr<unspool::YoutubeUnspool> unspool_;
 
     Published<List> downloads_;
     Published<Map> playlists_;
@@ -216,6 +243,9 @@ class DownloadManager {
     std::deque<QString> active_;
     std::deque<Map> waiting_;
     int inFlight_ = 0;
+    // False once the manager has gone: what it started and is still waiting
+    // (a transfer, the clean-up) touches nothing of it when it resumes.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Folds the box's change events of a pass into one refreshData().
     mutable OncePerPass refresh_;
 };

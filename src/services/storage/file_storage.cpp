@@ -155,19 +155,47 @@ Map restoredHistory(const Map& records) {
 
 // A download record as a restore stores it. No transfer of this run belongs
 // to a record from a backup, so it is neither running nor waiting; its
-// "path" is outside text and stays only while it keeps the song-file rule.
+// "path" is outside text: it stays while it keeps the song-file rule, is
+// found again in this music folder by its file name (a backup of another
+// install), or goes.
 Map restoredDownload(const QString& videoId, const Map& record, const QString& canonicalMusic) {
     const QString status = record.value(u"status"_s).textOr();
     Map restored = underItsVideoId(videoId, record);
-    const Value& path = record.value(u"path"_s);
-    const bool file =
-        path.isText() && FileStorage::songFileIn(path.toText(), canonicalMusic).has_value();
-    if (!file) {
+    const std::optional<QString> file = FileStorage::downloadedFileIn(restored, canonicalMusic);
+    if (file) {
+        restored.insert(u"path"_s, *file);
+    } else {
         restored.remove(u"path"_s);
     }
     const bool downloaded = status == u"DOWNLOADED"_s && file;
     if (!downloaded) {
         restored.insert(u"status"_s, u"DELETED"_s);
+    }
+    return restored;
+}
+
+// A restored download record without a file of its own keeps the file the
+// record it replaces names ("path" and "status"): otherwise that file would
+// be named by no record, and fetching the song again would save a second
+// copy beside it. Reads the box, so on the window's thread, just before the
+// write.
+Map keepingLocalFiles(Map restored) {
+    const std::shared_ptr<larder::Box> box =
+        larder::Larder().box(BackupDocument::boxName(BackupPart::Downloads));
+    for (const QString& videoId : restored.keys()) {
+        const Value& record = restored.value(videoId);
+        if (record.asMap().contains(u"path"_s)) {
+            continue;
+        }
+        const Value local = box->get(videoId);
+        const std::optional<QString> file = FileStorage::downloadedFile(local);
+        if (!file || local[u"status"_s] != Value(u"DOWNLOADED"_s)) {
+            continue;
+        }
+        Map kept = copyOf(record.toMap());
+        kept.insert(u"path"_s, *file);
+        kept.insert(u"status"_s, u"DOWNLOADED"_s);
+        restored.insert(videoId, std::move(kept));
     }
     return restored;
 }
@@ -355,6 +383,38 @@ std::optional<QString> FileStorage::songFileIn(const QString& path, const QStrin
     return resolved;
 }
 
+std::optional<QString> FileStorage::downloadedFile(const Value& record) {
+    // Most records a restore compares have no path: no folder is resolved
+    // for them.
+    if (!gInitialised || !record.isMap() || !record.asMap().value(u"path"_s).isText()) {
+        return std::nullopt;
+    }
+    return downloadedFileIn(record, QFileInfo(gPaths.musicPath).canonicalFilePath());
+}
+
+std::optional<QString> FileStorage::downloadedFileIn(const Value& record,
+                                                     const QString& canonicalMusic) {
+    const Value& path = record.isMap() ? record.asMap().value(u"path"_s) : Value::null();
+    if (!path.isText() || canonicalMusic.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString stored = path.toText();
+    if (songFileIn(stored, canonicalMusic)) {
+        return stored;
+    }
+    const Value& title = record.asMap().value(u"title"_s);
+    const QString name =
+        stored.sliced(std::max(stored.lastIndexOf(u'/'), stored.lastIndexOf(u'\\')) + 1);
+    if (!title.isText() || !isMusicFileNameOf(name, title.toText())) {
+        return std::nullopt;
+    }
+    const QString moved = canonicalMusic + u'/' + name;
+    if (!songFileIn(moved, canonicalMusic)) {
+        return std::nullopt;
+    }
+    return moved;
+}
+
 bool FileStorage::deleteMusicFile(const QString& path) const {
     if (path.isEmpty() || !present(path)) {
         return false;  // nothing there
@@ -472,7 +532,7 @@ Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
     }
     if (parts.downloads) {
         co_await delay(0ms);
-        Task<> put = putPart(BackupPart::Downloads, *parts.downloads);
+        Task<> put = putPart(BackupPart::Downloads, keepingLocalFiles(*parts.downloads));
         co_await std::move(put);
     }
     co_return true;

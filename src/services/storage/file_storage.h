@@ -154,6 +154,19 @@ class FileStorage {
     // call it.
     static std::optional<QString> songFileIn(const QString& path, const QString& canonicalMusic);
 
+    // Where a download record's file is: its "path" when that keeps the
+    // rule of songFile(); else, when the last part of that path (after a
+    // slash or a backslash) is a file name the music file naming gives the
+    // record's "title", the file of that name in the music folder as it is
+    // now, when it keeps the rule (the data folder moved, or the record was
+    // restored into another install). Only that plain name is looked up;
+    // nothing else of the path is opened. Nothing otherwise, and before
+    // initialise().
+    static std::optional<QString> downloadedFile(const Value& record);
+    // The same against the music folder's canonical path; any thread.
+    static std::optional<QString> downloadedFileIn(const Value& record,
+                                                   const QString& canonicalMusic);
+
     // Deletes the file at `path` when it keeps the rule of songFile();
     // anything else stays, with a warning. Whether it deleted the file.
     bool deleteMusicFile(const QString& path) const;

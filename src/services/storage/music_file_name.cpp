@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace tunora::services {
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +47,28 @@ QString fittedFileName(const QString& cleanTitle, const QString& suffix) {
         start = end;
     }
     return cleanTitle.left(fits) + suffix;
+}
+
+bool isMusicFileNameOf(const QString& name, const QString& title) {
+    const QString clean = cleanMusicTitle(title);
+    if (name == fittedFileName(clean, u".m4a"_s)) {
+        return true;
+    }
+    // "(n).m4a": the clean title holds no parenthesis, so the last one opens
+    // the counter, a number from 1 with no leading zero.
+    static const QString kTail = u").m4a"_s;
+    const qsizetype open = name.lastIndexOf(u'(');
+    if (open < 0 || !name.endsWith(kTail)) {
+        return false;
+    }
+    const QStringView digits =
+        QStringView(name).sliced(open + 1, name.size() - kTail.size() - open - 1);
+    if (digits.isEmpty() || digits.size() > 9 || digits.front() == u'0' ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        return false;
+    }
+    return name == fittedFileName(clean, name.sliced(open));
 }
 
 QString freeMusicFileName(const QString& cleanTitle,

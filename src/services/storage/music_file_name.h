@@ -28,6 +28,10 @@ QString cleanMusicTitle(const QString& title);
 // surrogate pair, never between a letter and its combining marks.
 QString fittedFileName(const QString& cleanTitle, const QString& suffix);
 
+// Whether `name` is one of the names the series below gives a song of
+// `title`: the fitted clean title with ".m4a", or with a counter "(n).m4a".
+bool isMusicFileNameOf(const QString& name, const QString& title);
+
 // The first name of the series whose file `taken` does not report taken:
 // title.m4a, title(1).m4a, title(2).m4a, ...
 QString freeMusicFileName(const QString& cleanTitle,

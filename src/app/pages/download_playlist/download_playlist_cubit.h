@@ -8,7 +8,8 @@
 //
 // load() publishes, then starts the file check once: the manager marks
 // "DELETED" each song of the collection that is "DOWNLOADED" and whose file
-// fails the song-file rule (services' FileStorage::songFile), in one batch.
+// is not found (services' FileStorage::downloadedFile: a file moved with the
+// music folder is found again and named from there on), in one batch.
 // A check still running after the page has gone goes on storing.
 //
 // States: Loading (the initial state), Success (the collection) and Error

@@ -6,7 +6,7 @@ import Tunora.L10n
 
 // The downloading page: the running downloads under "In Progress", each with
 // a bar that follows its transfer, then the waiting songs under "Queued (n)"
-// with empty bars. Blank below the bar when nothing runs or waits.
+// with empty bars; a line says so when nothing runs or waits.
 FocusScope {
     id: page
     objectName: "downloadingPage"
@@ -127,22 +127,25 @@ FocusScope {
                 font: AppTheme.bodyLarge
             }
 
-            Flickable {
-                id: scroller
+            // The waiting songs are the list's rows, made only while they
+            // are in view (thousands can wait); the running ones, at most
+            // three, stand in its header.
+            ListView {
+                id: list
                 objectName: "downloadingList"
                 anchors.fill: parent
                 visible: holder.state === PageCubit.Success
-                contentWidth: width
-                // Always scrolls, also when its content is short.
-                contentHeight: Math.max(height + 1, sections.height)
-                bottomMargin: AppTheme.miniPlayerInset
+                model: holder.queued
                 clip: true
+                // Always scrolls, also when its content is short.
+                flickableDirection: Flickable.VerticalFlick
+                boundsBehavior: Flickable.DragAndOvershootBounds
+                bottomMargin: AppTheme.miniPlayerInset
                 ScrollBar.vertical: ScrollBar {}
 
-                Column {
-                    id: sections
-                    x: (scroller.width - width) / 2
-                    width: Math.min(scroller.width, DownloadingTheme.contentMaxWidth)
+                header: Column {
+                    x: (list.width - width) / 2
+                    width: Math.min(list.width, DownloadingTheme.contentMaxWidth)
 
                     SectionTitle {
                         objectName: "inProgressTitle"
@@ -158,11 +161,19 @@ FocusScope {
                         visible: holder.queued.count > 0
                         text: (S.localeName, S.QueuedCount(holder.queued.count))
                     }
-                    Repeater {
-                        model: holder.queued
-                        delegate: SongRow { objectName: "queuedRow" }
-                    }
                 }
+                delegate: SongRow {
+                    objectName: "queuedRow"
+                    x: (list.width - width) / 2
+                    width: Math.min(list.width, DownloadingTheme.contentMaxWidth)
+                }
+            }
+
+            EmptyDownloads {
+                objectName: "downloadingEmpty"
+                anchors.centerIn: parent
+                visible: holder.state === PageCubit.Success && holder.running.count === 0
+                         && holder.queued.count === 0
             }
         }
     }

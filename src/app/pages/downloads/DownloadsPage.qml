@@ -7,6 +7,7 @@ import Tunora.L10n
 // The downloads page: the downloaded collections, the loose songs first and
 // then by title. A row opens its collection's page; a long press or a right
 // click opens its sheet; the bar's menu button opens the downloads sheet.
+// Without any download a line says so.
 FocusScope {
     id: page
     objectName: "downloadsPage"
@@ -63,6 +64,12 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 color: AppTheme.backgroundText
                 font: AppTheme.bodyLarge
+            }
+
+            EmptyDownloads {
+                objectName: "downloadsEmpty"
+                anchors.centerIn: parent
+                visible: holder.state === PageCubit.Success && holder.collections.count === 0
             }
 
             ListView {

@@ -4,6 +4,7 @@
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "larder/larder.h"
+#include "services/downloads/download_manager.h"
 #include "services/library/library_service.h"
 
 #include <QVariantList>
@@ -183,9 +184,11 @@ void LibraryCubit::emitCurrentState() {
         if (library_ == nullptr || watched_.size() != std::size(kBoxes)) {
             throw Error(u"The library is not open"_s);
         }
+        // The songs the downloads page lists, whatever their status: the
+        // card and the page count the same records.
         int downloaded = 0;
         for (const Value& record : watched_[2].box->values()) {
-            if (field(record, u"status"_s).textOr() == u"DOWNLOADED"_s) {
+            if (services::DownloadManager::isListed(record)) {
                 ++downloaded;
             }
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // LibraryCubit: the state holder of the library page, the Saved section's
-// root. It counts the favourites, the downloaded songs (records whose
-// "status" is "DOWNLOADED") and the play-history entries from their boxes,
+// root. It counts the favourites, the downloaded songs (the records the
+// downloads page lists, DownloadManager::isListed) and the play-history
+// entries from their boxes,
 // takes the library's records from the library service, and shows them as
 // one list of cards: the three fixed cards, then one card per record of
 // "LIBRARY" in key order.

@@ -1,9 +1,18 @@
 // The downloading page's holder and the rows' progress, over a real
 // download manager.
 #include "app/pages/downloading/downloading_cubit.h"
+#include "app/startup/state_types.h"
 #include "pages/downloads/download_fixture.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
 
 #include <vector>
 
@@ -46,6 +55,63 @@ TEST_F(DownloadingPageTest, RunningRecordsAndTheWaitingQueueInTheirOrder) {
     ASSERT_TRUE(tunora::test::runUntil([&] { return manager->idle(); }));
     ASSERT_TRUE(tunora::test::runUntil([&] { return holder.queued()->count() == 0; }));
     EXPECT_EQ(ids(*holder.running()), (QStringList{u"r1"_s, u"r2"_s}));
+}
+
+// The items named `name` in the tree under `root`.
+int itemsNamed(QQuickItem* root, const QString& name) {
+    int found = root->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : root->childItems()) {
+        found += itemsNamed(child, name);
+    }
+    return found;
+}
+
+// Thousands can wait for a slot: the page makes the waiting songs' rows,
+// each with its picture, only while they are in view.
+TEST_F(DownloadingPageTest, WaitingRowsAreMadeOnlyWhileInView) {
+    // Transfers that wait on a host that takes the connection and never
+    // answers: three run and the rest wait as long as the case needs.
+    auto silent = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(silent->listen(QHostAddress::LocalHost));
+    sl().clear();
+    manager.reset();
+    services::DownloadManager::Options options;
+    options.unspool.videoOrigin = QUrl(u"http://127.0.0.1:%1"_s.arg(silent->serverPort()));
+    options.unspool.pause = [](std::chrono::milliseconds) -> Task<> { co_return; };
+    manager = std::make_shared<services::DownloadManager>(*storage, *settings, *client, options);
+    sl().registerSingleton(manager, u"DownloadManager"_s);
+    constexpr int kWaiting = 60;
+    for (int i = 0; i < kWaiting + services::DownloadManager::maxConcurrent; ++i) {
+        detach(manager->downloadSong(
+                   Map{{u"videoId"_s, u"q%1"_s.arg(i, 10, 10, QChar(u'0'))}, {u"title"_s, u"Waiting %1"_s.arg(i)}}),
+               "test");
+    }
+    ASSERT_EQ(manager->getDownloadQueue().size(), kWaiting);
+
+    registerQmlTypes();
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Tunora.App\nDownloadingPage { width: 800; height: 600 }",
+                      QUrl(u"qrc:/t.qml"_s));
+    std::unique_ptr<QObject> object(component.create());
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(800, 600);
+    page->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(tunora::test::runUntil([&] { return itemsNamed(page, u"queuedRow"_s) > 0; }));
+    tunora::test::drainEvents();
+    EXPECT_EQ(manager->getDownloadQueue().size(), kWaiting);
+    EXPECT_EQ(itemsNamed(page, u"runningRow"_s), services::DownloadManager::maxConcurrent);
+    EXPECT_LT(itemsNamed(page, u"queuedRow"_s), 30) << "a row for every waiting song";
+
+    object.reset();
+    // The host goes: every transfer fails, and the fixture ends on an idle
+    // manager.
+    silent.reset();
+    EXPECT_TRUE(tunora::test::runUntil([&] { return manager->idle(); }, std::chrono::seconds(60)));
 }
 
 // A transfer reports every chunk; its row is told at most once a frame, and

@@ -3,8 +3,10 @@
 #include "app/pages/downloads/downloads_cubit.h"
 #include "app/views/value_variant.h"
 #include "app/windows/download_sheets.h"
+#include "app/windows/song_window_model.h"
 #include "pages/downloads/download_fixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -121,6 +123,63 @@ TEST_F(DownloadsPageTest, ACollectionsDeleteKeepsSongsOtherCollectionsHold) {
     EXPECT_TRUE(QFileInfo::exists(shared.value(u"path"_s).toText()));
     EXPECT_TRUE(downloads().get(u"v2"_s).isNull());
     EXPECT_FALSE(QFileInfo::exists(only.value(u"path"_s).toText()));
+}
+
+// A large collection's Delete All Songs: the songs leave one after the
+// other, and the records are published once, not once per song.
+TEST_F(DownloadsPageTest, ACollectionsDeleteIsPublishedOnce) {
+    larder::BoxEntries many;
+    for (int i = 0; i < 300; ++i) {
+        const QString id = u"v%1"_s.arg(i, 3, 10, QChar(u'0'));
+        many.emplace_back(larder::Key(id), record(id, "DOWNLOADED", Map{{u"PL1"_s, u"Mix"_s}}, i % 10 == 0));
+    }
+    tunora::test::run(downloads().putAll(std::move(many)));
+    DownloadSheetActions sheet;
+    sheet.setCollection(toVariant(manager->playlists().value().value(u"PL1"_s)));
+    ASSERT_EQ(sheet.songCount(), 300);
+    int published = 0;
+    const auto token = manager->downloads().addListener([&] { ++published; });
+    answerConfirms({true});
+    tunora::test::run(sheet.deleteCollectionTask());
+    tunora::test::drainEvents();
+    manager->downloads().removeListener(token);
+    EXPECT_EQ(downloads().length(), 0);
+    EXPECT_EQ(published, 1);
+    EXPECT_TRUE(QDir(musicPath()).entryList(QDir::Files).isEmpty());
+}
+
+// The song window offers Download only for a song that is not downloaded
+// (its file there), waiting or running, whatever its own map says.
+TEST_F(DownloadsPageTest, TheSongWindowOffersDownloadByTheSongsRecord) {
+    struct Case {
+        const char* name;
+        const char* status;  // of the record; nullptr for none
+        bool withFile;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no record", nullptr, false, true},
+        {"downloaded, its file there", "DOWNLOADED", true, false},
+        {"downloaded, its file gone", "DOWNLOADED", false, true},
+        {"running", "DOWNLOADING", false, false},
+        {"waiting", "QUEUED", false, false},
+        {"lost", "DELETED", false, true},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString id = u"w%1"_s.arg(i);
+        if (cases[i].status != nullptr) {
+            Map stored = record(id, cases[i].status, Map{{u"songs"_s, u"Songs"_s}}, cases[i].withFile);
+            if (!cases[i].withFile) {
+                stored.insert(u"path"_s, musicPath() + u"/gone.m4a"_s);
+            }
+            put(stored);
+        }
+        SongWindowModel window;
+        // As a search result hands it over: no status of its own.
+        window.setItem(toVariant(Map{{u"videoId"_s, id}, {u"title"_s, u"Title "_s + id}}));
+        EXPECT_EQ(window.showDownload(), cases[i].offered);
+    }
 }
 
 TEST_F(DownloadsPageTest, TheSheetsRowsReachThePlayerAndTheManager) {

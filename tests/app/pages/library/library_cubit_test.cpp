@@ -95,26 +95,43 @@ TEST_F(LibraryCubitTest, AnEmptyLibraryShowsTheThreeFixedCardsWithoutSongs) {
     }
 }
 
-TEST_F(LibraryCubitTest, CountsFollowTheBoxesAndOnlyFinishedDownloadsCount) {
+// A download record of `status` in the loose songs' collection.
+Value listedDownload(const char* videoId, const char* status) {
+    return Map{{u"videoId"_s, QString::fromUtf8(videoId)},
+               {u"status"_s, QString::fromUtf8(status)},
+               {u"playlists"_s, json(R"({"songs": {"title": "Songs", "timestamp": 1}})")}};
+}
+
+// The Downloads card counts the records the downloads page lists: those in
+// a collection, whatever their status (a lost or running song is a row of
+// the page too).
+TEST_F(LibraryCubitTest, CountsFollowTheBoxesAndDownloadsCountWhatTheDownloadsPageLists) {
     LibraryCubit& holder = open();
     put("FAVOURITES", u"a"_s, json(R"({"videoId": "a"})"));
     put("SONG_HISTORY", u"a"_s, json(R"({"videoId": "a"})"));
     put("SONG_HISTORY", u"b"_s, json(R"({"videoId": "b"})"));
-    put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADING"})"));
-    put("DOWNLOADS", u"b"_s, json(R"({"videoId": "b", "status": "QUEUED"})"));
-    put("DOWNLOADS", u"c"_s, json(R"({"videoId": "c", "status": "DELETED"})"));
-    // A record of another shape (a restored backup's) counts as not done.
-    put("DOWNLOADS", u"d"_s, Value(u"DOWNLOADED"_s));
+    put("DOWNLOADS", u"a"_s, listedDownload("a", "DOWNLOADING"));
+    put("DOWNLOADS", u"b"_s, listedDownload("b", "QUEUED"));
+    put("DOWNLOADS", u"c"_s, listedDownload("c", "DELETED"));
+    // Not listed by the page: no collection, a collection entry without a
+    // title, a record of another shape (a restored backup's).
+    put("DOWNLOADS", u"d"_s, json(R"({"videoId": "d", "status": "DOWNLOADED"})"));
+    put("DOWNLOADS", u"e"_s,
+        json(R"({"videoId": "e", "status": "DOWNLOADED", "playlists": {"PL": {"timestamp": 1}}})"));
+    put("DOWNLOADS", u"f"_s, Value(u"DOWNLOADED"_s));
     EXPECT_EQ(holder.favouritesCount(), 1);
     EXPECT_EQ(holder.historyCount(), 2);
-    EXPECT_EQ(holder.downloadsCount(), 0);
+    EXPECT_EQ(holder.downloadsCount(), 3);
     EXPECT_EQ(holder.state(), PageCubit::State::Success);
 
-    put("DOWNLOADS", u"a"_s, json(R"({"videoId": "a", "status": "DOWNLOADED"})"));
-    EXPECT_EQ(holder.downloadsCount(), 1);
+    put("DOWNLOADS", u"d"_s, listedDownload("d", "DOWNLOADED"));
+    EXPECT_EQ(holder.downloadsCount(), 4);
     EXPECT_EQ(role(0, LibraryCardModel::CountRole), QVariant(1));
-    EXPECT_EQ(role(1, LibraryCardModel::CountRole), QVariant(1));
+    EXPECT_EQ(role(1, LibraryCardModel::CountRole), QVariant(4));
     EXPECT_EQ(role(2, LibraryCardModel::CountRole), QVariant(2));
+    tunora::test::run(box("DOWNLOADS").remove(u"a"_s));
+    tunora::test::drainEvents();
+    EXPECT_EQ(holder.downloadsCount(), 3);
 }
 
 struct CardCase {
