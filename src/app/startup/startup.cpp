@@ -211,6 +211,13 @@ Task<> start(Program& program, StartupOptions options) {
     auto audioPlayer = std::make_unique<AudioPlayer>(audio);
     AudioPlayer& audioBackEnd = *audioPlayer;
 
+    // A stored setting that would break the client (a visitor id that no
+    // header can carry, a language or country of no table; a backup of an
+    // older build could have stored one) is removed, so that it reads as on
+    // a first start: a new visitor id is asked for, the defaults apply.
+    for (const services::SettingFault& removed : co_await services::removeUnfitSettings()) {
+        log().warning(u"The stored setting "_s + removed.key + u" "_s + removed.fault + u": removed"_s);
+    }
     const Value stored = larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s);
     const QString visitorId = stored.isText() ? stored.toText() : QString();
 
