@@ -5,6 +5,7 @@
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
+#include "app/startup/quit_signals.h"
 #include "app/startup/scene_graph.h"
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
@@ -428,6 +429,9 @@ int runProgram(const StartupOptions& options) {
             fail(QString::fromUtf8(error.what()));
         }
     };
+    // SIGTERM, SIGINT and SIGHUP end the loop as the window's close does,
+    // so the program below goes as it does then.
+    QuitOnSignals quitOnSignals;
     Task<> task = run();
     // A step may fail before the first suspension, that is before the loop
     // runs, where QCoreApplication::exit() would be lost.
