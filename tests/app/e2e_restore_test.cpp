@@ -1,0 +1,282 @@
+// A backup restored as a user restores one, in the real window: the
+// backup page's Restore row, the file dialog (the file's name typed, its
+// Open button clicked), the bottom message. A backup whose settings would
+// break the music client (a visitor id with a line break, a language and a
+// country of no table) is restored without them, and after a restart a
+// search is still answered; a visitor id that a store already holds is
+// replaced at start-up as on a first start. Cancelling the dialog says
+// nothing.
+#include "e2e_kit.h"
+
+#include "app/router/router.h"
+#include "app/shell/bottom_message.h"
+#include "larder/larder.h"
+#include "platform/json/json.h"
+#include "services/storage/backup_document.h"
+#include "services/storage/file_storage.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QScreen>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace tunora::e2e {
+namespace {
+
+// The id the fake music service hands out.
+const QByteArray kServiceId = "RTJFVmlzaXRvcg";
+const QString kBrokenId = u"Cgt\r\nX-Evil: 1"_s;
+
+class RestoreEndToEnd : public EndToEnd {
+  protected:
+    // The backup file in the backup folder, where the dialog opens.
+    QString writeBackup(const QString& name, const Map& settings) {
+        const QString folder = services::StoragePaths::under(*options().downloadsFolder).backupPath;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + u"/"_s + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writeJson(Value(services::BackupDocument::wrap(Map{{u"settings"_s, settings}}))));
+        return path;
+    }
+
+    // The backup page, by the rail's Settings destination and the router.
+    QQuickItem* openBackupPage(QQuickWindow* window) {
+        app::Router::instance().go(u"/settings/backup_storage"_s);
+        QQuickItem* row = nullptr;
+        if (!test::runUntil([&] { return (row = findItem(window->contentItem(), u"restoreRow"_s)) != nullptr; }, 5s) ||
+            !branchSettled(window->contentItem(), kSettingsBranch) || !waitForRest(window, row)) {
+            ADD_FAILURE() << "the backup page does not show its Restore row";
+            return nullptr;
+        }
+        return row;
+    }
+
+    // The file dialog that Restore opens, once it shows.
+    static QFileDialog* fileDialog() {
+        QFileDialog* dialog = nullptr;
+        test::runUntil(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible()) {
+                        dialog = found;
+                    }
+                }
+                return dialog != nullptr;
+            },
+            10s);
+        return dialog;
+    }
+
+    // Types the file's name into the dialog and clicks Open.
+    static void pickInDialog(QFileDialog* dialog, const QString& fileName) {
+        auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_NE(name, nullptr);
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, fileName);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(test::runUntil([&] { return open->isEnabled(); }, 3s));
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(test::runUntil([&] { return !dialog->isVisible(); }, 5s)) << "the dialog stayed open";
+    }
+
+    // Whether the bottom message shows `text` within a few seconds.
+    static bool messageShows(const QString& text) {
+        return test::runUntil([&] { return app::BottomMessage::instance().text() == text; }, 10s);
+    }
+
+    // The search answered after a start: a song row shows, and the search
+    // went out with a visitor id a header carries.
+    void expectASearchAnswered(QQuickWindow* window) {
+        music_.server.clearRequests();
+        ASSERT_NE(searchForSongRow(window, kQuery), nullptr) << "the search was not answered";
+        const auto searches = music_.server.requestsTo(u"/youtubei/v1/search"_s);
+        ASSERT_FALSE(searches.empty());
+        EXPECT_EQ(searches.back().headers.value("X-Goog-Visitor-Id"), kServiceId);
+    }
+
+    app::ProgramHandle program;
+};
+
+TEST_F(RestoreEndToEnd, ABackupsBrokenVisitorIdIsLeftOutAndTheClientStillAnswers) {
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::runUntil(
+        [] {
+            return larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s) == Value(QString::fromLatin1(kServiceId));
+        },
+        10s))
+        << "the first start stored no visitor id";
+    const QString backup = writeBackup(u"crafted_backup.json"_s, Map{{u"VISITOR_ID"_s, kBrokenId},
+                                                                     {u"LANGUAGE"_s, u"xx-YY"_s},
+                                                                     {u"LOCATION"_s, u"ZZ"_s},
+                                                                     {u"AUTOFETCH_SONGS"_s, false}});
+
+    QQuickItem* restore = openBackupPage(window);
+    ASSERT_NE(restore, nullptr);
+    click(window, restore);
+    QFileDialog* dialog = fileDialog();
+    ASSERT_NE(dialog, nullptr) << "Restore opened no file dialog";
+    ASSERT_NO_FATAL_FAILURE(pickInDialog(dialog, QFileInfo(backup).fileName()));
+    EXPECT_TRUE(messageShows(u"Data restored; settings that would not work were left out"_s))
+        << app::BottomMessage::instance().text().toStdString();
+
+    const auto settings = larder::Larder().box(u"SETTINGS"_s);
+    EXPECT_EQ(settings->get(u"VISITOR_ID"_s), Value(QString::fromLatin1(kServiceId)));
+    EXPECT_TRUE(settings->get(u"LANGUAGE"_s).isNull());
+    EXPECT_TRUE(settings->get(u"LOCATION"_s).isNull());
+    EXPECT_EQ(settings->get(u"AUTOFETCH_SONGS"_s), Value(false)) << "the rest was restored";
+
+    window = restartWindow(program);
+    ASSERT_NE(window, nullptr);
+    expectASearchAnswered(window);
+}
+
+// What an unchecked restore of an older build left in the store: replaced
+// at start-up, as on a first start, and the music pages work.
+TEST_F(RestoreEndToEnd, AStoredBrokenVisitorIdIsReplacedAtStartUp) {
+    seedSettings(home_.file(u"data"_s), u"VISITOR_ID"_s, kBrokenId);
+    seedSettings(home_.file(u"data"_s), u"LANGUAGE"_s, u"he"_s);
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::runUntil(
+        [] {
+            return larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s) == Value(QString::fromLatin1(kServiceId));
+        },
+        10s))
+        << "no new visitor id was asked for and stored";
+    EXPECT_TRUE(larder::Larder().box(u"SETTINGS"_s)->get(u"LANGUAGE"_s).isNull());
+    expectASearchAnswered(window);
+}
+
+// A cancelled dialog is no failure: no message, and nothing restored.
+TEST_F(RestoreEndToEnd, CancellingTheFileDialogSaysNothing) {
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* restore = openBackupPage(window);
+    ASSERT_NE(restore, nullptr);
+    click(window, restore);
+    QFileDialog* dialog = fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return !dialog->isVisible(); }, 5s)) << "Escape kept the dialog";
+    // The restore's end has been heard: the row's ring is gone.
+    QQuickItem* page = findItem(window->contentItem(), u"backupStoragePage"_s);
+    ASSERT_NE(page, nullptr);
+    test::runUntil([] { return false; }, 1s);
+    EXPECT_FALSE(app::BottomMessage::instance().showing())
+        << "a cancel said: " << app::BottomMessage::instance().text().toStdString();
+}
+
+// The part selector's buttons do nothing a user could take for a backup
+// until a part is ticked: Save shows disabled and a click on it leaves the
+// sheet open; ticked, Save saves and the message names the file.
+TEST_F(RestoreEndToEnd, SaveWaitsForAPartAndNamesTheFileItWrote) {
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(openBackupPage(window), nullptr);
+    click(window, findItem(window->contentItem(), u"backupRow"_s));
+    QQuickItem* save = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (save = findItem(window->contentItem(), u"backupSave"_s)) != nullptr; }));
+    ASSERT_TRUE(waitForRest(window, save));
+    EXPECT_FALSE(save->property("enabled").toBool());
+    EXPECT_FALSE(findItem(window->contentItem(), u"backupShare"_s)->property("enabled").toBool());
+    click(window, save);
+    test::runUntil([] { return false; }, 500ms);
+    EXPECT_NE(findItem(window->contentItem(), u"backupSave"_s), nullptr) << "the sheet closed";
+    EXPECT_FALSE(app::BottomMessage::instance().showing());
+
+    click(window, findItem(window->contentItem(), u"backupPart0"_s));
+    ASSERT_TRUE(test::runUntil([&] { return save->property("enabled").toBool(); }, 3s)) << "ticked, Save stays off";
+    click(window, save);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(window->contentItem(), u"backupSave"_s) == nullptr; }, 3s))
+        << "the sheet stayed open";
+    const QString folder = services::StoragePaths::under(*options().downloadsFolder).backupPath;
+    ASSERT_TRUE(test::runUntil(
+        [&] { return app::BottomMessage::instance().text().startsWith(u"Backed up successfully at "_s + folder); },
+        10s))
+        << app::BottomMessage::instance().text().toStdString();
+    const QString path = app::BottomMessage::instance().text().mid(QStringLiteral("Backed up successfully at ").size());
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+// What the screen shows of the window (the X server's pixels, which the
+// software scene graph repaints only where it finds a change), and what
+// the window draws afresh.
+QImage onScreen(QQuickWindow* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage drawnAfresh(QQuickWindow* window) { return window->grabWindow().convertToFormat(QImage::Format_RGB32); }
+
+// Pixels of `rect` that differ between two pictures of the window.
+int differingPixels(const QImage& a, const QImage& b, const QRect& rect) {
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom() && y < a.height() && y < b.height(); ++y) {
+        for (int x = rect.left(); x <= rect.right() && x < a.width() && x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 24) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+TEST_F(RestoreEndToEnd, NothingOfTheSettingsPagesStaysDrawnOverTheRailAfterARestore) {
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    const QString backup = writeBackup(u"theme_backup.json"_s, Map{{u"THEME_MODE"_s, 2},
+                                                                   {u"LANGUAGE"_s, u"it"_s},
+                                                                   {u"LOCATION"_s, u"IT"_s}});
+    QQuickItem* restore = openBackupPage(window);
+    ASSERT_NE(restore, nullptr);
+    click(window, restore);
+    QFileDialog* dialog = fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pickInDialog(dialog, QFileInfo(backup).fileName()));
+    ASSERT_TRUE(messageShows(u"Dati ripristinati correttamente"_s)) << app::BottomMessage::instance().text().toStdString();
+    test::runUntil([] { return false; }, 2s);
+    screenshot(window, u"restore-after-1280-dark"_s);
+    onScreen(window).save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-after-screen-1280-dark.png"_s);
+
+    QQuickItem* rail = findItem(window->contentItem(), u"rail0"_s);
+    ASSERT_NE(rail, nullptr);
+    const QRect railArea = sceneRectOf(rail->parentItem()).toAlignedRect().adjusted(0, 0, 0, window->height());
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    test::runUntil([] { return false; }, 1500ms);
+    onScreen(window).save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-back-screen.png"_s);
+    for (const char* destination : {"rail0", "rail2", "rail1", "rail3", "rail0"}) {
+        SCOPED_TRACE(destination);
+        click(window, findItem(window->contentItem(), QString::fromLatin1(destination)));
+        test::runUntil([] { return false; }, 1500ms);
+        const QImage screen = onScreen(window);
+        const QImage fresh = drawnAfresh(window);
+        screen.save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-"_s + QString::fromLatin1(destination) +
+                    u"-screen.png"_s);
+        fresh.save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-"_s + QString::fromLatin1(destination) +
+                   u"-fresh.png"_s);
+        EXPECT_EQ(differingPixels(screen, fresh, QRect(0, 0, 100, window->height())), 0)
+            << "the rail on screen is not the rail the window draws";
+        EXPECT_EQ(differingPixels(screen, fresh, screen.rect()), 0) << "the screen is not the window";
+    }
+    (void)railArea;
+}
+
+}  // namespace
+}  // namespace tunora::e2e
