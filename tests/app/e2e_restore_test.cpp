@@ -20,11 +20,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -238,44 +238,39 @@ int differingPixels(const QImage& a, const QImage& b, const QRect& rect) {
     return differing;
 }
 
+// A restore relabels and recolours every page at once (here into Urdu, so
+// the rail moves to the other side, and the dark theme). On the software
+// scene graph, which repaints only what it finds changed, nothing of a page
+// that left the screen may stay drawn: on every branch the screen shows
+// what the window draws afresh.
 TEST_F(RestoreEndToEnd, NothingOfTheSettingsPagesStaysDrawnOverTheRailAfterARestore) {
     QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    const QString backup = writeBackup(u"theme_backup.json"_s, Map{{u"THEME_MODE"_s, 2},
-                                                                   {u"LANGUAGE"_s, u"it"_s},
-                                                                   {u"LOCATION"_s, u"IT"_s}});
+    const QString backup = writeBackup(u"theme_backup.json"_s,
+                                       Map{{u"THEME_MODE"_s, 2}, {u"LANGUAGE"_s, u"ur"_s}, {u"LOCATION"_s, u"PK"_s}});
     QQuickItem* restore = openBackupPage(window);
     ASSERT_NE(restore, nullptr);
     click(window, restore);
     QFileDialog* dialog = fileDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NO_FATAL_FAILURE(pickInDialog(dialog, QFileInfo(backup).fileName()));
-    ASSERT_TRUE(messageShows(u"Dati ripristinati correttamente"_s)) << app::BottomMessage::instance().text().toStdString();
-    test::runUntil([] { return false; }, 2s);
-    screenshot(window, u"restore-after-1280-dark"_s);
-    onScreen(window).save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-after-screen-1280-dark.png"_s);
+    ASSERT_TRUE(messageShows(u"Data successfully restored"_s)) << app::BottomMessage::instance().text().toStdString();
+    test::runUntil([] { return false; }, 1s);
+    screenshot(window, sceneGraphShot(u"restore-after-ur-1280-dark"_s));
 
-    QQuickItem* rail = findItem(window->contentItem(), u"rail0"_s);
-    ASSERT_NE(rail, nullptr);
-    const QRect railArea = sceneRectOf(rail->parentItem()).toAlignedRect().adjusted(0, 0, 0, window->height());
-    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
-    test::runUntil([] { return false; }, 1500ms);
-    onScreen(window).save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-back-screen.png"_s);
-    for (const char* destination : {"rail0", "rail2", "rail1", "rail3", "rail0"}) {
+    // Back to the settings page, then to every branch by the rail.
+    click(window, findItem(window->contentItem(), u"backButton"_s));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(window->contentItem(), u"backupStoragePage"_s) == nullptr; }, 5s));
+    for (const char* destination : {"rail3", "rail0", "rail2", "rail1", "rail0"}) {
         SCOPED_TRACE(destination);
-        click(window, findItem(window->contentItem(), QString::fromLatin1(destination)));
-        test::runUntil([] { return false; }, 1500ms);
+        QQuickItem* item = findItem(window->contentItem(), QString::fromLatin1(destination));
+        ASSERT_NE(item, nullptr);
+        click(window, item);
+        test::runUntil([] { return false; }, 1s);
         const QImage screen = onScreen(window);
-        const QImage fresh = drawnAfresh(window);
-        screen.save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-"_s + QString::fromLatin1(destination) +
-                    u"-screen.png"_s);
-        fresh.save(QString::fromUtf8(TUNORA_E2E_SCREENSHOTS) + u"/restore-"_s + QString::fromLatin1(destination) +
-                   u"-fresh.png"_s);
-        EXPECT_EQ(differingPixels(screen, fresh, QRect(0, 0, 100, window->height())), 0)
-            << "the rail on screen is not the rail the window draws";
-        EXPECT_EQ(differingPixels(screen, fresh, screen.rect()), 0) << "the screen is not the window";
+        EXPECT_EQ(differingPixels(screen, drawnAfresh(window), screen.rect()), 0)
+            << "the screen shows what the window no longer draws";
     }
-    (void)railArea;
 }
 
 }  // namespace
