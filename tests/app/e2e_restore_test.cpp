@@ -95,6 +95,16 @@ class RestoreEndToEnd : public EndToEnd {
         ASSERT_TRUE(test::runUntil([&] { return !dialog->isVisible(); }, 5s)) << "the dialog stayed open";
     }
 
+    // Whether the store holds the service's visitor id within a few seconds.
+    static bool storesTheServicesId() {
+        return test::runUntil(
+            [] {
+                return larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s) ==
+                       Value(QString::fromLatin1(kServiceId));
+            },
+            10s);
+    }
+
     // Whether the bottom message shows `text` within a few seconds.
     static bool messageShows(const QString& text) {
         return test::runUntil([&] { return app::BottomMessage::instance().text() == text; }, 10s);
@@ -116,12 +126,7 @@ class RestoreEndToEnd : public EndToEnd {
 TEST_F(RestoreEndToEnd, ABackupsBrokenVisitorIdIsLeftOutAndTheClientStillAnswers) {
     QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(test::runUntil(
-        [] {
-            return larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s) == Value(QString::fromLatin1(kServiceId));
-        },
-        10s))
-        << "the first start stored no visitor id";
+    ASSERT_TRUE(storesTheServicesId()) << "the first start stored no visitor id";
     const QString backup = writeBackup(u"crafted_backup.json"_s, Map{{u"VISITOR_ID"_s, kBrokenId},
                                                                      {u"LANGUAGE"_s, u"xx-YY"_s},
                                                                      {u"LOCATION"_s, u"ZZ"_s},
@@ -154,12 +159,7 @@ TEST_F(RestoreEndToEnd, AStoredBrokenVisitorIdIsReplacedAtStartUp) {
     seedSettings(home_.file(u"data"_s), u"LANGUAGE"_s, u"he"_s);
     QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(test::runUntil(
-        [] {
-            return larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s) == Value(QString::fromLatin1(kServiceId));
-        },
-        10s))
-        << "no new visitor id was asked for and stored";
+    ASSERT_TRUE(storesTheServicesId()) << "no new visitor id was asked for and stored";
     EXPECT_TRUE(larder::Larder().box(u"SETTINGS"_s)->get(u"LANGUAGE"_s).isNull());
     expectASearchAnswered(window);
 }
