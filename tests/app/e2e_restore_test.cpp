@@ -196,6 +196,7 @@ TEST_F(RestoreEndToEnd, SaveWaitsForAPartAndNamesTheFileItWrote) {
     ASSERT_TRUE(waitForRest(window, save));
     EXPECT_FALSE(save->property("enabled").toBool());
     EXPECT_FALSE(findItem(window->contentItem(), u"backupShare"_s)->property("enabled").toBool());
+    screenshot(window, sceneGraphShot(u"backup-selector-none-ticked-1280-light"_s));
     click(window, save);
     test::runUntil([] { return false; }, 500ms);
     EXPECT_NE(findItem(window->contentItem(), u"backupSave"_s), nullptr) << "the sheet closed";
@@ -203,6 +204,11 @@ TEST_F(RestoreEndToEnd, SaveWaitsForAPartAndNamesTheFileItWrote) {
 
     click(window, findItem(window->contentItem(), u"backupPart0"_s));
     ASSERT_TRUE(test::runUntil([&] { return save->property("enabled").toBool(); }, 3s)) << "ticked, Save stays off";
+    setDarkTheme(true);
+    resizeAndSettle(window, 420);
+    screenshot(window, sceneGraphShot(u"backup-selector-one-ticked-420-dark"_s));
+    save = findItem(window->contentItem(), u"backupSave"_s);
+    ASSERT_NE(save, nullptr);
     click(window, save);
     ASSERT_TRUE(test::runUntil([&] { return findItem(window->contentItem(), u"backupSave"_s) == nullptr; }, 3s))
         << "the sheet stayed open";
@@ -211,6 +217,8 @@ TEST_F(RestoreEndToEnd, SaveWaitsForAPartAndNamesTheFileItWrote) {
         [&] { return app::BottomMessage::instance().text().startsWith(u"Backed up successfully at "_s + folder); },
         10s))
         << app::BottomMessage::instance().text().toStdString();
+    screenshot(window, sceneGraphShot(u"backup-saved-message-420-dark"_s));
+    setDarkTheme(false);
     const QString path = app::BottomMessage::instance().text().mid(QStringLiteral("Backed up successfully at ").size());
     EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
