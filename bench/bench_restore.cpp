@@ -11,9 +11,14 @@
 // longest gap between the ticks of a 1 ms timer) and the process's peak
 // resident memory before and after; then the same file restored again over
 // what the first restore left (every record replaces one of its key), with
-// its own longest stall.
+// its own longest stall. Last, a backup of PLAYLISTS library records (the
+// user's own playlists and saved albums) restored with the Saved page (the
+// library's grid, which follows every change of the library) open: the
+// time until the restore ended and until the grid shows them, the longest
+// stall, and how often the page's holder published meanwhile.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" bench_restore [SONGS, default 10000]
+//   xvfb-run -a -s "-screen 0 1400x900x24" bench_restore [SONGS, default 10000] [PLAYLISTS, default
+//   10000]
 #include "download_records.h"
 #include "playback_rig.h"
 
@@ -38,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 using namespace tunora;
@@ -141,7 +147,137 @@ Map backupDocument(int songs, const QString& musicFolder, const QString& origin)
 
 long kib(const char* field) { return bench::statusValue(field); }
 
-int run(bench::PlaybackRig& rig, int songs) {
+// A backup of `count` library records: one in four the user's own playlist
+// of up to three songs, the others saved albums.
+Map playlistsDocument(int count, const QString& origin) {
+    Map library = Map::withCapacity(count);
+    for (int i = 0; i < count; ++i) {
+        if (i % 4 == 0) {
+            List songs;
+            for (int n = 0; n < i % 3 + 1; ++n) {
+                songs.append(songRecord(i * 3 + n, "pls", origin));
+            }
+            const QString key = u"CSTMPL%1"_s.arg(kEpoch + i);
+            library.insert(key, Map{{u"title"_s, u"Restored Playlist %1"_s.arg(i)},
+                                    {u"isPredefined"_s, false},
+                                    {u"songs"_s, songs},
+                                    {u"createdAt"_s, kEpoch + i}});
+        } else {
+            const QString key = u"OLAKrestored%1"_s.arg(i, 5, 10, QChar(u'0'));
+            const Map thumbnail{{u"url"_s, origin + u"/art/"_s + key + u"=w544-h544"_s},
+                                {u"width"_s, 544},
+                                {u"height"_s, 544}};
+            library.insert(key, Map{{u"title"_s, u"Restored Album %1"_s.arg(i)},
+                                    {u"subtitle"_s, u"Album \u2022 2024"_s},
+                                    {u"type"_s, u"ALBUM"_s},
+                                    {u"playlistId"_s, key},
+                                    {u"thumbnails"_s, List{Value(thumbnail)}},
+                                    {u"endpoint"_s, Map{{u"browseId"_s, u"MPREb_"_s + key}}},
+                                    {u"isPredefined"_s, true},
+                                    {u"createdAt"_s, kEpoch + i}});
+        }
+    }
+    using services::BackupDocument;
+    return BackupDocument::wrap(
+        Map{{BackupDocument::partKey(services::BackupPart::Playlists), library}});
+}
+
+// The library's records restored with the Saved page open and at rest.
+int restorePlaylists(bench::PlaybackRig& rig, services::FileStorage& storage,
+                     FakeFilePicker& picker, const QString& backupFolder, int count) {
+    const QString backup = backupFolder + u"/20260101_130000_backup.json"_s;
+    {
+        QFile file(backup);
+        const QByteArray bytes = writeJson(Value(playlistsDocument(
+            count, rig.music.server.baseUrl().toString(QUrl::StripTrailingSlash))));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(backup));
+            return 1;
+        }
+    }
+    app::Router::instance().go(u"/saved"_s);
+    QQuickItem* grid = nullptr;
+    if (!test::runUntil(
+            [&] { return (grid = e2e::findItem(rig.root(), u"libraryGrid"_s)) != nullptr; }, 10s)) {
+        std::fprintf(stderr, "the Saved page does not open\n");
+        return 1;
+    }
+    test::runUntil([] { return false; }, 1s);
+    const int before = grid->property("count").toInt();
+    QQuickItem* page = e2e::findItem(rig.root(), u"libraryPage"_s);
+    int publishes = 0;
+    QObject pageContext;
+    if (auto* holder = page != nullptr ? page->findChild<app::PageCubit*>() : nullptr) {
+        QObject::connect(holder, &app::PageCubit::published, &pageContext, [&] { ++publishes; });
+    }
+
+    picker.pick = backup;
+    StallProbe probe;
+    probe.start();
+    const auto start = bench::Clock::now();
+    bool restored = false;
+    try {
+        restored = test::run(storage.loadBackup(), 600s);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the playlists' restore failed: %s\n", error.what());
+        return 1;
+    }
+    const auto stored = bench::Clock::now();
+    const double stallOfRestore = probe.longestMs();
+    const bool shown =
+        test::runUntil([&] { return grid->property("count").toInt() >= before + count; }, 600s);
+    const auto onPage = bench::Clock::now();
+    test::runUntil([] { return false; }, 500ms);
+    probe.stop();
+    if (!restored || !shown) {
+        std::fprintf(stderr, "the playlists' restore %s\n",
+                     restored ? "does not reach the Saved page" : "answered false");
+        return 1;
+    }
+    std::printf("%d library records restored with the Saved page open:\n", count);
+    std::printf("  restore (read, check, write, flush):    %8.1f ms (aim: under 1000 ms)\n",
+                bench::millisBetween(start, stored));
+    std::printf("  until the Saved page's grid shows them: %8.1f ms\n",
+                bench::millisBetween(start, onPage));
+    std::printf("  longest stall of the loop:              %8.1f ms (aim: none over 100 ms)\n",
+                probe.longestMs());
+    std::printf("    of it until the restore had ended:    %8.1f ms\n", stallOfRestore);
+    std::printf("  stalls over 50 ms (start, length):");
+    for (const StallProbe::Stall& stall : probe.longStalls()) {
+        std::printf(" %.0f+%.0f", stall.at, stall.ms);
+    }
+    std::printf(" ms\n");
+    std::printf("  the Saved page's holder published %d times, its grid holds %d cards\n",
+                publishes, grid->property("count").toInt());
+
+    // For comparison, what a restore cost that put the records one at a
+    // time, each awaited, the page following each: a tenth of them, new
+    // keys, the same page open.
+    const int alone = std::max(1, count / 10);
+    const Map records =
+        playlistsDocument(alone, u"http://127.0.0.1:9"_s)
+            .value(u"data"_s)
+            .toMap()
+            .value(services::BackupDocument::partKey(services::BackupPart::Playlists))
+            .toMap();
+    const std::shared_ptr<larder::Box> library = larder::Larder().box(u"LIBRARY"_s);
+    publishes = 0;
+    probe.start();
+    const auto oneByOne = bench::Clock::now();
+    for (const Map::Entry& entry : records) {
+        test::run(library->put(u"again"_s + entry.first, entry.second), 60s);
+    }
+    const double oneByOneMs = bench::millisBetween(oneByOne, bench::Clock::now());
+    test::runUntil([] { return false; }, 300ms);
+    probe.stop();
+    std::printf(
+        "  for comparison, %d records put one at a time, each awaited: %.1f ms, longest stall "
+        "%.1f ms, %d publishes of the page's holder\n",
+        alone, oneByOneMs, probe.longestMs(), publishes);
+    return 0;
+}
+
+int run(bench::PlaybackRig& rig, int songs, int playlists) {
     const QString musicFolder =
         services::StoragePaths::under(rig.home.file(u"downloads"_s)).musicPath;
     const QString backupFolder =
@@ -343,7 +479,7 @@ int run(bench::PlaybackRig& rig, int songs) {
     for (const QString& box : {u"FAVOURITES"_s, u"SONG_HISTORY"_s, u"DOWNLOADS"_s}) {
         rewrite(box, box);
     }
-    return 0;
+    return playlists > 0 ? restorePlaylists(rig, storage, picker, backupFolder, playlists) : 0;
 }
 
 }  // namespace
@@ -351,6 +487,7 @@ int run(bench::PlaybackRig& rig, int songs) {
 int main(int argc, char** argv) {
     auto application = bench::makeApplication(argc, argv);
     const int songs = argc > 1 ? std::max(kCollections, QByteArray(argv[1]).toInt()) : 10000;
+    const int playlists = argc > 2 ? std::max(0, QByteArray(argv[2]).toInt()) : 10000;
     bench::PlaybackRig rig(5);
-    return run(rig, songs);
+    return run(rig, songs, playlists);
 }

@@ -2,7 +2,8 @@
 // the music service: the boxes appear in the data folder, a first start
 // stores the visitor id the service hands out and a second start reads it
 // back instead of asking again; a data folder that cannot be made ends the
-// program with status 1 and its message.
+// program with status 1 and its message; SIGTERM, SIGINT and SIGHUP end it
+// as its window's close does.
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -172,6 +175,47 @@ TEST(Program, StartsTheAudioBackEndOnceTheWindowShowsAndEndsWhenItCannot) {
     EXPECT_TRUE(errors.contains(u"Tunora Music could not start: Could not load libmpv ("_s)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(u"/nonexistent/libmpv-test.so"_s));
     EXPECT_EQ(errors.count(u"could not start"_s), 1) << "reported once";
+}
+
+QStringList lockFiles(const QString& database) { return QDir(database).entryList({u"*.lock"_s}, QDir::Files); }
+
+// Ended by the session, a service manager or Ctrl+C, the program goes as
+// its window's close has it go: the loop returns with status 0, the store
+// closes every box (their lock files go) and the next start reads the
+// boxes back without a word of a torn or a locked file.
+TEST(Program, EndsCleanlyOnTheSignalsThatAskItTo) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    test::TempDir home;
+    const QString data = home.file(u"data"_s);
+    const QString database = data + u"/database"_s;
+    test::FakeHttpServer service;
+    service.on("GET", u"/"_s, {.body = homePage("U2lnbmFsRW5k")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(data, service.baseUrl(), home.path());
+        ASSERT_TRUE(program.waitForLine(u"The window is open"_s)) << program.errors().toStdString();
+        ASSERT_TRUE(test::runUntil([&] { return fileHolds(database + u"/settings.larder"_s, "U2lnbmFsRW5k"); }, 30s));
+        EXPECT_EQ(lockFiles(database).size(), std::size(kBoxFiles)) << "the boxes are open";
+
+        ASSERT_EQ(::kill(pid_t(program.process().processId()), c.signal), 0);
+        ASSERT_TRUE(test::runUntil([&] { return program.process().state() == QProcess::NotRunning; }, 60s));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.errors().toStdString();
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_TRUE(program.errors().contains(u"Ending on "_s + QString::fromLatin1(c.name)))
+            << program.errors().toStdString();
+        EXPECT_EQ(lockFiles(database), QStringList()) << "a box was left open";
+        EXPECT_TRUE(boxFilesPresent(database));
+    }
+    // The next start finds the store as the last one left it.
+    service.clearRequests();
+    Program next(data, service.baseUrl(), home.path());
+    ASSERT_TRUE(next.waitForLine(u"The window is open"_s)) << next.errors().toStdString();
+    test::drainEvents();
+    EXPECT_TRUE(service.requestsTo(u"/"_s).empty()) << "the stored id was read back";
 }
 
 }  // namespace

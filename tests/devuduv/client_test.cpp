@@ -134,6 +134,65 @@ TEST_F(ClientTest, AVisitorIdIsFetchedStoredAndSentWhenNoneIsKnown) {
     EXPECT_EQ(told.size(), 1);
 }
 
+// The rule every keeper of the visitor id asks (the client, start-up, a
+// restore): what a header carries as it is and what reads back the same.
+TEST(VisitorIdRule, TakesVisibleAsciiOfAHeadersLength) {
+    struct Case {
+        const char* name;
+        QString id;
+        bool fit;
+    };
+    const Case cases[] = {
+        {"the service's kind", u"CgtWaXNpdG9yKPm0vZsGMgoKAlVTEgQaACBi"_s, true},
+        {"with percent escapes", u"CgtWaXNpdG9y%3D%3D"_s, true},
+        {"none known", u""_s, true},
+        {"at the longest", QString(YTClient::kMaxVisitorIdLength, u'a'), true},
+        {"one longer", QString(YTClient::kMaxVisitorIdLength + 1, u'a'), false},
+        {"a line break", u"a\r\nX-Evil: 1"_s, false},
+        {"a NUL", QString(u"ab\0c"_s), false},
+        {"a control character", u"a\x01b"_s, false},
+        {"a tab", u"a\tb"_s, false},
+        {"DEL", u"a\x7f"_s, false},
+        {"a space", u"a b"_s, false},
+        {"a trailing space", u"ab "_s, false},
+        {"outside ASCII", u"Caf\u00e9"_s, false},
+        {"a line separator", u"a\u2028b"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> fault = YTClient::visitorIdFault(c.id);
+        EXPECT_EQ(!fault.has_value(), c.fit) << fault.value_or(QString()).toStdString();
+    }
+}
+
+// A client made with an id no header can carry (a stored one, restored
+// from a backup made elsewhere) is one without an id: it asks for a new
+// one and its requests go out, rather than every request failing for want
+// of a header set and a context.
+TEST_F(ClientTest, AConfiguredIdThatBreaksTheRuleIsAskedForAnew) {
+    for (const QString& unfit : {u"a\r\nX-Evil: 1"_s, u"a\x01b"_s, u"Caf\u00e9"_s}) {
+        SCOPED_TRACE(unfit.toStdString());
+        service.server().clearRequests();
+        service.on("GET", u"/"_s, page(200, kHomePage));
+        service.answer(u"search"_s, json(R"({"ok": 1})"));
+        QStringList told;
+        test::LogCapture log("devuduv");
+        const auto client = makeClient(unfit, [&](const QString& id) { told << id; });
+        EXPECT_EQ(client->config().visitorData(), u""_s);
+        EXPECT_FALSE(Value(client->context()).toMap().isEmpty()) << "the context was built";
+        EXPECT_EQ(Value(run(client->sendRequest(u"search"_s, Map()))), json(R"({"ok": 1})"));
+        EXPECT_EQ(service.requestsTo(u"/"_s).size(), 1u);
+        const auto posts = service.requestsTo(u"/youtubei/v1/search"_s);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].headers.value("X-Goog-Visitor-Id"), "CgtWaXNpdG9y");
+        EXPECT_EQ(told, QStringList{u"CgtWaXNpdG9y"_s});
+        ASSERT_FALSE(log.messages().isEmpty());
+        EXPECT_TRUE(log.messages()[0].startsWith(u"The visitor id the client was given"_s))
+            << log.messages()[0].toStdString();
+        EXPECT_FALSE(log.messages()[0].contains(u'\n')) << "the id is not quoted";
+    }
+}
+
 TEST_F(ClientTest, AHomePageWithoutAUsableBlockLeavesTheIdEmpty) {
     struct Case {
         const char* name;

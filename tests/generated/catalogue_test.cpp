@@ -76,6 +76,16 @@ const QStringList kScreenKeys = {
     u"Rename"_s,
     u"Rename_Playlist"_s,
     u"Restore"_s,
+    u"Restore_Failed_A_Device"_s,
+    u"Restore_Failed_A_Pipe"_s,
+    u"Restore_Failed_Cut_Short"_s,
+    u"Restore_Failed_Damaged"_s,
+    u"Restore_Failed_Not_A_Backup"_s,
+    u"Restore_Failed_Not_A_File"_s,
+    u"Restore_Failed_Too_Large"_s,
+    u"Restore_Failed_Unreadable"_s,
+    u"Restore_Stopped_Page_Closed"_s,
+    u"Restore_Success_Settings_Left_Out"_s,
     u"Restore_Failed"_s,
     u"Restore_Missing_Songs"_s,
     u"Restore_Success"_s,
@@ -184,14 +194,14 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 81);
+    ASSERT_EQ(kScreenKeys.size(), 91);
     ASSERT_EQ(kCatalogueOnlyKeys.size(), 44);
-    ASSERT_EQ(english.size(), 125);
+    ASSERT_EQ(english.size(), 135);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
     for (const QString& language : {u"es"_s, u"hi"_s, u"tr"_s, u"ur"_s}) {
         EXPECT_EQ(keysOf(language), english - setOf(kLeftToEnglish)) << language.toStdString();
-        EXPECT_EQ(keysOf(language).size(), 101);
+        EXPECT_EQ(keysOf(language).size(), 111);
     }
 }
 
@@ -200,7 +210,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 79);
+    ASSERT_EQ(getterKeys().size(), 89);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

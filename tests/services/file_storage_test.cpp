@@ -361,8 +361,10 @@ TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
         std::function<QString()> picked;
-        bool backupError;  // refused as a file, not as its text
+        bool backupError;       // refused as a file, not as its text
+        BackupRefusal refusal;  // what the restore's report says
     };
+    using R = BackupRefusal;
     const auto text = [this](const QByteArray& bytes) {
         return [this, bytes] {
             pickFile(u"picked.json"_s, bytes);
@@ -370,22 +372,32 @@ TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
         };
     };
     const Case cases[] = {
-        {"not JSON", text(R"({"name": "Tunora", "data": )"), false},
-        {"not UTF-8", text("{\"name\": \"Tunora\xff\"}"), false},
+        {"cut short", text(R"({"name": "Tunora", "data": )"), false, R::CutShort},
+        {"cut short inside a text", text(R"({"name": "Tunora", "data": {"favourites": {"f1)"),
+         false, R::CutShort},
+        {"empty", text(""), false, R::CutShort},
+        {"not JSON", text("<html>Tunora</html>"), false, R::NotABackup},
+        {"closing more than it opens", text(R"({"name": "Tunora"}}})"), false, R::NotABackup},
+        {"not UTF-8", text("{\"name\": \"Tunora\xff\"}"), false, R::NotABackup},
         {"a lone surrogate", text(R"({"name": "Tunora", "data": {"favourites": {"\ud800": {}}}})"),
-         false},
-        {"a list at the top", text(R"([{"name": "Tunora"}])"), false},
-        {"data a list", text(R"({"name": "Tunora", "data": []})"), false},
-        {"settings a number", text(after(uR"("favourites": {}, "settings": 1)"_s)), false},
-        {"favourites a list", text(after(uR"("favourites": [])"_s)), false},
-        {"a favourite that is a number", text(after(uR"("favourites": {"f1": 5})"_s)), false},
-        {"a playlist that is a text", text(after(uR"("playlists": {"p1": "x"})"_s)), false},
-        {"a history entry that is null", text(after(uR"("song_history": {"h1": null})"_s)), false},
-        {"a download that is a list", text(after(uR"("downloads": {"d1": [1]})"_s)), false},
+         false, R::NotABackup},
+        {"a list at the top", text(R"([{"name": "Tunora"}])"), false, R::NotABackup},
+        {"data a list", text(R"({"name": "Tunora", "data": []})"), false, R::Damaged},
+        {"settings a number", text(after(uR"("favourites": {}, "settings": 1)"_s)), false,
+         R::Damaged},
+        {"favourites a list", text(after(uR"("favourites": [])"_s)), false, R::Damaged},
+        {"a favourite that is a number", text(after(uR"("favourites": {"f1": 5})"_s)), false,
+         R::Damaged},
+        {"a playlist that is a text", text(after(uR"("playlists": {"p1": "x"})"_s)), false,
+         R::Damaged},
+        {"a history entry that is null", text(after(uR"("song_history": {"h1": null})"_s)), false,
+         R::Damaged},
+        {"a download that is a list", text(after(uR"("downloads": {"d1": [1]})"_s)), false,
+         R::Damaged},
         {"a key over 255 bytes", text(after(uR"("downloads": {")"_s + longKey + uR"(": {}})"_s)),
-         false},
-        {"600 levels of nesting", text(after(uR"("favourites": {"f1": )"_s + deep + u"}"_s)),
-         false},
+         false, R::Damaged},
+        {"600 levels of nesting", text(after(uR"("favourites": {"f1": )"_s + deep + u"}"_s)), false,
+         R::NotABackup},
         {"over the size cap",
          [this] {
              pickFile(u"large.json"_s, R"({"name": "Tunora"})");
@@ -393,29 +405,30 @@ TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
              EXPECT_TRUE(file.resize(FileStorage::kMaxBackupBytes + 1));
              return *picker.pick;
          },
-         true},
+         true, R::TooLarge},
         {"a FIFO",
          [this] {
              const QString path = downloadsFolder.file(u"fifo.json"_s);
              EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
              return path;
          },
-         true},
+         true, R::APipe},
         {"a link to /dev/zero",
          [this] {
              const QString path = downloadsFolder.file(u"zero.json"_s);
              EXPECT_TRUE(QFile::link(u"/dev/zero"_s, path));
              return path;
          },
-         true},
+         true, R::ADevice},
         {"a folder",
          [this] {
              const QString path = downloadsFolder.file(u"folder.json"_s);
              EXPECT_TRUE(QDir().mkpath(path));
              return path;
          },
-         true},
-        {"a missing file", [this] { return downloadsFolder.file(u"gone.json"_s); }, false},
+         true, R::NotAFile},
+        {"a missing file", [this] { return downloadsFolder.file(u"gone.json"_s); }, false,
+         R::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,6 +439,12 @@ TEST_F(FileStorageTest, ABadBackupFailsBeforeAnythingIsWritten) {
         } else {
             EXPECT_ANY_THROW(run(storage->loadBackup()));
         }
+        // The same file once more (the picker still gives it), reported
+        // rather than thrown: each refusal says which it is.
+        const RestoreReport report = run(storage->restoreBackup());
+        EXPECT_EQ(report.outcome, RestoreReport::Outcome::Refused);
+        EXPECT_EQ(int(report.refusal), int(c.refusal));
+        EXPECT_TRUE(report.error);
         EXPECT_EQ(everything(), before);
         EXPECT_EQ(told.count(), 0);
     }
@@ -620,6 +639,68 @@ TEST_F(FileStorageTest, RestoresStartedTogetherEachAnswerForTheirOwnFile) {
     EXPECT_TRUE(run(std::move(first)));
     EXPECT_EQ(favouritesBox().length(), 1);
     EXPECT_TRUE(favouritesBox().containsKey(u"f1"_s));
+}
+
+// A backup's settings are outside text that the music client sends or
+// reads as stored: a visitor id that no header carries, a language or a
+// country of no table is left out, with its reason in the report, and the
+// rest of the backup is restored. A fit value is restored as ever.
+TEST_F(FileStorageTest, SettingsThatWouldBreakTheClientAreLeftOutWithTheirReason) {
+    struct Case {
+        const char* name;
+        QString key;
+        Value value;
+        bool restored;
+    };
+    const QString id = u"VISITOR_ID"_s;
+    const QString language = u"LANGUAGE"_s;
+    const QString location = u"LOCATION"_s;
+    const Case cases[] = {
+        {"a visitor id", id, u"CgtWaXNpdG9y%3D%3D"_s, true},
+        {"no visitor id", id, u""_s, true},
+        {"a visitor id with a line break", id, u"Cgt\r\nX-Evil: 1"_s, false},
+        {"a visitor id with a control character", id, u"Cgt\x01"_s, false},
+        {"a visitor id with a tab", id, u"Cgt\tx"_s, false},
+        {"a visitor id outside ASCII", id, u"Cgt\u00e9"_s, false},
+        {"a visitor id too long", id, QString(600, u'C'), false},
+        {"a visitor id that is a number", id, 12, false},
+        {"a language of the table", language, u"de"_s, true},
+        {"a language of no row", language, u"he"_s, false},
+        {"a language that is empty", language, u""_s, false},
+        {"a language that is a number", language, 5, false},
+        {"a country of the table", location, u"US"_s, true},
+        {"a country in lower case", location, u"us"_s, false},
+        {"a country of no row", location, u"ZZ"_s, false},
+        {"a country that is null", location, Value(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(settingsBox().put(id, u"KeptId"_s));
+        run(settingsBox().put(language, u"fr"_s));
+        run(settingsBox().put(location, u"DE"_s));
+        run(settingsBox().put(u"AUTOFETCH_SONGS"_s, true));
+        const Value before = settingsBox().get(c.key);
+        Map restoredSettings{{c.key, c.value}, {u"AUTOFETCH_SONGS"_s, false}};
+        pickFile(u"settings.json"_s,
+                 writeJson(Value(BackupDocument::wrap(Map{{u"settings"_s, restoredSettings}}))));
+
+        const RestoreReport report = run(storage->restoreBackup());
+        EXPECT_EQ(report.outcome, RestoreReport::Outcome::Restored);
+        EXPECT_EQ(settingsBox().get(u"AUTOFETCH_SONGS"_s), Value(false)) << "the rest is restored";
+        EXPECT_FALSE(settings->autofetchSongs());
+        if (c.restored) {
+            EXPECT_TRUE(report.leftOut.empty());
+            EXPECT_EQ(settingsBox().get(c.key), c.value);
+        } else {
+            ASSERT_EQ(report.leftOut.size(), 1u);
+            EXPECT_EQ(report.leftOut[0].key, c.key);
+            EXPECT_FALSE(report.leftOut[0].fault.isEmpty());
+            EXPECT_EQ(settingsBox().get(c.key), before);
+        }
+    }
+    // What the settings service reads stays a row of its tables.
+    EXPECT_EQ(settings->language()[u"value"_s], Value(u"fr"_s));
+    EXPECT_EQ(settings->location()[u"value"_s], Value(u"DE"_s));
 }
 
 }  // namespace

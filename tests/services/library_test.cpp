@@ -197,18 +197,21 @@ TEST_F(LibraryTest, ThePlaylistsFollowTheBoxWhoeverWritesIt) {
     EXPECT_EQ(notified.count(), 1);
     EXPECT_TRUE(identical(library->playlists()[u"CSTMPL7"_s], record));
 
-    // A restore, one notification per record.
+    // A restore, one notification for all its records: a follower reads
+    // the library once, not once a record.
     run(library->setPlaylists(json(R"({"PL2": {"title": "Saved", "isPredefined": true},
         "CSTMPL3": {"title": "Own", "isPredefined": false, "songs": []},
         "OLD": {"title": "Without the flag"}})")
                                   .toMap()));
-    ASSERT_TRUE(tunora::test::runUntil([&] { return notified.count() == 4; }));
+    ASSERT_TRUE(tunora::test::runUntil([&] { return notified.count() == 2; }));
+    tunora::test::drainEvents();
+    EXPECT_EQ(notified.count(), 2);
     EXPECT_EQ(library->playlists().keys(),
               (QStringList{u"CSTMPL3"_s, u"CSTMPL7"_s, u"OLD"_s, u"PL2"_s}));
     EXPECT_EQ(library->userPlaylists().keys(), (QStringList{u"CSTMPL3"_s, u"CSTMPL7"_s}));
 
     run(library->addToOrRemoveFromLibrary(json(R"({"playlistId": "PL2"})").toMap()));
-    ASSERT_TRUE(tunora::test::runUntil([&] { return notified.count() == 5; }));
+    ASSERT_TRUE(tunora::test::runUntil([&] { return notified.count() == 3; }));
     EXPECT_FALSE(library->playlists().contains(u"PL2"_s));
 
     reopen(u"LIBRARY"_s);

@@ -166,6 +166,53 @@ TEST_F(SettingsTest, StoredValuesThatFitNothingTakeTheDefault) {
     }
 }
 
+// What start-up removes before it builds the client: the stored values
+// that would break it, so that they read as on a first start. Fit values
+// and every other key stay.
+TEST_F(SettingsTest, UnfitStoredSettingsAreRemovedAtStartUp) {
+    struct Case {
+        const char* name;
+        const char* stored;  // JSON of the settings box
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"all fit",
+         R"({"VISITOR_ID": "CgtWaXNpdG9y", "LANGUAGE": "hi", "LOCATION": "US", "THEME_MODE": 9})",
+         {}},
+        {"none stored", R"({"AUTOFETCH_SONGS": false})", {}},
+        {"a visitor id with a line break",
+         R"({"VISITOR_ID": "a\r\nX-Evil: 1", "LANGUAGE": "hi"})",
+         {u"VISITOR_ID"_s}},
+        {"a visitor id with a control character",
+         R"({"VISITOR_ID": "a\u0001"})",
+         {u"VISITOR_ID"_s}},
+        {"a visitor id that is a list", R"({"VISITOR_ID": ["a"]})", {u"VISITOR_ID"_s}},
+        {"all three unfit",
+         R"({"LOCATION": "in", "VISITOR_ID": "a b", "LANGUAGE": "he"})",
+         {u"VISITOR_ID"_s, u"LANGUAGE"_s, u"LOCATION"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(settingsBox().clear());
+        const Map stored = json(c.stored).toMap();
+        for (const Map::Entry& entry : stored) {
+            run(settingsBox().put(entry.first, entry.second));
+        }
+        QStringList removed;
+        for (const SettingFault& fault : run(removeUnfitSettings())) {
+            removed << fault.key;
+            EXPECT_FALSE(fault.fault.isEmpty());
+        }
+        EXPECT_EQ(removed, c.removed);
+        for (const Map::Entry& entry : stored) {
+            EXPECT_EQ(settingsBox().containsKey(entry.first), !c.removed.contains(entry.first))
+                << entry.first.toStdString();
+        }
+        EXPECT_EQ(reopen(u"SETTINGS"_s).length(), stored.size() - c.removed.size())
+            << "in the file too";
+    }
+}
+
 TEST_F(SettingsTest, ARestoreWritesEveryKeyAndNotifiesWithTheRestoredValues) {
     run(settingsBox().put(u"VISITOR_ID"_s, u"V1"_s));
     SettingsManager settings;

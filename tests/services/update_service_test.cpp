@@ -105,13 +105,41 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         FeedCase{"HostileText", "1.0.0", R"({"version": "<b>9</b>\n\u0000"})", 200, Outcome::Failed,
                  "", true},
-        // Split at its dots it has more than three parts: no update.
+        // Markup or junk is no version, however many dots it has: the
+        // check failed, it did not find this one the latest.
         FeedCase{"HostileTextOfManyParts", "1.0.0",
-                 R"({"version": "<img src=http://127.0.0.1:9/x.png>"})", 200, Outcome::Latest, "",
+                 R"({"version": "<img src=http://127.0.0.1:9/x.png>"})", 200, Outcome::Failed, "",
+                 true},
+        FeedCase{"MarkupAroundAVersion", "1.0.0",
+                 R"({"version": "<html><body>v1.2.3.4</body></html>"})", 200, Outcome::Failed, "",
+                 true},
+        FeedCase{"ThreeWordsOfJunk", "1.0.0", R"({"version": "not.a.version"})", 200,
+                 Outcome::Failed, "", true},
+        FeedCase{"FourPartsOneOfThemJunk", "1.0.0", R"({"version": "1.2.3.x"})", 200,
+                 Outcome::Failed, "", true},
+        FeedCase{"AnEmptyPart", "1.0.0", R"({"version": "1..2.3"})", 200, Outcome::Failed, "",
+                 true},
+        FeedCase{"FiveNumbers", "1.0.0", R"({"version": "2.0.0.0.1"})", 200, Outcome::Latest, "",
                  false},
         FeedCase{"RunningVersionUnreadable", "1.0", R"({"version": "2.0.0"})", 200, Outcome::Failed,
                  "", true, false}),
     [](const testing::TestParamInfo<FeedCase>& row) { return std::string(row.param.name); });
+
+// A feed's version is outside text of up to 64 KiB: what the log gets of
+// it is one line, escaped, cut.
+TEST_F(UpdateServiceTest, AnUnreadableVersionReachesTheLogAsOneShortLine) {
+    const QByteArray junk = "<script>\\nalert(1)\\r\\n" + QByteArray(60000, 'x');
+    server.on("GET", kFeed, feed(R"({"version": ")" + junk + R"("})"));
+    test::LogCapture log("UpdateService");
+    const UpdateCheck result = check();
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    ASSERT_EQ(log.messages().size(), 1);
+    const QString line = log.messages()[0];
+    EXPECT_FALSE(line.contains(u'\n'));
+    EXPECT_FALSE(line.contains(u'\r'));
+    EXPECT_TRUE(line.contains(u"<script>\\nalert(1)"_s)) << line.toStdString();
+    EXPECT_LT(line.size(), 1000);
+}
 
 TEST_F(UpdateServiceTest, CheckForUpdateGivesTheUpdateOnlyWhenThereIsOne) {
     server.on("GET", kFeed, feed(R"({"version": "1.2"})"));

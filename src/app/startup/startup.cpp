@@ -5,6 +5,7 @@
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
+#include "app/startup/quit_signals.h"
 #include "app/startup/scene_graph.h"
 #include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
@@ -211,6 +212,13 @@ Task<> start(Program& program, StartupOptions options) {
     auto audioPlayer = std::make_unique<AudioPlayer>(audio);
     AudioPlayer& audioBackEnd = *audioPlayer;
 
+    // A stored setting that would break the client (a visitor id that no
+    // header can carry, a language or country of no table; a backup of an
+    // older build could have stored one) is removed, so that it reads as on
+    // a first start: a new visitor id is asked for, the defaults apply.
+    for (const services::SettingFault& removed : co_await services::removeUnfitSettings()) {
+        log().warning(u"The stored setting "_s + removed.key + u" "_s + removed.fault + u": removed"_s);
+    }
     const Value stored = larder::Larder().box(u"SETTINGS"_s)->get(u"VISITOR_ID"_s);
     const QString visitorId = stored.isText() ? stored.toText() : QString();
 
@@ -421,6 +429,9 @@ int runProgram(const StartupOptions& options) {
             fail(QString::fromUtf8(error.what()));
         }
     };
+    // SIGTERM, SIGINT and SIGHUP end the loop as the window's close does,
+    // so the program below goes as it does then.
+    QuitOnSignals quitOnSignals;
     Task<> task = run();
     // A step may fail before the first suspension, that is before the loop
     // runs, where QCoreApplication::exit() would be lost.

@@ -67,10 +67,8 @@ QString visitorIdOf(const Value& id) {
     if (!id.isText()) {
         throw JsonError(u"VISITOR_DATA is a "_s + id.typeName() + u", not text"_s);
     }
-    for (const QChar c : id.toText()) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            throw JsonError(u"VISITOR_DATA holds a control character"_s);
-        }
+    if (const std::optional<QString> fault = YTClient::visitorIdFault(id.toText())) {
+        throw JsonError(u"VISITOR_DATA "_s + *fault);
     }
     return id.toText();
 }
@@ -115,7 +113,31 @@ YTClient::YTClient(YTConfig config, IdUpdate onIdUpdate, ClientSettings settings
     init();
 }
 
+std::optional<QString> YTClient::visitorIdFault(QStringView visitorId) {
+    if (visitorId.size() > kMaxVisitorIdLength) {
+        return u"is longer than %1 characters"_s.arg(kMaxVisitorIdLength);
+    }
+    for (qsizetype i = 0; i < visitorId.size(); ++i) {
+        const char16_t c = visitorId[i].unicode();
+        if (c < 0x20 || c == 0x7f) {
+            return u"holds the control character U+%1 at %2"_s.arg(uint(c), 4, 16, QLatin1Char('0')).arg(i);
+        }
+        if (c == u' ') {
+            return u"holds a space at %1"_s.arg(i);
+        }
+        if (c > 0x7e) {
+            return u"holds a character outside ASCII at %1"_s.arg(i);
+        }
+    }
+    return std::nullopt;
+}
+
 void YTClient::init() noexcept {
+    if (const std::optional<QString> fault = visitorIdFault(config_.visitorData())) {
+        // Kept, it would fail the header set and with it every request.
+        clientLog().warning(u"The visitor id the client was given "_s + *fault + u": a new one is asked for"_s);
+        config_ = YTConfig(QString(), config_.language(), config_.location());
+    }
     try {
         headers_ = initializeHeaders();
         headers_.set(kVisitorIdHeader, config_.visitorData().toUtf8());

@@ -19,7 +19,9 @@
 //
 // Only resetVisitorId() fails outward, with JsonError for a ytcfg block that
 // is not JSON or a visitor id that is not text fit for a header (sendRequest
-// catches that too).
+// catches that too). A configuration whose visitor id breaks the rule of
+// visitorIdFault() is taken as one without an id: the client asks for a new
+// one, as on a first start, instead of failing to build its headers.
 //
 // A program error - ProgramError or std::logic_error, a fault of the calling
 // code or of the client's own configuration rather than of the service - is
@@ -104,6 +106,18 @@ class YTClient {
     static constexpr const char kVisitorIdHeader[] = "X-Goog-Visitor-Id";
     static constexpr QStringView kDefaultLanguage = u"en-IN";
     static constexpr QStringView kDefaultLocation = u"IN";
+    // The longest visitor id kept and sent; the service's are some 30 to
+    // 100 characters, and one past this would be sent with every request.
+    static constexpr qsizetype kMaxVisitorIdLength = 512;
+
+    // The rule a visitor id keeps to be stored, sent as a header and read
+    // back: visible ASCII only (no control character, no space, nothing the
+    // header would trim or carry garbled), at most kMaxVisitorIdLength
+    // characters. What breaks it, in words for the log and a restore's
+    // result; nothing for a fit id and for "" (no id known). Every keeper of
+    // the id asks this one rule: the client for a fetched id and for the one
+    // it is made with, start-up for the stored one, a restore for a backup's.
+    static std::optional<QString> visitorIdFault(QStringView visitorId);
 
     // Builds the header set (with the visitor id of `config`) and the request
     // context at once; a context that cannot be built is logged and left

@@ -25,6 +25,18 @@ class Logger {
     const QLoggingCategory* category_;
 };
 
+// Text from outside (a service's answer, a backup's record, a file's name,
+// what a user typed) as it goes into a log message: on one line and
+// readable, whatever it holds. Backslash, line breaks and tabs are written
+// as \\, \n, \r and \t; every other control character, the line and
+// paragraph separators, the invisible format characters (bidirectional
+// overrides, zero-width marks) and a lone surrogate as \u{XXXX}, so that
+// nothing can forge a line of its own or turn the line around. Longer than
+// `maxLength` characters of the text, it is cut there (never inside a
+// surrogate pair) and "... (N more characters)" follows.
+inline constexpr qsizetype kLoggedOutsideText = 200;
+QString forLog(QStringView outside, qsizetype maxLength = kLoggedOutsideText);
+
 // The category of a name, made on first use and kept for the process.
 const QLoggingCategory& logCategory(const char* name);
 

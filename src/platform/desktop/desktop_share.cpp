@@ -40,6 +40,11 @@ Task<std::optional<QString>> runDialog(DialogPointer dialog) {
 }  // namespace
 
 Task<QString> DesktopShareInterface::shareFile(QByteArray bytes, QString fileName) {
+    const SharedFile shared = co_await shareFileTo(std::move(bytes), std::move(fileName));
+    co_return shared.result;
+}
+
+Task<SharedFile> DesktopShareInterface::shareFileTo(QByteArray bytes, QString fileName) {
     requireWidgets();
     DialogPointer dialog(new QFileDialog(nullptr, u"Save"_s, QDir::homePath()));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -47,13 +52,13 @@ Task<QString> DesktopShareInterface::shareFile(QByteArray bytes, QString fileNam
     dialog->selectFile(fileName);
     const std::optional<QString> target = co_await runDialog(std::move(dialog));
     if (!target) {
-        co_return kShareDismissed;
+        co_return SharedFile{kShareDismissed, QString()};
     }
     QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw ShareError(u"Could not write "_s + *target + u": "_s + file.errorString());
     }
-    co_return kShareSuccess;
+    co_return SharedFile{kShareSuccess, *target};
 }
 
 Task<QString> DesktopShareInterface::shareLink(QString link) {

@@ -22,6 +22,8 @@ class DesktopShareInterface : public ShareInterface {
     // kShareDismissed when the dialog is cancelled. A file that cannot be
     // written throws ShareError (nothing half-written is left).
     Task<QString> shareFile(QByteArray bytes, QString fileName) override;
+    // The same, with the path the user chose as the place.
+    Task<SharedFile> shareFileTo(QByteArray bytes, QString fileName) override;
     Task<QString> shareLink(QString link) override;
 };
 

@@ -30,6 +30,14 @@ class ShareError : public Error {
     using Error::Error;
 };
 
+// What became of a shared file: the share's result text and, once the
+// user took it, where it went (the path chosen, or the offered name where
+// the share does not tell).
+struct SharedFile {
+    QString result;
+    QString place;
+};
+
 class ShareInterface {
   public:
     virtual ~ShareInterface() = default;
@@ -38,6 +46,9 @@ class ShareInterface {
     // kShareSuccess once the user has taken it, kShareDismissed when the user
     // declined.
     virtual Task<QString> shareFile(QByteArray bytes, QString fileName) = 0;
+    // The same share, telling where the file went. By default the offered
+    // name stands for the place; a share that knows better says so.
+    virtual Task<SharedFile> shareFileTo(QByteArray bytes, QString fileName);
     // Offers a link; the same results.
     virtual Task<QString> shareLink(QString link) = 0;
 };

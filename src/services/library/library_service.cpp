@@ -230,10 +230,13 @@ Task<QString> LibraryService::renamePlaylist(QString key, std::optional<QString>
 }
 
 Task<> LibraryService::setPlaylists(Map records) {
+    larder::BoxEntries batch;
+    batch.reserve(static_cast<std::size_t>(records.size()));
     for (const Map::Entry& entry : records) {
-        Task<> write = box_->put(entry.first, entry.second);
-        co_await std::move(write);
+        batch.emplace_back(entry.first, entry.second);
     }
+    Task<> write = box_->putAll(std::move(batch));
+    co_await std::move(write);
 }
 
 Task<QString> LibraryService::importPlaylist(QString link) {

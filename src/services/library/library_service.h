@@ -90,7 +90,10 @@ class LibraryService : public ChangeNotifier {
     Task<QString> removeFromPlaylist(devuduv::ItemMap song, QString key);
     // Any form of record can be renamed.
     Task<QString> renamePlaylist(QString key, std::optional<QString> name);
-    // Stores every entry in order, each write awaited (a restore).
+    // Stores every entry in order (a restore), as one batch: one append and
+    // one pass of the box's followers however many records there are, so
+    // that a page following the library rebuilds once, not once a record.
+    // The entries land whole or, on a failed append, not at all.
     Task<> setPlaylists(Map records);
     // Saves the playlist of a link of the video service ("list" query value).
     Task<QString> importPlaylist(QString link);

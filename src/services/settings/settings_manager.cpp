@@ -1,5 +1,6 @@
 #include "services/settings/settings_manager.h"
 
+#include "devuduv/client/client.h"
 #include "larder/larder.h"
 #include "services/core/service_support.h"
 
@@ -21,6 +22,17 @@ const QString kStreamingQuality = u"STREAMING_QUALITY"_s;
 const QString kDownloadQuality = u"DOWNLOAD_QUALITY"_s;
 const QString kLoudnessEnabled = u"LOUDNESS_ENABLED"_s;
 const QString kLoudnessTargetGain = u"LOUDNESS_TARGET_GAIN"_s;
+const QString kVisitorId = u"VISITOR_ID"_s;
+
+std::optional<QString> rowFault(const List& table, const Value& value, const char16_t* what) {
+    if (!value.isText()) {
+        return u"is a "_s + value.typeName() + u", not a "_s + QString::fromUtf16(what);
+    }
+    if (findRow(table, value).isNull()) {
+        return u"is no "_s + QString::fromUtf16(what) + u" of the table"_s;
+    }
+    return std::nullopt;
+}
 
 // The row of the stored code, else the default row (which both tables have).
 NameValueRow rowSetting(const larder::Box& box, const QString& key, const List& table,
@@ -38,6 +50,41 @@ T listSetting(const larder::Box& box, const QString& key, const std::array<T, N>
 }
 
 }  // namespace
+
+std::optional<QString> settingFault(const QString& key, const Value& value) {
+    if (key == kVisitorId) {
+        if (!value.isText()) {
+            return u"is a "_s + value.typeName() + u", not text"_s;
+        }
+        return devuduv::YTClient::visitorIdFault(value.toText());
+    }
+    if (key == kLanguage) {
+        return rowFault(languages(), value, u"language tag");
+    }
+    if (key == kLocation) {
+        return rowFault(countries(), value, u"country code");
+    }
+    return std::nullopt;
+}
+
+Task<std::vector<SettingFault>> removeUnfitSettings() {
+    const std::shared_ptr<larder::Box> box = larder::Larder().box(u"SETTINGS"_s);
+    std::vector<SettingFault> removed;
+    std::vector<larder::Key> keys;
+    for (const QString& key : {kVisitorId, kLanguage, kLocation}) {
+        if (!box->containsKey(key)) {
+            continue;
+        }
+        if (std::optional<QString> fault = settingFault(key, box->get(key))) {
+            removed.push_back({key, std::move(*fault)});
+            keys.emplace_back(key);
+        }
+    }
+    if (!keys.empty()) {
+        co_await box->deleteAll(std::move(keys));
+    }
+    co_return removed;
+}
 
 QString qualityName(AudioQuality quality) {
     return quality == AudioQuality::High ? u"high"_s : u"low"_s;

@@ -37,6 +37,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tunora::larder {
 class Box;
@@ -52,6 +54,28 @@ enum class AudioQuality { High, Low };
 QString qualityName(AudioQuality quality);
 // "AudioQuality.high" or "AudioQuality.low".
 QString toString(AudioQuality quality);
+
+// A setting that other parts read from the box as it is stored, checked
+// before a value from outside (a backup) is stored and once more at
+// start-up: "VISITOR_ID" (sent as a header with every request: the music
+// client's rule, YTClient::visitorIdFault()), "LANGUAGE" and "LOCATION" (the
+// request context's "hl" and "gl": a "value" of their table). What is wrong
+// with `value` under `key`, in words for the log and a restore's result;
+// nothing when it fits, and for every other key.
+std::optional<QString> settingFault(const QString& key, const Value& value);
+
+// One setting left out, and why.
+struct SettingFault {
+    QString key;
+    QString fault;
+};
+
+// Removes from the open "SETTINGS" box every stored value that
+// settingFault() refuses, so that it reads as never stored (a first start's
+// default, a visitor id asked for anew), and gives what it removed. Before
+// the client and the settings service are made. LarderError when the box is
+// not open or the removal fails.
+Task<std::vector<SettingFault>> removeUnfitSettings();
 
 class SettingsManager : public ChangeNotifier {
   public:

@@ -3,6 +3,7 @@
 #include "devuduv/client/client.h"
 #include "larder/larder.h"
 #include "platform/async/worker_thread.h"
+#include "platform/core/log.h"
 #include "platform/fs/random_access_file.h"
 #include "platform/json/json.h"
 #include "services/core/service_support.h"
@@ -82,13 +83,21 @@ QByteArray readBackupFile(const QString& path, qint64 cap) {
     if (::fstat(fd, &st) != 0) {
         throw FileSystemError(u"Cannot read the backup"_s, path, errno);
     }
-    if (!S_ISREG(st.st_mode)) {
-        throw BackupError(u"The backup "_s + path + u" is not a regular file"_s);
+    if (S_ISFIFO(st.st_mode)) {
+        throw BackupFileError(BackupRefusal::APipe, u"The backup "_s + path + u" is a pipe"_s);
     }
-    const QString tooLarge = u"The backup "_s + path + u" is larger than "_s +
-                             QString::number(cap / (1024 * 1024)) + u" MiB"_s;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        throw BackupFileError(BackupRefusal::ADevice, u"The backup "_s + path + u" is a device"_s);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw BackupFileError(BackupRefusal::NotAFile,
+                              u"The backup "_s + path + u" is not a regular file"_s);
+    }
+    const BackupFileError tooLarge(BackupRefusal::TooLarge,
+                                   u"The backup "_s + path + u" is larger than "_s +
+                                       QString::number(cap / (1024 * 1024)) + u" MiB"_s);
     if (st.st_size > cap) {
-        throw BackupError(tooLarge);
+        throw tooLarge;
     }
     // The size may have changed since: read to the end, never past the cap.
     QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
@@ -117,6 +126,65 @@ QByteArray readBackupFile(const QString& path, qint64 cap) {
     }
     bytes.truncate(filled);
     return bytes;
+}
+
+// Whether JSON text that does not parse ends before its last value does: a
+// string or an object or list still open at the end (or no value at all),
+// as a file cut short by a full disk or an interrupted copy ends. Text that
+// closes more than it opened is malformed, not short.
+bool cutShort(QByteArrayView bytes) {
+    qsizetype depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool anything = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r': continue;
+            case '"': inString = true; break;
+            case '{':
+            case '[': ++depth; break;
+            case '}':
+            case ']':
+                if (--depth < 0) {
+                    return false;
+                }
+                break;
+            default: break;
+        }
+        anything = true;
+    }
+    return !anything || inString || depth > 0;
+}
+
+// The refusal of a check's failure; None for a failure that is not the
+// file's (memory, a program error), which is passed on as it is.
+BackupRefusal refusalOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackupFileError& refused) {
+        return refused.refusal();
+    } catch (const BackupError&) {
+        return BackupRefusal::Damaged;
+    } catch (const JsonError&) {
+        return BackupRefusal::NotABackup;
+    } catch (const FileSystemError&) {
+        return BackupRefusal::Unreadable;
+    } catch (...) {
+        return BackupRefusal::None;
+    }
 }
 
 // A record kept under a video id (a favourite, a history entry, a
@@ -229,9 +297,19 @@ CheckedBackup checkBackup(const QString& path, const QString& musicFolder,
         if (abandoned) {
             return checked;
         }
-        const Value parsed = parseJson(QByteArrayView(bytes));
+        Value parsed;
+        try {
+            parsed = parseJson(QByteArrayView(bytes));
+        } catch (const JsonError& error) {
+            if (cutShort(QByteArrayView(bytes))) {
+                throw BackupFileError(
+                    BackupRefusal::CutShort,
+                    u"The backup ends before its document does: "_s + error.message());
+            }
+            throw;
+        }
         if (!parsed.isMap()) {
-            throw BackupError(u"The backup is not a JSON object"_s);
+            throw BackupFileError(BackupRefusal::NotABackup, u"The backup is not a JSON object"_s);
         }
         document = parsed.toMap();
     }
@@ -354,7 +432,8 @@ Task<std::optional<QString>> FileStorage::saveMusic(QByteArray bytes, Map song) 
             co_return std::nullopt;
         }
         if (const std::optional<QString> error = writeWhole(path, bytes)) {
-            qWarning().noquote() << u"Saving "_s + path + u" failed: "_s + *error;
+            // The name comes from the song's title: outside text.
+            qWarning().noquote() << u"Saving "_s + forLog(path, 400) + u" failed: "_s + *error;
             co_return std::nullopt;
         }
         co_return path;
@@ -421,12 +500,13 @@ bool FileStorage::deleteMusicFile(const QString& path) const {
     }
     const std::optional<QString> resolved = songFile(path);
     if (!resolved) {
-        qWarning().noquote() << u"Not deleting "_s + path + u": not a file in "_s +
+        // A record restored from a backup can name any path.
+        qWarning().noquote() << u"Not deleting "_s + forLog(path, 400) + u": not a file in "_s +
                                     storagePaths_.musicPath;
         return false;
     }
     if (!QFile::remove(*resolved)) {
-        qWarning().noquote() << u"Could not delete "_s + *resolved;
+        qWarning().noquote() << u"Could not delete "_s + forLog(*resolved, 400);
         return false;
     }
     return true;
@@ -451,20 +531,38 @@ Task<QString> FileStorage::saveBackUp(Map document) const {
 }
 
 Task<QString> FileStorage::shareBackUp(Map document) const {
+    Task<SharedFile> sharing = shareBackUpFile(std::move(document));
+    const SharedFile shared = co_await std::move(sharing);
+    co_return shared.result;
+}
+
+Task<SharedFile> FileStorage::shareBackUpFile(Map document) const {
     const QString name = backupFileName();
     QByteArray text = writeJson(document);
-    Task<QString> shared = share_.shareFile(std::move(text), name);
+    Task<SharedFile> shared = share_.shareFileTo(std::move(text), name);
     co_return co_await std::move(shared);
 }
 
 Task<bool> FileStorage::loadBackup(std::function<bool()> stillWanted) const {
+    Task<RestoreReport> restoring = restoreBackup(std::move(stillWanted));
+    const RestoreReport report = co_await std::move(restoring);
+    // A refused file is a failure, but for a JSON object that is simply
+    // not ours: that one answers false.
+    if (report.outcome == RestoreReport::Outcome::Refused && report.error) {
+        std::rethrow_exception(report.error);
+    }
+    co_return report.outcome == RestoreReport::Outcome::Restored;
+}
+
+Task<RestoreReport> FileStorage::restoreBackup(std::function<bool()> stillWanted) const {
+    RestoreReport report;
     if (!co_await requestPermissions()) {
-        co_return false;
+        co_return report;
     }
     Task<std::optional<QString>> picking = picker_.pickFile(storagePaths_.backupPath, {u"json"_s});
     const std::optional<QString> picked = co_await std::move(picking);
     if (!picked) {
-        co_return false;
+        co_return report;
     }
     const auto check = std::make_shared<BackupCheck>();
     checks_.push_back(check);
@@ -486,16 +584,31 @@ Task<bool> FileStorage::loadBackup(std::function<bool()> stillWanted) const {
     }
     std::erase(checks_, check);
     if (failure) {
-        std::rethrow_exception(failure);
+        report.refusal = refusalOf(failure);
+        if (report.refusal == BackupRefusal::None) {
+            std::rethrow_exception(failure);
+        }
+        report.outcome = RestoreReport::Outcome::Refused;
+        report.error = failure;
+        co_return report;
     }
-    if (!check->checked->accepted || (stillWanted && !stillWanted())) {
-        co_return false;
+    if (!check->checked->accepted) {
+        report.outcome = RestoreReport::Outcome::Refused;
+        report.refusal = BackupRefusal::NotABackup;
+        co_return report;
     }
-    Task<bool> restoring = restore(std::move(check->checked->parts));
-    co_return co_await std::move(restoring);
+    if (stillWanted && !stillWanted()) {
+        report.outcome = RestoreReport::Outcome::NotWanted;
+        co_return report;
+    }
+    Task<> restoring = restore(std::move(check->checked->parts), report.leftOut);
+    co_await std::move(restoring);
+    report.outcome = RestoreReport::Outcome::Restored;
+    co_return report;
 }
 
-Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
+Task<> FileStorage::restore(BackupDocument::Restore parts,
+                            std::vector<SettingFault>& leftOut) const {
     // Every part was checked before the first write.
     if ((parts.settings && (!targets_.settings || !targets_.client)) ||
         (parts.playlists && !targets_.library)) {
@@ -511,8 +624,20 @@ Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
     // appended it: the next part waits for a turn of its own, so that one
     // turn never holds two large batches.
     if (parts.settings) {
-        Task<> settings = targets_.settings->setSettings(*parts.settings);
-        co_await std::move(settings);
+        // A setting the music client sends or reads as stored is left out
+        // when it would break it; the others are written as they are.
+        Map settings = Map::withCapacity(parts.settings->size());
+        for (const Map::Entry& entry : *parts.settings) {
+            if (std::optional<QString> fault = settingFault(entry.first, entry.second)) {
+                qWarning().noquote()
+                    << u"The backup's setting "_s + entry.first + u" "_s + *fault + u": left out"_s;
+                leftOut.push_back({entry.first, std::move(*fault)});
+            } else {
+                settings.insert(entry.first, entry.second);
+            }
+        }
+        Task<> written = targets_.settings->setSettings(std::move(settings));
+        co_await std::move(written);
         Task<> headers = targets_.client->refreshHeaders();
         co_await std::move(headers);
     }
@@ -535,7 +660,6 @@ Task<bool> FileStorage::restore(BackupDocument::Restore parts) const {
         Task<> put = putPart(BackupPart::Downloads, keepingLocalFiles(*parts.downloads));
         co_await std::move(put);
     }
-    co_return true;
 }
 
 }  // namespace tunora::services

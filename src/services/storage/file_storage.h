@@ -35,12 +35,14 @@
 #include "platform/core/error.h"
 #include "platform/share/share.h"
 #include "platform/value/value.h"
+#include "services/settings/settings_manager.h"
 #include "services/storage/backup_document.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,7 +55,6 @@ class YTClient;
 namespace tunora::services {
 
 class LibraryService;
-class SettingsManager;
 
 class FileStorageError : public Error {
   public:
@@ -76,6 +77,48 @@ struct BackupTargets {
     LibraryService* library = nullptr;
     // Its request headers are rebuilt after the settings are restored.
     devuduv::YTClient* client = nullptr;
+};
+
+// Why a picked file was not restored, each with a message of its own.
+enum class BackupRefusal {
+    None,
+    NotABackup,  // not JSON, not a JSON object, or neither our name nor type
+    CutShort,    // JSON that ends before its last value does (or nothing at all)
+    Damaged,     // our document, but "data" or a part of it of the wrong kind
+    APipe,       // a FIFO
+    ADevice,     // a character or block device
+    NotAFile,    // a folder, a socket: anything else that is no regular file
+    TooLarge,    // over FileStorage::kMaxBackupBytes
+    Unreadable,  // missing, or not readable by this user
+};
+
+// A picked backup file that is refused as a file (what it is, its size):
+// the BackupError with its kind.
+class BackupFileError : public BackupError {
+  public:
+    BackupFileError(BackupRefusal refusal, const QString& message)
+        : BackupError(message), refusal_(refusal) {}
+    BackupRefusal refusal() const { return refusal_; }
+
+  private:
+    BackupRefusal refusal_;
+};
+
+// How a restore asked of FileStorage::restoreBackup() ended.
+struct RestoreReport {
+    enum class Outcome {
+        Restored,   // written; `leftOut` names the settings that were not
+        NotPicked,  // the file dialog was cancelled: nothing to say
+        Refused,    // nothing written, for `refusal`
+        NotWanted,  // its asker no longer wanted it once the file was checked
+    };
+    Outcome outcome = Outcome::NotPicked;
+    BackupRefusal refusal = BackupRefusal::None;
+    // With Refused: the failure as it was thrown (its text names the file).
+    std::exception_ptr error;
+    // With Restored: the backup's settings that were left out, and why
+    // (settingFault()); everything else of the backup was written.
+    std::vector<SettingFault> leftOut;
 };
 
 struct FileStorageOptions {
@@ -118,6 +161,8 @@ class FileStorage {
     // Offers the document to the share interface under the time-stamped
     // name; nothing is written here. Gives the share's result text.
     Task<QString> shareBackUp(Map document) const;
+    // The same share, telling where the file went (SharedFile).
+    Task<SharedFile> shareBackUpFile(Map document) const;
     // The largest backup file loadBackup() reads.
     static constexpr qint64 kMaxBackupBytes = 64 * 1024 * 1024;
 
@@ -141,7 +186,18 @@ class FileStorage {
     // `stillWanted` (when given) is asked once, on the window's thread, and
     // a false answer ends the restore with false before anything is
     // written. From the first write on, the restore runs to its end.
+    //
+    // A backup's "VISITOR_ID", "LANGUAGE" and "LOCATION" are stored only
+    // when settingFault() finds nothing wrong with them: one that would
+    // break the music client is left out, and the rest is restored.
     Task<bool> loadBackup(std::function<bool()> stillWanted = {}) const;
+    // The same restore, telling how it ended: a cancelled dialog, a file
+    // refused and why, an asker that no longer wanted it, or the restore
+    // done with the settings it left out. Throws what loadBackup() throws
+    // once writing has begun (a failed write) and FileStorageError when the
+    // storage goes during the check; a refused file is a report, not a
+    // throw.
+    Task<RestoreReport> restoreBackup(std::function<bool()> stillWanted = {}) const;
 
     // The one rule for a song's file, kept by playing, checking, deleting
     // and restoring alike: with links and ".." resolved, `path` must name a
@@ -179,7 +235,7 @@ class FileStorage {
     struct BackupCheck;
 
     QString backupFileName() const;
-    Task<bool> restore(BackupDocument::Restore parts) const;
+    Task<> restore(BackupDocument::Restore parts, std::vector<SettingFault>& leftOut) const;
 
     ShareInterface& share_;
     FilePicker& picker_;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,6 +91,15 @@ QString versionText(const Value& version) {
     throw Error(u"The release feed's version is a "_s + version.typeName() + u", not a version"_s);
 }
 
+// How much of an unreadable version a failure quotes.
+constexpr qsizetype kQuotedVersion = 100;
+
+// One part of a dotted version: decimal digits only.
+bool isNumber(const QString& part) {
+    return !part.isEmpty() &&
+           std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 UpdateCheck latest() {
     return UpdateCheck{.outcome = UpdateCheck::Outcome::Latest, .update = {}, .error = {}};
 }
@@ -129,14 +139,23 @@ Task<UpdateCheck> UpdateService::check() const {
         const QString text = versionText(feed.asMap().value(u"version"_s));
         std::optional<SemanticVersion> published = SemanticVersion::parse(text);
         if (!published) {
-            const qsizetype parts = text.split(u'.').size();
-            if (parts != 1 && parts != 2) {
+            const QStringList parts = text.split(u'.');
+            if (parts.size() > 3 && std::all_of(parts.begin(), parts.end(), isNumber)) {
+                // A version of four or more numbers is not one this program
+                // takes: no update, as the feed's format has it.
                 co_return latest();
             }
-            const QString padded = text + (parts == 2 ? u".0"_s : u".0.0"_s);
-            published = SemanticVersion::parse(padded);
+            if (parts.size() <= 2) {
+                published =
+                    SemanticVersion::parse(text + (parts.size() == 2 ? u".0"_s : u".0.0"_s));
+            }
             if (!published) {
-                throw Error(u"The published version "_s + text + u" is not a version"_s);
+                // Markup, an error page's text, junk: the check failed, it
+                // did not find this version the latest.
+                // Quoted cut short: the feed may send up to 64 KiB of it.
+                throw Error(u"The published version \""_s + text.left(kQuotedVersion) +
+                            (text.size() > kQuotedVersion ? u"...\""_s : u"\""_s) +
+                            u" is not a version"_s);
             }
         }
         if (*published <= *running) {
@@ -151,7 +170,8 @@ Task<UpdateCheck> UpdateService::check() const {
         throw;
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        log().warning(u"Error checking for update: "_s + text);
+        // The failure's text can quote the feed: one line of it, cut.
+        log().warning(u"Error checking for update: "_s + forLog(text, 400));
         co_return UpdateCheck{.outcome = UpdateCheck::Outcome::Failed, .update = {}, .error = text};
     }
 }

@@ -10,7 +10,9 @@
 // never answers or trickles ends there) and reads at most 64 KiB of body.
 // Its "version" is a text, or a number read as its text; absent or null it
 // reads as "1.0.0"; a version of one or two parts ("2", "1.2") reads with
-// ".0" parts added, one of more than three parts is no update.
+// ".0" parts added, one of four or more numbers ("1.2.3.4") is no update.
+// Any other text that does not read as a version (markup, an error page,
+// junk) fails the check: it never reports the running version the latest.
 //
 // Failures never reach the caller: check() reports them as Failed (with
 // "Error checking for update: " and the failure's text in the log), and

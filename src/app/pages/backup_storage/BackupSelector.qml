@@ -7,13 +7,15 @@ import Tunora.L10n
 // Share and Save buttons. A button with at least one part ticked closes the
 // sheet with chosen(action, parts): its action ("Share" or "Save", not the
 // localised label) and the lower-cased labels of the ticked rows, in row
-// order. With none ticked, or dismissed, it closes without a choice.
+// order. With none ticked the buttons are disabled; dismissed, it closes
+// without a choice.
 BottomSheet {
     id: sheet
     objectName: "backupSelector"
     // The rows' labels, in order (BackupStorageCubit.partLabels()).
     property var labels: []
     property var ticked: labels.map(() => false)
+    readonly property bool anyTicked: ticked.indexOf(true) >= 0
     signal chosen(string action, var parts)
 
     function pick(action) {
@@ -68,12 +70,14 @@ BottomSheet {
                 AdaptiveFilledButton {
                     objectName: "backupShare"
                     text: S.Share
+                    enabled: sheet.anyTicked
                     foregroundColor: AppTheme.background
                     onClicked: sheet.pick("Share")
                 }
                 AdaptiveFilledButton {
                     objectName: "backupSave"
                     text: S.Save
+                    enabled: sheet.anyTicked
                     foregroundColor: AppTheme.background
                     onClicked: sheet.pick("Save")
                 }

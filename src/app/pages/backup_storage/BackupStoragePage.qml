@@ -19,20 +19,8 @@ FocusScope {
     Connections {
         target: holder
         function onPublished() {
-            switch (holder.result) {
-            case BackupStorageCubit.BackupSuccess:
-                BottomMessage.showText(S.Backup_Success + " " + holder.resultText)
-                break
-            case BackupStorageCubit.BackupFailure:
-                BottomMessage.showText(S.Backup_Failed)
-                break
-            case BackupStorageCubit.RestoreSuccess:
-                BottomMessage.showText(S.Restore_Success)
-                break
-            case BackupStorageCubit.RestoreFailure:
-                BottomMessage.showText(S.Restore_Failed)
-                break
-            }
+            if (holder.result !== BackupStorageCubit.None)
+                BottomMessage.showText(holder.message)
         }
     }
 

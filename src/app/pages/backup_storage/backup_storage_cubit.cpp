@@ -1,6 +1,8 @@
 #include "app/pages/backup_storage/backup_storage_cubit.h"
 
 #include "app/registry/service_locator.h"
+#include "app/shell/bottom_message.h"
+#include "generated/l10n/s.h"
 #include "larder/larder.h"
 #include "platform/share/share.h"
 #include "services/storage/backup_document.h"
@@ -51,6 +53,32 @@ std::vector<services::BackupPart> partsNamed(const QStringList& names) {
     return parts;
 }
 
+// The message of a restore's report; nothing for a cancelled dialog.
+std::optional<QString> restoreMessage(const services::RestoreReport& report) {
+    using Outcome = services::RestoreReport::Outcome;
+    using Refusal = services::BackupRefusal;
+    const l10n::S s;
+    switch (report.outcome) {
+        case Outcome::NotPicked: return std::nullopt;
+        case Outcome::NotWanted: return s.Restore_Stopped_Page_Closed();
+        case Outcome::Restored:
+            return report.leftOut.empty() ? s.Restore_Success() : s.Restore_Success_Settings_Left_Out();
+        case Outcome::Refused: break;
+    }
+    switch (report.refusal) {
+        case Refusal::NotABackup: return s.Restore_Failed_Not_A_Backup();
+        case Refusal::CutShort: return s.Restore_Failed_Cut_Short();
+        case Refusal::Damaged: return s.Restore_Failed_Damaged();
+        case Refusal::APipe: return s.Restore_Failed_A_Pipe();
+        case Refusal::ADevice: return s.Restore_Failed_A_Device();
+        case Refusal::NotAFile: return s.Restore_Failed_Not_A_File();
+        case Refusal::TooLarge: return s.Restore_Failed_Too_Large();
+        case Refusal::Unreadable: return s.Restore_Failed_Unreadable();
+        case Refusal::None: break;
+    }
+    return s.Restore_Failed();
+}
+
 }  // namespace
 
 BackupStorageCubit::BackupStorageCubit(QObject* parent) : PageCubit("BackupStorageCubit", parent) {
@@ -95,12 +123,13 @@ QString BackupStorageCubit::readAppFolder() const {
     return stored.isText() ? stored.toText() : storage_->storagePaths().basePath;
 }
 
-void BackupStorageCubit::publishResult(Result result, QString text) {
+void BackupStorageCubit::publishResult(Result result, QString text, QString message) {
     if (isClosed()) {
         return;
     }
     result_ = result;
     resultText_ = std::move(text);
+    message_ = std::move(message);
     publishSuccess();
 }
 
@@ -116,12 +145,17 @@ Task<> BackupStorageCubit::backupTask(QString action, QStringList parts) {
     const bool save = action == u"Save"_s;
     QString text;
     bool failed = false;
+    bool dismissed = false;
     try {
         Map document = services::BackupDocument::build(chosen);
         if (save) {
             text = co_await storage_->saveBackUp(std::move(document));
         } else {
-            text = co_await storage_->shareBackUp(std::move(document));
+            // The message names where the file went, not the share's word
+            // for it.
+            const SharedFile shared = co_await storage_->shareBackUpFile(std::move(document));
+            dismissed = shared.result == kShareDismissed;
+            text = shared.result == kShareSuccess ? shared.place : QString();
         }
     } catch (const std::exception& error) {
         logFailure("backing up", describe(error));
@@ -130,14 +164,15 @@ Task<> BackupStorageCubit::backupTask(QString action, QStringList parts) {
     if (!ticket.open()) {
         co_return;
     }
-    if (!save && !failed && text == kShareDismissed) {
+    if (!failed && dismissed) {
         // The user closed the share without taking the backup.
         co_return;
     }
+    const l10n::S s;
     if (failed || text.isEmpty()) {
-        publishResult(Result::BackupFailure);
+        publishResult(Result::BackupFailure, {}, s.Backup_Failed());
     } else {
-        publishResult(Result::BackupSuccess, text);
+        publishResult(Result::BackupSuccess, text, s.Backup_Success() + u" "_s + text);
     }
 }
 
@@ -148,26 +183,47 @@ Task<> BackupStorageCubit::restoreTask() {
     const Ticket ticket = currentRequest();
     restoring_ = true;
     Q_EMIT restoringChanged();
-    bool restored = false;
+    std::optional<services::RestoreReport> report;
     std::optional<QString> failure;
+    // A copy: the holder may be gone by the time the restore ends.
+    const Logger logger = log();
     try {
         // A page that has gone by the time the file is checked wants
         // nothing written.
         std::function<bool()> stillWanted = [ticket] { return ticket.open(); };
-        Task<bool> loading = storage_->loadBackup(std::move(stillWanted));
-        restored = co_await std::move(loading);
+        Task<services::RestoreReport> loading = storage_->restoreBackup(std::move(stillWanted));
+        report = co_await std::move(loading);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!ticket.open()) {
-        co_return;
-    }
     if (failure) {
-        logFailure("restoring a backup", *failure);
+        logger.warning(u"Failure of restoring a backup: "_s + forLog(*failure, 400));
+    } else if (report->outcome == services::RestoreReport::Outcome::Refused && report->error) {
+        try {
+            std::rethrow_exception(report->error);
+        } catch (const std::exception& error) {
+            // The failure's text can quote the file's name and bytes.
+            logger.info(u"A backup refused: "_s + forLog(describe(error), 400));
+        } catch (...) {
+            logger.info(u"A backup refused"_s);
+        }
+    }
+    const std::optional<QString> message =
+        report ? restoreMessage(*report) : std::optional<QString>(l10n::S().Restore_Failed());
+    if (!ticket.open()) {
+        // The page has gone: its outcome is still the user's to hear.
+        if (message) {
+            BottomMessage::instance().showText(*message);
+        }
+        co_return;
     }
     restoring_ = false;
     Q_EMIT restoringChanged();
-    publishResult(restored ? Result::RestoreSuccess : Result::RestoreFailure);
+    if (!message) {
+        co_return;
+    }
+    const bool restored = report && report->outcome == services::RestoreReport::Outcome::Restored;
+    publishResult(restored ? Result::RestoreSuccess : Result::RestoreFailure, {}, *message);
 }
 
 void BackupStorageCubit::backup(const QString& action, const QStringList& parts) {

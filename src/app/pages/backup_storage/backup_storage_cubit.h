@@ -11,19 +11,24 @@
 // result of the last action with its text (the saved file's path, the
 // share's result). Error when "SETTINGS" or file storage is missing.
 //
-// Outcomes:
+// Outcomes, each with the message the page shows (message()):
 // - a backup that file storage saved or shared: BackupSuccess with its
-//   text; one that gave no text, or failed (a part's box not open, a file
-//   that cannot be written, a share that broke): BackupFailure; a share the
-//   user dismissed: no result (nothing to report);
-// - a restore that completed with true: RestoreSuccess; with false (no file
-//   picked, not a backup) or with a failure thrown anywhere inside file
-//   storage (not JSON, a part of the wrong kind, a failed write, after which
-//   a part may be restored already): RestoreFailure;
+//   text, the saved file's path or where the shared file went; one that
+//   gave no text, or failed (a part's box not open, a file that cannot be
+//   written, a share that broke): BackupFailure; a share the user
+//   dismissed: no result (nothing to report);
+// - a restore that completed: RestoreSuccess (its message tells when
+//   settings that would break the music client were left out); one whose
+//   file was refused: RestoreFailure with the reason in its message (not a
+//   backup, cut short, damaged, a pipe, a device, ...); one that failed
+//   writing (a part may be restored already): RestoreFailure; a cancelled
+//   file dialog: no result (a cancel is no failure);
 // - a restore asked for while one runs is ignored: the one file dialog and
 //   the one restore at a time.
-// Nothing publishes once the holder is closed, and a restore whose page has
-// gone before its file was checked writes nothing.
+// Nothing publishes once the holder is closed. A restore whose page has
+// gone before its file was checked writes nothing and says so in a bottom
+// message; one whose page went while it wrote runs to its end and shows
+// its outcome in a bottom message, as the page would have.
 
 #include "app/pages/page_cubit.h"
 
@@ -49,6 +54,7 @@ class BackupStorageCubit : public tunora::app::PageCubit {
     Q_PROPERTY(QString appFolder READ appFolder NOTIFY stateChanged)
     Q_PROPERTY(Result result READ result NOTIFY stateChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
 
   public:
@@ -61,6 +67,8 @@ class BackupStorageCubit : public tunora::app::PageCubit {
     QString appFolder() const { return appFolder_; }
     Result result() const { return result_; }
     QString resultText() const { return resultText_; }
+    // The text the page shows for the result; empty with None.
+    QString message() const { return message_; }
     bool restoring() const { return restoring_; }
 
     // The selector's rows, in order: "Favourites", "Playlists", "Settings",
@@ -84,7 +92,7 @@ class BackupStorageCubit : public tunora::app::PageCubit {
 
   private:
     QString readAppFolder() const;
-    void publishResult(Result result, QString text = {});
+    void publishResult(Result result, QString text = {}, QString message = {});
     void stopListening();
 
     std::shared_ptr<larder::Box> settings_;
@@ -95,6 +103,7 @@ class BackupStorageCubit : public tunora::app::PageCubit {
     QString appFolder_;
     Result result_ = Result::None;
     QString resultText_;
+    QString message_;
     bool restoring_ = false;
 };
 

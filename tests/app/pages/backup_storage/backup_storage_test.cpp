@@ -4,6 +4,7 @@
 // app folder it follows.
 #include "app/pages/backup_storage/backup_storage_cubit.h"
 #include "app/registry/service_locator.h"
+#include "app/shell/bottom_message.h"
 #include "larder/larder.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
@@ -19,6 +20,8 @@
 
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -137,7 +140,7 @@ struct OutcomeCase {
     Share share;
     int publishes;
     Result result;
-    const char* text;  // "*": the saved file's path
+    const char* text;  // "*": the saved file's path; "#": the shared file's name
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -159,9 +162,18 @@ TEST_P(BackupOutcome, IsPublishedOnceOrNotAtAll) {
         if (QByteArrayView(c.text) == "*") {
             EXPECT_TRUE(holder.resultText().startsWith(storage_->storagePaths().backupPath));
             EXPECT_TRUE(QFile::exists(holder.resultText()));
+        } else if (QByteArrayView(c.text) == "#") {
+            ASSERT_EQ(share_.files.size(), 1u);
+            EXPECT_EQ(holder.resultText(), share_.files[0].fileName);
+            EXPECT_TRUE(holder.resultText().endsWith(u"_backup.json"_s));
         } else {
             EXPECT_EQ(holder.resultText(), QString::fromUtf8(c.text));
         }
+        // The message the page shows names the file, never the share's word.
+        EXPECT_EQ(holder.message(), c.result == Result::BackupSuccess
+                                        ? u"Backed up successfully at "_s + holder.resultText()
+                                        : u"Failed to back up Data"_s);
+        EXPECT_FALSE(holder.message().endsWith(u" "_s + kShareSuccess));
     }
 }
 
@@ -169,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BackupOutcome,
     testing::Values(
         OutcomeCase{"SaveNamesTheFile", "Save", {u"favourites"_s}, Share::Success, 1, Result::BackupSuccess, "*"},
-        OutcomeCase{
-            "ShareGivesItsResult", "Share", {u"favourites"_s}, Share::Success, 1, Result::BackupSuccess, "success"},
+        OutcomeCase{"ShareNamesTheFile", "Share", {u"favourites"_s}, Share::Success, 1, Result::BackupSuccess, "#"},
         OutcomeCase{"DismissedShareShowsNothing", "Share", {u"favourites"_s}, Share::Dismissed, 0, Result::None, ""},
         OutcomeCase{"BrokenShareFails", "Share", {u"favourites"_s}, Share::Fails, 1, Result::BackupFailure, ""},
         OutcomeCase{"NothingTickedDoesNothing", "Save", {}, Share::Success, 0, Result::None, ""}),
@@ -185,47 +196,69 @@ TEST_F(Backup, ABoxThatIsNotOpenFailsTheBackup) {
 
 struct RestoreCase {
     const char* name;
-    const char* file;  // null: nothing picked
-    Result result;
+    const char* file;  // null: nothing picked; "": a FIFO
+    Result result;     // None: nothing published
+    QString message;
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupRestore : public Backup, public testing::WithParamInterface<RestoreCase> {};
 
-TEST_P(BackupRestore, EveryEndIsReported) {
+TEST_P(BackupRestore, EveryEndIsReportedWithItsReason) {
     const RestoreCase& c = GetParam();
-    if (c.file != nullptr) {
+    if (c.file != nullptr && *c.file == '\0') {
+        const QString fifo = dir_.file(u"picked.json"_s);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        picker_.pick = fifo;
+    } else if (c.file != nullptr) {
         picker_.pick = writeFile(u"picked.json"_s, QByteArray(c.file));
     }
     BackupStorageCubit holder;
     QSignalSpy published(&holder, &PageCubit::published);
     test::run(holder.restoreTask());
-    ASSERT_EQ(published.size(), 1);
+    ASSERT_EQ(published.size(), c.result == Result::None ? 0 : 1);
     EXPECT_EQ(holder.result(), c.result);
+    EXPECT_EQ(holder.message(), c.message);
     EXPECT_FALSE(holder.restoring());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BackupRestore,
-                         testing::Values(RestoreCase{"NothingPicked", nullptr, Result::RestoreFailure},
-                                         RestoreCase{"NotJson", "{not json", Result::RestoreFailure},
-                                         RestoreCase{"NotAnObject", "[1, 2]", Result::RestoreFailure},
-                                         RestoreCase{"NotABackup", R"({"name": "other", "type": "other", "data": {}})",
-                                                     Result::RestoreFailure},
-                                         RestoreCase{"APartOfTheWrongKind",
-                                                     R"({"name": "Tunora", "data": {"favourites": [1]}})",
-                                                     Result::RestoreFailure},
-                                         RestoreCase{"Favourites",
-                                                     R"({"name": "Tunora", "type": "backup", "version": 1,
+                         testing::Values(
+                             // A cancelled dialog is no failure: nothing to say.
+                             RestoreCase{"NothingPicked", nullptr, Result::None, u""_s},
+                             RestoreCase{"CutShort", R"({"name": "Tunora", "data": {)", Result::RestoreFailure,
+                                         u"Failed to restore Data: the file is cut short"_s},
+                             RestoreCase{"NotJson", "{not json}", Result::RestoreFailure,
+                                         u"Failed to restore Data: the file is not a backup"_s},
+                             RestoreCase{"NotAnObject", "[1, 2]", Result::RestoreFailure,
+                                         u"Failed to restore Data: the file is not a backup"_s},
+                             RestoreCase{"NotABackup", R"({"name": "other", "type": "other", "data": {}})",
+                                         Result::RestoreFailure, u"Failed to restore Data: the file is not a backup"_s},
+                             RestoreCase{"APartOfTheWrongKind", R"({"name": "Tunora", "data": {"favourites": [1]}})",
+                                         Result::RestoreFailure, u"Failed to restore Data: the backup is damaged"_s},
+                             RestoreCase{"AFifo", "", Result::RestoreFailure,
+                                         u"Failed to restore Data: the file is a pipe, not a file"_s},
+                             RestoreCase{"Favourites", R"({"name": "Tunora", "type": "backup", "version": 1,
                                     "data": {"favourites": {"v1": {"videoId": "v1"}}}})",
-                                                     Result::RestoreSuccess}),
+                                         Result::RestoreSuccess, u"Data successfully restored"_s}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The device a user can pick in the dialog: /dev/zero never ends.
+TEST_F(Backup, ADeviceIsRefusedAsOne) {
+    picker_.pick = u"/dev/zero"_s;
+    BackupStorageCubit holder;
+    test::run(holder.restoreTask());
+    EXPECT_EQ(holder.result(), Result::RestoreFailure);
+    EXPECT_EQ(holder.message(), u"Failed to restore Data: the file is a device, not a file"_s);
+}
 
 TEST_F(Backup, TwoFailedRestoresReportTwice) {
     BackupStorageCubit holder;
     int failures = 0;
     QObject::connect(&holder, &PageCubit::published, &holder,
                      [&] { failures += holder.result() == Result::RestoreFailure ? 1 : 0; });
+    picker_.pick = writeFile(u"picked.json"_s, "{not json}");
     test::run(holder.restoreTask());
     test::run(holder.restoreTask());
     EXPECT_EQ(failures, 2);
@@ -252,23 +285,37 @@ TEST_F(Backup, ARestoreAskedForWhileOneRunsIsIgnored) {
 
 // The picked file is checked off the window's thread. A page closed or
 // destroyed meanwhile hears nothing, and nothing of the backup is written;
-// a bad backup's failure then touches no holder either.
+// a bad backup's failure then touches no holder either. The user still
+// hears how it ended, in a bottom message: stopped, or the file's refusal.
 TEST_F(Backup, ARestoreWhosePageGoesWhileTheFileIsCheckedWritesNothing) {
     struct Case {
         const char* name;
         const char* file;
         bool destroyed;
+        QString message;
     };
     const char* good = R"({"name": "Tunora", "data": {"favourites": {"v1": {"a": 1}}}})";
     const char* bad = R"({"name": "Tunora", "data": {"favourites": [1]}})";
+    const QString stopped = u"Restore stopped: its page was closed before the backup was read"_s;
+    const QString damaged = u"Failed to restore Data: the backup is damaged"_s;
     const Case cases[] = {
-        {"closed", good, false},
-        {"destroyed", good, true},
-        {"closed, the backup bad", bad, false},
-        {"destroyed, the backup bad", bad, true},
+        {"closed", good, false, stopped},
+        {"destroyed", good, true, stopped},
+        {"closed, the backup bad", bad, false, damaged},
+        {"destroyed, the backup bad", bad, true, damaged},
     };
+    BottomMessage& messages = BottomMessage::instance();
+    messages.setDuration(1ms);
+    QStringList shown;
+    QObject context;
+    QObject::connect(&messages, &BottomMessage::textChanged, &context, [&] {
+        if (messages.showing()) {
+            shown << messages.text();
+        }
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        shown.clear();
         picker_.pick = writeFile(u"picked.json"_s, QByteArray(c.file));
         auto holder = std::make_unique<BackupStorageCubit>();
         QSignalSpy published(holder.get(), &PageCubit::published);
@@ -284,7 +331,10 @@ TEST_F(Backup, ARestoreWhosePageGoesWhileTheFileIsCheckedWritesNothing) {
         test::drainEvents();
         EXPECT_EQ(published.size(), 0);
         EXPECT_EQ(box(u"FAVOURITES"_s).length(), 0);
+        ASSERT_TRUE(test::runUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_EQ(shown, QStringList{c.message});
     }
+    messages.setDuration(BottomMessage::kDuration);
     // The storage restores for the next page as before.
     picker_.pick = writeFile(u"picked.json"_s, QByteArray(good));
     BackupStorageCubit holder;
