@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -201,30 +202,16 @@ class BrowsePageEndToEnd : public SharedSessionTest<> {
         });
         return rows;
     }
-    // The page's state at 1280 and 420, light and dark, under `name`.
-    void shootWidths(const QString& name) {
-        for (const bool dark : {false, true}) {
-            setDarkTheme(dark);
-            for (const int width : {1280, 420}) {
-                window_->resize(width, 800);
-                comeToRest(page_);
-                screenshot(window_, u"e2e-browse-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
-            }
-        }
-        setDarkTheme(false);
-        window_->resize(1280, 800);
-        comeToRest(page_);
-    }
     bool waitForItem(const QString& name) {
         return test::runUntil([&] { return item(name) != nullptr; });
     }
     bool waitForTitle(const QString& title) { return waitForText(page_, u"browseTitle"_s, title); }
 
-    // The page in both themes at 1280, 700 and 420; ends light at 1280.
-    void shootAllWays(const QString& name) {
+    // The page in both themes at these widths; ends light at 1280.
+    void shootAllWays(const QString& name, std::initializer_list<int> widths = {1280, 700, 420}) {
         for (const bool dark : {false, true}) {
             setDarkTheme(dark);
-            for (const int width : {1280, 700, 420}) {
+            for (const int width : widths) {
                 window_->resize(width, 800);
                 comeToRest(page_);
                 screenshot(window_, u"e2e-browse-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
@@ -433,7 +420,7 @@ TEST_F(BrowsePageEndToEnd, ARefusedPageSaysSoAndItsRetryLoadsIt) {
     ASSERT_NE(retry, nullptr) << "no Retry on the failed page";
     EXPECT_EQ(item(u"browseContent"_s), nullptr);
     EXPECT_EQ(item(u"browseLoading"_s), nullptr);
-    shootWidths(u"refused"_s);
+    shootAllWays(u"refused"_s, {1280, 420});
     l10n::applyInterfaceLanguage(u"ur"_s);
     comeToRest(page_);
     screenshot(window_, u"e2e-browse-refused-urdu-1280"_s);
@@ -473,7 +460,7 @@ TEST_F(BrowsePageEndToEnd, ANextPageThatCannotBeReadKeepsTheRowsShown) {
     EXPECT_EQ(item(u"browseError"_s), nullptr);
     EXPECT_TRUE(waitForTitle(u"Loopback Mix"_s));
     EXPECT_NE(item(u"browseContent"_s), nullptr);
-    screenshot(window_, u"e2e-browse-next-page-failed-1280"_s);
+    shootAllWays(u"next-page-failed"_s, {1280, 420});
     // No further pages are asked for.
     for (int i = 0; i < 5; ++i) {
         turnWheel(window_, content, -240);

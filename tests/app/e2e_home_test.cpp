@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <initializer_list>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -124,6 +125,20 @@ class HomeEndToEnd : public EndToEnd {
         setDark(false);
         window->resize(1280, 800);
         test::runUntil([] { return false; }, 300ms);
+    }
+    // Presses the Retry named `retry` once it shows; the item named `shown`
+    // comes, and those named `gone` go.
+    void retryLoads(QQuickWindow* window, const QString& retry, const QString& shown,
+                    std::initializer_list<QString> gone) {
+        QQuickItem* root = window->contentItem();
+        QQuickItem* button = findItem(root, retry);
+        ASSERT_NE(button, nullptr) << retry.toStdString();
+        click(window, button);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root, shown) != nullptr; }, 30s))
+            << "Retry loaded no " << shown.toStdString();
+        for (const QString& name : gone) {
+            EXPECT_EQ(findItem(root, name), nullptr) << name.toStdString();
+        }
     }
     QByteArray fixture(const char* member) const { return homeFixture(member, music_.server.baseUrl()); }
     int asked(const QString& key) const { return int(browse.asked().count(key)); }
@@ -391,13 +406,7 @@ TEST_F(HomeEndToEnd, ARefusedFeedSaysSoAndRetryLoadsIt) {
     l10n::applyInterfaceLanguage(u"en"_s);
 
     answerTheFeed();
-    retry = findItem(root, u"homeRetry"_s);
-    ASSERT_NE(retry, nullptr);
-    click(window, retry);
-    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"homeChip"_s) != nullptr; }, 30s))
-        << "Retry loaded nothing";
-    EXPECT_EQ(findItem(root, u"homeError"_s), nullptr);
-    EXPECT_EQ(findItem(root, u"homeRetry"_s), nullptr);
+    ASSERT_NO_FATAL_FAILURE(retryLoads(window, u"homeRetry"_s, u"homeChip"_s, {u"homeError"_s, u"homeRetry"_s}));
     EXPECT_NE(findItem(root, u"cardRow"_s), nullptr);
 }
 
@@ -420,13 +429,7 @@ TEST_F(HomeEndToEnd, AChartThatCannotBeLoadedOffersRetry) {
     shootWidths(window, u"chart-refused"_s);
 
     charts.answerPage(u"/charts/hot-100/"_s, charts.chartPage());
-    retry = findItem(root, u"chartRetry"_s);
-    ASSERT_NE(retry, nullptr);
-    click(window, retry);
-    EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"chartRow"_s) != nullptr; }, 10s))
-        << "Retry loaded no rows";
-    EXPECT_EQ(findItem(root, u"chartRetry"_s), nullptr);
-    EXPECT_EQ(findItem(root, u"chartMessage"_s), nullptr);
+    ASSERT_NO_FATAL_FAILURE(retryLoads(window, u"chartRetry"_s, u"chartRow"_s, {u"chartRetry"_s, u"chartMessage"_s}));
 }
 
 }  // namespace

@@ -300,24 +300,9 @@ TEST_F(SectionsCubitTest, APageThatStillFitsGoesOnAskingPastAnEmptyPage) {
 }
 
 TEST_F(SectionsCubitTest, AFirstPageWithNothingInItIsAFailure) {
-    struct Case {
-        const char* name;
-        int status;
-        const char* answer;
-    };
-    const Case cases[] = {
-        {"refused", 500, nullptr},
-        {"unavailable", 503, nullptr},
-        {"an empty object", 200, "{}"},
-        {"no contents", 200, R"({"responseContext": {}})"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.answer != nullptr) {
-            service.answer(u"ALBUM"_s, c.answer);
-        } else {
-            service.fail(u"ALBUM"_s, c.status);
-        }
+    for (const tunora::test::FailedAnswer& failed : tunora::test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"ALBUM"_s, failed);
         run(holder.fetch());
         EXPECT_EQ(holder.state(), PageCubit::State::Error);
         EXPECT_EQ(holder.errorText(), u"This page could not be loaded."_s);

@@ -264,23 +264,9 @@ TEST_F(BrowseCubitTest, AnEndpointThatIsNotAMapOpensNothing) {
 }
 
 TEST_F(BrowseCubitTest, AFailedRequestIsTheErrorStateThatRetryAndTheGuardsReloadFill) {
-    struct Case {
-        const char* name;
-        int status;
-        const char* answer;  // or nullptr: the request is refused with the status
-    };
-    const Case cases[] = {
-        {"refused", 500, nullptr},
-        {"unavailable", 503, nullptr},
-        {"an unreadable empty object", 200, "{}"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.answer != nullptr) {
-            service.answer(u"playlist"_s, c.answer);
-        } else {
-            service.fail(u"playlist"_s, c.status);
-        }
+    for (const tunora::test::FailedAnswer& failed : tunora::test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"playlist"_s, failed);
         const auto holder = open(u"playlist"_s);
         ASSERT_EQ(holder->state(), PageCubit::State::Error);
         EXPECT_EQ(holder->errorText(), u"This page could not be loaded."_s);

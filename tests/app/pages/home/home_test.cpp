@@ -260,22 +260,9 @@ TEST_F(HomeCubitTest, APreviewThatIsNoWebAddressShowsTheDefaultIcon) {
 }
 
 TEST_F(HomeCubitTest, AFeedWithoutShelvesIsAFailureThatSaysSo) {
-    struct Case {
-        const char* name;
-        int status;
-        const char* answer;
-    };
-    const Case cases[] = {
-        {"refused", 500, nullptr},
-        {"an empty object", 200, "{}"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.answer != nullptr) {
-            service.answer(u"FEmusic_home"_s, c.answer);
-        } else {
-            service.fail(u"FEmusic_home"_s, c.status);
-        }
+    for (const test::FailedAnswer& failed : test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"FEmusic_home"_s, failed);
         run(holder.fetch());
         EXPECT_EQ(holder.state(), PageCubit::State::Error);
         EXPECT_EQ(holder.errorText(), u"The home feed could not be loaded."_s);
