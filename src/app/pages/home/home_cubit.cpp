@@ -147,6 +147,15 @@ Task<Map> HomeCubit::firstPage() {
     previews->charts = devuduv::ChartsService(config).getAllBillboardCharts();
     previews->arrived.assign(previews->charts.size(), false);
     previews->defaultIcon = config.defaultChartIcon;
+    // A refresh shows the previews it had until the new ones come, rather
+    // than the default icon on every card.
+    if (previews_ && previews_->charts.size() == previews->charts.size()) {
+        for (std::size_t index = 0; index < previews->charts.size(); ++index) {
+            if (previews_->arrived[index]) {
+                previews->charts[index].imageUrl = previews_->charts[index].imageUrl;
+            }
+        }
+    }
     // Raw: the previews must not hold themselves. A refresh's previews
     // replace these, and from then on these show nothing.
     previews->arrival = [self = QPointer<HomeCubit>(this), previews = previews.get()](std::size_t index) {

@@ -242,6 +242,15 @@ TEST_F(HomeCubitTest, TheFeedShowsWhileAChartHostHoldsItsAnswerAndTheCardFillsIn
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(holder.sections()->sections().at(0)[u"contents"_s][1][u"thumbnails"_s][0][u"url"_s],
               Value(charts.cover(0)));
+
+    // A refresh while the host holds again: the card keeps the preview it
+    // had until the new one comes.
+    *letGo = false;
+    run(holder.refresh());
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 1; }));
+    EXPECT_EQ(cardUrl(1), charts.cover(0));
+    *letGo = true;
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 0; }));
 }
 
 TEST_F(HomeCubitTest, APreviewThatIsNoWebAddressShowsTheDefaultIcon) {
