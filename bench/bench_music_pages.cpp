@@ -1,10 +1,11 @@
 // The music service's pages through the real program and its window, against
 // loopback fakes:
 //
-//   Home          the time to the Home tab's first success (the first frame
-//                 showing the feed) while each of the sixteen charts answers
-//                 300 ms late: from the program's start and from the feed's
-//                 request.
+//   Home          the time to the Home tab's first shelves (the first frame
+//                 showing the feed) while the chart pages' host stalls (it
+//                 never answers within the charts' 10 s) and the catalogue's
+//                 charts answer 300 ms late: from the program's start and
+//                 from the feed's request.
 //   a playlist    the browse page of a playlist of 1,000 songs in one answer:
 //                 the answer sent to the first frame showing rows (aim
 //                 < 150 ms), the frames while the list is flicked (aim: none
@@ -135,13 +136,16 @@ void homeFirstSuccess(bench::PageRig& rig, const std::shared_ptr<BrowseAnswers>&
         return;
     }
     const std::size_t asked = charts.pages.requests().size() + charts.data.requests().size();
-    std::printf("Home, each of the sixteen charts answering %d ms late (%zu chart requests)\n",
-                int(kChartDelay.count()), asked);
-    std::printf("  program start -> Home's first success: %.1f ms\n",
+    std::printf(
+        "Home, the chart pages' host stalled, the catalogue's charts answering %d ms late "
+        "(%zu chart requests)\n",
+        int(kChartDelay.count()), asked);
+    std::printf("  program start -> Home's first shelves: %.1f ms\n",
                 bench::millisBetween(start, *success));
     std::printf(
-        "  the feed's request -> Home's first success: %.1f ms (the charts alone take %d ms)\n",
-        bench::millisBetween(*answers->homeAsked, *success), int(kChartDelay.count()));
+        "  the feed's request -> Home's first shelves: %.1f ms (the stalled charts "
+        "alone would take 10000 ms)\n",
+        bench::millisBetween(*answers->homeAsked, *success));
 }
 
 void playlistPageFigures(bench::PageRig& rig, const std::shared_ptr<BrowseAnswers>& answers) {
@@ -240,13 +244,10 @@ int main(int argc, char** argv) {
         };
         rig.music.server.on("POST", u"/youtubei/v1/browse"_s, std::move(route));
 
-        // Every chart page and the top 50 answer late; the default chart icon
-        // lies on the pages' host.
+        // The chart pages' host stalls, the top 50 answers late; the default
+        // chart icon lies on the pages' host.
         test::FakeChartHosts charts;
-        charts.pages.onPrefix("GET", u"/charts/"_s,
-                              {.headers = {{"Content-Type", "text/html; charset=UTF-8"}},
-                               .body = charts.chartPage(),
-                               .delay = kChartDelay});
+        charts.pages.onPrefix("GET", u"/charts/"_s, {.delay = std::chrono::minutes(5)});
         charts.data.on("GET", u"/public/v0/charts"_s,
                        {.headers = {{"Content-Type", "application/json"}},
                         .body = charts.topFifty(),

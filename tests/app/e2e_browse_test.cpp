@@ -3,8 +3,9 @@
 // header card's artwork from the fake image host, "Play All" starting the
 // queue, the library toggle storing the record whose endpoint opens the page
 // again, a playlist paging to its end, a description of markup and very long
-// text, a page closed while its answer is held, and Alt+Left back to the
-// results.
+// text, a refused page with its Retry, a next page that cannot be read
+// keeping the rows, a page closed while its answer is held, and Alt+Left
+// back to the results.
 //
 // Screenshots of the album, artist and hostile pages at 1280, 700 and 420
 // wide in both themes, and of the artist page in Urdu, are written beside
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -46,6 +48,8 @@ QByteArray dataFile(const QString& name) { return test::readFixture(test::testDa
 // the query's "ctoken"; a held key waits until the test lets it go.
 struct BrowseAnswers {
     std::map<QString, QByteArray> bodies;
+    // Keys refused with this status and no body.
+    std::map<QString, int> refused;
     QSet<QString> held;
     int waiting = 0;
 };
@@ -128,6 +132,10 @@ class BrowsePageEndToEnd : public SharedSessionTest<> {
             co_await responder.delay(20ms);
         }
         --answers->waiting;
+        if (const auto status = answers->refused.find(key); status != answers->refused.end()) {
+            co_await responder.send(status->second, HttpHeaders(), QByteArray());
+            co_return;
+        }
         const auto found = answers->bodies.find(key);
         const bool known = found != answers->bodies.end();
         HttpHeaders headers;
@@ -185,16 +193,25 @@ class BrowsePageEndToEnd : public SharedSessionTest<> {
         ASSERT_TRUE(waitForRest(window_, page_));
     }
     QQuickItem* item(const QString& name) { return findItem(page_, name); }
+    // The song rows shown on the page.
+    int songRows() {
+        int rows = 0;
+        findItem(page_, u"songTile"_s, [&](QQuickItem*) {
+            ++rows;
+            return false;
+        });
+        return rows;
+    }
     bool waitForItem(const QString& name) {
         return test::runUntil([&] { return item(name) != nullptr; });
     }
     bool waitForTitle(const QString& title) { return waitForText(page_, u"browseTitle"_s, title); }
 
-    // The page in both themes at 1280, 700 and 420; ends light at 1280.
-    void shootAllWays(const QString& name) {
+    // The page in both themes at these widths; ends light at 1280.
+    void shootAllWays(const QString& name, std::initializer_list<int> widths = {1280, 700, 420}) {
         for (const bool dark : {false, true}) {
             setDarkTheme(dark);
-            for (const int width : {1280, 700, 420}) {
+            for (const int width : widths) {
                 window_->resize(width, 800);
                 comeToRest(page_);
                 screenshot(window_, u"e2e-browse-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
@@ -392,6 +409,64 @@ TEST_F(BrowsePageEndToEnd, TheCardsButtonsAnswerTheKeyboardAndThePlaylistWindowT
     EXPECT_TRUE(test::runUntil([&] { return toggle->property("iconName").toString() == u"library_add"_s; }))
         << "the card did not follow the library";
     QTest::keyClick(window_, Qt::Key_Escape);
+}
+
+TEST_F(BrowsePageEndToEnd, ARefusedPageSaysSoAndItsRetryLoadsIt) {
+    answers_->refused[u"UCartist"_s] = 500;
+    ASSERT_NO_FATAL_FAILURE(openFromSearch(u"Loopback Quartet"_s));
+    // Not a blank page: the failure and a Retry.
+    ASSERT_TRUE(waitForText(page_, u"browseError"_s, u"This page could not be loaded."_s));
+    QQuickItem* retry = item(u"browseRetry"_s);
+    ASSERT_NE(retry, nullptr) << "no Retry on the failed page";
+    EXPECT_EQ(item(u"browseContent"_s), nullptr);
+    EXPECT_EQ(item(u"browseLoading"_s), nullptr);
+    shootAllWays(u"refused"_s, {1280, 420});
+    l10n::applyInterfaceLanguage(u"ur"_s);
+    comeToRest(page_);
+    screenshot(window_, u"e2e-browse-refused-urdu-1280"_s);
+    l10n::applyInterfaceLanguage(u"en"_s);
+
+    // The service answers again: Retry loads the page, and the failure goes.
+    answers_->refused.clear();
+    retry = item(u"browseRetry"_s);
+    ASSERT_NE(retry, nullptr);
+    click(window_, retry);
+    ASSERT_TRUE(waitForTitle(u"Loopback Quartet"_s)) << "Retry did not load the page";
+    EXPECT_TRUE(test::runUntil([&] { return songRows() > 0; })) << "no rows after Retry";
+    EXPECT_EQ(item(u"browseError"_s), nullptr);
+    EXPECT_EQ(item(u"browseRetry"_s), nullptr);
+    EXPECT_EQ(browsed(), (QStringList{u"UCartist"_s, u"UCartist"_s}));
+}
+
+TEST_F(BrowsePageEndToEnd, ANextPageThatCannotBeReadKeepsTheRowsShown) {
+    // A shelf of no known form: the next page cannot be read.
+    answers_->bodies[u"PL3"_s] = R"({"continuationContents": {"sectionListContinuation": {"contents": [
+        {"musicCarouselShelfRenderer": {"contents": []}}]}}})";
+    ASSERT_NO_FATAL_FAILURE(openFromSearch(u"Loopback Mix"_s));
+    ASSERT_TRUE(waitForTitle(u"Loopback Mix"_s));
+    ASSERT_TRUE(test::runUntil([&] { return songRows() == 5; })) << songRows() << " rows";
+    QQuickItem* content = item(u"browseContent"_s);
+    ASSERT_NE(content, nullptr);
+    comeToRest(page_);
+    // To the very end (or the page asks by itself, being short).
+    for (int i = 0; i < 20 && !browsed().contains(u"PL3"_s); ++i) {
+        turnWheel(window_, content, -240);
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(test::runUntil([&] { return browsed().contains(u"PL3"_s); })) << "the end asked for no next page";
+    test::runUntil([] { return false; }, 300ms);
+    // The rows stay, with the bar's title, and no failure replaces them.
+    EXPECT_EQ(songRows(), 5);
+    EXPECT_EQ(item(u"browseError"_s), nullptr);
+    EXPECT_TRUE(waitForTitle(u"Loopback Mix"_s));
+    EXPECT_NE(item(u"browseContent"_s), nullptr);
+    shootAllWays(u"next-page-failed"_s, {1280, 420});
+    // No further pages are asked for.
+    for (int i = 0; i < 5; ++i) {
+        turnWheel(window_, content, -240);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(browsed().count(u"PL3"_s), 1);
 }
 
 TEST_F(BrowsePageEndToEnd, APageClosedWhileItsAnswerIsHeldStaysClosedWhenItComes) {

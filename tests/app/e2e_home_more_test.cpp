@@ -160,7 +160,7 @@ TEST_F(HomeMoreEndToEnd, TheChipsAreReachedAndOpenedByTheKeyboardAlone) {
     };
     QQuickItem* chip = tabToTheFirstChip();
     ASSERT_NE(chip, nullptr) << "Tab never reaches a chip: " << path.join(u", "_s).toStdString();
-    QStringList met{chip->property("modelData").toString()};
+    QStringList met{chip->property("title").toString()};
     for (int i = 1; i < titles.size(); ++i) {
         QTest::keyClick(window, Qt::Key_Tab);
         chip = focusedChip(window);
@@ -168,13 +168,13 @@ TEST_F(HomeMoreEndToEnd, TheChipsAreReachedAndOpenedByTheKeyboardAlone) {
                                  << (focused(window) ? focused(window)->objectName().toStdString() + " " +
                                                            focused(window)->metaObject()->className()
                                                      : std::string("nothing"));
-        met.append(chip->property("modelData").toString());
+        met.append(chip->property("title").toString());
     }
     EXPECT_EQ(met, titles);
     // Back by one with Shift+Tab: the second chip.
     QTest::keyClick(window, Qt::Key_Backtab);
     ASSERT_NE(focusedChip(window), nullptr);
-    EXPECT_EQ(focusedChip(window)->property("modelData").toString(), titles[1]);
+    EXPECT_EQ(focusedChip(window)->property("title").toString(), titles[1]);
     QQuickItem* ring = findItem(focusedChip(window), u"focusRing"_s);
     EXPECT_NE(ring, nullptr) << "the focused chip shows no focus ring";
     screenshot(window, u"e2e-home-chip-focused-1280"_s);
@@ -195,7 +195,7 @@ TEST_F(HomeMoreEndToEnd, TheChipsAreReachedAndOpenedByTheKeyboardAlone) {
             QTest::keyClick(window, Qt::Key_Tab);
         }
         ASSERT_NE(focusedChip(window), nullptr);
-        ASSERT_EQ(focusedChip(window)->property("modelData").toString(), titles[press.chip]);
+        ASSERT_EQ(focusedChip(window)->property("title").toString(), titles[press.chip]);
         music_.server.clearRequests();
         QTest::keyClick(window, press.key);
         ASSERT_TRUE(test::runUntil(

@@ -3,11 +3,14 @@
 // first start's support dialog, the failure view taking a pull, the charts
 // shelf first with the failed charts on the default icon, the feed's
 // shelves, paging at the very end, a refresh over a held next page, the
-// wheel's pull, a chip's page and its request, a chart's page and a row
-// that plays. Screenshots at 1280, 700 and 420 wide, light and dark, and in
-// Urdu are written into TUNORA_E2E_SCREENSHOTS.
+// wheel's pull (never two notches), a chip's page and its request, a
+// chart's page and a row that plays; then the feed's shelves while a chart
+// host stalls, a refused feed and a refused chart with their Retry.
+// Screenshots at 1280, 700 and 420 wide, light and dark, and in Urdu are
+// written into TUNORA_E2E_SCREENSHOTS.
 
 #include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "e2e_kit.h"
 #include "fake_browse_service.h"
 #include "fake_chart_hosts.h"
@@ -21,6 +24,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <initializer_list>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +86,51 @@ class HomeEndToEnd : public EndToEnd {
         o.chartsHost = charts.data.baseUrl().toString(QUrl::StripTrailingSlash);
         o.chartPagesHost = charts.pages.baseUrl().toString(QUrl::StripTrailingSlash);
         return startShown(program, std::move(o));
+    }
+    // A later start (the support dialog was seen), the charts on their fakes.
+    QQuickWindow* startLater(app::ProgramHandle& program) {
+        app::StartupOptions o = options();
+        o.chartsHost = charts.data.baseUrl().toString(QUrl::StripTrailingSlash);
+        o.chartPagesHost = charts.pages.baseUrl().toString(QUrl::StripTrailingSlash);
+        QQuickWindow* window = startShown(program, std::move(o));
+        // The routes outlive a program in the process: the Home tab at its
+        // root, whatever an earlier case left pushed.
+        if (app::Router::instance().entries(0).size() > 1) {
+            app::Router::instance().go(u"/"_s);
+        }
+        return window;
+    }
+    void answerTheFeed() {
+        browse.answer(u"FEmusic_home"_s, fixture("homeFirst"));
+        browse.answer(u"HOME2"_s, fixture("homeSecond"));
+        browse.answer(u"HOME3"_s, fixture("homeThird"));
+    }
+    // The window at 1280 and 420, light and dark, under `name`.
+    void shootWidths(QQuickWindow* window, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setDark(dark);
+            for (const int width : {1280, 420}) {
+                window->resize(width, 800);
+                screenshot(window, u"e2e-%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width));
+            }
+        }
+        setDark(false);
+        window->resize(1280, 800);
+        test::runUntil([] { return false; }, 300ms);
+    }
+    // Presses the Retry named `retry` once it shows; the item named `shown`
+    // comes, and those named `gone` go.
+    void retryLoads(QQuickWindow* window, const QString& retry, const QString& shown,
+                    std::initializer_list<QString> gone) {
+        QQuickItem* root = window->contentItem();
+        QQuickItem* button = findItem(root, retry);
+        ASSERT_NE(button, nullptr) << retry.toStdString();
+        click(window, button);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root, shown) != nullptr; }, 30s))
+            << "Retry loaded no " << shown.toStdString();
+        for (const QString& name : gone) {
+            EXPECT_EQ(findItem(root, name), nullptr) << name.toStdString();
+        }
     }
     QByteArray fixture(const char* member) const { return homeFixture(member, music_.server.baseUrl()); }
     int asked(const QString& key) const { return int(browse.asked().count(key)); }
@@ -179,16 +230,33 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     QMetaObject::invokeMethod(feed, "positionViewAtEnd");
     screenshot(window, u"e2e-home-page-two-1280"_s);
 
-    // ---- A touchpad's pull at the top refreshes too.
+    // ---- Two notches of the wheel at the top reload nothing; a deliberate
+    // pull, held to its end, by the wheel or a touchpad, refreshes once.
     QMetaObject::invokeMethod(feed, "positionViewAtBeginning");
-    test::runUntil([] { return false; }, 100ms);
+    test::runUntil([] { return false; }, 600ms);
     const int wheelBefore = asked(u"FEmusic_home"_s);
-    for (int turn = 0; turn < 12; ++turn) {
-        turnWheel(window, feed, 12, true);
+    turnWheel(window, feed, 60);
+    turnWheel(window, feed, 60);
+    test::runUntil([] { return false; }, 800ms);
+    EXPECT_EQ(asked(u"FEmusic_home"_s), wheelBefore) << "two notches of overscroll reloaded the feed";
+    EXPECT_EQ(findItem(root, u"pullRing"_s), nullptr);
+    EXPECT_NE(findItem(root, u"homeFeed"_s), nullptr);
+    for (int turn = 0; turn < 6; ++turn) {
+        turnWheel(window, feed, 60);
     }
     EXPECT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == wheelBefore + 1; }, 5s))
+        << "a deliberate pull of the wheel at the top asked nothing";
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"pullRing"_s) == nullptr; }, 30s));
+    EXPECT_NE(findItem(root, u"homeFeed"_s), nullptr);
+    test::runUntil([] { return false; }, 600ms);
+    for (int turn = 0; turn < 30; ++turn) {
+        turnWheel(window, feed, 12, true);
+    }
+    EXPECT_TRUE(test::runUntil([&] { return asked(u"FEmusic_home"_s) == wheelBefore + 2; }, 5s))
         << "a touchpad's pull at the top asked nothing";
     ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"pullRing"_s) == nullptr; }, 30s));
+    test::runUntil([] { return false; }, 600ms);
+    EXPECT_EQ(asked(u"FEmusic_home"_s), wheelBefore + 2) << "one pull asked more than once";
 
     // ---- Screenshots: widths, themes, Urdu.
     for (const bool dark : {false, true}) {
@@ -251,6 +319,109 @@ TEST_F(HomeEndToEnd, TheHomeTabAsAUserWalksIt) {
     ASSERT_TRUE(test::runUntil([&] { return fileSize(pcm_) > 48000 * 2 * 2 * 2; }, 30s)) << "nothing played";
     const Tone tone = toneOf(readPcm(pcm_));
     EXPECT_NEAR(tone.hz, kToneHz, kToneHz * 0.03);
+}
+
+// Answers `page` once `letGo` is set. Its parameters are copies: the
+// coroutine may outlive the route that started it.
+Task<> answerOnceLetGo(std::shared_ptr<bool> letGo, std::shared_ptr<int> holding, QByteArray page,
+                       HttpResponder& responder) {
+    ++*holding;
+    while (!*letGo) {
+        co_await responder.delay(10ms);
+    }
+    --*holding;
+    HttpHeaders headers;
+    headers.add("Content-Type", "text/html; charset=UTF-8");
+    co_await responder.send(200, std::move(headers), std::move(page));
+}
+
+TEST_F(HomeEndToEnd, TheFeedShowsWhileAChartHostStallsAndItsCardsFillInOnceItAnswers) {
+    answerTheFeed();
+    // Every chart page holds its answer; the catalogue's charts answer at once.
+    auto letGo = std::make_shared<bool>(false);
+    auto holding = std::make_shared<int>(0);
+    test::FakeRoute held;
+    held.handler = [letGo, holding, page = charts.chartPage()](const HttpServerRequest&, HttpResponder& responder) {
+        return answerOnceLetGo(letGo, holding, page, responder);
+    };
+    charts.pages.onPrefix("GET", u"/charts/"_s, std::move(held));
+    app::ProgramHandle program;
+    QQuickWindow* window = startLater(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+
+    // The feed's shelves and chips show while the chart host still holds
+    // every page it was asked for (the charts' own deadline is 10 s).
+    QQuickItem* feed = nullptr;
+    ASSERT_TRUE(test::runUntil([&] {
+        feed = findItem(root, u"homeFeed"_s);
+        return feed != nullptr && feed->property("count").toInt() >= 4 && findItem(root, u"homeChip"_s) != nullptr;
+    })) << "no feed shelves while a chart host stalls";
+    // (Fifteen a page: a Home page left under an earlier case's asks too.)
+    EXPECT_TRUE(test::runUntil([&] { return *holding >= 15; }, 5s)) << *holding << " chart pages held";
+    QQuickItem* cards = findItem(root, u"cardRow"_s);
+    ASSERT_NE(cards, nullptr) << "no charts shelf";
+    EXPECT_EQ(cards->property("count").toInt(), 16);
+    QMetaObject::invokeMethod(cards, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+    const QString defaultIcon = app::sl().get<services::ServiceAddresses>().charts.defaultChartIcon;
+    // The catalogue's chart has its preview; a held one its default icon.
+    EXPECT_TRUE(test::runUntil([&] { return thumbnailUrl(itemAt(cards, 0)) == charts.cover(0); }));
+    EXPECT_EQ(thumbnailUrl(itemAt(cards, 1)), defaultIcon);
+    screenshot(window, u"e2e-home-charts-held-1280"_s);
+
+    // The host answers: the held cards take their previews, in place.
+    *letGo = true;
+    EXPECT_TRUE(test::runUntil([&] {
+        QQuickItem* card = itemAt(cards, 1);
+        return card != nullptr && thumbnailUrl(card) == charts.cover(0);
+    })) << "a chart's card did not take its late preview";
+    EXPECT_EQ(feed->property("count").toInt() >= 4, true);
+    screenshot(window, u"e2e-home-charts-filled-1280"_s);
+}
+
+TEST_F(HomeEndToEnd, ARefusedFeedSaysSoAndRetryLoadsIt) {
+    browse.fail(u"FEmusic_home"_s, 500);
+    app::ProgramHandle program;
+    QQuickWindow* window = startLater(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+    ASSERT_TRUE(waitForText(root, u"homeError"_s, u"The home feed could not be loaded."_s))
+        << "a refused feed says nothing";
+    QQuickItem* retry = findItem(root, u"homeRetry"_s);
+    ASSERT_NE(retry, nullptr);
+    // Not a charts shelf alone.
+    EXPECT_EQ(findItem(root, u"cardRow"_s), nullptr);
+    shootWidths(window, u"home-refused"_s);
+    l10n::applyInterfaceLanguage(u"ur"_s);
+    test::runUntil([] { return false; }, 1s);
+    screenshot(window, u"e2e-home-refused-urdu-1280"_s);
+    l10n::applyInterfaceLanguage(u"en"_s);
+
+    answerTheFeed();
+    ASSERT_NO_FATAL_FAILURE(retryLoads(window, u"homeRetry"_s, u"homeChip"_s, {u"homeError"_s, u"homeRetry"_s}));
+    EXPECT_NE(findItem(root, u"cardRow"_s), nullptr);
+}
+
+TEST_F(HomeEndToEnd, AChartThatCannotBeLoadedOffersRetry) {
+    answerTheFeed();
+    charts.refuse(u"/charts/hot-100/"_s, 500);
+    app::ProgramHandle program;
+    QQuickWindow* window = startLater(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+    QQuickItem* cards = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (cards = findItem(root, u"cardRow"_s)) != nullptr; }, 30s));
+    QQuickItem* hot100 = itemAt(cards, 1);
+    ASSERT_NE(hot100, nullptr);
+    click(window, hot100);
+    ASSERT_TRUE(waitForText(root, u"chartMessage"_s, u"Error: Failed to load page"_s))
+        << "the failed chart says nothing";
+    QQuickItem* retry = findItem(root, u"chartRetry"_s);
+    ASSERT_NE(retry, nullptr) << "no Retry on the failed chart";
+    shootWidths(window, u"chart-refused"_s);
+
+    charts.answerPage(u"/charts/hot-100/"_s, charts.chartPage());
+    ASSERT_NO_FATAL_FAILURE(retryLoads(window, u"chartRetry"_s, u"chartRow"_s, {u"chartRetry"_s, u"chartMessage"_s}));
 }
 
 }  // namespace

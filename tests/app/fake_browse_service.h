@@ -15,6 +15,21 @@
 
 namespace tunora::test {
 
+// The answers a failed request gets: refused with a status and no body, or
+// an object that holds nothing to show. The client reads each of them as a
+// page without contents.
+struct FailedAnswer {
+    const char* name;
+    int status;
+    const char* body;  // with status 200; nullptr: no body
+};
+inline constexpr FailedAnswer kFailedAnswers[] = {
+    {"refused", 500, nullptr},
+    {"unavailable", 503, nullptr},
+    {"an empty object", 200, "{}"},
+    {"no contents", 200, R"({"responseContext": {}})"},
+};
+
 // BrowseAnswers: answers POSTs to "browse" by their "ctoken" (a next page),
 // else by the body's "browseId" (a first page); 404 for a key it has no
 // answer for. A held answer waits for release(). Its route() goes on any
@@ -38,6 +53,13 @@ class BrowseAnswers {
         table_->answers[key] = Answer{.status = 200, .body = body, .held = held};
     }
     void fail(const QString& key, int status) { table_->answers[key] = Answer{.status = status}; }
+    void answer(const QString& key, const FailedAnswer& failed) {
+        if (failed.body != nullptr) {
+            answer(key, QByteArray(failed.body));
+        } else {
+            fail(key, failed.status);
+        }
+    }
     void release(const QString& key) { table_->released.append(key); }
     // Lets every held answer go, and those held later, and waits until they
     // have gone out: call it before the server that serves the route goes.

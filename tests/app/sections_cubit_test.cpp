@@ -21,6 +21,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,8 +53,11 @@ class BrowseSections : public SectionsCubit {
     const std::shared_ptr<int> answered = std::make_shared<int>(0);
     // The first page fails before any request is made.
     bool refuse = false;
+    // A failure while shelves are shown keeps them (as a browse page does).
+    bool keep = false;
 
   protected:
+    bool keepsShownOnFailure() const override { return keep; }
     Task<Map> firstPage() override {
         if (refuse) {
             throw ProgramError(u"No music service is set up"_s);
@@ -223,6 +228,133 @@ TEST_F(SectionsCubitTest, AFailureWhileReadingANextPageIsTheErrorState) {
     EXPECT_EQ(holder.state(), PageCubit::State::Error);
     EXPECT_FALSE(holder.errorText().isEmpty());
     EXPECT_EQ(holder.sections()->rowCount(), 0);
+}
+
+// A next page of no items that hands out `next` (or none).
+QByteArray emptyPage(const char* next) {
+    return next == nullptr ? QByteArray(R"({"continuationContents": {"sectionListContinuation": {"contents": []}}})")
+                           : QByteArray(R"({"continuationContents": {"sectionListContinuation": {"contents": [],
+                               "continuations": [{"nextContinuationData": {"continuation": ")") +
+                                 next + R"("}}]}}})";
+}
+
+TEST_F(SectionsCubitTest, ANextPageWithoutItemsButWithAContinuationIsFollowed) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> answers;
+        std::string shelves;
+        QStringList asked;  // after the first page's two
+        bool continues;
+    };
+    const Case cases[] = {
+        {"one empty page, then items",
+         {{u"S2"_s, emptyPage("S3")}, {u"S3"_s, fixture("shelfLast")}},
+         kFirstFive + "," + kLastTwo,
+         {u"S2"_s, u"S3"_s},
+         false},
+        {"two empty pages, then further sections",
+         {{u"S2"_s, emptyPage("S3")}, {u"S3"_s, emptyPage("S4")}, {u"S4"_s, fixture("sectionsLast")}},
+         kFirstFive + "|" + kLastTwo,
+         {u"S2"_s, u"S3"_s, u"S4"_s},
+         false},
+        // A page that hands out its own continuation again would be asked
+        // for ever: paging ends.
+        {"an empty page that names itself", {{u"S2"_s, emptyPage("S2")}}, kFirstFive, {u"S2"_s}, false},
+        {"empty pages without end",
+         {{u"S2"_s, emptyPage("E1")},
+          {u"E1"_s, emptyPage("E2")},
+          {u"E2"_s, emptyPage("E3")},
+          {u"E3"_s, emptyPage("E4")},
+          {u"E4"_s, emptyPage("E5")},
+          {u"E5"_s, emptyPage("E6")}},
+         kFirstFive,
+         {u"S2"_s, u"E1"_s, u"E2"_s, u"E3"_s, u"E4"_s},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        const qsizetype before = service.asked().size();
+        for (const auto& [key, body] : c.answers) {
+            service.answer(key, body);
+        }
+        run(holder.fetchNext());
+        EXPECT_EQ(holder.state(), PageCubit::State::Success);
+        EXPECT_EQ(shelves(*holder.sections()), c.shelves);
+        EXPECT_EQ(service.asked().mid(before), c.asked);
+        EXPECT_EQ(holder.hasContinuation(), c.continues);
+        EXPECT_FALSE(holder.loadingMore());
+    }
+}
+
+TEST_F(SectionsCubitTest, APageThatStillFitsGoesOnAskingPastAnEmptyPage) {
+    showFirstPage();
+    service.answer(u"S2"_s, emptyPage("S3"));
+    service.answer(u"S3"_s, fixture("shelfLast"));
+    // The view tells once; its rows' count and height do not change for
+    // the empty page, so it tells nothing more.
+    holder.contentFits();
+    ASSERT_TRUE(runUntil([&] { return !holder.loadingMore(); }));
+    EXPECT_EQ(shelves(*holder.sections()), kFirstFive + "," + kLastTwo);
+    EXPECT_EQ(service.asked(), (QStringList{u"ALBUM"_s, u"S1"_s, u"S2"_s, u"S3"_s}));
+}
+
+TEST_F(SectionsCubitTest, AFirstPageWithNothingInItIsAFailure) {
+    for (const tunora::test::FailedAnswer& failed : tunora::test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"ALBUM"_s, failed);
+        run(holder.fetch());
+        EXPECT_EQ(holder.state(), PageCubit::State::Error);
+        EXPECT_EQ(holder.errorText(), u"This page could not be loaded."_s);
+        EXPECT_EQ(holder.sections()->rowCount(), 0);
+    }
+}
+
+TEST_F(SectionsCubitTest, AHolderThatKeepsItsShelvesKeepsThemThroughAFailure) {
+    // A shelf of an unknown renderer cannot be read.
+    const QByteArray unreadableNext = R"({"continuationContents": {"sectionListContinuation": {"contents": [
+        {"musicCarouselShelfRenderer": {"contents": []}}]}}})";
+    const QByteArray unreadableFirst = R"({"contents": {"singleColumnBrowseResultsRenderer": {"tabs": [
+            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})";
+    struct Case {
+        const char* name;
+        bool refresh;
+        QByteArray answer;  // empty: the request is refused
+    };
+    const Case cases[] = {
+        {"an unreadable next page", false, unreadableNext},
+        {"an unreadable refresh", true, unreadableFirst},
+        {"a refused refresh", true, QByteArray()},
+    };
+    holder.keep = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFirstPage();
+        const QString key = c.refresh ? u"ALBUM"_s : u"S2"_s;
+        if (c.answer.isEmpty()) {
+            service.fail(key, 500);
+        } else {
+            service.answer(key, c.answer);
+        }
+        QSignalSpy published(&holder, &PageCubit::published);
+        run(c.refresh ? holder.refresh() : holder.fetchNext());
+        EXPECT_EQ(holder.state(), PageCubit::State::Success);
+        EXPECT_EQ(published.count(), c.refresh ? 1 : 2);
+        EXPECT_EQ(shelves(*holder.sections()), kFirstFive);
+        EXPECT_FALSE(holder.loadingMore());
+        EXPECT_FALSE(holder.refreshing());
+        // The page loads no further pages.
+        EXPECT_FALSE(holder.hasContinuation());
+        const qsizetype asked = service.asked().size();
+        run(holder.fetchNext());
+        holder.contentFits();
+        tunora::test::drainEvents();
+        EXPECT_EQ(service.asked().size(), asked);
+    }
+    // Nothing shown to keep: a failed first page is the Error state.
+    service.fail(u"ALBUM"_s, 500);
+    run(holder.fetch());
+    EXPECT_EQ(holder.state(), PageCubit::State::Error);
 }
 
 TEST_F(SectionsCubitTest, AShortPageAsksForItsNextPageOnce) {

@@ -18,6 +18,11 @@ Value continuationOf(const Map& page) {
 
 List listOf(const Value& value) { return value.isList() ? value.toList() : List(); }
 
+// What a first page without shelves, header or continuation shows: the
+// client's answer to a refused or unreadable request, whose cause it does
+// not hand on.
+const QString kNothingSent = u"This page could not be loaded."_s;
+
 // The items a next page brings, over all its sections.
 qsizetype itemCount(const List& sections) {
     qsizetype count = 0;
@@ -41,13 +46,11 @@ void SectionsCubit::reload() { start(refresh(), "Refreshing the page"); }
 void SectionsCubit::loadNext() { start(fetchNext(), "Loading the next page"); }
 
 void SectionsCubit::contentFits() {
-    // Once per content: a view that tells again before anything new is
-    // shown asks for nothing more.
-    if (fitAskedFor_ == shown_ || !mayLoadNext()) {
-        return;
+    // The view tells on every change of its size or rows, also while a page
+    // loads: only a tell while a next page may load asks for one.
+    if (mayLoadNext()) {
+        loadNext();
     }
-    fitAskedFor_ = shown_;
-    loadNext();
 }
 
 Task<> SectionsCubit::fetch() { return loadFirstPage(true); }
@@ -58,15 +61,28 @@ bool SectionsCubit::mayLoadNext() const {
     return !isClosed() && mayFetchNext(state() == State::Success, loadingMore_ || loadingFirst_, continuation_);
 }
 
+void SectionsCubit::logPageFailure(const char* what, const QString& text) const {
+    const QString name = pageName();
+    logFailure(what, name.isEmpty() ? text : text + u" ("_s + name + u')');
+}
+
 void SectionsCubit::fail(const char* what, const QString& text) {
-    logFailure(what, text);
+    logPageFailure(what, text);
     loadingFirst_ = false;
     refreshing_ = false;
     loadingMore_ = false;
     continuation_ = Value();
     sections_->setSections(List());
-    ++shown_;
     publishError(text);
+}
+
+void SectionsCubit::keepShown(const char* what, const QString& text) {
+    logPageFailure(what, text);
+    loadingFirst_ = false;
+    refreshing_ = false;
+    loadingMore_ = false;
+    continuation_ = Value();
+    publishSuccess();
 }
 
 Task<> SectionsCubit::loadFirstPage(bool showLoading) {
@@ -110,6 +126,12 @@ void SectionsCubit::settle(const Map& page, std::optional<QString> failure, void
             failure = describe(error);
         }
     }
+    // Only a state that shows shelves has any to keep: a failure during
+    // Loading or over Error is the Error state for every holder.
+    if (keepsShownOnFailure() && state() == State::Success) {
+        keepShown(what, *failure);
+        return;
+    }
     fail(what, *failure);
 }
 
@@ -118,12 +140,14 @@ void SectionsCubit::showFirstPage(const Map& result) {
     if (!sections.isList()) {
         throw ProgramError(u"The page holds no list of sections"_s);
     }
+    if (sections.toList().isEmpty() && !result.value(u"header"_s).isMap() && continuationOf(result).isNull()) {
+        throw Error(kNothingSent);
+    }
     firstPageArrived(result);
     loadingFirst_ = false;
     refreshing_ = false;
     loadingMore_ = false;
     continuation_ = continuationOf(result);
-    ++shown_;
     sections_->setSections(sections.toList());
     publishSuccess();
 }
@@ -141,16 +165,27 @@ Task<> SectionsCubit::fetchNext() {
 
     Map page;
     std::optional<QString> failure;
-    try {
-        Task<Map> pending = nextPage(std::move(continuation));
-        page = co_await std::move(pending);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    } catch (...) {
-        failure = u"Unknown failure"_s;
-    }
-    if (!ticket.live()) {
-        co_return;
+    for (int empty = 1;; ++empty) {
+        try {
+            Task<Map> pending = nextPage(continuation);
+            page = co_await std::move(pending);
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        } catch (...) {
+            failure = u"Unknown failure"_s;
+        }
+        if (!ticket.live()) {
+            co_return;
+        }
+        // A page without items shows nothing new, so the view will not ask
+        // again: follow its continuation here, unless it names the page
+        // just asked for (a loop) or too many came empty in a row.
+        const Value next = continuationOf(page);
+        if (failure || itemCount(listOf(page.value(u"sections"_s))) > 0 || next.isNull() ||
+            next.toText() == continuation || empty >= kMostEmptyPages) {
+            break;
+        }
+        continuation = next.toText();
     }
     settle(page, failure, &SectionsCubit::showNextPage, "Loading the next page");
 }
@@ -188,7 +223,6 @@ void SectionsCubit::showNextPage(const Map& page) {
         }
         sections_->sectionsAppended(before);
     }
-    ++shown_;
     publishSuccess();
 }
 

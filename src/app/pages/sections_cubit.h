@@ -7,13 +7,15 @@
 //
 // States (PageCubit's): Loading, Success with the shelves, a continuation or
 // none, and loadingMore while the next page loads; Error with the failure's
-// text, which drops the shelves.
+// text, which drops the shelves (unless the subclass keeps them, below).
 //
 // - fetch(): publishes Loading, then the first page. refresh(): the same
 //   without Loading, so the old shelves stay until the new ones replace
 //   them; refreshing() is set meanwhile. Either makes every request started
 //   before it stale, a next page under way included: its answer is dropped,
-//   never added to the new shelves.
+//   never added to the new shelves. A first page that holds no shelf, no
+//   header and no continuation is a failure: it is what the client gives
+//   for an answer refused (a status other than 200) or unreadable ("{}").
 // - fetchNext(): only from Success, with no load under way (neither a next
 //   page nor a first page) and a continuation present (mayFetchNext()); the
 //   view asks exactly at the end of its scroll (atScrollEnd()). A next page
@@ -21,12 +23,20 @@
 //     * an answer marked "addToLast" (a continued shelf) adds its items to
 //       the last shelf shown;
 //     * any other answer's sections follow the shown ones;
+//     * an answer without items that hands out a new continuation is
+//       followed at once, within the same fetchNext() (nothing new shows,
+//       so the view would never ask again), up to kMostEmptyPages in a row;
 //     * an answer that adds no items (nothing to continue, also after a
 //       failed request) ends paging and keeps what is shown.
 //   A failure thrown while the page is read publishes Error.
+// - keepsShownOnFailure(): a subclass whose shelves outweigh a failure (a
+//   long browse page) keeps them instead: a next page or a refresh that
+//   fails while Success is shown leaves the shelves as they are, ends
+//   paging and publishes Success again; the failure is only logged.
 // - contentFits(): the view tells that its content is shorter than itself,
 //   so it can never scroll to its end; the holder then asks for the next
-//   page itself, once per content shown.
+//   page itself whenever one may load (the view tells again after each
+//   next page, so a page that still fits goes on asking).
 //
 // Requests run in the subclass's firstPage() and nextPage(). Their tasks
 // may outlive the holder: once started they must not touch it (take what
@@ -38,7 +48,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace tunora::app {
@@ -54,6 +63,11 @@ class SectionsCubit : public tunora::app::PageCubit {
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
 
   public:
+    // Pages without items, each handing out a new continuation, followed in
+    // a row before paging ends: a service that keeps sending empty pages
+    // must not keep the holder asking for ever.
+    static constexpr int kMostEmptyPages = 5;
+
     ~SectionsCubit() override;
 
     SectionListModel* sections() const { return sections_; }
@@ -86,6 +100,10 @@ class SectionsCubit : public tunora::app::PageCubit {
     // The first page has arrived and is about to be shown: a subclass takes
     // what else it holds (a header, chips). Runs only for a live request.
     virtual void firstPageArrived(const Map& result) { (void)result; }
+    // Whether a failure while shelves are shown keeps them (see above).
+    virtual bool keepsShownOnFailure() const { return false; }
+    // Names the page in the log of a failure ("" for none); never a secret.
+    virtual QString pageName() const { return {}; }
 
   private:
     Task<> loadFirstPage(bool showLoading);
@@ -97,6 +115,10 @@ class SectionsCubit : public tunora::app::PageCubit {
     void showNextPage(const Map& page);
     // Publishes Error with `text`: the shelves go, and so does paging.
     void fail(const char* what, const QString& text);
+    // Logs the failure and publishes Success with the shelves shown; paging
+    // ends.
+    void keepShown(const char* what, const QString& text);
+    void logPageFailure(const char* what, const QString& text) const;
     bool mayLoadNext() const;
 
     SectionListModel* sections_;
@@ -105,10 +127,6 @@ class SectionsCubit : public tunora::app::PageCubit {
     bool refreshing_ = false;
     // The newest first-page request has not answered yet.
     bool loadingFirst_ = false;
-    // Counts the contents shown (each first or next page shown is new
-    // content); contentFits() asks once per content.
-    std::uint64_t shown_ = 0;
-    std::uint64_t fitAskedFor_ = 0;
 };
 
 }  // namespace tunora::app

@@ -146,6 +146,8 @@ QtObject {
     readonly property int messageFade: 150
 
     readonly property int spacing: 8
+    // Between a page's failure text and its Retry button.
+    readonly property int failureGap: 20
     readonly property int themeAnimation: 200
     readonly property int pageTurn: 300
     readonly property int railBreakpoint: 450

@@ -14,9 +14,14 @@ import QtQuick
 // - A drag (a finger or the mouse) that pulls the view `threshold` past its
 //   top and lets go asks once. The content itself stays put: the ring slides
 //   down with the pull instead.
-// - Wheel or touchpad turns upwards while the view is at its top add up;
-//   reaching `wheelThreshold` asks once. The sum is dropped after a short pause
-//   or any turn downwards, and the turns reach the view as ever otherwise.
+// - Wheel or touchpad turns are a pull only when deliberate: a gesture (turns
+//   closer than `wheelSettle` apart) that begins with the view already
+//   resting at its top, turning upwards, and adds up to `wheelThreshold`
+//   (four notches of a mouse wheel), held there until the gesture ends (a
+//   pause, or a touchpad's fingers lifting), asks once. A turn downwards
+//   gives the pull up; a gesture that scrolled up to the top, a touchpad's
+//   momentum and a short pull of a notch or two ask nothing. The turns that
+//   pull nothing reach the view as ever.
 // - refresh() is not emitted again while `refreshing` holds, and the ring
 //   spins at the top until it ends.
 //
@@ -30,10 +35,12 @@ Item {
     // How far past its top the view is pulled before it asks (a drag pulls
     // the view about half the way the finger goes).
     property real threshold: 56
-    // What wheel or touchpad turns at the top add up to before they ask: two
-    // notches of a mouse wheel, so that a turn that only reaches the top
-    // does not refresh.
-    property real wheelThreshold: 2 * threshold
+    // What wheel or touchpad turns at the top add up to before they pull:
+    // four notches of a mouse wheel (each counts half its 120 eighths of a
+    // degree), so that a notch or two of overscroll never reloads a page.
+    property real wheelThreshold: 4 * threshold
+    // The pause that ends a wheel gesture.
+    property int wheelSettle: 400
     signal refresh()
     // The ring comes down from the view's top edge, never over what lies above.
     clip: true
@@ -44,12 +51,23 @@ Item {
     // The pull reached the threshold during the drag under way.
     property bool armed: false
     property real wheelSum: 0
+    // The wheel gesture under way began with the view resting at its top.
+    property bool wheelFromTop: false
 
     function ask() {
         armed = false
         wheelSum = 0
         if (!refreshing)
             refresh()
+    }
+    // A wheel gesture ended: a pull held past the threshold asks.
+    function wheelEnded() {
+        settle.stop()
+        const held = wheelSum >= wheelThreshold
+        wheelSum = 0
+        wheelFromTop = false
+        if (held)
+            ask()
     }
 
     Binding {
@@ -87,22 +105,32 @@ Item {
         acceptedButtons: Qt.NoButton
         onWheel: wheel => {
             const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 2
-            const atTop = root.flickable && root.flickable.atYBeginning
-            if (!atTop || delta <= 0 || root.refreshing) {
-                root.wheelSum = 0
-                wheel.accepted = false
+            const atTop = root.flickable !== null && root.flickable.atYBeginning
+            wheel.accepted = false
+            if (wheel.phase === Qt.ScrollEnd) {
+                root.wheelEnded()
                 return
             }
-            root.wheelSum += delta
+            if (!settle.running)
+                root.wheelFromTop = atTop
             settle.restart()
-            if (root.wheelSum >= root.wheelThreshold)
-                root.ask()
+            if (delta < 0 || !atTop) {
+                // Scrolling the view: whatever was pulled is given up, and
+                // this gesture pulls no more.
+                root.wheelSum = 0
+                root.wheelFromTop = false
+                return
+            }
+            if (delta === 0 || !root.wheelFromTop || root.refreshing || wheel.phase === Qt.ScrollMomentum)
+                return
+            wheel.accepted = true
+            root.wheelSum = Math.min(root.wheelSum + delta, root.wheelThreshold)
         }
     }
     Timer {
         id: settle
-        interval: 400
-        onTriggered: root.wheelSum = 0
+        interval: root.wheelSettle
+        onTriggered: root.wheelEnded()
     }
 
     // The ring: follows the pull, then spins at the top while refreshing.

@@ -7,7 +7,8 @@ import Tunora.Views
 // every scroll change that lands exactly on the end (no margin); the page's
 // holder decides whether a next page is due. Content shorter than the view
 // can never be scrolled to its end: contentFits() fires instead whenever
-// the shelves or the view change size and the shelves fit. While
+// the shelves or the view change size, or a next page has settled, and the
+// shelves fit. While
 // loadingMore is set a ring shows under the last shelf.
 ListView {
     id: page
@@ -23,6 +24,9 @@ ListView {
     onCountChanged: Qt.callLater(tellIfContentFits)
     onContentHeightChanged: Qt.callLater(tellIfContentFits)
     onHeightChanged: Qt.callLater(tellIfContentFits)
+    // A next page that left the rows' count and height as they were (its
+    // items joined a row of cards) tells nothing by itself.
+    onLoadingMoreChanged: if (!loadingMore) Qt.callLater(tellIfContentFits)
 
     model: SectionRowsModel {
         sections: page.sectionModel ?? null

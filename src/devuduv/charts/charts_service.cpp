@@ -184,6 +184,10 @@ Task<std::vector<ChartURL>> ChartsService::getChartsWithPreviews() const {
     return withPreviews(config_, getAllBillboardCharts());
 }
 
+Task<std::optional<QString>> ChartsService::getChartPreview(ChartURL chart) const {
+    return fetchPreview(config_, std::move(chart));
+}
+
 Task<ChartModel> ChartsService::getBillboardChart(ChartURL chart) const {
     return fetchBillboard(config_, std::move(chart));
 }

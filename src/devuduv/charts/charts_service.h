@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace tunora::devuduv {
@@ -76,6 +77,10 @@ class ChartsService {
     // and has an entry. A failed fetch is logged ("Error fetching preview
     // for …") and leaves only its own chart without a preview.
     Task<std::vector<ChartURL>> getChartsWithPreviews() const;
+    // The preview of one chart, as getChartsWithPreviews() fetches it:
+    // nothing when it could not be fetched (logged) or has no entry. Never
+    // fails, and ends within the configured time-out.
+    Task<std::optional<QString>> getChartPreview(ChartURL chart) const;
     // The entries of a chart page.
     Task<ChartModel> getBillboardChart(ChartURL chart) const;
     // The entries of the catalogue service's chart data.

@@ -5,7 +5,9 @@ import Tunora.App
 // Pull to refresh over a list and over a view shorter than itself: a mouse
 // drag past the threshold asks once and a short one not at all; a drag
 // while refreshing asks nothing; the wheel turned upwards at the top asks
-// once the turns add up, and below the top it scrolls the list instead.
+// once a pull of four notches, begun at rest, is held to its end, never
+// for a notch or two, a pull given up or turns that scrolled up to the top;
+// below the top it scrolls the list instead.
 Item {
     id: root
     width: 300
@@ -109,20 +111,60 @@ Item {
             shortPull.height = 1
         }
 
-        function test_wheelAtTheTop() {
-            // Turns upwards at the top add up to the threshold; one notch
-            // does not reach it.
-            mouseWheel(list, 50, 50, 0, 120)
+        // Each wheel case begins at rest: a gesture of its own.
+        function rest() { wait(pull.wheelSettle + 100) }
+
+        function test_wheelAtTheTop_data() {
+            return [
+                { tag: "a notch asks nothing", notches: 1, asks: 0 },
+                { tag: "two notches ask nothing", notches: 2, asks: 0 },
+                { tag: "four notches held ask once", notches: 4, asks: 1 },
+                { tag: "ten notches ask once", notches: 10, asks: 1 },
+            ]
+        }
+        function test_wheelAtTheTop(data) {
+            rest()
+            for (let i = 0; i < data.notches; ++i)
+                mouseWheel(list, 50, 50, 0, 120)
+            // Nothing until the pull ends, held.
             compare(root.asked, 0)
-            mouseWheel(list, 50, 50, 0, 120)
-            compare(root.asked, 1)
+            rest()
+            compare(root.asked, data.asks)
+            compare(list.contentY, list.originY)
+        }
+
+        function test_aWheelPullGivenUpAsksNothing() {
+            rest()
+            for (let i = 0; i < 5; ++i)
+                mouseWheel(list, 50, 50, 0, 120)
+            mouseWheel(list, 50, 50, 0, -120)
+            rest()
+            compare(root.asked, 0)
+        }
+
+        function test_aTurnThatScrollsUpToTheTopPullsNothing() {
+            list.positionViewAtIndex(2, ListView.Beginning)
+            verify(!list.atYBeginning)
+            rest()
+            for (let i = 0; i < 12; ++i) {
+                mouseWheel(list, 50, 50, 0, 120)
+                wait(30)
+            }
+            tryVerify(() => list.atYBeginning)
+            rest()
+            compare(root.asked, 0)
+        }
+
+        function test_wheelBelowTheTopScrollsTheList() {
+            rest()
             // Turns downwards reach the list.
             const before = list.contentY
             mouseWheel(list, 50, 50, 0, -240)
             tryVerify(() => list.contentY > before)
             // Upwards away from the top scroll it back, asking nothing.
             mouseWheel(list, 50, 50, 0, 120)
-            compare(root.asked, 1)
+            rest()
+            compare(root.asked, 0)
         }
     }
 }

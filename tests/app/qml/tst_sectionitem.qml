@@ -282,6 +282,23 @@ Item {
             compare(tallSpy.count, 0)
         }
 
+        // A next page that settles without changing the rows' count or
+        // height (its items joined a row of cards) is told once more.
+        function test_tellsAgainOnceANextPageHasSettled() {
+            const fitting = page([{ title: "Short", viewType: "SINGLE_COLUMN", contents: songs(2) }])
+            fitting.footer = null
+            fitting.height = 690
+            waitForRendering(fitting)
+            const spy = createTemporaryObject(fitsSpyComponent, root, { target: fitting })
+            wait(50)
+            spy.clear()
+            fitting.loadingMore = true
+            wait(50)
+            compare(spy.count, 0)
+            fitting.loadingMore = false
+            tryVerify(() => spy.count === 1)
+        }
+
         // Scrolled to its end, the page's last row lies above the mini
         // player that covers the page's bottom.
         function test_lastRowScrollsClearOfTheMiniPlayer() {

@@ -7,8 +7,8 @@ import Tunora.Views
 // names the page; under it the header card, when the page has a picture,
 // and the page's shelves, the first (or only) one as a full list, every one
 // on a "more" page. The end of the scroll loads the next part of the page.
-// The page sits inside the offline guard, whose restore loads the page
-// again over what it shows.
+// A page that fails shows its failure with a Retry. The page sits inside
+// the offline guard, whose restore loads the page again over what it shows.
 FocusScope {
     id: page
     objectName: "browsePage"
@@ -44,17 +44,14 @@ FocusScope {
                     visible: cubit.state === PageCubit.Loading
                 }
 
-                Text {
-                    objectName: "browseError"
+                PageFailure {
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+                    width: parent.width - 2 * AppTheme.spacing
                     visible: cubit.state === PageCubit.Error
                     text: cubit.errorText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: AppTheme.backgroundText
-                    font: AppTheme.bodyLarge
+                    textName: "browseError"
+                    retryName: "browseRetry"
+                    onRetry: cubit.load()
                 }
 
                 SectionPageView {

@@ -97,6 +97,8 @@ void BrowseCubit::firstPageArrived(const Map& result) {
     updateInLibrary();
 }
 
+QString BrowseCubit::pageName() const { return endpoint_.isMap() ? endpoint_[u"browseId"_s].textOr() : QString(); }
+
 void BrowseCubit::closing() { QObject::disconnect(libraryChanges_); }
 
 void BrowseCubit::followLibrary() {

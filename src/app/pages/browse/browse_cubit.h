@@ -7,9 +7,14 @@
 // One holder owns everything the page shows: the header, the shelves, the
 // continuation and both loads (the first page and a next page), so the
 // page can never show the answer of one load beside the failure of another.
-// States are SectionsCubit's: Loading, Success (header and shelves, which
-// may both be empty when the request failed in transport: the offline guard
-// then lies over the page), Error with the failure's text.
+// States are SectionsCubit's: Loading, Success (header and shelves), Error
+// with the failure's text, which the page shows with a Retry (load()). A
+// request that fails (refused, unreadable, or in transport, when the
+// offline guard lies over the page too) is the Error state.
+//
+// A long page outweighs a failure of what comes after it: a next page or a
+// reload that fails while the page is shown keeps the header and the
+// shelves shown, and the page loads no further pages.
 //
 // - The route's extra {"endpoint": map, "isMore": bool} is read once, when
 //   the holder is complete; it then loads the endpoint (the client follows
@@ -115,6 +120,8 @@ class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
     Task<Map> firstPage() override;
     Task<Map> nextPage(QString continuation) override;
     void firstPageArrived(const Map& result) override;
+    bool keepsShownOnFailure() const override { return true; }
+    QString pageName() const override;
     void closing() override;
 
   private:

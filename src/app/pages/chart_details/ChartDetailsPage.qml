@@ -4,8 +4,8 @@ import Tunora.Views
 
 // One chart's entries as song rows, in chart order: a tap finds the song on
 // the music service and plays the first found. The chart is loaded once,
-// when the page is made; a failure shows its text, and so does a chart
-// without entries ("No data found").
+// when the page is made; a failure shows its text and a Retry, a chart
+// without entries "No data found".
 FocusScope {
     id: page
     objectName: "chartDetailsPage"
@@ -34,12 +34,21 @@ FocusScope {
                 anchors.centerIn: parent
                 visible: loader.state === PageCubit.Loading
             }
+            PageFailure {
+                anchors.centerIn: parent
+                width: parent.width - 2 * AppTheme.spacing
+                visible: loader.state === PageCubit.Error
+                text: loader.failureText
+                textName: "chartMessage"
+                retryName: "chartRetry"
+                onRetry: loader.retry()
+            }
             Text {
                 objectName: "chartMessage"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
-                visible: loader.state === PageCubit.Error || loader.empty
-                text: loader.state === PageCubit.Error ? loader.failureText : "No data found"
+                visible: loader.empty
+                text: "No data found"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -71,11 +71,24 @@ QString ChartDetailsLoader::failureText() const {
 
 void ChartDetailsLoader::load() { start(fetch(), "Loading the chart"); }
 
+void ChartDetailsLoader::retry() { start(fetchAgain(), "Loading the chart again"); }
+
 Task<> ChartDetailsLoader::fetch() {
     if (started_ || isClosed()) {
         co_return;
     }
     started_ = true;
+    co_await read();
+}
+
+Task<> ChartDetailsLoader::fetchAgain() {
+    if (!started_ || isClosed() || state() != State::Error) {
+        co_return;
+    }
+    co_await read();
+}
+
+Task<> ChartDetailsLoader::read() {
     const Ticket ticket = newRequest();
     if (!chart_) {
         // No chart to read: nothing is asked, and there is nothing to show.

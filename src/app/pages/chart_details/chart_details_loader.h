@@ -7,7 +7,7 @@
 //
 // States (PageCubit's): Loading, Success (rows, possibly none: "No data
 // found") and Error with the failure's text, which failureText() begins with
-// "Error: " exactly once.
+// "Error: " exactly once; the page offers Retry then (retry()).
 //
 // Each row is {"title", "subtitle": the artist, "thumbnails": [{"url",
 // "width": 500, "height": 500}], "isChart": true}: a tap searches the song
@@ -51,11 +51,17 @@ class ChartDetailsLoader : public tunora::app::PageCubit {
     // Loads the chart; only the first call asks. Ends once it has published.
     Task<> fetch();
     Q_INVOKABLE void load();
+    // After a failure: loads the chart again (the page's Retry). Ends once
+    // it has published; does nothing in any other state.
+    Task<> fetchAgain();
+    Q_INVOKABLE void retry();
 
   Q_SIGNALS:
     void extraChanged();
 
   private:
+    Task<> read();
+
     QVariant extra_;
     std::optional<devuduv::ChartURL> chart_;
     ItemListModel* rows_;

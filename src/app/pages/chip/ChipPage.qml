@@ -2,8 +2,8 @@ import QtQuick
 import Tunora.Views
 
 // The shelves behind one chip of the home feed, titled by the chip and paged
-// at the very end of the scroll. The offline guard loads them again when the
-// connection comes back.
+// at the very end of the scroll. A failure shows with a Retry; the offline
+// guard loads them again when the connection comes back.
 FocusScope {
     id: page
     objectName: "chipPage"
@@ -36,17 +36,14 @@ FocusScope {
                     anchors.centerIn: parent
                     visible: holder.state === SectionsCubit.Loading
                 }
-                Text {
-                    objectName: "chipError"
+                PageFailure {
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
+                    width: parent.width - 2 * AppTheme.spacing
                     visible: holder.state === SectionsCubit.Error
                     text: holder.errorText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: AppTheme.backgroundText
-                    font: AppTheme.bodyLarge
+                    textName: "chipError"
+                    retryName: "chipRetry"
+                    onRetry: holder.load()
                 }
                 SectionPageView {
                     objectName: "chipFeed"

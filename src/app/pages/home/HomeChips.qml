@@ -2,12 +2,14 @@ import QtQuick
 
 // The row of the feed's mood and genre chips: 16 before the first, 8 after
 // each and 8 more at the end; it scrolls sideways. A tap, or Enter or Space
-// on a focused chip, emits chipTapped with its index.
+// on a focused chip, emits chipTapped with the chip the delegate shows
+// (`chips` are {"title", "chip"} entries, the holder's), never a position
+// that a newer feed may have given to another chip.
 ListView {
     id: row
     objectName: "homeChips"
-    property var titles: []
-    signal chipTapped(int index)
+    property var chips: []
+    signal chipTapped(var chip)
 
     readonly property real chipHeight: Math.ceil(metrics.height) + 2 * HomeTheme.chipPaddingY
     FontMetrics {
@@ -23,28 +25,29 @@ ListView {
     spacing: HomeTheme.chipGap
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    model: titles
+    model: chips
     delegate: Rectangle {
         id: chip
         objectName: "homeChip"
         required property int index
-        required property string modelData
+        required property var modelData
+        readonly property string title: modelData.title
         width: label.implicitWidth + 2 * HomeTheme.chipPaddingX
         height: row.chipHeight
         radius: HomeTheme.chipRadius
         color: mouse.containsMouse ? Qt.darker(HomeTheme.chipFill, 1.2) : HomeTheme.chipFill
 
-        function activate() { row.chipTapped(index) }
+        function activate() { row.chipTapped(modelData.chip) }
         activeFocusOnTab: true
         onActiveFocusChanged: if (activeFocus) row.positionViewAtIndex(index, ListView.Contain)
         Accessible.role: Accessible.Button
-        Accessible.name: modelData
+        Accessible.name: title
         Accessible.onPressAction: activate()
 
         Text {
             id: label
             anchors.centerIn: parent
-            text: chip.modelData
+            text: chip.title
             textFormat: Text.PlainText
             color: AppTheme.bodyColor
             font.family: AppTheme.fontFamily

@@ -1,6 +1,5 @@
 import QtQuick
 import Tunora.Views
-import Tunora.L10n
 
 // The Home tab's page: the feed's chips and shelves ("Browse Charts" first),
 // paged at the very end of the scroll and refreshed by a pull. The failure
@@ -69,29 +68,14 @@ FocusScope {
                         flickableDirection: Flickable.VerticalFlick
                         contentWidth: width
                         contentHeight: Math.max(height, failureColumn.height)
-                        Column {
+                        PageFailure {
                             id: failureColumn
                             anchors.centerIn: parent
                             width: parent.width - 2 * AppTheme.spacing
-                            spacing: HomeTheme.errorGap
-                            Text {
-                                objectName: "homeError"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: Math.min(implicitWidth, parent.width)
-                                text: holder.errorText
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                horizontalAlignment: Text.AlignHCenter
-                                color: AppTheme.backgroundText
-                                font: AppTheme.bodyLarge
-                            }
-                            AdaptiveOutlinedButton {
-                                objectName: "homeRetry"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                icon.name: AdaptiveIcons.refresh
-                                text: S.Retry
-                                onClicked: holder.load()
-                            }
+                            text: holder.errorText
+                            textName: "homeError"
+                            retryName: "homeRetry"
+                            onRetry: holder.load()
                         }
                     }
 
@@ -120,8 +104,8 @@ FocusScope {
                                 id: chips
                                 y: HomeTheme.feedInset
                                 width: parent.width
-                                titles: holder.chipTitles
-                                onChipTapped: index => holder.openChip(index)
+                                chips: holder.chips
+                                onChipTapped: chip => holder.openChip(chip)
                             }
                         }
                         // Under the last shelf: the ring while the next page

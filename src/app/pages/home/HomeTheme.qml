@@ -15,8 +15,6 @@ QtObject {
     readonly property int chipPaddingY: 8
     // The theme's grey at 30 %.
     readonly property color chipFill: Qt.rgba(0.6196, 0.6196, 0.6196, 0.3)
-    // Between the failure's text and its Retry button.
-    readonly property int errorGap: 20
     readonly property int dialogRadius: 28
     readonly property int dialogPadding: 24
     readonly property int dialogMaxWidth: 420

@@ -1,8 +1,9 @@
 // The browse page's holder against a loopback fake of the music service's
 // browse endpoint, through a real client: the recorded album page and small
 // artist and playlist pages, what the header card offers for each, its
-// buttons' actions, the shelves' forms, paging, the offline guard's reload
-// and the holder's lifetime.
+// buttons' actions, the shelves' forms, paging, failures (of the page, of a
+// next page, of a reload), the offline guard's reload and the holder's
+// lifetime.
 
 #include "app/pages/browse/browse_cubit.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -261,24 +263,84 @@ TEST_F(BrowseCubitTest, AnEndpointThatIsNotAMapOpensNothing) {
     EXPECT_TRUE(service.asked().isEmpty());
 }
 
-TEST_F(BrowseCubitTest, AFailedRequestIsAnEmptyPageThatTheGuardsReloadFillsWithoutLoading) {
-    // The service cannot be read: an empty page, with the guard over it.
-    service.fail(u"playlist"_s, 503);
-    const auto holder = open(u"playlist"_s);
-    EXPECT_EQ(holder->state(), PageCubit::State::Success);
-    EXPECT_EQ(holder->sections()->rowCount(), 0);
-    EXPECT_FALSE(holder->hasHeaderCard());
-    EXPECT_TRUE(holder->title().isEmpty());
+TEST_F(BrowseCubitTest, AFailedRequestIsTheErrorStateThatRetryAndTheGuardsReloadFill) {
+    for (const tunora::test::FailedAnswer& failed : tunora::test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"playlist"_s, failed);
+        const auto holder = open(u"playlist"_s);
+        ASSERT_EQ(holder->state(), PageCubit::State::Error);
+        EXPECT_EQ(holder->errorText(), u"This page could not be loaded."_s);
+        EXPECT_EQ(holder->sections()->rowCount(), 0);
+        EXPECT_FALSE(holder->hasHeaderCard());
+        EXPECT_TRUE(holder->title().isEmpty());
 
+        service.answer(u"playlist"_s, page("playlist"));
+        service.answer(u"PL2"_s, page("playlistNext"));
+        std::vector<PageCubit::State> states;
+        QObject::connect(holder.get(), &PageCubit::published, [&] { states.push_back(holder->state()); });
+        // The offline guard's restore: the failure stays until the page replaces it.
+        holder->reload();
+        ASSERT_TRUE(runUntil([&] { return !holder->refreshing(); }));
+        EXPECT_EQ(states, std::vector<PageCubit::State>{PageCubit::State::Success});
+        EXPECT_EQ(holder->title(), u"Loopback Mix"_s);
+        EXPECT_EQ(shelves(*holder->sections()), u"pl1,pl2,pl3,pl4,pl5"_s);
+    }
+
+    // Retry: the loading indicator, then the page.
+    service.fail(u"playlist"_s, 500);
+    const auto holder = open(u"playlist"_s);
+    ASSERT_EQ(holder->state(), PageCubit::State::Error);
     service.answer(u"playlist"_s, page("playlist"));
-    service.answer(u"PL2"_s, page("playlistNext"));
     std::vector<PageCubit::State> states;
     QObject::connect(holder.get(), &PageCubit::published, [&] { states.push_back(holder->state()); });
-    holder->reload();
-    ASSERT_TRUE(runUntil([&] { return !holder->refreshing(); }));
-    EXPECT_EQ(states, std::vector<PageCubit::State>{PageCubit::State::Success});
+    holder->load();
+    ASSERT_TRUE(runUntil([&] { return holder->state() == PageCubit::State::Success; }));
+    EXPECT_EQ(states, (std::vector<PageCubit::State>{PageCubit::State::Loading, PageCubit::State::Success}));
     EXPECT_EQ(holder->title(), u"Loopback Mix"_s);
-    EXPECT_EQ(shelves(*holder->sections()), u"pl1,pl2,pl3,pl4,pl5"_s);
+}
+
+TEST_F(BrowseCubitTest, AFailedNextPageOrReloadKeepsThePageShownAndEndsPaging) {
+    struct Case {
+        const char* name;
+        QString key;        // the request that fails
+        QByteArray answer;  // empty: refused with 500
+    };
+    const Case cases[] = {
+        {"an unreadable next page", u"PL3"_s, R"({"continuationContents": {"sectionListContinuation": {"contents": [
+            {"musicCarouselShelfRenderer": {"contents": []}}]}}})"},
+        {"a reload that cannot be read", u"playlist"_s,
+         R"({"contents": {"singleColumnBrowseResultsRenderer": {"tabs": [
+            {"tabRenderer": {"content": {"sectionListRenderer": {}}}}]}}})"},
+        {"a refused reload", u"playlist"_s, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answer(u"playlist"_s, page("playlist"));
+        service.answer(u"PL2"_s, page("playlistNext"));
+        const auto holder = open(u"playlist"_s);
+        ASSERT_TRUE(holder->hasContinuation());
+        if (c.answer.isEmpty()) {
+            service.fail(c.key, 500);
+        } else {
+            service.answer(c.key, c.answer);
+        }
+        if (c.key == u"PL3"_s) {
+            run(holder->fetchNext());
+        } else {
+            holder->reload();
+            ASSERT_TRUE(runUntil([&] { return !holder->refreshing(); }));
+        }
+        EXPECT_EQ(holder->state(), PageCubit::State::Success) << holder->errorText().toStdString();
+        EXPECT_EQ(holder->title(), u"Loopback Mix"_s);
+        EXPECT_TRUE(holder->hasHeaderCard());
+        EXPECT_EQ(shelves(*holder->sections()), u"pl1,pl2,pl3,pl4,pl5"_s);
+        // No further pages: the end of the scroll asks for nothing.
+        EXPECT_FALSE(holder->hasContinuation());
+        const qsizetype asked = service.asked().size();
+        service.answer(u"PL3"_s, page("playlistLast"));
+        run(holder->fetchNext());
+        EXPECT_EQ(service.asked().size(), asked);
+    }
 }
 
 TEST_F(BrowseCubitTest, AnUnreadablePageIsTheErrorState) {

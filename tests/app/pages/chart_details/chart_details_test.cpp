@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
@@ -147,6 +149,26 @@ TEST_F(ChartDetailsTest, AFailureReadsErrorOnceAndTheTitleIsOneLine) {
     ChartDetailsLoader lines;
     lines.setExtra(toVariant(devuduv::chartUrlToValue({u"Top\n50\r\nGlobal"_s, u"https://x.test/"_s, {}})));
     EXPECT_EQ(lines.title(), u"Top 50 Global"_s);
+}
+
+TEST_F(ChartDetailsTest, RetryAfterAFailureReadsTheChartAgain) {
+    charts.refuse(u"/charts/hot-100/"_s, 500);
+    loader.setExtra(chart(1));
+    run(loader.fetch());
+    ASSERT_EQ(loader.state(), PageCubit::State::Error);
+
+    // The chart page answers again: Retry shows the loading state, then the rows.
+    charts.answerPage(u"/charts/hot-100/"_s, charts.chartPage());
+    std::vector<PageCubit::State> states;
+    QObject::connect(&loader, &PageCubit::published, [&] { states.push_back(loader.state()); });
+    run(loader.fetchAgain());
+    EXPECT_EQ(states, (std::vector<PageCubit::State>{PageCubit::State::Loading, PageCubit::State::Success}));
+    EXPECT_EQ(titles(*loader.rows()), (QStringList{u"First/One"_s, u"Second <i>/Two"_s}));
+
+    // Only a failure is retried.
+    run(loader.fetchAgain());
+    run(loader.fetch());
+    EXPECT_EQ(states.size(), 2u);
 }
 
 // ---- Chart rows ---------------------------------------------------------------

@@ -90,5 +90,19 @@ TEST_F(ChipCubitTest, AChipWithoutEndpointOrTitleSendsAnEmptyBody) {
     }
 }
 
+TEST_F(ChipCubitTest, ARefusedChipPageIsTheErrorStateAndRetryLoadsIt) {
+    service.fail(u"FEmusic_moods_and_genres_category"_s, 500);
+    holder.setExtra(toVariant(Map{{u"title"_s, u"Relax"_s}, {u"endpoint"_s, kEndpoint}}));
+    run(holder.fetch());
+    EXPECT_EQ(holder.state(), PageCubit::State::Error);
+    EXPECT_EQ(holder.errorText(), u"This page could not be loaded."_s);
+
+    service.answer(u"FEmusic_moods_and_genres_category"_s, homeFixture("chipFirst"));
+    service.answer(u"CHIP2"_s, homeFixture("chipSecond"));
+    run(holder.fetch());
+    EXPECT_EQ(holder.state(), PageCubit::State::Success);
+    EXPECT_EQ(holder.sections()->rowCount(), 2);
+}
+
 }  // namespace
 }  // namespace tunora::app

@@ -1,7 +1,8 @@
 // The home page's holder against loopback fakes of the music service's
 // browse endpoint and of the chart hosts, through a real client and the real
-// charts service: the charts shelf before the feed, paging, refreshes,
-// failures, the chips and the support dialog's flag and address.
+// charts service: the charts shelf before the feed, filled in as its
+// previews arrive, paging, refreshes, failures, the chips and the support
+// dialog's flag and address.
 
 #include "app/pages/home/home_cubit.h"
 #include "app/views/item_list_model.h"
@@ -76,6 +77,8 @@ TEST_F(HomeCubitTest, TheChartsShelfComesFirstWithACardPerChart) {
     charts.refuse(u"/charts/billboard-200/"_s);
     run(holder.fetch());
     ASSERT_EQ(holder.state(), PageCubit::State::Success) << holder.errorText().toStdString();
+    // The previews fill the cards in as they come.
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 0; }));
     // The feed's two pages (asked together), after the charts.
     EXPECT_EQ(shelves(*holder.sections()),
               (QStringList{u"Browse Charts:16"_s, u"Quick picks:4"_s, u"Listen again:1"_s, u"Albums for you:2"_s}));
@@ -157,19 +160,127 @@ TEST_F(HomeCubitTest, AFailureShowsItsTextAndARefreshFromItLoadsTheFeed) {
     EXPECT_EQ(published.count(), 1);
 }
 
-TEST_F(HomeCubitTest, AChipGoesToTheChipPageWithItsMap) {
+// The feed with its chips in the opposite order.
+QByteArray reversedChips() {
+    Value feed = parseJson(QByteArrayView(homeFixture("homeFirst")));
+    Value chips = feed[u"contents"_s][u"singleColumnBrowseResultsRenderer"_s][u"tabs"_s][0][u"tabRenderer"_s]
+                      [u"content"_s][u"sectionListRenderer"_s][u"header"_s][u"chipCloudRenderer"_s][u"chips"_s];
+    List list = chips.toList();
+    List reversed;
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        reversed.append(list.at(i));
+    }
+    list.clear();
+    for (const Value& chip : reversed) {
+        list.append(chip);
+    }
+    return writeJson(feed);
+}
+
+TEST_F(HomeCubitTest, AChipGoesToTheChipPageWithTheMapItShowed) {
     run(holder.fetch());
-    holder.openChip(1);
+    // The chip as the row drew it, then a refresh that reorders the chips
+    // before the tap arrives.
+    const QVariantList drawn = holder.chipVariants();
+    ASSERT_EQ(drawn.size(), 3);
+    service.answer(u"FEmusic_home"_s, reversedChips());
+    run(holder.refresh());
+    ASSERT_EQ(holder.chipTitles(), (QStringList{u"<b>Workout</b> & more"_s, u"Energise"_s, u"Relax"_s}));
+    const QVariant shown = drawn.at(0).toMap().value(u"chip"_s);
+    EXPECT_EQ(drawn.at(0).toMap().value(u"title"_s).toString(), u"Relax"_s);
+    holder.openChip(shown);
     EXPECT_EQ(Router::instance().location(), u"/chip"_s);
     const QList<Router::Entry>& stack = Router::instance().entries(0);
     ASSERT_EQ(stack.size(), 2);
     const Value chip = fromVariant(stack.at(1).extra);
-    EXPECT_EQ(chip[u"title"_s], Value(u"Energise"_s));
-    EXPECT_EQ(chip[u"endpoint"_s][u"params"_s], Value(u"ggMPOg1uX0JGQ3FsVHc3"_s));
-    // Beyond the chips nothing happens.
-    holder.openChip(3);
-    holder.openChip(-1);
+    EXPECT_EQ(chip[u"title"_s], Value(u"Relax"_s));
+    EXPECT_EQ(chip[u"endpoint"_s], fromVariant(shown)[u"endpoint"_s]);
+    // Anything but a chip opens nothing.
+    for (const QVariant& other : {QVariant(), QVariant(1), QVariant(u"Relax"_s), toVariant(Map()), drawn.at(1)}) {
+        holder.openChip(other);
+    }
     EXPECT_EQ(Router::instance().entries(0).size(), 2);
+}
+
+// Answers `page` once the test sets `letGo`. Its parameters are copies: the
+// coroutine may outlive the handler that started it.
+Task<> answerOnceLetGo(std::shared_ptr<bool> letGo, QByteArray page, HttpResponder& responder) {
+    while (!*letGo) {
+        co_await responder.delay(std::chrono::milliseconds(10));
+    }
+    HttpHeaders headers;
+    headers.add("Content-Type", "text/html; charset=UTF-8");
+    co_await responder.send(200, std::move(headers), std::move(page));
+}
+
+TEST_F(HomeCubitTest, TheFeedShowsWhileAChartHostHoldsItsAnswerAndTheCardFillsInLater) {
+    // The Hot 100's page answers only when the test lets it.
+    auto letGo = std::make_shared<bool>(false);
+    test::FakeRoute held;
+    held.handler = [letGo, page = charts.chartPage()](const HttpServerRequest&, HttpResponder& responder) {
+        return answerOnceLetGo(letGo, page, responder);
+    };
+    charts.pages.on("GET", u"/charts/hot-100/"_s, std::move(held));
+    run(holder.fetch());
+    ASSERT_EQ(holder.state(), PageCubit::State::Success) << holder.errorText().toStdString();
+    EXPECT_EQ(shelves(*holder.sections()),
+              (QStringList{u"Browse Charts:16"_s, u"Quick picks:4"_s, u"Listen again:1"_s, u"Albums for you:2"_s}));
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 1; }));
+    const auto cardUrl = [&](int index) {
+        auto* cards = qobject_cast<ItemListModel*>(
+            holder.sections()->data(holder.sections()->index(0), SectionListModel::ItemsRole).value<QObject*>());
+        return cards->data(cards->index(index), ItemListModel::ThumbnailRole).toString();
+    };
+    // Still held: the card shows the default icon, its neighbours their previews.
+    EXPECT_EQ(cardUrl(1), charts.defaultIcon());
+    EXPECT_EQ(cardUrl(2), charts.cover(0));
+
+    QSignalSpy resets(holder.sections(), &QAbstractItemModel::modelReset);
+    *letGo = true;
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 0; }));
+    EXPECT_EQ(cardUrl(1), charts.cover(0));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(holder.sections()->sections().at(0)[u"contents"_s][1][u"thumbnails"_s][0][u"url"_s],
+              Value(charts.cover(0)));
+
+    // A refresh while the host holds again: the card keeps the preview it
+    // had until the new one comes.
+    *letGo = false;
+    run(holder.refresh());
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 1; }));
+    EXPECT_EQ(cardUrl(1), charts.cover(0));
+    *letGo = true;
+    ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 0; }));
+}
+
+TEST_F(HomeCubitTest, APreviewThatIsNoWebAddressShowsTheDefaultIcon) {
+    for (const QString& image : {u"file:///etc/passwd"_s, u"data:image/png;base64,iVBORw0KGgo="_s,
+                                 u"javascript:alert(1)"_s, u"/relative/cover.jpg"_s, QString()}) {
+        SCOPED_TRACE(image.toStdString());
+        charts.answerTopFifty(R"({"chartEntryViewResponses":[{"entries":[{"trackMetadata":{"trackName":"A",)"
+                              R"("artists":[{"name":"B"}],"displayImageUri":)" +
+                              writeJson(Value(image)) + "}}]}]}");
+        run(holder.fetch());
+        ASSERT_TRUE(runUntil([&] { return holder.chartPreviewsPending() == 0; }));
+        const Value& card = holder.sections()->sections().at(0)[u"contents"_s][0];
+        EXPECT_EQ(card[u"title"_s], Value(u"Spotify Top 50 Global"_s));
+        EXPECT_EQ(card[u"thumbnails"_s][0][u"url"_s], Value(charts.defaultIcon()));
+    }
+}
+
+TEST_F(HomeCubitTest, AFeedWithoutShelvesIsAFailureThatSaysSo) {
+    for (const test::FailedAnswer& failed : test::kFailedAnswers) {
+        SCOPED_TRACE(failed.name);
+        service.answer(u"FEmusic_home"_s, failed);
+        run(holder.fetch());
+        EXPECT_EQ(holder.state(), PageCubit::State::Error);
+        EXPECT_EQ(holder.errorText(), u"The home feed could not be loaded."_s);
+        EXPECT_EQ(holder.sections()->rowCount(), 0);
+    }
+    // Retry loads it once it answers.
+    service.answer(u"FEmusic_home"_s, homeFixture("homeFirst"));
+    run(holder.fetch());
+    EXPECT_EQ(holder.state(), PageCubit::State::Success);
 }
 
 TEST_F(HomeCubitTest, TheSupportDialogIsAskedForOnceAndItsFlagIsStoredFirst) {
