@@ -124,5 +124,104 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     tunora::test::drainEvents();
 }
 
+// The first byte of a "bytes=a-b" range header.
+qint64 rangeStart(const QByteArray& header) {
+    const QByteArray spec = header.mid(header.indexOf('=') + 1);
+    return spec.left(spec.indexOf('-')).toLongLong();
+}
+
+TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSongWas) {
+    struct Case {
+        const char* name;
+        // Where the playing song is sought to before the pick; none: it
+        // plays on from its start.
+        std::optional<Milliseconds> seekTo;
+        // The entry picked, from the first of three.
+        int pick;
+    };
+    const Case cases[] = {
+        {"mid-song, the entry after next", std::nullopt, 2},
+        {"after a seek, the entry after next", 40s, 2},
+        {"after a seek, the next entry", 40s, 1},
+    };
+    tunora::test::TempDir dir;
+    const QString tone = dir.file(u"tone.webm"_s);
+    tunora::test::generateTone(tone, {.seconds = 60.0, .frequencyHz = 440, .sampleRate = 48000});
+    unspool::test::FakeVideoService media;
+    const unspool::test::FakeAudioStream stream{251, 64000, QFile(tone).size(), u"/a251"_s};
+    media.streams({stream});
+    media.serveFile(stream, tone);
+
+    const auto client = makeClient();
+    SettingsManager settings;
+    settings.setAutofetchSongs(false);
+    // In real time: the pick comes while the song plays.
+    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput(false));
+    AudioPlayer& real = *audio;
+    MediaPlayer::Options options;
+    options.streamSource = [&media](QString videoId, QString quality,
+                                    MediaItem item) -> AudioSourcePtr {
+        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
+                                                             std::move(item), media.config());
+    };
+    options.startTimer = [](Milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
+    auto player = std::make_unique<MediaPlayer>(
+        std::move(audio), settings, *client, [](devuduv::ItemMap) -> Task<> { co_return; },
+        std::move(options));
+    tunora::test::drainEvents();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tunora::test::run(player->playAll(List{test::songMap(kFirst), test::songMap(kSecond),
+                                               test::songMap(kThird)}),
+                          30s);
+        ASSERT_TRUE(runUntil([&] { return real.queue().size() == 3; }, 10s));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return real.processingState() == ProcessingState::ready &&
+                       real.position() >= 1500ms;
+            },
+            30s));
+        if (c.seekTo) {
+            real.seek(*c.seekTo);
+            ASSERT_TRUE(runUntil([&] { return real.position() >= *c.seekTo; }, 30s));
+            ASSERT_TRUE(runUntil([&] { return real.position() >= *c.seekTo + 1s; }, 30s));
+        }
+
+        // Every position the picked entry reports from its start on.
+        const qsizetype asked = media.rangesAsked(stream.path).size();
+        std::vector<Milliseconds> positions;
+        Subscription watch = real.positionStream().listen([&](const Milliseconds& position) {
+            if (real.currentIndex() == c.pick && real.processingState() == ProcessingState::ready) {
+                positions.push_back(position);
+            }
+        });
+        real.seek(Milliseconds(0), c.pick);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return real.currentIndex() == c.pick &&
+                       real.processingState() == ProcessingState::ready && real.position() >= 1s;
+            },
+            30s));
+        ASSERT_FALSE(positions.empty());
+        EXPECT_LT(positions.front().count(), 1000) << "the picked entry started part-way";
+        EXPECT_LT(real.position().count(), 5000);
+        EXPECT_LT(player->progressNotifier.value().current.count(), 5000);
+        // The picked entry's bytes are asked from its first byte (the next
+        // entry may have been opened ahead, before the pick).
+        const QList<QByteArray> ranges = media.rangesAsked(stream.path).mid(asked);
+        if (c.pick == 2) {
+            ASSERT_FALSE(ranges.isEmpty());
+            EXPECT_EQ(rangeStart(ranges.front()), 0) << ranges.front().toStdString();
+        }
+        real.pause();
+        tunora::test::drainEvents();
+    }
+    player.reset();
+    tunora::test::drainEvents();
+}
+
 }  // namespace
 }  // namespace tunora::services
