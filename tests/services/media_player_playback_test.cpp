@@ -138,11 +138,15 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
         std::optional<Milliseconds> seekTo;
         // The entry picked, from the first of three.
         int pick;
+        // The page seeks where the song before was while the pick loads.
+        bool staleSeek = false;
     };
     const Case cases[] = {
         {"mid-song, the entry after next", std::nullopt, 2},
         {"after a seek, the entry after next", 40s, 2},
         {"after a seek, the next entry", 40s, 1},
+        {"after a seek, a seek from the page while the pick loads", 40s, 2, true},
+        {"mid-song, a seek from the page while the next entry loads", std::nullopt, 1, true},
     };
     tunora::test::TempDir dir;
     const QString tone = dir.file(u"tone.webm"_s);
@@ -190,6 +194,9 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
             ASSERT_TRUE(runUntil([&] { return real.position() >= *c.seekTo + 1s; }, 30s));
         }
 
+        // The position the page showed for the song before: what its seek
+        // bar (or a lyrics line) still holds while the picked entry loads.
+        const Milliseconds shown = real.position();
         // Every position the picked entry reports from its start on.
         const qsizetype asked = media.rangesAsked(stream.path).size();
         std::vector<Milliseconds> positions;
@@ -199,6 +206,11 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
             }
         });
         real.seek(Milliseconds(0), c.pick);
+        if (c.staleSeek) {
+            // A seek for no entry in particular, sent before the picked one
+            // has loaded: it was meant for the song before.
+            real.seek(shown);
+        }
         ASSERT_TRUE(runUntil(
             [&] {
                 return real.currentIndex() == c.pick &&
