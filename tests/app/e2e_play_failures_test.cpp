@@ -64,6 +64,14 @@ QueueState queueState() {
     return state;
 }
 
+// The probe's HEAD of the media, answered as the host does.
+Task<> answerHead(HttpResponder& responder, qint64 size) {
+    HttpHeaders headers;
+    headers.add("Content-Type", "audio/webm");
+    co_await serveByteRanges(responder, size, std::move(headers),
+                             [](qint64, qint64) -> Task<ByteSource> { co_return bytesSource({}); });
+}
+
 class PlayFailures : public EndToEnd {
   protected:
     void SetUp() override {
@@ -88,10 +96,7 @@ class PlayFailures : public EndToEnd {
         refuse.handler = [size = fileSize(song_)](const HttpServerRequest& request,
                                                   HttpResponder& responder) -> Task<> {
             if (request.method == "HEAD") {
-                HttpHeaders headers;
-                headers.add("Content-Type", "audio/webm");
-                co_await serveByteRanges(responder, size, std::move(headers),
-                                         [](qint64, qint64) -> Task<ByteSource> { co_return bytesSource({}); });
+                co_await answerHead(responder, size);
                 co_return;
             }
             while (app::sl().get<services::MediaPlayer>().player().queue().size() < 2) {
@@ -107,10 +112,7 @@ class PlayFailures : public EndToEnd {
         stall.handler = [size = fileSize(song_), stalled = stalled_](const HttpServerRequest& request,
                                                                      HttpResponder& responder) -> Task<> {
             if (request.method == "HEAD") {
-                HttpHeaders headers;
-                headers.add("Content-Type", "audio/webm");
-                co_await serveByteRanges(responder, size, std::move(headers),
-                                         [](qint64, qint64) -> Task<ByteSource> { co_return bytesSource({}); });
+                co_await answerHead(responder, size);
                 co_return;
             }
             // Bounded: the case ends long before.

@@ -6,11 +6,14 @@
 #include "e2e_kit.h"
 
 #include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "services/media_player/media_player.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +37,10 @@ class QueuePick : public EndToEnd {
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
+        // The next case's window opens on the shell, not on this page.
+        if (app::Router::instance().playerOpen()) {
+            app::Router::instance().pop();
+        }
         stopPlaying(program_);
         EndToEnd::TearDown();
     }
@@ -87,15 +94,46 @@ TEST_F(QueuePick, APickInTheDrawerStartsAtTheStartAfterASeek) {
     EXPECT_LT(positions.front().count(), 1000) << "the picked song started part-way";
     EXPECT_LT(player().player().position().count(), 10000);
     EXPECT_EQ(player().currentSongNotifier.value()->id, u"songNumberC"_s);
+    // The media host is asked for the picked song from its first byte (a
+    // read the song before still had under way may come in between).
     const QList<QByteArray> ranges = video_.rangesAsked(kMediaPath).mid(asked);
-    ASSERT_FALSE(ranges.isEmpty());
-    EXPECT_EQ(rangeStart(ranges.front()), 0) << ranges.front().toStdString();
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const QByteArray& range) {
+        return rangeStart(range) == 0;
+    })) << QByteArrayList(ranges).join(' ').toStdString();
     // What the page shows: the position label near the start.
     QQuickItem* label = item(u"seekBarPosition"_s);
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(test::runUntil([&] { return label->property("text").toString().startsWith(u"0:0"_s); }, 5s))
         << label->property("text").toString().toStdString();
     screenshot(window_, sceneGraphShot(u"e2e-queue-pick-1280"_s));
+}
+
+TEST_F(QueuePick, ASeekBarKeyRightAfterNextLeavesTheNextSongAtItsStart) {
+    queueSong(u"songNumberB"_s, u"Song B"_s);
+    ASSERT_TRUE(openNowPlaying(window_));
+    ASSERT_TRUE(test::runUntil([&] { return playingFrom(0, 1s); }, 20s)) << "the first song does not play";
+    ASSERT_TRUE(test::runUntil([&] { return player().player().duration().has_value(); }, 10s));
+    // A click half-way along the seek bar seeks there and focuses the bar.
+    QQuickItem* seekBar = item(u"seekBar"_s);
+    ASSERT_NE(seekBar, nullptr);
+    click(window_, seekBar, 0.5);
+    ASSERT_TRUE(test::runUntil([&] { return playingFrom(0, 50s); }, 20s))
+        << "the click did not seek; at " << player().player().position().count() << " ms";
+    ASSERT_TRUE(seekBar->hasActiveFocus());
+
+    // Next, and at once an arrow key on the focused bar, which still holds
+    // the first song's position: the next song starts at its start.
+    QQuickItem* next = item(u"nextButton"_s);
+    ASSERT_NE(next, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(next));
+    QTest::keyClick(window_, Qt::Key_Right);
+    ASSERT_TRUE(test::runUntil([&] { return playingFrom(1, 1s); }, 20s)) << "the next song does not play";
+    EXPECT_LT(player().player().position().count(), 10000) << "the next song started part-way";
+    EXPECT_EQ(player().currentSongNotifier.value()->id, u"songNumberB"_s);
+    QQuickItem* label = item(u"seekBarPosition"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(test::runUntil([&] { return label->property("text").toString().startsWith(u"0:0"_s); }, 5s))
+        << label->property("text").toString().toStdString();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tunora::services {
 namespace {
 
@@ -33,16 +35,39 @@ const QString kFirst = u"song0000001"_s;
 const QString kSecond = u"song0000002"_s;
 const QString kThird = u"song0000003"_s;
 
-class MediaPlayerPlaybackTest : public test::ServicesTest {};
+class MediaPlayerPlaybackTest : public test::ServicesTest {
+  protected:
+    // The tone in `file`, the one audio stream the media host serves for
+    // every video.
+    static unspool::test::FakeAudioStream serveTone(unspool::test::FakeVideoService& media,
+                                                    const QString& file,
+                                                    const tunora::test::ToneSpec& spec) {
+        tunora::test::generateTone(file, spec);
+        const unspool::test::FakeAudioStream stream{251, 64000, QFile(file).size(), u"/a251"_s};
+        media.streams({stream});
+        media.serveFile(stream, file);
+        return stream;
+    }
+    // Byte-range entries from the media host, and no statistics timer.
+    static MediaPlayer::Options optionsFor(unspool::test::FakeVideoService& media) {
+        MediaPlayer::Options options;
+        options.streamSource = [&media](QString videoId, QString quality,
+                                        MediaItem item) -> AudioSourcePtr {
+            return std::make_shared<unspool::YouTubeAudioSource>(
+                std::move(videoId), std::move(quality), std::move(item), media.config());
+        };
+        options.startTimer = [](Milliseconds, std::function<void()>) {
+            return std::shared_ptr<void>();
+        };
+        return options;
+    }
+};
 
 TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableOneShowsPaused) {
     tunora::test::TempDir dir;
-    const QString tone = dir.file(u"tone.wav"_s);
-    tunora::test::generateTone(tone, {.seconds = 1.0, .frequencyHz = 440, .sampleRate = 8000});
     unspool::test::FakeVideoService media;
-    const unspool::test::FakeAudioStream stream{251, 64000, QFile(tone).size(), u"/a251"_s};
-    media.streams({stream});
-    media.serveFile(stream, tone);
+    const unspool::test::FakeAudioStream stream = serveTone(
+        media, dir.file(u"tone.wav"_s), {.seconds = 1.0, .frequencyHz = 440, .sampleRate = 8000});
 
     // The watch-next list of the first song follows it with the second; the
     // second has nothing after it.
@@ -64,15 +89,7 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     AudioPlayer& real = *audio;
     tunora::test::PlaybackEventLog events(real);
     QStringList recorded;
-    MediaPlayer::Options options;
-    options.streamSource = [&media](QString videoId, QString quality,
-                                    MediaItem item) -> AudioSourcePtr {
-        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
-                                                             std::move(item), media.config());
-    };
-    options.startTimer = [](Milliseconds, std::function<void()>) {
-        return std::shared_ptr<void>();
-    };
+    MediaPlayer::Options options = optionsFor(media);
     auto player = std::make_unique<MediaPlayer>(
         std::move(audio), settings, *client,
         [&recorded](devuduv::ItemMap song) -> Task<> {
@@ -149,12 +166,10 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
         {"mid-song, a seek from the page while the next entry loads", std::nullopt, 1, true},
     };
     tunora::test::TempDir dir;
-    const QString tone = dir.file(u"tone.webm"_s);
-    tunora::test::generateTone(tone, {.seconds = 60.0, .frequencyHz = 440, .sampleRate = 48000});
     unspool::test::FakeVideoService media;
-    const unspool::test::FakeAudioStream stream{251, 64000, QFile(tone).size(), u"/a251"_s};
-    media.streams({stream});
-    media.serveFile(stream, tone);
+    const unspool::test::FakeAudioStream stream =
+        serveTone(media, dir.file(u"tone.webm"_s),
+                  {.seconds = 60.0, .frequencyHz = 440, .sampleRate = 48000});
 
     const auto client = makeClient();
     SettingsManager settings;
@@ -162,15 +177,7 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
     // In real time: the pick comes while the song plays.
     auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput(false));
     AudioPlayer& real = *audio;
-    MediaPlayer::Options options;
-    options.streamSource = [&media](QString videoId, QString quality,
-                                    MediaItem item) -> AudioSourcePtr {
-        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
-                                                             std::move(item), media.config());
-    };
-    options.startTimer = [](Milliseconds, std::function<void()>) {
-        return std::shared_ptr<void>();
-    };
+    MediaPlayer::Options options = optionsFor(media);
     auto player = std::make_unique<MediaPlayer>(
         std::move(audio), settings, *client, [](devuduv::ItemMap) -> Task<> { co_return; },
         std::move(options));
@@ -222,11 +229,13 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
         EXPECT_LT(real.position().count(), 5000);
         EXPECT_LT(player->progressNotifier.value().current.count(), 5000);
         // The picked entry's bytes are asked from its first byte (the next
-        // entry may have been opened ahead, before the pick).
+        // entry may have been opened ahead, before the pick; a read the song
+        // before still had under way may come in between).
         const QList<QByteArray> ranges = media.rangesAsked(stream.path).mid(asked);
         if (c.pick == 2) {
-            ASSERT_FALSE(ranges.isEmpty());
-            EXPECT_EQ(rangeStart(ranges.front()), 0) << ranges.front().toStdString();
+            EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const QByteArray& range) {
+                return rangeStart(range) == 0;
+            })) << QByteArrayList(ranges).join(' ').toStdString();
         }
         real.pause();
         tunora::test::drainEvents();
