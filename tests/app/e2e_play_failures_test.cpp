@@ -76,11 +76,7 @@ class PlayFailures : public EndToEnd {
   protected:
     void SetUp() override {
         EndToEnd::SetUp();
-        QByteArray next = test::readFile(QStringLiteral(TUNORA_E2E_DATA "/next.json"));
-        next.replace("@ORIGIN@", music_.server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
-        next.replace("@TITLE@", kTitle.toUtf8());
-        next.replace("@VIDEO_ID@", kVideoId.toUtf8());
-        music_.server.on("POST", kNext, FakeMusicService::json(next));
+        serveWatchNext(music_);
     }
     void TearDown() override {
         *stalled_ = false;

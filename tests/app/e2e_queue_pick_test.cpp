@@ -46,12 +46,6 @@ class QueuePick : public EndToEnd {
     }
     QQuickItem* item(const QString& name) const { return findItem(window_->contentItem(), name); }
     services::MediaPlayer& player() const { return app::sl().get<services::MediaPlayer>(); }
-    void queueSong(const QString& videoId, const QString& title) {
-        Map song = player().currentSongNotifier.value()->extras.toMap().deepCopy();
-        song.insert(u"videoId"_s, videoId);
-        song.insert(u"title"_s, title);
-        test::run(player().addToQueue(song), 10s);
-    }
     bool playingFrom(int index, Milliseconds atLeast) const {
         const AudioPlayerInterface& audio = player().player();
         return audio.currentIndex() == index && audio.processingState() == ProcessingState::ready && audio.playing() &&
@@ -63,8 +57,8 @@ class QueuePick : public EndToEnd {
 };
 
 TEST_F(QueuePick, APickInTheDrawerStartsAtTheStartAfterASeek) {
-    queueSong(u"songNumberB"_s, u"Song B"_s);
-    queueSong(u"songNumberC"_s, u"Song C"_s);
+    queueSongLike(u"songNumberB"_s, u"Song B"_s);
+    queueSongLike(u"songNumberC"_s, u"Song C"_s);
     ASSERT_TRUE(openNowPlaying(window_));
     ASSERT_TRUE(test::runUntil([&] { return playingFrom(0, 1s); }, 20s)) << "the first song does not play";
 
@@ -109,7 +103,7 @@ TEST_F(QueuePick, APickInTheDrawerStartsAtTheStartAfterASeek) {
 }
 
 TEST_F(QueuePick, ASeekBarKeyRightAfterNextLeavesTheNextSongAtItsStart) {
-    queueSong(u"songNumberB"_s, u"Song B"_s);
+    queueSongLike(u"songNumberB"_s, u"Song B"_s);
     ASSERT_TRUE(openNowPlaying(window_));
     ASSERT_TRUE(test::runUntil([&] { return playingFrom(0, 1s); }, 20s)) << "the first song does not play";
     ASSERT_TRUE(test::runUntil([&] { return player().player().duration().has_value(); }, 10s));
