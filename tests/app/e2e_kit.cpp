@@ -655,6 +655,22 @@ void stopPlaying(app::ProgramHandle& program) {
     program.reset();
 }
 
+void serveWatchNext(FakeMusicService& music) {
+    QByteArray next = test::readFile(QStringLiteral(TUNORA_E2E_DATA "/next.json"));
+    next.replace("@ORIGIN@", music.server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
+    next.replace("@TITLE@", kTitle.toUtf8());
+    next.replace("@VIDEO_ID@", kVideoId.toUtf8());
+    music.server.on("POST", u"/youtubei/v1/next"_s, FakeMusicService::json(next));
+}
+
+void queueSongLike(const QString& videoId, const QString& title) {
+    auto& player = app::sl().get<services::MediaPlayer>();
+    Map song = player.currentSongNotifier.value()->extras.toMap().deepCopy();
+    song.insert(u"videoId"_s, videoId);
+    song.insert(u"title"_s, title);
+    test::run(player.addToQueue(song), std::chrono::seconds(10));
+}
+
 SharedSession::SharedSession(const Adjust& adjust) {
     SetUp();
     app::StartupOptions startup = options();

@@ -226,6 +226,12 @@ QQuickWindow* startShown(app::ProgramHandle& program, app::StartupOptions option
 QQuickWindow* startPlaying(app::ProgramHandle& program, const app::StartupOptions& options);
 // Pauses the playback, goes back to English and ends the program.
 void stopPlaying(app::ProgramHandle& program);
+// The music service's watch-next answer for kVideoId: the song itself, then
+// the songs that follow it (tests/data/end_to_end/next.json).
+void serveWatchNext(FakeMusicService& music);
+// Appends to the queue a copy of the playing song's map under another video
+// id and title (the same stream plays).
+void queueSongLike(const QString& videoId, const QString& title);
 
 class EndToEnd : public ::testing::Test {
   protected:

@@ -42,11 +42,7 @@ class RefusedStream : public EndToEnd {
   protected:
     void SetUp() override {
         EndToEnd::SetUp();
-        QByteArray next = test::readFile(QStringLiteral(TUNORA_E2E_DATA "/next.json"));
-        next.replace("@ORIGIN@", music_.server.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
-        next.replace("@TITLE@", kTitle.toUtf8());
-        next.replace("@VIDEO_ID@", kVideoId.toUtf8());
-        music_.server.on("POST", u"/youtubei/v1/next"_s, FakeMusicService::json(next));
+        serveWatchNext(music_);
 
         // Heads are answered (the resolution's probe passes); every range is
         // refused, once the follow-up songs are queued, so that the player

@@ -6,6 +6,7 @@
 #include "app/providers/media_player_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
+#include "app/shell/bottom_message.h"
 #include "app/startup/startup.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
@@ -162,6 +163,37 @@ TEST_F(PlayerProviderTest, ADetachedProviderShowsNothingAndDoesNothing) {
     rig.audio().setPosition(Milliseconds(9000));
     drainEvents();
     EXPECT_EQ(provider().position(), 0.0);
+}
+
+TEST_F(PlayerProviderTest, AFailedSongIsToldByABottomMessageNamingIt) {
+    BottomMessage& messages = BottomMessage::instance();
+    QStringList shown;
+    QObject context;
+    QObject::connect(&messages, &BottomMessage::textChanged, &context, [&] {
+        if (messages.showing()) {
+            shown << messages.text();
+        }
+    });
+    messages.setDuration(Milliseconds(1));
+    rig.queue({u"a"_s, u"b"_s}, 1);
+    rig.setState(u"loading"_s, true);
+    rig.audio().failPlayback(u"Failed to load audio: 403"_s);
+    ASSERT_TRUE(tunora::test::runUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringList{MediaPlayerProvider::failureTextOf(u"Song b"_s)});
+    EXPECT_EQ(provider().buttonState(), MediaPlayerProvider::ButtonState::Paused);
+    tunora::test::runUntil([&] { return !messages.showing() && messages.waiting() == 0; });
+    messages.setDuration(BottomMessage::kDuration);
+}
+
+TEST(PlayerFailureText, NamesTheSongInTheInterfacesLanguageKeepingItsDirection) {
+    // English, a title of the other direction kept whole by the isolates.
+    EXPECT_EQ(MediaPlayerProvider::failureTextOf(u"Song b"_s),
+              QChar(0x2068) + u"Song b"_s + QChar(0x2069) + u" could not be played"_s);
+    const QString urdu = u"\u06AF\u0627\u0646\u0627"_s;
+    EXPECT_TRUE(MediaPlayerProvider::failureTextOf(urdu).startsWith(QChar(0x2068) + urdu + QChar(0x2069)));
+    // A title that looks like the placeholder is shown as it is.
+    EXPECT_EQ(MediaPlayerProvider::failureTextOf(u"{title}"_s),
+              QChar(0x2068) + u"{title}"_s + QChar(0x2069) + u" could not be played"_s);
 }
 
 TEST(PlayerSubtitles, FollowTheirOwnFallbacks) {

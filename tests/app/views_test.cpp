@@ -1,5 +1,6 @@
 // The shared views' rules: image address rewriting, song rows, cards, shelves
 // and their paging, and the models' actions against a fake.
+#include "app/providers/media_player_provider.h"
 #include "app/views/image_url.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
@@ -332,6 +333,27 @@ TEST(SectionListModelTest, TrailingButtonOpensMoreOrPlays) {
     ASSERT_EQ(actions.playlists.size(), 1u);
     EXPECT_EQ(actions.playlists[0].value(u"playlistId"_s).toText(), u"p"_s);
     EXPECT_EQ(actions.messages.size(), 2);
+}
+
+// Starting a playlist fails as a refused queue request does.
+class RefusedPlaylist : public FakeActions {
+  public:
+    Task<> startPlaylistSongs(Map endpoint) override {
+        playlists.push_back(endpoint);
+        co_await delay(std::chrono::milliseconds(1));
+        throw Error(u"The music service could not be reached"_s);
+    }
+};
+
+TEST(SectionListModelTest, AShelfWhosePlaylistCannotStartSaysSoByItsTitle) {
+    RefusedPlaylist actions;
+    SectionListModel model;
+    model.setSections(shelves(R"([
+        {"title":"Morning Mix","contents":[{"videoId":"a"}],"trailing":{"text":"Play","endpoint":{"playlistId":"p"}}}])"));
+    model.trailingTap(0);
+    ASSERT_TRUE(test::runUntil([&] { return actions.messages.size() == 2; }));
+    EXPECT_EQ(actions.messages.last(), MediaPlayerProvider::failureTextOf(u"Morning Mix"_s));
+    EXPECT_EQ(actions.playlists.size(), 1u);
 }
 
 // ---- SectionRowsModel ------------------------------------------------------

@@ -32,6 +32,7 @@ const QStringList kScreenKeys = {
     u"Check_For_Update"_s,
     u"Confirm"_s,
     u"Confirm_Delete_All_Message"_s,
+    u"Could_Not_Be_Played"_s,
     u"Country"_s,
     u"Create"_s,
     u"Create_Playlist"_s,
@@ -194,14 +195,14 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 91);
+    ASSERT_EQ(kScreenKeys.size(), 92);
     ASSERT_EQ(kCatalogueOnlyKeys.size(), 44);
-    ASSERT_EQ(english.size(), 135);
+    ASSERT_EQ(english.size(), 136);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
     for (const QString& language : {u"es"_s, u"hi"_s, u"tr"_s, u"ur"_s}) {
         EXPECT_EQ(keysOf(language), english - setOf(kLeftToEnglish)) << language.toStdString();
-        EXPECT_EQ(keysOf(language).size(), 111);
+        EXPECT_EQ(keysOf(language).size(), 112);
     }
 }
 
@@ -210,7 +211,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 89);
+    ASSERT_EQ(getterKeys().size(), 90);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

@@ -21,6 +21,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tunora::services {
 namespace {
 
@@ -33,16 +35,39 @@ const QString kFirst = u"song0000001"_s;
 const QString kSecond = u"song0000002"_s;
 const QString kThird = u"song0000003"_s;
 
-class MediaPlayerPlaybackTest : public test::ServicesTest {};
+class MediaPlayerPlaybackTest : public test::ServicesTest {
+  protected:
+    // The tone in `file`, the one audio stream the media host serves for
+    // every video.
+    static unspool::test::FakeAudioStream serveTone(unspool::test::FakeVideoService& media,
+                                                    const QString& file,
+                                                    const tunora::test::ToneSpec& spec) {
+        tunora::test::generateTone(file, spec);
+        const unspool::test::FakeAudioStream stream{251, 64000, QFile(file).size(), u"/a251"_s};
+        media.streams({stream});
+        media.serveFile(stream, file);
+        return stream;
+    }
+    // Byte-range entries from the media host, and no statistics timer.
+    static MediaPlayer::Options optionsFor(unspool::test::FakeVideoService& media) {
+        MediaPlayer::Options options;
+        options.streamSource = [&media](QString videoId, QString quality,
+                                        MediaItem item) -> AudioSourcePtr {
+            return std::make_shared<unspool::YouTubeAudioSource>(
+                std::move(videoId), std::move(quality), std::move(item), media.config());
+        };
+        options.startTimer = [](Milliseconds, std::function<void()>) {
+            return std::shared_ptr<void>();
+        };
+        return options;
+    }
+};
 
 TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableOneShowsPaused) {
     tunora::test::TempDir dir;
-    const QString tone = dir.file(u"tone.wav"_s);
-    tunora::test::generateTone(tone, {.seconds = 1.0, .frequencyHz = 440, .sampleRate = 8000});
     unspool::test::FakeVideoService media;
-    const unspool::test::FakeAudioStream stream{251, 64000, QFile(tone).size(), u"/a251"_s};
-    media.streams({stream});
-    media.serveFile(stream, tone);
+    const unspool::test::FakeAudioStream stream = serveTone(
+        media, dir.file(u"tone.wav"_s), {.seconds = 1.0, .frequencyHz = 440, .sampleRate = 8000});
 
     // The watch-next list of the first song follows it with the second; the
     // second has nothing after it.
@@ -64,15 +89,7 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     AudioPlayer& real = *audio;
     tunora::test::PlaybackEventLog events(real);
     QStringList recorded;
-    MediaPlayer::Options options;
-    options.streamSource = [&media](QString videoId, QString quality,
-                                    MediaItem item) -> AudioSourcePtr {
-        return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality),
-                                                             std::move(item), media.config());
-    };
-    options.startTimer = [](Milliseconds, std::function<void()>) {
-        return std::shared_ptr<void>();
-    };
+    MediaPlayer::Options options = optionsFor(media);
     auto player = std::make_unique<MediaPlayer>(
         std::move(audio), settings, *client,
         [&recorded](devuduv::ItemMap song) -> Task<> {
@@ -120,6 +137,109 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayInSequenceWithFollowUpsAndAnUnplayableO
     tunora::test::drainEvents();
     EXPECT_EQ(recorded, (QStringList{kFirst, kSecond}));
 
+    player.reset();
+    tunora::test::drainEvents();
+}
+
+// The first byte of a "bytes=a-b" range header.
+qint64 rangeStart(const QByteArray& header) {
+    const QByteArray spec = header.mid(header.indexOf('=') + 1);
+    return spec.left(spec.indexOf('-')).toLongLong();
+}
+
+TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSongWas) {
+    struct Case {
+        const char* name;
+        // Where the playing song is sought to before the pick; none: it
+        // plays on from its start.
+        std::optional<Milliseconds> seekTo;
+        // The entry picked, from the first of three.
+        int pick;
+        // The page seeks where the song before was while the pick loads.
+        bool staleSeek = false;
+    };
+    const Case cases[] = {
+        {"mid-song, the entry after next", std::nullopt, 2},
+        {"after a seek, the entry after next", 40s, 2},
+        {"after a seek, the next entry", 40s, 1},
+        {"after a seek, a seek from the page while the pick loads", 40s, 2, true},
+        {"mid-song, a seek from the page while the next entry loads", std::nullopt, 1, true},
+    };
+    tunora::test::TempDir dir;
+    unspool::test::FakeVideoService media;
+    const unspool::test::FakeAudioStream stream =
+        serveTone(media, dir.file(u"tone.webm"_s),
+                  {.seconds = 60.0, .frequencyHz = 440, .sampleRate = 48000});
+
+    const auto client = makeClient();
+    SettingsManager settings;
+    settings.setAutofetchSongs(false);
+    // In real time: the pick comes while the song plays.
+    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput(false));
+    AudioPlayer& real = *audio;
+    MediaPlayer::Options options = optionsFor(media);
+    auto player = std::make_unique<MediaPlayer>(
+        std::move(audio), settings, *client, [](devuduv::ItemMap) -> Task<> { co_return; },
+        std::move(options));
+    tunora::test::drainEvents();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tunora::test::run(player->playAll(List{test::songMap(kFirst), test::songMap(kSecond),
+                                               test::songMap(kThird)}),
+                          30s);
+        ASSERT_TRUE(runUntil([&] { return real.queue().size() == 3; }, 10s));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return real.processingState() == ProcessingState::ready &&
+                       real.position() >= 1500ms;
+            },
+            30s));
+        if (c.seekTo) {
+            real.seek(*c.seekTo);
+            ASSERT_TRUE(runUntil([&] { return real.position() >= *c.seekTo; }, 30s));
+            ASSERT_TRUE(runUntil([&] { return real.position() >= *c.seekTo + 1s; }, 30s));
+        }
+
+        // The position the page showed for the song before: what its seek
+        // bar (or a lyrics line) still holds while the picked entry loads.
+        const Milliseconds shown = real.position();
+        // Every position the picked entry reports from its start on.
+        const qsizetype asked = media.rangesAsked(stream.path).size();
+        std::vector<Milliseconds> positions;
+        Subscription watch = real.positionStream().listen([&](const Milliseconds& position) {
+            if (real.currentIndex() == c.pick && real.processingState() == ProcessingState::ready) {
+                positions.push_back(position);
+            }
+        });
+        real.seek(Milliseconds(0), c.pick);
+        if (c.staleSeek) {
+            // A seek for no entry in particular, sent before the picked one
+            // has loaded: it was meant for the song before.
+            real.seek(shown);
+        }
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return real.currentIndex() == c.pick &&
+                       real.processingState() == ProcessingState::ready && real.position() >= 1s;
+            },
+            30s));
+        ASSERT_FALSE(positions.empty());
+        EXPECT_LT(positions.front().count(), 1000) << "the picked entry started part-way";
+        EXPECT_LT(real.position().count(), 5000);
+        EXPECT_LT(player->progressNotifier.value().current.count(), 5000);
+        // The picked entry's bytes are asked from its first byte (the next
+        // entry may have been opened ahead, before the pick; a read the song
+        // before still had under way may come in between).
+        const QList<QByteArray> ranges = media.rangesAsked(stream.path).mid(asked);
+        if (c.pick == 2) {
+            EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const QByteArray& range) {
+                return rangeStart(range) == 0;
+            })) << QByteArrayList(ranges).join(' ').toStdString();
+        }
+        real.pause();
+        tunora::test::drainEvents();
+    }
     player.reset();
     tunora::test::drainEvents();
 }

@@ -333,6 +333,150 @@ TEST_F(MediaPlayerTest, PlayAllQueuesTheChosenSongAndUpToThreeAfterIt) {
     EXPECT_TRUE(log.messages().first().startsWith(u"Error in playAll: "_s));
 }
 
+TEST_F(MediaPlayerTest, PlayAllQueuesItsSongsBeforeTheFollowUpsWhicheverAnswersFirst) {
+    struct Case {
+        const char* name;
+        // The music service answers the follow-up fetch at once (while the
+        // chosen song still loads) rather than only once told.
+        bool answerAtOnce;
+    };
+    const Case cases[] = {
+        {"the follow-ups answer while the chosen song loads", true},
+        {"the follow-ups answer after the list's songs are queued", false},
+    };
+    start(true);
+    HttpHeaders headers;
+    headers.add("Content-Type", "application/json");
+    const QByteArray body = writeJson(test::watchNextAnswer(ids({"s0", "f1", "f2"})));
+    bool answerAtOnce = true;
+    test::Gate gate;
+    int answered = 0;
+    service.on("POST", u"/youtubei/v1/next"_s,
+               tunora::test::FakeRoute{
+                   .handler = [&](const HttpServerRequest&, HttpResponder& responder) -> Task<> {
+                       if (!answerAtOnce) {
+                           co_await gate.wait();
+                       }
+                       co_await responder.send(200, headers, body);
+                       ++answered;
+                   }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerAtOnce = c.answerAtOnce;
+        gate = test::Gate();
+        answered = 0;
+        audio->clearAudioSources();
+        drainEvents();
+        service.clearRequests();
+        audio->calls.clear();
+        audio->holdLoads = true;
+
+        // Twelve songs, played from the first.
+        Task<> playing = player().playAll(songList(numbered(12)), 0);
+        ASSERT_TRUE(runUntil([&] { return audio->loadWaiting(); }));
+        if (c.answerAtOnce) {
+            // A fetch asked now would be answered meanwhile.
+            runUntil([&] { return answered > 0; }, 1s);
+            drainEvents();
+        }
+        audio->holdLoads = false;
+        audio->finishLoad();
+        run(std::move(playing));
+        ASSERT_TRUE(runUntil([&] { return audio->ids().size() >= 4; }))
+            << audio->ids().join(u',').toStdString();
+        if (!c.answerAtOnce) {
+            ASSERT_TRUE(runUntil([&] { return gate.hasWaiter(); }));
+            gate.open();
+        }
+        ASSERT_TRUE(runUntil([&] {
+            return audio->ids().size() == 6 && !player().isAutofetching();
+        })) << audio->ids().join(u',').toStdString();
+        EXPECT_EQ(audio->ids(), ids({"s0", "s1", "s2", "s3", "f1", "f2"}))
+            << audio->ids().join(u',').toStdString();
+        // One fetch, for the chosen song.
+        ASSERT_EQ(posted(u"next"_s).size(), 1u);
+        EXPECT_EQ(posted(u"next"_s).front()[u"videoId"_s], Value(u"s0"_s));
+    }
+}
+
+TEST_F(MediaPlayerTest, AQueueReplacementThatFailsKeepsTheQueueAndTheSongPlaying) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* answer;
+        bool radio;  // startRelated rather than startPlaylistSongs
+    };
+    const Case cases[] = {
+        {"a playlist whose list the service refuses", 500, R"({"error": "boom"})", false},
+        {"a playlist whose list cannot be read", 200, R"({})", false},
+        {"a radio the service refuses", 500, R"({"error": "boom"})", true},
+    };
+    start();
+    const Map item =
+        test::json(R"({"videoId": "seed", "title": "Seed", "playlistRadioId": "RDAMVMseed"})")
+            .toMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio->clearAudioSources();
+        queue(ids({"old0", "old1", "old2"}), 1);
+        audio->play();
+        audio->calls.clear();
+        answer(u"next"_s, test::json(c.answer), c.status);
+        if (c.radio) {
+            EXPECT_ANY_THROW(run(player().startRelated(item, true)));
+        } else {
+            EXPECT_ANY_THROW(
+                run(player().startPlaylistSongs(test::json(R"({"playlistId": "PLabc"})").toMap())));
+        }
+        drainEvents();
+        EXPECT_EQ(audio->ids(), ids({"old0", "old1", "old2"}))
+            << audio->ids().join(u',').toStdString();
+        EXPECT_EQ(audio->currentIndex(), 1);
+        EXPECT_TRUE(audio->playing());
+        EXPECT_EQ(audio->calls, QStringList()) << audio->calls.join(u" | "_s).toStdString();
+        EXPECT_EQ(player().currentSongNotifier.value()->id, u"old1"_s);
+    }
+}
+
+TEST_F(MediaPlayerTest, EachFailedEntryIsToldOnceUntilItLoadsAgain) {
+    start();
+    queue(ids({"a", "b"}), 0);
+    QStringList told;
+    Subscription failures =
+        player().failedSongStream().listen([&](const MediaItem& item) { told << item.id; });
+
+    audio->setProcessingState(ProcessingState::loading);
+    audio->failPlayback(u"Failed to load audio: refused"_s);
+    // The same failure told again by the player (or a late one) is not news.
+    audio->failPlayback(u"Failed to load audio: refused"_s);
+    drainEvents();
+    EXPECT_EQ(told, ids({"a"}));
+    EXPECT_EQ(player().buttonState.value(), ButtonState::paused);
+
+    // Another try of the same entry that fails too is told again.
+    audio->setProcessingState(ProcessingState::idle);
+    audio->setProcessingState(ProcessingState::loading);
+    audio->failPlayback(u"Failed to load audio: refused"_s);
+    drainEvents();
+    EXPECT_EQ(told, ids({"a", "a"}));
+
+    // So is another entry.
+    audio->moveTo(1);
+    audio->failPlayback(u"Failed to load audio: stalled"_s);
+    drainEvents();
+    EXPECT_EQ(told, ids({"a", "a", "b"}));
+
+    // Loading interrupted by a newer load is no failure of the song.
+    audio->holdLoads = true;
+    Task<> first = player().playSong(songMap(u"c"_s));
+    ASSERT_TRUE(runUntil([&] { return audio->loadWaiting(); }));
+    audio->holdLoads = false;
+    run(player().playSong(songMap(u"d"_s)));
+    run(std::move(first));
+    drainEvents();
+    EXPECT_EQ(told, ids({"a", "a", "b"}));
+}
+
 TEST_F(MediaPlayerTest, PlayNextGoesRightAfterTheCurrentEntry) {
     struct Case {
         const char* name;

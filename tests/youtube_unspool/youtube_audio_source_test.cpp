@@ -1,6 +1,7 @@
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 
 #include "platform/audio/audio_error.h"
+#include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 #include "youtube_unspool/yt_audio_stream/download_stream.h"
 
 #include "audio_service_kit.h"
@@ -119,6 +120,23 @@ TEST(YouTubeAudioSource, ResolvesOnceForEveryRange) {
     // The third range reads what the first two kept.
     tunora::test::run(source.request(qint64(700), std::nullopt));
     EXPECT_EQ(service.playerRequests(), 1u);
+}
+
+TEST(YouTubeAudioSource, MediaFetchesCarryTheResolvingClientsUserAgent) {
+    OneStream one;
+    auto& [service, stream, source] = one;
+    tunora::test::run(source.request(std::nullopt, std::nullopt));
+    tunora::test::run(source.request(qint64(500), std::nullopt));
+    const QByteArray expected = YoutubeHttpClient::defaultHeaders().value("user-agent");
+    ASSERT_FALSE(expected.isEmpty());
+    int fetches = 0;
+    for (const auto& request : service.server.requestsTo(stream.path)) {
+        if (request.method == "GET") {
+            ++fetches;
+            EXPECT_EQ(request.headers.values("User-Agent"), QList<QByteArray>{expected});
+        }
+    }
+    EXPECT_EQ(fetches, 2);
 }
 
 TEST(YouTubeAudioSource, NoAudioStreamFailsAndTheNextRequestTriesAgain) {

@@ -1,10 +1,12 @@
 #include "app/providers/media_player_provider.h"
 
 #include "app/registry/service_locator.h"
+#include "app/shell/bottom_message.h"
 #include "app/views/item_rules.h"
 #include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
+#include "generated/l10n/s.h"
 #include "platform/async/task.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
@@ -76,6 +78,7 @@ void MediaPlayerProvider::attach(services::MediaPlayer* player) {
         }
         tokens_.clear();
         trackSubscription_.cancel();
+        failureSubscription_.cancel();
         trackStream_.reset();
     }
     const bool wasAttached = player_ != nullptr;
@@ -102,6 +105,8 @@ void MediaPlayerProvider::attach(services::MediaPlayer* player) {
         trackStream_ = player_->currentTrackStream();
         trackSubscription_ =
             trackStream_->listen([this](const services::CurrentTrack& track) { readTrack(track.currentItem); });
+        failureSubscription_ = player_->failedSongStream().listen(
+            [](const MediaItem& item) { BottomMessage::instance().showText(failureTextOf(item.title)); });
     }
     if (wasAttached != (player_ != nullptr)) {
         Q_EMIT attachedChanged();
@@ -227,6 +232,13 @@ QString MediaPlayerProvider::barSubtitleOf(const MediaItem& item) {
 }
 
 QString MediaPlayerProvider::thumbnailOf(const MediaItem& item) { return firstThumbnailUrl(songMapOf(item)); }
+
+QString MediaPlayerProvider::failureTextOf(const QString& title) {
+    // First strong isolate … pop directional isolate: the title lays itself
+    // out in its own direction inside the sentence's.
+    const QString isolated = QChar(0x2068) + title + QChar(0x2069);
+    return l10n::S().Could_Not_Be_Played().replace(u"{title}"_s, isolated);
+}
 
 QString MediaPlayerProvider::videoId() const { return song_ ? song_->id : QString(); }
 QString MediaPlayerProvider::title() const { return song_ ? song_->title : QString(); }

@@ -16,6 +16,9 @@
 //
 // changed() tells every notification of the service itself (queue, current
 // entry, shuffle, errors, a song started).
+//
+// A song that failed to load or play (MediaPlayer::failedSongStream) is told
+// as a bottom message naming it, once per failure the service reports.
 
 #include "platform/async/stream.h"
 #include "platform/audio/audio_source.h"
@@ -132,6 +135,9 @@ class MediaPlayerProvider : public QObject {
     static QString barSubtitleOf(const MediaItem& item);
     // The song map's first thumbnail "url", or "".
     static QString thumbnailOf(const MediaItem& item);
+    // "<title> could not be played" in the interface's language, the title
+    // isolated so that a title of the other direction keeps the order.
+    static QString failureTextOf(const QString& title);
 
   Q_SIGNALS:
     void songChanged();
@@ -164,6 +170,7 @@ class MediaPlayerProvider : public QObject {
     // The stream lives only as long as a handle to it.
     std::optional<ValueStream<services::CurrentTrack>> trackStream_;
     Subscription trackSubscription_;
+    Subscription failureSubscription_;
 
     std::optional<MediaItem> song_;
     std::optional<MediaItem> track_;

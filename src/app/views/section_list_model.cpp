@@ -1,5 +1,6 @@
 #include "app/views/section_list_model.h"
 
+#include "app/providers/media_player_provider.h"
 #include "app/views/item_actions.h"
 #include "app/views/item_list_model.h"
 #include "app/views/item_rules.h"
@@ -23,6 +24,17 @@ const Logger& log() {
 List contentsOf(const Map& section) {
     const Value& contents = section.value(u"contents"_s);
     return contents.isList() ? contents.toList() : List();
+}
+
+// Plays the shelf's playlist; a failure (the queue playing stays) is told
+// with the shelf's title. Takes its own copies: the shelf may be gone by then.
+Task<> playShelf(Map endpoint, QString title) {
+    try {
+        co_await itemActions().startPlaylistSongs(std::move(endpoint));
+    } catch (const std::exception& error) {
+        log().warning(u"Playing a shelf failed: "_s + QString::fromUtf8(error.what()));
+        itemActions().showMessage(MediaPlayerProvider::failureTextOf(title));
+    }
 }
 
 }  // namespace
@@ -238,7 +250,8 @@ void SectionListModel::trailingTap(int row) {
         if (!has(trailingMap, u"endpoint"_s)) {
             itemActions().playAll(contentsOf(section).deepCopy(), 0);
         } else {
-            detach(itemActions().startPlaylistSongs(trailingMap.value(u"endpoint"_s).toMap()), "playing a playlist");
+            detach(playShelf(trailingMap.value(u"endpoint"_s).toMap(), section.value(u"title"_s).textOr()),
+                   "playing a playlist");
         }
     });
 }

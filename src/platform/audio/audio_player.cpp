@@ -443,6 +443,7 @@ void AudioPlayer::onFileLoaded() {
         return;  // loaded before libmpv took the stop sent since
     }
     loaded_ = true;
+    loadedSlot_ = current_;
     if (pendingSeek_ && pendingSeek_->slot == current_) {
         const double seconds = double(pendingSeek_->position.count()) / 1000.0;
         command({mpv::kSeek, QByteArray::number(seconds, 'f', 3), mpv::kAbsolute});
@@ -827,6 +828,15 @@ void AudioPlayer::seek(std::optional<Milliseconds> position, std::optional<int> 
     }
     const Milliseconds to = std::max(Milliseconds(0), position.value_or(Milliseconds(0)));
     const SlotPtr slot = slots_[std::size_t(target)];
+    if (!index && slot == current_ && !stopped_ && !loaded_ && slot != loadedSlot_) {
+        // The current entry has not loaded since it became current (a pick,
+        // a skip, the advance): a position asked now for no entry in
+        // particular was read off the entry before it (the page's bar, a
+        // lyrics line) and must not carry into this one, which starts at
+        // its start.
+        logger().debug(QStringLiteral("A seek meant for the entry before was dropped"));
+        return;
+    }
     position_ = to;
     positionStream_.add(position_);
     if (slot != current_ || stopped_) {
@@ -979,6 +989,7 @@ void AudioPlayer::clearAudioSources() {
     slots_.clear();
     unshuffledOrder_.clear();
     current_ = nullptr;
+    loadedSlot_ = nullptr;
     pendingSeek_.reset();
     awaitingStart_ = false;
     stopped_ = true;

@@ -119,7 +119,9 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     // index stay, and play() loads the current entry again.
     void stop() override;
     // To `position` (the start when absent) of the entry at `index` (the
-    // current one when absent).
+    // current one when absent). Without an index, while the current entry
+    // has not yet loaded since it became current, nothing happens: the
+    // position was one of the entry before, and the new one starts at 0.
     void seek(std::optional<Milliseconds> position,
               std::optional<int> index = std::nullopt) override;
     // Nothing happens without a next (previous) entry, unless looping all.
@@ -245,6 +247,7 @@ class AudioPlayer final : public QObject, public AudioPlayerInterface {
     std::vector<SlotPtr> slots_;              // libmpv's playlist order
     std::vector<SlotPtr> unshuffledOrder_;    // the order before shuffling
     SlotPtr current_;                         // the entry libmpv plays (or is to play)
+    SlotPtr loadedSlot_;                      // the entry libmpv loaded last
     std::optional<int> removedCurrentIndex_;  // where a removed current entry was
     bool stopped_ = true;                     // no entry loaded (idle)
     bool eof_ = false;

@@ -232,8 +232,11 @@ Task<> MediaPlayer::playAll(List songs, int index) {
         co_return;
     }
     const std::weak_ptr<bool> alive = alive_;
+    const std::uint64_t request = ++listRequests_;
+    pendingList_ = request;
     buttonState.setValue(ButtonState::loading);
     notifyListeners();
+    bool restQueued = false;
     try {
         player_->stop();
         if (index < 0 || index >= songs.size()) {
@@ -250,9 +253,10 @@ Task<> MediaPlayer::playAll(List songs, int index) {
         }
         player_->play();
         if (songs.size() > 1) {
-            postToLoop([this, alive, songs, index] {
+            restQueued = true;
+            postToLoop([this, alive, songs, index, request] {
                 if (!alive.expired()) {
-                    detach(addRemainingToPlaylist(songs, index), "queueing the rest of a list");
+                    detach(queueRemaining(songs, index, request), "queueing the rest of a list");
                 }
             });
         }
@@ -263,9 +267,16 @@ Task<> MediaPlayer::playAll(List songs, int index) {
             notifyListeners();
         }
     }
+    if (!restQueued && !alive.expired()) {
+        finishList(request);
+    }
 }
 
 Task<> MediaPlayer::addRemainingToPlaylist(List songs, int index) {
+    return queueRemaining(std::move(songs), index, 0);
+}
+
+Task<> MediaPlayer::queueRemaining(List songs, int index, std::uint64_t request) {
     const std::weak_ptr<bool> alive = alive_;
     try {
         int added = 0;
@@ -288,6 +299,17 @@ Task<> MediaPlayer::addRemainingToPlaylist(List songs, int index) {
                           describeException(std::current_exception()));
         }
     }
+    if (!alive.expired() && request != 0) {
+        finishList(request);
+    }
+}
+
+void MediaPlayer::finishList(std::uint64_t request) {
+    if (pendingList_ != request) {
+        return;  // a later playAll has its own list to queue
+    }
+    pendingList_ = 0;
+    onAutofetchIndex(player_->currentIndex());
 }
 
 int MediaPlayer::positionAfterCurrent() const {
@@ -295,17 +317,22 @@ int MediaPlayer::positionAfterCurrent() const {
     return std::clamp(after, 0, int(player_->queue().size()));
 }
 
-Task<> MediaPlayer::addSongListToQueue(List songs, bool isNext) {
-    if (songs.isEmpty()) {
-        co_return;
-    }
-    // Every entry is made before any is added, so a failure adds nothing.
+Task<AudioQueue> MediaPlayer::entriesOf(List songs) {
     AudioQueue entries;
     entries.reserve(std::size_t(songs.size()));
     for (const Value& element : songs) {
         devuduv::ItemMap song = songOf(element);
         entries.push_back(co_await getAudioSource(std::move(song)));
     }
+    co_return entries;
+}
+
+Task<> MediaPlayer::addSongListToQueue(List songs, bool isNext) {
+    if (songs.isEmpty()) {
+        co_return;
+    }
+    // Every entry is made before any is added, so a failure adds nothing.
+    AudioQueue entries = co_await entriesOf(std::move(songs));
     if (isNext) {
         player_->insertAudioSources(positionAfterCurrent(), std::move(entries));
     } else {
@@ -313,14 +340,21 @@ Task<> MediaPlayer::addSongListToQueue(List songs, bool isNext) {
     }
 }
 
-Task<> MediaPlayer::startPlaylistSongs(devuduv::ItemMap playlist) {
+void MediaPlayer::replaceQueue(AudioQueue entries) {
+    if (entries.empty()) {
+        throw ProgramError(u"There are no songs to play"_s);
+    }
     player_->clearAudioSources();
+    player_->addAudioSources(std::move(entries));
+    player_->play();
+}
+
+Task<> MediaPlayer::startPlaylistSongs(devuduv::ItemMap playlist) {
     devuduv::NextSongListArgs args;
     args.playlistId = textOf(playlist[u"playlistId"_s]);
     args.params = textOf(playlist[u"params"_s]);
     List songs = co_await client_.getNextSongList(std::move(args));
-    co_await addSongListToQueue(std::move(songs));
-    player_->play();
+    replaceQueue(co_await entriesOf(std::move(songs)));
 }
 
 Task<List> MediaPlayer::listOf(const devuduv::ItemMap& item) {
@@ -344,6 +378,17 @@ Task<List> MediaPlayer::listOf(const devuduv::ItemMap& item) {
         co_return co_await client_.getPlaylistSongs(playlistId.toText());
     }
     co_return List();
+}
+
+Task<AudioQueue> MediaPlayer::entriesOfItem(devuduv::ItemMap item) {
+    if (!item[u"videoId"_s].isNull()) {
+        AudioSourcePtr source = co_await getAudioSource(std::move(item));
+        AudioQueue one;
+        one.push_back(std::move(source));
+        co_return one;
+    }
+    List songs = co_await listOf(item);
+    co_return co_await entriesOf(std::move(songs));
 }
 
 Task<> MediaPlayer::addToQueue(devuduv::ItemMap item) {
@@ -371,17 +416,19 @@ Task<> MediaPlayer::playNext(devuduv::ItemMap item) {
 }
 
 Task<> MediaPlayer::startRelated(devuduv::ItemMap item, bool isArtist) {
-    player_->clearAudioSources();
+    AudioQueue entries;
     if (!isArtist) {
-        co_await addToQueue(item);
+        entries = co_await entriesOfItem(item);
     }
     devuduv::NextSongListArgs args;
     args.videoId = textOf(item[u"videoId"_s]);
     args.playlistId = textOf(item[u"playlistRadioId"_s]);
     args.radio = true;
     List songs = co_await client_.getNextSongList(std::move(args));
-    co_await addSongListToQueue(withoutFirst(songs));
-    player_->play();
+    AudioQueue radio = co_await entriesOf(withoutFirst(songs));
+    entries.insert(entries.end(), std::make_move_iterator(radio.begin()),
+                   std::make_move_iterator(radio.end()));
+    replaceQueue(std::move(entries));
 }
 
 void MediaPlayer::changeLoopMode() {
@@ -526,7 +573,7 @@ void MediaPlayer::onAutofetchIndex(std::optional<int> index) {
     if (int(queue.size()) - *index >= kFollowUpThreshold) {
         return;
     }
-    if (!settings_.autofetchSongs() || isAutofetching_) {
+    if (!settings_.autofetchSongs() || isAutofetching_ || pendingList_ != 0) {
         return;
     }
     if (*index < 0 || *index >= int(queue.size()) || !queue[std::size_t(*index)]->tag()) {
@@ -554,13 +601,32 @@ Task<> MediaPlayer::fetchFollowUps(QString videoId) {
 }
 
 void MediaPlayer::listenToPlayerErrors() {
-    subscriptions_.push_back(
-        player_->playbackEventStream().listen([this](const PlaybackEvent& event) {
-            if (event.error) {
-                buttonState.setValue(ButtonState::paused);
-                notifyListeners();
-            }
-        }));
+    subscriptions_.push_back(player_->playbackEventStream().listen(
+        [this](const PlaybackEvent& event) { onPlayerError(event); }));
+}
+
+void MediaPlayer::onPlayerError(const PlaybackEvent& event) {
+    // The index belongs to the queue held (see onPlaybackEvent).
+    const std::optional<int> index = event.currentIndex;
+    const AudioSourcePtr entry = index && *index >= 0 && *index < int(sequence_.size())
+                                     ? sequence_[std::size_t(*index)]
+                                     : nullptr;
+    if (!event.error) {
+        // A new load of the failed entry may fail again and is told again.
+        if (event.processingState == ProcessingState::loading && entry &&
+            entry->identity() == failedEntry_) {
+            failedEntry_.clear();
+        }
+        return;
+    }
+    buttonState.setValue(ButtonState::paused);
+    notifyListeners();
+    if (entry && entry->identity() != failedEntry_) {
+        failedEntry_ = entry->identity();
+        if (entry->tag()) {
+            failedSongs_.add(*entry->tag());
+        }
+    }
 }
 
 void MediaPlayer::listenToPlays() {

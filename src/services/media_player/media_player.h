@@ -31,6 +31,19 @@
 // entry (ProgramError). The listeners, the follow-up fetch, the history and
 // the statistics ping never fail outward.
 //
+// Replacing the queue (startPlaylistSongs, startRelated): the new entries
+// are all in hand before the queue is touched, so a failed fetch, an empty
+// list or an entry that cannot be made leaves the queue and the song playing
+// as they were (and reaches the caller).
+//
+// A failed entry: each playback error of the player names the entry current
+// at that moment on failedSongStream(), once, until that entry loads again.
+//
+// Follow-up songs and playAll: while a playAll has songs of its list still
+// to queue, no follow-up fetch starts; once they are queued, the current
+// index is looked at again. So the follow-ups always come after the list's
+// songs, however quickly the music service answers.
+//
 // Lifetime: the service is made once and outlives the operations it runs;
 // tasks it started without waiting stop at their next wait when it is gone.
 
@@ -148,11 +161,16 @@ class MediaPlayer : public ChangeNotifier {
     bool shuffleModeEnabled() const noexcept { return player_->shuffleModeEnabled(); }
     // A new stream of the current track, from the player's queue and index.
     ValueStream<CurrentTrack> currentTrackStream() const;
+    // The media item of each entry that failed to load or play.
+    BroadcastStream<MediaItem> failedSongStream() const { return failedSongs_; }
 
     // The local file of a "DOWNLOADED" song whose "path" keeps the song-file
     // rule (FileStorage::songFile), else the song's stream entry.
     Task<AudioSourcePtr> getAudioSource(devuduv::ItemMap song);
     Task<> addSongListToQueue(List songs, bool isNext = false);
+    // The entries of every song of the list, all made before any is given;
+    // the first failure fails the whole call.
+    Task<AudioQueue> entriesOf(List songs);
     Task<> addRemainingToPlaylist(List songs, int index);
     Task<> loadLoudnessEnhancer();
 
@@ -177,6 +195,13 @@ class MediaPlayer : public ChangeNotifier {
     void onQueue(const AudioQueue& queue);
     void onIndex(std::optional<int> index);
     void onAutofetchIndex(std::optional<int> index);
+    // addRemainingToPlaylist for the playAll of `request` (0: none), which
+    // it then tells finishList.
+    Task<> queueRemaining(List songs, int index, std::uint64_t request);
+    // The playAll of `request` has queued what it will queue: follow-ups may
+    // be fetched again, for the index current now.
+    void finishList(std::uint64_t request);
+    void onPlayerError(const PlaybackEvent& event);
     Task<> fetchFollowUps(QString videoId);
     void sendPlayingStats();
     // Follows the entry the event names as current (in the queue held, which
@@ -185,6 +210,11 @@ class MediaPlayer : public ChangeNotifier {
     void onPlaybackEvent(const PlaybackEvent& event);
     int positionAfterCurrent() const;
     Task<List> listOf(const devuduv::ItemMap& item);
+    // The entry of a song ("videoId"), else the entries of its list.
+    Task<AudioQueue> entriesOfItem(devuduv::ItemMap item);
+    // Replaces the queue by the entries and plays; empty entries fail
+    // (ProgramError) and leave the queue alone.
+    void replaceQueue(AudioQueue entries);
 
     std::unique_ptr<AudioPlayerInterface> player_;
     LoudnessEnhancer loudnessEnhancer_;
@@ -196,6 +226,14 @@ class MediaPlayer : public ChangeNotifier {
     AudioQueue sequence_;
     bool isAutofetching_ = false;
     std::uint64_t playRequestId_ = 0;
+    // playAll calls so far, and the one whose list is still being queued
+    // (0: none).
+    std::uint64_t listRequests_ = 0;
+    std::uint64_t pendingList_ = 0;
+    // The identity of the entry whose failure was told last; cleared when it
+    // loads again.
+    QString failedEntry_;
+    BroadcastStream<MediaItem> failedSongs_;
     // The identity of the entry the player's latest event named as current,
     // and whether it has played since it became current.
     QString eventEntry_;

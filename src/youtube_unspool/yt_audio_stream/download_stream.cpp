@@ -1,5 +1,7 @@
 #include "youtube_unspool/yt_audio_stream/download_stream.h"
 
+#include "youtube_unspool/reverse_engineering/youtube_http_client.h"
+
 namespace tunora::unspool {
 namespace {
 
@@ -38,6 +40,8 @@ Task<HttpStream> _downloadStream(QUrl url, qint64 first, qint64 last) {
     HttpClient client;
     HttpHeaders headers;
     headers.add("range", "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last));
+    // The media host serves the address to the client that resolved it.
+    headers.add("User-Agent", YoutubeHttpClient::defaultHeaders().value("user-agent"));
     // The stream outlives the client that opened it.
     co_return co_await client.open(HttpRequest::get(std::move(url), std::move(headers)));
 }

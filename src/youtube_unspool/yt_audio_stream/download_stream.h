@@ -25,10 +25,10 @@ inline constexpr qint64 kThrottledRangeBytes = 10379935;
 std::shared_ptr<const AudioOnlyStreamInfo> chooseAudioStream(const StreamManifest& manifest,
                                                              const QString& quality);
 
-// GET of bytes first..last (inclusive) of a stream's address, with the one
-// header "range", through an HTTP client of its own; completes once the
-// answer's head has arrived. Transfer failures throw HttpError; the status
-// is the caller's to check (acceptMediaAnswer()).
+// GET of bytes first..last (inclusive) of a stream's address, with the
+// headers "range" and "User-Agent" (the resolving client's), through an HTTP
+// client of its own; completes once the answer's head has arrived. Transfer failures throw
+// HttpError; the status is the caller's to check (acceptMediaAnswer()).
 Task<HttpStream> _downloadStream(QUrl url, qint64 first, qint64 last);
 
 // A media host's answer that is not the asked range. The message is the
