@@ -216,6 +216,21 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         EXPECT_TRUE(showsFocusRing(window->activeFocusItem()));
         screenshot(window, u"e2e-keyboard-now-playing-seek-bar"_s);
 
+        // Enter on the queue button opens the drawer; Escape closes it and
+        // the focus, with its ring, is back on the button.
+        tabTo(window, u"nowPlayingQueue"_s);
+        ASSERT_EQ(focusName(window), u"nowPlayingQueue"_s);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"queueList"_s) != nullptr; }, 5s))
+            << "Enter did not open the queue drawer";
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"queueDrawerPanel"_s) == nullptr; }, 5s))
+            << "Escape did not close the queue drawer";
+        EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under the drawer";
+        EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"nowPlayingQueue"_s; }, 2s))
+            << "the focus went to " << focusName(window).toStdString();
+        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+
         // Enter on the more button opens the options popup above the page;
         // Escape closes the topmost first: the popup, and the page stays.
         tabTo(window, u"nowPlayingMore"_s);

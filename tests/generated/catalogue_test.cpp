@@ -95,6 +95,7 @@ const QStringList kScreenKeys = {
     u"Start_Radio"_s,
     u"Streaming_Quality"_s,
     u"Translate_Lyrics"_s,
+    u"Next_Up"_s,
     u"Yes"_s,
     u"DEVuduv"_s,
 };
@@ -126,7 +127,6 @@ const QStringList kCatalogueOnlyKeys = {
     u"Loudness_Enhancer"_s,
     u"Low"_s,
     u"Name"_s,
-    u"Next_Up"_s,
     u"Organisation"_s,
     u"Payment_Methods"_s,
     u"Playlists"_s,
@@ -184,8 +184,8 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 81);
-    ASSERT_EQ(kCatalogueOnlyKeys.size(), 44);
+    ASSERT_EQ(kScreenKeys.size(), 82);
+    ASSERT_EQ(kCatalogueOnlyKeys.size(), 43);
     ASSERT_EQ(english.size(), 125);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
@@ -200,7 +200,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 79);
+    ASSERT_EQ(getterKeys().size(), 80);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

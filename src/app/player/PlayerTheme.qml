@@ -42,7 +42,10 @@ QtObject {
     readonly property int drawerMostWidth: 400
     readonly property int drawerMargin: 50
     readonly property int drawerTint: 70
-    readonly property int drawerSolidTint: 200
+    readonly property int drawerBlur: 48
+    readonly property int drawerHeaderHeight: 56
+    readonly property int drawerTitleSize: 20
+    readonly property int drawerCloseInset: 8
     readonly property int rowHeight: 66
     readonly property int artworkSize: 50
     readonly property int artworkRadius: 8
