@@ -216,6 +216,30 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         EXPECT_TRUE(showsFocusRing(window->activeFocusItem()));
         screenshot(window, u"e2e-keyboard-now-playing-seek-bar"_s);
 
+        // The focused seek bar's keys move the playback: Right 5 s on,
+        // Left back again, End to the song's end, Home to its start.
+        {
+            services::MediaPlayer& player = app::sl().get<services::MediaPlayer>();
+            player.player().pause();
+            const auto position = [&] { return player.player().position().count(); };
+            const auto near = [&](qint64 aim) {
+                return test::runUntil([&] { return std::abs(position() - aim) < 1000; }, 5s);
+            };
+            QTest::keyClick(window, Qt::Key_Home);
+            ASSERT_TRUE(near(0)) << "Home left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Right);
+            EXPECT_TRUE(near(5000)) << "Right left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Right);
+            EXPECT_TRUE(near(10000)) << "Right left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Left);
+            EXPECT_TRUE(near(5000)) << "Left left the song at " << position();
+            QTest::keyClick(window, Qt::Key_PageUp);
+            EXPECT_TRUE(near(5000 + qint64(kToneSeconds * 100))) << "Page Up left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Home);
+            EXPECT_TRUE(near(0)) << "Home left the song at " << position();
+            EXPECT_EQ(focusName(window), u"seekBar"_s);
+        }
+
         // Enter on the queue button opens the drawer; Escape closes it and
         // the focus, with its ring, is back on the button.
         tabTo(window, u"nowPlayingQueue"_s);

@@ -146,6 +146,44 @@ Item {
             tryCompare(bar, "value", target)
         }
 
+        // The focused bar's keys seek as a slider's do: the arrows by 5 s,
+        // the Page keys by a tenth of the song, Home and End to its ends;
+        // presses in a row add up before the player reports back.
+        function test_theSeekBarsKeysSeek() {
+            playback.queue(["a"])
+            playback.setProgress(30000, 60000, 200000)
+            const bar = findChild(page, "seekBar")
+            tryCompare(bar, "value", 30000)
+            bar.forceActiveFocus(Qt.TabFocusReason)
+            verify(bar.activeFocus)
+            playback.takeCalls()
+            const steps = [
+                { key: Qt.Key_Right, to: 35000 },
+                { key: Qt.Key_Right, to: 40000 },
+                { key: Qt.Key_Left, to: 35000 },
+                { key: Qt.Key_Up, to: 40000 },
+                { key: Qt.Key_Down, to: 35000 },
+                { key: Qt.Key_PageUp, to: 55000 },
+                { key: Qt.Key_PageDown, to: 35000 },
+                { key: Qt.Key_Home, to: 0 },
+                { key: Qt.Key_Left, to: 0 },
+                { key: Qt.Key_End, to: 200000 },
+                { key: Qt.Key_Right, to: 200000 },
+            ]
+            for (const step of steps) {
+                keyClick(step.key)
+                const calls = playback.takeCalls()
+                compare(calls.length, 1, "key " + step.key + ": " + calls)
+                compare(Number(calls[0].split(" ")[1]), step.to, "key " + step.key)
+                compare(bar.value, step.to)
+            }
+            // The player's report of where it went is shown.
+            playback.setProgress(12000, 60000, 200000)
+            tryCompare(bar, "value", 12000)
+            keyClick(Qt.Key_Right)
+            compare(Number(playback.takeCalls()[0].split(" ")[1]), 17000)
+        }
+
         // The played and loaded bars and the thumb stand on whole pixels,
         // so a report that moves them less than a pixel leaves them be.
         function test_theSeekBarMovesInWholePixels() {
