@@ -277,6 +277,55 @@ Item {
             compare(title.label.mapToItem(title, 0, 0).x, 0)
         }
 
+        // The drawer's title is the catalogue's, and its close button
+        // closes it, giving the focus back to the queue button.
+        function test_theDrawerHasATitleAndACloseButton() {
+            playback.offerPlayer()
+            playback.queue(["a", "b"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            const button = findChild(page, "nowPlayingQueue")
+            mouseClick(button)
+            let title = null
+            tryVerify(() => (title = findChild(page, "queueDrawerTitle")) !== null && title.visible)
+            compare(title.text, "Next Up")
+            verify(title.width > 40, "title width " + title.width)
+            verify(title.contentWidth > 20, "title content " + title.contentWidth)
+            compare(title.color, Qt.color("#ffffff"))
+            const close = findChild(page, "queueDrawerClose")
+            verify(close.visible && close.width > 0)
+            compare(close.contentItem.name, "close")
+            tryVerify(() => findChild(page, "queueList") !== null && findChild(page, "queueList").count === 2)
+            mouseClick(close)
+            tryVerify(() => findChild(page, "queueList") === null)
+            verify(button.activeFocus)
+        }
+
+        // A drag by a row's grip that the pointer is taken from (the
+        // drawer closes, another item takes the grab) ends with nothing
+        // dragged and the edge scrolling stopped.
+        function test_aCancelledDragStopsTheEdgeScroll() {
+            playback.offerPlayer()
+            playback.queue(["a", "b", "c"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            mouseClick(findChild(page, "nowPlayingQueue"))
+            let list = null
+            tryVerify(() => (list = findChild(page, "queueList")) !== null && list.count === 3)
+            const grip = findChild(list, "queueGripArea")
+            verify(grip !== null)
+            mousePress(grip, grip.width / 2, grip.height / 2)
+            for (let step = 1; step <= 6; ++step)
+                mouseMove(grip, grip.width / 2, grip.height / 2 + step * 8)
+            verify(list.dragged.length > 0)
+            // Near the top edge: the list scrolls itself.
+            list.dragMoved(4)
+            verify(list.autoScrolling)
+            grip.canceled()
+            compare(list.dragged, "")
+            compare(list.drop, -1)
+            verify(!list.autoScrolling)
+            mouseRelease(grip, grip.width / 2, grip.height / 2)
+        }
+
         function test_aTitleTooLongScrolls() {
             playback.queue(["a"])
             const title = findChild(page, "nowPlayingTitle")
