@@ -14,9 +14,7 @@ GradientBackground {
     objectName: "animatedGradientBackground"
     property int duration: PlayerTheme.backgroundCycle
     property bool held: false
-    readonly property bool moving: visible && !held && Window.window !== null
-                                   && Window.window.visibility !== Window.Minimized
-                                   && Window.window.visibility !== Window.Hidden
+    readonly property bool moving: visible && !held && PlayerTheme.windowSeen(Window.window)
 
     cycle: duration
     fadeDuration: PlayerTheme.backgroundFade

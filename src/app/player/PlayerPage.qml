@@ -43,6 +43,9 @@ Rectangle {
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
                                                                         : theme.backgroundColors
     color: theme.base
+    // Whether the window shows the page: its rings stop (hidden) while it
+    // does not, as its other moving parts do.
+    readonly property bool seen: visible && PlayerTheme.windowSeen(Window.window)
 
     // Asked once the page is complete, so that its listener is in place.
     Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)
@@ -62,7 +65,7 @@ Rectangle {
             objectName: "nowPlayingLoading"
             anchors.centerIn: parent
             color: page.theme.primary
-            visible: !page.songFailed
+            visible: !page.songFailed && page.seen
         }
         Column {
             anchors.centerIn: parent
@@ -195,7 +198,7 @@ Rectangle {
                     objectName: "nowPlayingLyricsLoading"
                     anchors.centerIn: parent
                     color: page.theme.primary
-                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong
+                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong && page.seen
                 }
                 Text {
                     objectName: "nowPlayingNoLyrics"
@@ -530,7 +533,7 @@ Rectangle {
             width: page.theme.discRingSize
             height: page.theme.discRingSize
             color: page.theme.discIcon
-            visible: disc.loading
+            visible: disc.loading && page.seen
         }
     }
 }

@@ -144,6 +144,7 @@ ListView {
     SequentialAnimation on glow {
         id: glowAnimation
         running: view.glowDrawn && view.active && view.visible && view.count > 0
+                 && PlayerTheme.windowSeen(view.Window.window)
         loops: Animation.Infinite
         NumberAnimation {
             from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh

@@ -326,6 +326,27 @@ Item {
             mouseRelease(grip, grip.width / 2, grip.height / 2)
         }
 
+        // Nothing of the page moves while its window is minimised: the
+        // title's marquee stops and goes on once the window is back.
+        function test_theMarqueeHoldsWhileTheWindowIsMinimised() {
+            playback.queue(["a"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            // The narrow layout's title, the one shown at this width.
+            page.width = 260
+            const title = findChild(page, "nowPlayingTitle")
+            verify(title.visible)
+            title.text = "A very long title that cannot fit in this narrow page at all"
+            tryVerify(() => title.scrolling)
+            const window = page.Window.window
+            window.showMinimized()
+            tryCompare(window, "visibility", Window.Minimized)
+            verify(!title.scrolling)
+            verify(!findChild(page, "nowPlayingBackground").moving)
+            window.showNormal()
+            tryVerify(() => title.scrolling)
+            page.width = 1000
+        }
+
         function test_aTitleTooLongScrolls() {
             playback.queue(["a"])
             const title = findChild(page, "nowPlayingTitle")
