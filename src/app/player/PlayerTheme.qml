@@ -34,6 +34,8 @@ QtObject {
     readonly property int styleChange: 400
     readonly property int follow: 700
     readonly property int resumeDelay: 1500
+    // How far one notch of the wheel scrolls the synced lyrics.
+    readonly property int lyricsWheelStep: 120
     readonly property int glowHalfCycle: 2000
     readonly property real glowLow: 0.2
     readonly property real glowHigh: 0.9
