@@ -240,6 +240,19 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
             EXPECT_EQ(focusName(window), u"seekBar"_s);
         }
 
+        // Escape closes the topmost thing open over the page (the item
+        // `gone` goes with it) and only that: the page stays, and the focus,
+        // with its ring, is back on `button`.
+        const auto escapeBackTo = [&](const QString& gone, const QString& button) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            EXPECT_TRUE(test::runUntil([&] { return findItem(root, gone) == nullptr; }, 5s))
+                << "Escape did not close what holds " << gone.toStdString();
+            EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under " << gone.toStdString();
+            EXPECT_TRUE(test::runUntil([&] { return focusName(window) == button; }, 2s))
+                << "the focus went to " << focusName(window).toStdString();
+            EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+        };
+
         // Enter on the queue button opens the drawer; Escape closes it and
         // the focus, with its ring, is back on the button.
         tabTo(window, u"nowPlayingQueue"_s);
@@ -247,13 +260,7 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"queueList"_s) != nullptr; }, 5s))
             << "Enter did not open the queue drawer";
-        QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"queueDrawerPanel"_s) == nullptr; }, 5s))
-            << "Escape did not close the queue drawer";
-        EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under the drawer";
-        EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"nowPlayingQueue"_s; }, 2s))
-            << "the focus went to " << focusName(window).toStdString();
-        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+        escapeBackTo(u"queueDrawerPanel"_s, u"nowPlayingQueue"_s);
 
         // Enter on the more button opens the options popup above the page;
         // Escape closes the topmost first: the popup, and the page stays.
@@ -265,13 +272,7 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
             << "Enter did not open the options popup";
         const QStringList rows = tabTo(window, u"popupShare"_s);
         EXPECT_EQ(focusName(window), u"popupShare"_s) << "Tab met " << rows.join(u", "_s).toStdString();
-        QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"popupShare"_s) == nullptr; }, 5s))
-            << "Escape did not close the options popup";
-        EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under the popup";
-        EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"nowPlayingMore"_s; }, 2s))
-            << "the focus went to " << focusName(window).toStdString();
-        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+        escapeBackTo(u"popupShare"_s, u"nowPlayingMore"_s);
 
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(test::runUntil([&] { return !router.playerOpen(); }, 2s))
