@@ -31,7 +31,7 @@ Item {
             objectName: "lyricsLoading"
             anchors.centerIn: parent
             color: AppTheme.darkTheme.primary
-            visible: holder.kind === LyricsBoxModel.Waiting && PlayerTheme.windowSeen(box.Window.window)
+            visible: holder.kind === LyricsBoxModel.Waiting && box.WindowWatch.seen
         }
         Text {
             objectName: "lyricsNotFound"

@@ -43,9 +43,10 @@ Rectangle {
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
                                                                         : theme.backgroundColors
     color: theme.base
-    // Whether the window shows the page: its rings stop (hidden) while it
-    // does not, as its other moving parts do.
-    readonly property bool seen: visible && PlayerTheme.windowSeen(Window.window)
+    // Whether the window shows the page (minimised, hidden or covered, it
+    // does not): its rings stop (hidden) while it does not, as its other
+    // moving parts do.
+    readonly property bool seen: visible && WindowWatch.seen
 
     // Asked once the page is complete, so that its listener is in place.
     Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)

@@ -65,14 +65,6 @@ QtObject {
     readonly property int autoScrollZone: 48
     readonly property int autoScrollSpeed: 600
 
-    // Whether a window shows anything: shown, and not minimised. Nothing
-    // of the player animates in a window that does not (each frame would
-    // wake the loop and repaint for no one).
-    function windowSeen(window) {
-        return window !== null && window !== undefined && window.visibility !== Window.Minimized
-            && window.visibility !== Window.Hidden
-    }
-
     // Background.
     readonly property int backgroundCycle: 8000
     readonly property int backgroundFade: 800

@@ -1,4 +1,5 @@
 import QtQuick
+import Tunora.Views
 import Qt5Compat.GraphicalEffects
 
 // Time-synced lyrics: one row per line, the current one larger, white and
@@ -171,7 +172,7 @@ ListView {
     SequentialAnimation on glow {
         id: glowAnimation
         running: view.glowDrawn && view.active && view.visible && view.count > 0
-                 && PlayerTheme.windowSeen(view.Window.window)
+                 && view.WindowWatch.seen
         loops: Animation.Infinite
         NumberAnimation {
             from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh
