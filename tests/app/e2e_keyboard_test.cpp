@@ -216,6 +216,52 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         EXPECT_TRUE(showsFocusRing(window->activeFocusItem()));
         screenshot(window, u"e2e-keyboard-now-playing-seek-bar"_s);
 
+        // The focused seek bar's keys move the playback: Right 5 s on,
+        // Left back again, End to the song's end, Home to its start.
+        {
+            services::MediaPlayer& player = app::sl().get<services::MediaPlayer>();
+            player.player().pause();
+            const auto position = [&] { return player.player().position().count(); };
+            const auto near = [&](qint64 aim) {
+                return test::runUntil([&] { return std::abs(position() - aim) < 1000; }, 5s);
+            };
+            QTest::keyClick(window, Qt::Key_Home);
+            ASSERT_TRUE(near(0)) << "Home left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Right);
+            EXPECT_TRUE(near(5000)) << "Right left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Right);
+            EXPECT_TRUE(near(10000)) << "Right left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Left);
+            EXPECT_TRUE(near(5000)) << "Left left the song at " << position();
+            QTest::keyClick(window, Qt::Key_PageUp);
+            EXPECT_TRUE(near(5000 + qint64(kToneSeconds * 100))) << "Page Up left the song at " << position();
+            QTest::keyClick(window, Qt::Key_Home);
+            EXPECT_TRUE(near(0)) << "Home left the song at " << position();
+            EXPECT_EQ(focusName(window), u"seekBar"_s);
+        }
+
+        // Escape closes the topmost thing open over the page (the item
+        // `gone` goes with it) and only that: the page stays, and the focus,
+        // with its ring, is back on `button`.
+        const auto escapeBackTo = [&](const QString& gone, const QString& button) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            EXPECT_TRUE(test::runUntil([&] { return findItem(root, gone) == nullptr; }, 5s))
+                << "Escape did not close what holds " << gone.toStdString();
+            EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under " << gone.toStdString();
+            EXPECT_TRUE(test::runUntil([&] { return focusName(window) == button; }, 2s))
+                << "the focus went to " << focusName(window).toStdString();
+            EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+        };
+
+        // Enter on the queue button opens the drawer; Escape closes it and
+        // the focus, with its ring, is back on the button.
+        tabTo(window, u"nowPlayingQueue"_s);
+        ASSERT_EQ(focusName(window), u"nowPlayingQueue"_s);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root, u"queueList"_s) != nullptr; }, 5s))
+            << "Enter did not open the queue drawer";
+        escapeBackTo(u"queueDrawerPanel"_s, u"nowPlayingQueue"_s);
+
         // Enter on the more button opens the options popup above the page;
         // Escape closes the topmost first: the popup, and the page stays.
         tabTo(window, u"nowPlayingMore"_s);
@@ -226,13 +272,7 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
             << "Enter did not open the options popup";
         const QStringList rows = tabTo(window, u"popupShare"_s);
         EXPECT_EQ(focusName(window), u"popupShare"_s) << "Tab met " << rows.join(u", "_s).toStdString();
-        QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"popupShare"_s) == nullptr; }, 5s))
-            << "Escape did not close the options popup";
-        EXPECT_TRUE(router.playerOpen()) << "Escape closed the page under the popup";
-        EXPECT_TRUE(test::runUntil([&] { return focusName(window) == u"nowPlayingMore"_s; }, 2s))
-            << "the focus went to " << focusName(window).toStdString();
-        EXPECT_TRUE(showsFocusRing(window->activeFocusItem())) << "the focus came back without its ring";
+        escapeBackTo(u"popupShare"_s, u"nowPlayingMore"_s);
 
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(test::runUntil([&] { return !router.playerOpen(); }, 2s))

@@ -216,6 +216,37 @@ void Lyrics::checkSynced() {
         test::runUntil([&] { return std::abs(player.player().position().count() - target * 2000) < 1500; }, 10s))
         << "the tap did not seek to line " << target << ": " << player.player().position().count() << " ms";
 
+    // Paused, a tap on a line makes that line the current one, not the
+    // line before it.
+    player.player().pause();
+    QQuickItem* tapped = nullptr;
+    const int pausedTarget = target + 2;
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return (tapped = item(u"lyricLine%1"_s.arg(pausedTarget))) != nullptr &&
+                   sceneRectOf(tapped).bottom() < window_->height() && !list->property("moving").toBool();
+        },
+        5s));
+    click(window_, tapped);
+    EXPECT_TRUE(
+        test::runUntil([&] { return std::abs(player.player().position().count() - pausedTarget * 2000) < 1500; }, 10s))
+        << "the tap did not seek to line " << pausedTarget << ": " << player.player().position().count() << " ms";
+    test::runUntil([] { return false; }, 500ms);
+    EXPECT_EQ(list->property("current").toInt(), pausedTarget)
+        << "paused at " << player.player().position().count() << " ms";
+
+    // The wheel over the lines scrolls them and holds the following.
+    {
+        const qreal before = list->property("contentY").toReal();
+        turnWheel(window_, list, -120);
+        EXPECT_TRUE(test::runUntil([&] { return list->property("contentY").toReal() > before + 20; }, 3s))
+            << "the wheel did not scroll the lyrics";
+        EXPECT_TRUE(list->property("userScrolling").toBool());
+        // Back to the current line once the wait is over.
+        EXPECT_TRUE(test::runUntil([&] { return !list->property("userScrolling").toBool(); }, 5s));
+    }
+    player.player().play();
+
     // Urdu: the artwork takes the right-hand column, the lyrics the left.
     l10n::applyInterfaceLanguage(u"ur"_s);
     test::runUntil([] { return false; }, 500ms);

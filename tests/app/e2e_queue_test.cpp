@@ -8,6 +8,7 @@
 #include "e2e_kit.h"
 
 #include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "generated/l10n/accessor_base.h"
 #include "platform/audio/audio_player.h"
 #include "services/media_player/media_player.h"
@@ -25,6 +26,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::e2e {
 namespace {
+
+// A queue row's height.
+constexpr int kRowHeight = 66;
 
 class Queue : public EndToEnd {
   protected:
@@ -81,12 +85,37 @@ class Queue : public EndToEnd {
         ASSERT_NE(button, nullptr);
         click(window_, button);
         ASSERT_TRUE(test::runUntil([&] { return item(u"queueRow0"_s) != nullptr; }, 5s)) << "the drawer shows no rows";
-        test::runUntil([] { return false; }, 500ms);
+        ASSERT_TRUE(test::runUntil([&] { return drawerOpen(); }, 5s)) << "the drawer did not slide in";
+        test::runUntil([] { return false; }, 300ms);
     }
     void closeDrawer() {
         QTest::keyClick(window_, Qt::Key_Escape);
-        test::runUntil([&] { return item(u"queueList"_s) == nullptr; }, 5s);
+        EXPECT_TRUE(drawerClosed()) << "Escape left the drawer open";
     }
+    // Runs the loop until the drawer has slid out and its list has gone,
+    // with the page still there under it and the focus back on the queue
+    // button; false when it did not within five seconds.
+    bool drawerClosed() {
+        const bool gone = test::runUntil(
+            [&] { return item(u"queueList"_s) == nullptr && item(u"queueDrawerPanel"_s) == nullptr; }, 5s);
+        EXPECT_TRUE(app::Router::instance().playerOpen()) << "the now-playing page closed with the drawer";
+        EXPECT_TRUE(test::runUntil([&] { return window_->activeFocusItem() == item(u"nowPlayingQueue"_s); }, 5s))
+            << "the focus did not go back to the queue button";
+        return gone;
+    }
+    // Whether the drawer is in, whole, at the window's end side.
+    bool drawerOpen() const {
+        QQuickItem* panel = item(u"queueDrawerPanel"_s);
+        if (panel == nullptr || item(u"queueList"_s) == nullptr) {
+            return false;
+        }
+        const QRectF rect = sceneRectOf(panel);
+        // The start side of a right-to-left window is its left.
+        const bool onTheLeft = rect.center().x() < window_->width() / 2.0;
+        return onTheLeft ? std::abs(rect.left()) < 1 : std::abs(rect.right() - window_->width()) < 1;
+    }
+    void checkClosing();
+    void checkPanelHidesThePage(const QString& shot);
     // A mouse swipe over the row from its end towards its start.
     void swipe(QQuickItem* row) {
         const QRectF rect = sceneRectOf(row);
@@ -102,15 +131,119 @@ class Queue : public EndToEnd {
     QQuickWindow* window_ = nullptr;
 };
 
+// Every way out of the drawer, at each width: Escape, a press on the page
+// beside it (the page's own close chevron among them, which only closes the
+// drawer), its close button, Tab into it and Escape, Alt+Left, and Escape
+// after a resize. Each leaves the page open with the focus on the queue
+// button, ready to open the drawer again.
+void Queue::checkClosing() {
+    QQuickItem* chevron = item(u"nowPlayingClose"_s);
+    ASSERT_NE(chevron, nullptr);
+    for (const int width : {1280, 700, 420}) {
+        SCOPED_TRACE(width);
+        resize(width);
+        const QPoint beside(10, window_->height() / 2);
+        const struct {
+            const char* name;
+            std::function<void()> close;
+        } ways[] = {
+            {"Escape", [&] { QTest::keyClick(window_, Qt::Key_Escape); }},
+            {"a press beside it", [&] { QTest::mouseClick(window_, Qt::LeftButton, {}, beside); }},
+            {"a press on the page's chevron",
+             [&] { QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(chevron)); }},
+            {"its close button", [&] { click(window_, item(u"queueDrawerClose"_s)); }},
+            {"Tab into it, then Escape",
+             [&] {
+                 QTest::keyClick(window_, Qt::Key_Tab);
+                 QTest::keyClick(window_, Qt::Key_Tab);
+                 QQuickItem* focus = window_->activeFocusItem();
+                 EXPECT_NE(focus, nullptr);
+                 QQuickItem* panel = item(u"queueDrawerPanel"_s);
+                 EXPECT_TRUE(focus != nullptr && panel != nullptr && panel->parentItem()->isAncestorOf(focus))
+                     << "Tab left the drawer";
+                 QTest::keyClick(window_, Qt::Key_Escape);
+             }},
+            {"Alt+Left", [&] { QTest::keyClick(window_, Qt::Key_Left, Qt::AltModifier); }},
+            {"a resize, then Escape",
+             [&] {
+                 resize(width == 420 ? 700 : 420);
+                 EXPECT_TRUE(drawerOpen()) << "a resize moved the drawer away from the edge";
+                 QTest::keyClick(window_, Qt::Key_Escape);
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            resize(width);
+            openDrawer();
+            ASSERT_TRUE(drawerOpen());
+            way.close();
+            EXPECT_TRUE(drawerClosed()) << "the drawer stayed open";
+        }
+    }
+    resize(1280);
+}
+
+// The drawer's panel over the narrow page, where the page's controls lie
+// under it: on the software scene graph the panel is the page colour, one
+// flat colour wherever no row is drawn; where shader effects draw, the
+// page under it shows only blurred, no sharp edge of its texts or icons.
+void Queue::checkPanelHidesThePage(const QString& shot) {
+    resize(420);
+    openDrawer();
+    screenshot(window_, sceneGraphShot(shot));
+    const QImage image = window_->grabWindow().convertToFormat(QImage::Format_RGB32);
+    QQuickItem* list = item(u"queueList"_s);
+    ASSERT_NE(list, nullptr);
+    const QRectF drawer = sceneRectOf(list);
+    // Below the rows (the queue holds one song) to the drawer's bottom.
+    const qreal scale = image.width() / qreal(window_->width());
+    const QRect under = QRectF(drawer.left() + 4, drawer.top() + kRowHeight + 8, drawer.width() - 8,
+                               drawer.bottom() - drawer.top() - kRowHeight - 16)
+                            .toAlignedRect();
+    int sharpest = 0;
+    QColor first;
+    bool flat = true;
+    for (int y = int(under.top() * scale); y < int(under.bottom() * scale) - 1; ++y) {
+        for (int x = int(under.left() * scale); x < int(under.right() * scale) - 1; ++x) {
+            const QRgb here = image.pixel(x, y);
+            for (const QRgb next : {image.pixel(x + 1, y), image.pixel(x, y + 1)}) {
+                sharpest = std::max({sharpest, std::abs(qRed(here) - qRed(next)), std::abs(qGreen(here) - qGreen(next)),
+                                     std::abs(qBlue(here) - qBlue(next))});
+            }
+            if (!first.isValid()) {
+                first = QColor(here);
+            }
+            flat = flat && QColor(here) == first;
+        }
+    }
+    if (onSoftwareSceneGraph()) {
+        EXPECT_TRUE(flat) << "the page shows through the drawer";
+        EXPECT_EQ(first, QColor(Qt::black)) << first.name().toStdString();
+    } else {
+        EXPECT_LT(sharpest, 40) << "an edge of the page shows sharp through the drawer";
+    }
+    closeDrawer();
+    resize(1280);
+}
+
 TEST_F(Queue, TheQueueDrawerThroughTheWindow) {
+    ASSERT_TRUE(openNowPlaying(window_));
+    player().player().pause();
+    {
+        SCOPED_TRACE("every way out of the drawer");
+        checkClosing();
+    }
+    {
+        SCOPED_TRACE("the panel hides the page under it");
+        checkPanelHidesThePage(u"e2e-queue-over-page-dark-420"_s);
+    }
+
     // Five entries, the tone twice.
     queueSong(u"songNumberB"_s, u"Song B"_s);
     queueSong(u"songNumberC"_s, u"Song C"_s);
     queueSong(kVideoId, kTitle);
     queueSong(u"songNumberD"_s, u"Song D"_s);
     ASSERT_EQ(queueIds(), (QStringList{kVideoId, u"songNumberB"_s, u"songNumberC"_s, kVideoId, u"songNumberD"_s}));
-    ASSERT_TRUE(openNowPlaying(window_));
-    player().player().pause();
     openDrawer();
     EXPECT_EQ(rowTitles(), (QStringList{kTitle, u"Song B"_s, u"Song C"_s, kTitle, u"Song D"_s}));
     QQuickItem* drawer = item(u"queueList"_s);

@@ -395,5 +395,35 @@ TEST(GradientFrame, StretchedToAWindowKeepsTheLook) {
     }
 }
 
+// The small frame takes the item's aspect ratio with about the pixels of
+// kFrame, so that stretched to the item it is scaled by one factor across
+// and down: the blobs, circles in the frame, stay circles on screen.
+TEST(GradientFrame, TakesTheAreasAspectRatio) {
+    const struct {
+        const char* name;
+        QSizeF area;
+    } cases[] = {
+        {"16:9", {1280, 720}},
+        {"4:3", {1024, 768}},
+        {"portrait, the narrow window", {420, 800}},
+        {"portrait 9:16", {1080, 1920}},
+        {"a short wide strip", {1280, 300}},
+    };
+    const qreal budget = qreal(GradientBackground::kFrame.width()) * GradientBackground::kFrame.height();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize frame = GradientBackground::frameFor(c.area);
+        EXPECT_NEAR(qreal(frame.width()) * frame.height(), budget, budget * 0.02);
+        const qreal across = c.area.width() / frame.width();
+        const qreal down = c.area.height() / frame.height();
+        EXPECT_NEAR(down / across, 1.0, 0.01) << frame.width() << "x" << frame.height();
+        // Blob 1's radius on screen, across and down.
+        const auto placed = GradientBackground::blobs(0, frame.width(), frame.height());
+        EXPECT_NEAR(placed[0].radius * down, placed[0].radius * across, placed[0].radius * across * 0.01);
+    }
+    EXPECT_EQ(GradientBackground::frameFor({1280, 720}), GradientBackground::kFrame);
+    EXPECT_EQ(GradientBackground::frameFor({}), GradientBackground::kFrame);
+}
+
 }  // namespace
 }  // namespace tunora::app

@@ -69,6 +69,7 @@ QByteArray record(const QString& title, const std::optional<QString>& plain, con
 class LyricsBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        LyricsBoxModel::forgetAnswers();
         // The exact request is never made: the playback service's songs have
         // no duration. The search answers by the song's title.
         lrclib.on("GET", u"/api/search"_s,
@@ -181,6 +182,56 @@ TEST_F(LyricsBoxTest, LooksASongUpOncePerVideoIdAndNotWithoutATitle) {
     EXPECT_FALSE(model.hasLyrics());
     drainEvents();
     EXPECT_EQ(asked.size(), 1);
+}
+
+// A panel made again for a song (the window went narrow, then wide), or a
+// song played again, shows the answer it had without a new lookup; a failed
+// lookup is tried again; the oldest of more songs than are kept is asked
+// again.
+TEST_F(LyricsBoxTest, KeepsTheAnswersOfTheLastSongs) {
+    answers[u"Plain"_s] = record(u"Plain"_s, u"words"_s, std::nullopt);
+    const auto lookUp = [&](const QString& id, const QString& title) {
+        LyricsBoxModel model;
+        QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+        model.setSong(song(id, title));
+        // Reported on a later pass, as a lookup is.
+        EXPECT_EQ(reports.count(), 0);
+        EXPECT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
+        drainEvents();
+        EXPECT_EQ(reports.count(), 1);
+        return std::pair{reports.isEmpty() ? false : reports.front().front().toBool(), model.plainText()};
+    };
+    EXPECT_EQ(lookUp(u"p"_s, u"Plain"_s), std::pair(true, u"\nwords\n"_s));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(lookUp(u"p"_s, u"Plain"_s), std::pair(true, u"\nwords\n"_s));
+    EXPECT_EQ(asked.size(), 1) << "a kept answer was asked for again";
+    // Not found (the search answers 404): asked again the next time.
+    EXPECT_EQ(lookUp(u"m"_s, u"Missing"_s).first, false);
+    EXPECT_EQ(lookUp(u"m"_s, u"Missing"_s).first, false);
+    EXPECT_EQ(asked.size(), 3);
+    // Songs enough to push "p" out.
+    for (int i = 0; i < LyricsBoxModel::kRemembered; ++i) {
+        const QString id = u"other%1"_s.arg(i);
+        answers[id] = record(id, u"other words"_s, std::nullopt);
+        lookUp(id, id);
+    }
+    const qsizetype before = asked.size();
+    EXPECT_EQ(lookUp(u"p"_s, u"Plain"_s), std::pair(true, u"\nwords\n"_s));
+    EXPECT_EQ(asked.size(), before + 1);
+}
+
+// A title of a megabyte is looked up (and matched) by its start only.
+TEST_F(LyricsBoxTest, ALongTitleIsCutBeforeTheLookup) {
+    const QString title = u"Plain "_s + QString(1 << 20, u'x');
+    answers[u"Plain"_s] = record(u"Plain"_s, u"words"_s, std::nullopt);
+    LyricsBoxModel model;
+    QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+    model.setSong(song(u"long"_s, title));
+    ASSERT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
+    EXPECT_TRUE(reports.front().front().toBool());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_LE(asked.front().size(), 3 * LyricsBoxModel::kLookupText + 2);
+    EXPECT_TRUE(asked.front().startsWith(title.left(LyricsBoxModel::kLookupText)));
 }
 
 TEST_F(LyricsBoxTest, OnlyTheNewestLookupReports) {

@@ -106,6 +106,51 @@ TEST_F(QueueListTest, ADropMovesTheRowAtOnceAndThePlayerFollows) {
     EXPECT_EQ(playerIds().join(u' '), u"b c a d b"_s);
 }
 
+// The player has moved on while the stream has not yet delivered: the
+// rows still show the old order, and a drop lands before the row it was
+// dropped on all the same.
+TEST_F(QueueListTest, ADropWhileAnUpdateIsPendingLandsBeforeTheRowDroppedOn) {
+    const struct {
+        const char* name;
+        int movedFrom, movedTo;  // the player's own move, not yet shown
+        int dragged, drop;       // rows, as shown before the drag
+        const char* ids;         // the player's queue after the drop
+    } cases[] = {
+        {"an entry moved to the front", 4, 0, 0, 3, "d b c a b"},
+        {"an entry moved to the end", 0, 4, 1, 4, "c b b d a"},
+        {"dropped below the last row", 4, 0, 0, 5, "d b c b a"},
+        {"dropped where it is", 4, 0, 2, 2, "d a b c b"},
+        {"dropped just below itself", 4, 0, 2, 3, "d a b c b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.clear();
+        rig.queue({u"a"_s, u"b"_s, u"c"_s, u"b"_s, u"d"_s}, 0);
+        drainEvents();
+        ASSERT_EQ(titles(), (QStringList{u"Song a"_s, u"Song b"_s, u"Song c"_s, u"Song b"_s, u"Song d"_s}));
+        const QString dragged = identity(c.dragged);
+        rig.audio().moveAudioSource(c.movedFrom, c.movedTo);
+        model->move(dragged, c.drop);
+        EXPECT_EQ(playerIds().join(u' '), QString::fromUtf8(c.ids));
+        drainEvents();
+        EXPECT_EQ(playerIds().join(u' '), QString::fromUtf8(c.ids));
+    }
+}
+
+TEST_F(QueueListTest, ARemovalSaysWhetherTheEntryLeft) {
+    const QString second = identity(1);
+    const QString third = identity(2);
+    EXPECT_TRUE(model->remove(second));
+    EXPECT_EQ(model->rowOf(second), -1);
+    // Gone from the player before the stream says so: nothing to remove,
+    // and the row waits for the stream.
+    rig.audio().removeAudioSourceAt(1);
+    EXPECT_FALSE(model->remove(third));
+    EXPECT_EQ(model->rowOf(third), 1);
+    drainEvents();
+    EXPECT_EQ(model->rowOf(third), -1);
+}
+
 TEST_F(QueueListTest, ATapPlaysTheEntryFromItsStart) {
     const QString fourth = identity(3);
     rig.audio().calls.clear();

@@ -106,6 +106,7 @@ const QStringList kScreenKeys = {
     u"Start_Radio"_s,
     u"Streaming_Quality"_s,
     u"Translate_Lyrics"_s,
+    u"Next_Up"_s,
     u"Yes"_s,
     u"DEVuduv"_s,
 };
@@ -137,7 +138,6 @@ const QStringList kCatalogueOnlyKeys = {
     u"Loudness_Enhancer"_s,
     u"Low"_s,
     u"Name"_s,
-    u"Next_Up"_s,
     u"Organisation"_s,
     u"Payment_Methods"_s,
     u"Playlists"_s,
@@ -195,8 +195,8 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 92);
-    ASSERT_EQ(kCatalogueOnlyKeys.size(), 44);
+    ASSERT_EQ(kScreenKeys.size(), 93);
+    ASSERT_EQ(kCatalogueOnlyKeys.size(), 43);
     ASSERT_EQ(english.size(), 136);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
@@ -211,7 +211,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 90);
+    ASSERT_EQ(getterKeys().size(), 91);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

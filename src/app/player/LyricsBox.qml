@@ -31,7 +31,7 @@ Item {
             objectName: "lyricsLoading"
             anchors.centerIn: parent
             color: AppTheme.darkTheme.primary
-            visible: holder.kind === LyricsBoxModel.Waiting
+            visible: holder.kind === LyricsBoxModel.Waiting && box.WindowWatch.seen
         }
         Text {
             objectName: "lyricsNotFound"

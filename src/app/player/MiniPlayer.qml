@@ -149,7 +149,7 @@ Item {
                     width: 24
                     height: 24
                     color: "#ffffff"
-                    visible: playPause.loading
+                    visible: playPause.loading && WindowWatch.seen
                 }
             }
             Item { Layout.preferredWidth: 4 }

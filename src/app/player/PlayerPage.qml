@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import Tunora.State
 import Tunora.Views
+import Tunora.L10n
 import Qt5Compat.GraphicalEffects
 
 // The now-playing page ("/player"): the current song's artwork, title and
@@ -42,6 +43,10 @@ Rectangle {
     readonly property var shownBackground: backgroundColors.length > 0 ? backgroundColors
                                                                         : theme.backgroundColors
     color: theme.base
+    // Whether the window shows the page (minimised, hidden or covered, it
+    // does not): its rings stop (hidden) while it does not, as its other
+    // moving parts do.
+    readonly property bool seen: visible && WindowWatch.seen
 
     // Asked once the page is complete, so that its listener is in place.
     Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)
@@ -61,7 +66,7 @@ Rectangle {
             objectName: "nowPlayingLoading"
             anchors.centerIn: parent
             color: page.theme.primary
-            visible: !page.songFailed
+            visible: !page.songFailed && page.seen
         }
         Column {
             anchors.centerIn: parent
@@ -129,12 +134,13 @@ Rectangle {
             onClicked: Router.pop()
         }
         PlayerIconButton {
+            id: queueButton
             objectName: "nowPlayingQueue"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             iconName: AdaptiveIcons.queue
             iconSize: page.theme.sideIconSize
-            onClicked: queueDrawer.open()
+            onClicked: queueDrawer.show()
         }
     }
 
@@ -193,7 +199,7 @@ Rectangle {
                     objectName: "nowPlayingLyricsLoading"
                     anchors.centerIn: parent
                     color: page.theme.primary
-                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong
+                    visible: !page.hasLyrics && page.lyricsLoading && MediaPlayer.hasSong && page.seen
                 }
                 Text {
                     objectName: "nowPlayingNoLyrics"
@@ -253,7 +259,10 @@ Rectangle {
     }
 
     // The queue drawer, on the end side (the right, or the left in a
-    // right-to-left language); its list exists only while it is open.
+    // right-to-left language); its list exists only while it is open. Only
+    // the queue button opens it (no edge swipe); Escape, Alt+Left, a press
+    // beside it and its close button close it, and the focus goes back to
+    // the queue button.
     Drawer {
         id: queueDrawer
         objectName: "queueDrawer"
@@ -261,35 +270,105 @@ Rectangle {
         width: Math.min(page.width, PlayerTheme.drawerMostWidth) - PlayerTheme.drawerMargin
         height: page.height
         parent: page
-        // A horizontal drag in the drawer swipes a row, so the drawer
-        // itself is not dragged; Escape and a click beside it close it.
-        interactive: false
+        // A drawer that is not interactive never closes itself: its close
+        // policy only takes effect on an interactive one. So it is
+        // interactive, with no edge swipe to open it, except while a press
+        // inside it lasts: a horizontal drag there swipes a row away, and
+        // an interactive drawer would take it to slide itself.
+        interactive: !pressedInside.active
+        dragMargin: 0
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Whether the keyboard had put the focus on the queue button when
+        // the drawer opened: its ring shows again once the drawer has gone.
+        property bool openedByKeyboard: false
+        function show() {
+            openedByKeyboard = Keyboard.hasKeyboardFocus(queueButton)
+            open()
+        }
+        onClosed: Keyboard.giveBack(queueButton, openedByKeyboard)
         background: Rectangle {
-            // The now-playing theme's page colour (none: black) with the
-            // tint's alpha over the blur; without the blur, denser.
-            color: Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b,
-                           (GraphicsInfo.api === GraphicsInfo.Software ? PlayerTheme.drawerSolidTint
-                                                                      : PlayerTheme.drawerTint) / 255)
-            // Where shader effects draw, the page behind shows blurred.
+            id: drawerPanel
+            objectName: "queueDrawerPanel"
+            // Where shader effects draw, the now-playing theme's page colour
+            // (none: black) with the tint's alpha over a blurred copy of the
+            // page; where they do not, the page colour itself: a thin tint
+            // alone would let the page's texts run through the rows.
+            readonly property bool blurred: GraphicsInfo.api !== GraphicsInfo.Software
+            color: blurred ? Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b, PlayerTheme.drawerTint / 255)
+                           : page.theme.base
+            // The copy is of the whole page as drawn (background, header
+            // and body), the part under the drawer; the drawer itself lies
+            // in the window's overlay, outside the page.
             ShaderEffectSource {
                 id: behind
+                objectName: "queueDrawerBlur"
                 anchors.fill: parent
                 z: -1
-                visible: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible
-                sourceItem: GraphicsInfo.api !== GraphicsInfo.Software && queueDrawer.visible ? body : null
-                sourceRect: Qt.rect(queueDrawer.x, queueDrawer.y - body.y, queueDrawer.width, queueDrawer.height)
+                visible: drawerPanel.blurred && queueDrawer.visible
+                sourceItem: visible ? page : null
+                sourceRect: Qt.rect(queueDrawer.x, queueDrawer.y, queueDrawer.width, queueDrawer.height)
                 live: true
                 layer.enabled: visible
-                layer.effect: FastBlur { radius: 12 }
+                // Strong enough that the page's texts and edges under the
+                // rows read as colour only.
+                layer.effect: FastBlur { radius: PlayerTheme.drawerBlur }
             }
         }
-        Loader {
-            anchors.fill: parent
-            active: queueDrawer.visible
+        contentItem: FocusScope {
+            objectName: "queueDrawerContent"
             focus: true
-            sourceComponent: QueueList { focus: true }
+            PointHandler {
+                id: pressedInside
+            }
+            Keys.onPressed: event => {
+                if (Keyboard.isBack(event)) {
+                    queueDrawer.close()
+                    event.accepted = true
+                } else {
+                    Keyboard.select(event, Window.activeFocusItem)
+                }
+            }
+            Item {
+                id: drawerHeader
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: PlayerTheme.drawerHeaderHeight
+                Text {
+                    objectName: "queueDrawerTitle"
+                    anchors.left: parent.left
+                    anchors.leftMargin: PlayerTheme.rowSideInset
+                    anchors.right: drawerClose.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: S.Next_Up
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
+                    elide: Text.ElideRight
+                    color: page.theme.text
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: PlayerTheme.drawerTitleSize
+                    font.weight: Font.DemiBold
+                }
+                PlayerIconButton {
+                    id: drawerClose
+                    objectName: "queueDrawerClose"
+                    anchors.right: parent.right
+                    anchors.rightMargin: PlayerTheme.drawerCloseInset
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: ViewTheme.close
+                    onClicked: queueDrawer.close()
+                }
+            }
+            Loader {
+                anchors.top: drawerHeader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                active: queueDrawer.visible
+                focus: true
+                sourceComponent: QueueList { focus: true }
+            }
         }
     }
 
@@ -455,7 +534,7 @@ Rectangle {
             width: page.theme.discRingSize
             height: page.theme.discRingSize
             color: page.theme.discIcon
-            visible: disc.loading
+            visible: disc.loading && page.seen
         }
     }
 }

@@ -34,6 +34,8 @@ QtObject {
     readonly property int styleChange: 400
     readonly property int follow: 700
     readonly property int resumeDelay: 1500
+    // How far one notch of the wheel scrolls the synced lyrics.
+    readonly property int lyricsWheelStep: 120
     readonly property int glowHalfCycle: 2000
     readonly property real glowLow: 0.2
     readonly property real glowHigh: 0.9
@@ -42,7 +44,10 @@ QtObject {
     readonly property int drawerMostWidth: 400
     readonly property int drawerMargin: 50
     readonly property int drawerTint: 70
-    readonly property int drawerSolidTint: 200
+    readonly property int drawerBlur: 48
+    readonly property int drawerHeaderHeight: 56
+    readonly property int drawerTitleSize: 20
+    readonly property int drawerCloseInset: 8
     readonly property int rowHeight: 66
     readonly property int artworkSize: 50
     readonly property int artworkRadius: 8

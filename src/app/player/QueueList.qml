@@ -27,6 +27,7 @@ ListView {
     property int drop: -1
     // The pointer's height in the view while dragging.
     property real dragPointer: 0
+    readonly property bool autoScrolling: autoScroll.running
 
     function dropAt(viewY) {
         const y = viewY + contentY
@@ -46,6 +47,11 @@ ListView {
     function finishDrag() {
         if (dragged.length > 0 && drop >= 0)
             queueModel.move(dragged, drop)
+        cancelDrag()
+    }
+    // Ends a drag without a move (the pointer was taken away): nothing is
+    // dragged and the edges scroll no more.
+    function cancelDrag() {
         dragged = ""
         dragFrom = -1
         drop = -1

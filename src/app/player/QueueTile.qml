@@ -5,7 +5,7 @@ import Tunora.Views
 // entry is current), the title and the subtitle, and a grip to drag it by.
 // An entry without a song shows nothing. Swiped towards its start past
 // `dismissShare` of its width the row slides out and its entry leaves the
-// queue; less, it slides back.
+// queue; less, or when the entry cannot be removed, it slides back.
 FocusScope {
     id: tile
     required property int index
@@ -31,6 +31,11 @@ FocusScope {
     clip: !beingDragged
     z: beingDragged ? 2 : 0
 
+    function slideBack() {
+        slide.dismissing = false
+        slide.to = 0
+        slide.restart()
+    }
     function dismiss() {
         slide.to = -width * direction
         slide.dismissing = true
@@ -185,8 +190,7 @@ FocusScope {
         onCanceled: {
             dragging = false
             translation = 0
-            tile.list.dragged = ""
-            tile.list.drop = -1
+            tile.list.cancelDrag()
         }
     }
 
@@ -200,10 +204,8 @@ FocusScope {
                 return
             if (Math.abs(tile.offset) > tile.width * tile.dismissShare)
                 tile.dismiss()
-            else {
-                slide.to = 0
-                slide.restart()
-            }
+            else
+                tile.slideBack()
         }
         onTranslationChanged: {
             if (active)
@@ -220,7 +222,9 @@ FocusScope {
         onFinished: {
             if (dismissing) {
                 dismissing = false
-                tile.list.queue.remove(tile.identity)
+                // A removal that fails leaves the row: it slides back in.
+                if (!tile.list.queue.remove(tile.identity))
+                    Qt.callLater(tile.slideBack)
             }
         }
     }

@@ -50,6 +50,39 @@ Column {
         }
         onPressedChanged: if (!pressed) MediaPlayer.seek(value)
 
+        // The keys, as sliders take them: the arrows step `keyStep`, Page
+        // Up and Page Down a tenth of the song, Home and End go to its
+        // ends. Each press seeks at once from the position shown, which
+        // takes the target until the player reports its new position (so
+        // that presses in a row add up). Taken here, the keys never reach
+        // the slider's own handling, which would press and release it and
+        // seek to where it already is.
+        readonly property int keyStep: 5000
+        function keySeek(target) {
+            const clamped = Math.max(from, Math.min(to, target))
+            value = clamped
+            MediaPlayer.seek(clamped)
+        }
+        Keys.onPressed: event => {
+            if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                return
+            const page = (to - from) / 10
+            const targets = {
+                [Qt.Key_Left]: value - keyStep,
+                [Qt.Key_Down]: value - keyStep,
+                [Qt.Key_Right]: value + keyStep,
+                [Qt.Key_Up]: value + keyStep,
+                [Qt.Key_PageDown]: value - page,
+                [Qt.Key_PageUp]: value + page,
+                [Qt.Key_Home]: from,
+                [Qt.Key_End]: to,
+            }
+            if (!(event.key in targets))
+                return
+            keySeek(targets[event.key])
+            event.accepted = true
+        }
+
         // The bars and the thumb move in whole pixels: the player reports
         // its position many times a second, and a move of a fraction of a
         // pixel would repaint them (and all that lies over the moving

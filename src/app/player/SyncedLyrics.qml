@@ -1,4 +1,5 @@
 import QtQuick
+import Tunora.Views
 import Qt5Compat.GraphicalEffects
 
 // Time-synced lyrics: one row per line, the current one larger, white and
@@ -31,6 +32,17 @@ ListView {
     readonly property bool glowDrawn: GraphicsInfo.api !== GraphicsInfo.Software
     // Set while the view moves itself: such moves are not the user's.
     property bool selfMoving: false
+    // The line a tap sought to, until the player's position has reached it
+    // (-1: none). A seek lands on the line's time or a little short of it
+    // (the player reports whole milliseconds below the exact time), which
+    // the plain rule would count as the line before; a report that short is
+    // the tapped line's. Stale reports from before the seek landed leave it.
+    property int tapped: -1
+    property bool tapLanded: false
+    readonly property int tapTolerance: 1000
+    // Whether the song has reached the first line: before its time no line
+    // is drawn as current.
+    readonly property bool begun: !!lyrics && count > 0 && position >= lyrics.timeOf(0)
 
     model: lyrics ? lyrics.lines : []
     clip: true
@@ -52,7 +64,17 @@ ListView {
     function follow() {
         if (!active || !lyrics)
             return
-        const line = lyrics.lineAt(position)
+        let line = lyrics.lineAt(position)
+        if (tapped >= 0) {
+            const aim = lyrics.timeOf(tapped)
+            const shortBy = aim - position
+            if (shortBy <= 0 || line > tapped || (tapLanded && shortBy > tapTolerance)) {
+                tapped = -1
+            } else if (shortBy <= tapTolerance) {
+                tapLanded = true
+                line = tapped
+            }
+        }
         if (line !== current) {
             current = line
             scrollTo(current)
@@ -80,6 +102,8 @@ ListView {
     function seekTo(index) {
         if (!lyrics)
             return
+        tapped = index
+        tapLanded = false
         lyrics.seekToLine(index)
         scrollTo(index)
     }
@@ -100,16 +124,20 @@ ListView {
     onMovementEnded: userRested()
     onDraggingChanged: if (dragging) userMoved()
 
-    // The mouse wheel moves the list without a movement of its own: each
-    // notch holds the following and restarts the wait. The handler takes
-    // nothing from the list.
+    // The mouse wheel and the touchpad scroll the list here, not through
+    // the list's own wheel handling (a handler that has seen the wheel
+    // takes it from the list): each turn moves it, holds the following and
+    // restarts the wait, as a drag that came to rest does.
     WheelHandler {
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         target: null
         onWheel: event => {
+            const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y
+                                                : event.angleDelta.y / 120 * PlayerTheme.lyricsWheelStep
             view.userMoved()
+            const bottom = Math.max(view.originY, view.originY + view.contentHeight - view.height)
+            view.contentY = Math.max(view.originY, Math.min(bottom, view.contentY - dy))
             view.userRested()
-            event.accepted = false
         }
     }
 
@@ -144,6 +172,7 @@ ListView {
     SequentialAnimation on glow {
         id: glowAnimation
         running: view.glowDrawn && view.active && view.visible && view.count > 0
+                 && view.WindowWatch.seen
         loops: Animation.Infinite
         NumberAnimation {
             from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh
@@ -159,7 +188,7 @@ ListView {
         id: row
         required property int index
         required property string modelData
-        readonly property bool isCurrent: index === view.current
+        readonly property bool isCurrent: index === view.current && view.begun
         width: view.width
         height: line.implicitHeight + 2 * PlayerTheme.lineEndInset
         objectName: "lyricLine" + index

@@ -304,6 +304,15 @@ GradientBackground::Four GradientBackground::mix(const Four& from, const Four& t
     return mixed;
 }
 
+QSize GradientBackground::frameFor(QSizeF area) {
+    if (area.width() <= 0 || area.height() <= 0) {
+        return kFrame;
+    }
+    const qreal budget = qreal(kFrame.width()) * kFrame.height();
+    const qreal aspect = area.width() / area.height();
+    return {std::max(1, qRound(std::sqrt(budget * aspect))), std::max(1, qRound(std::sqrt(budget / aspect)))};
+}
+
 QImage GradientBackground::paintFrame(const Four& colours, qreal t, QSize size) {
     // Painted here rather than through QPainter: the raster engine fills a
     // radial gradient of this many spans on its pool of threads, and waking
@@ -637,7 +646,7 @@ QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         if (dirty_ && !pixels.isEmpty()) {
             dirty_ = false;
             stretchedTo_ = pixels;
-            node->setFrame(paintFrame(shown(), phase_), pixels);
+            node->setFrame(paintFrame(shown(), phase_, frameFor(size())), pixels);
         }
         node->setRect(boundingRect());
         return node;
@@ -649,9 +658,11 @@ QSGNode* GradientBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         node->setFiltering(QSGTexture::Linear);
         dirty_ = true;
     }
-    if (dirty_) {
+    const QSize framed = frameFor(size());
+    if (dirty_ || framed != framed_) {
         dirty_ = false;
-        QSGTexture* texture = window()->createTextureFromImage(paintFrame(shown(), phase_));
+        framed_ = framed;
+        QSGTexture* texture = window()->createTextureFromImage(paintFrame(shown(), phase_, framed));
         node->setTexture(texture);
         node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     }

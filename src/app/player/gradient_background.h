@@ -14,8 +14,9 @@
 // repaints the whole window on the software scene graph. The step timer
 // runs only while the motion runs or a fade is under way (`stepping`).
 //
-// The frame is painted into a small image (kFrame) and stretched to the
-// item: four radial gradients painted at full window size cost more than a
+// The frame is painted into a small image (kFrame's pixels, in the item's
+// own aspect ratio: frameFor) and stretched to the item, by the same factor
+// across and down, so the blobs stay round: four radial gradients painted at full window size cost more than a
 // frame's time, and a blurred background loses nothing at an eighth of its
 // size. Where the scene graph has a GPU path the small image is the
 // texture and the renderer scales it; on the software scene graph the item
@@ -100,6 +101,10 @@ class GradientBackground : public QQuickItem {
     // The first four colours; fewer are filled up from the start of the
     // list, each again with its HSL lightness times 0.6; none: defaults().
     static Four expandColors(const QList<QColor>& colors);
+    // The small frame's size for an item of `area`: about kFrame's number
+    // of pixels, in the area's aspect ratio (kFrame itself at 16:9, and for
+    // an empty area).
+    static QSize frameFor(QSizeF area);
     // The four blobs at motion value t in an area w by h.
     static std::array<Blob, 4> blobs(qreal t, qreal w, qreal h);
     // The colours on screen at a fade value.
@@ -166,6 +171,8 @@ class GradientBackground : public QQuickItem {
     // The software scene graph's picture is the stretched frame, valid for
     // one pixel size.
     QSize stretchedTo_;
+    // The GPU path's texture size, for the item's size it was painted at.
+    QSize framed_;
 };
 
 }  // namespace tunora::app

@@ -7,6 +7,7 @@
 #include "services/media_player/media_player.h"
 
 #include <algorithm>
+#include <list>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +21,40 @@ std::optional<QString> textAt(const Value& map, const QString& key) {
         return value.toText();
     }
     return std::nullopt;
+}
+
+std::optional<QString> bounded(std::optional<QString> text) {
+    if (text && text->size() > LyricsBoxModel::kLookupText) {
+        text->truncate(LyricsBoxModel::kLookupText);
+    }
+    return text;
+}
+
+// The answers kept, by video id, the newest last.
+std::list<std::pair<QString, services::Lyrics>>& answers() {
+    static std::list<std::pair<QString, services::Lyrics>> kept;
+    return kept;
+}
+
+std::optional<services::Lyrics> answerOf(const QString& videoId) {
+    auto& kept = answers();
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == videoId; });
+    if (found == kept.end()) {
+        return std::nullopt;
+    }
+    // The newest again.
+    kept.splice(kept.end(), kept, found);
+    return kept.back().second;
+}
+
+void keepAnswer(const QString& videoId, const services::Lyrics& lyrics) {
+    auto& kept = answers();
+    kept.remove_if([&](const auto& entry) { return entry.first == videoId; });
+    kept.emplace_back(videoId, lyrics);
+    while (kept.size() > std::size_t(LyricsBoxModel::kRemembered)) {
+        kept.pop_front();
+    }
 }
 
 }  // namespace
@@ -49,6 +84,8 @@ void LyricsBoxModel::detach() {
     }
 }
 
+void LyricsBoxModel::forgetAnswers() { answers().clear(); }
+
 QString LyricsBoxModel::plainText() const { return u"\n"_s + plain_ + u"\n"_s; }
 
 void LyricsBoxModel::setSong(const QVariant& song) {
@@ -70,27 +107,32 @@ void LyricsBoxModel::setSong(const QVariant& song) {
     }
     updateWakeLock();
 
-    const std::optional<QString> title = map.isMap() ? textAt(map, u"title"_s) : std::nullopt;
+    const std::optional<QString> title = map.isMap() ? bounded(textAt(map, u"title"_s)) : std::nullopt;
     if (videoId.isEmpty() || !title) {
         setLooking(false);
         report(false, Kind::Failed);
+        return;
+    }
+    if (std::optional<services::Lyrics> kept = answerOf(videoId)) {
+        setLooking(true);
+        start(recall(std::move(ticket), std::move(*kept)), "the lyrics kept");
         return;
     }
     std::optional<QString> album;
     std::optional<QString> artist;
     try {
         const MediaItem item = services::mediaItemOf(map.toMap());
-        album = item.album;
-        artist = item.artist;
+        album = bounded(item.album);
+        artist = bounded(item.artist);
     } catch (const std::exception& error) {
         logFailure("the song's details", describe(error));
     }
     setLooking(true);
-    start(fetch(std::move(ticket), std::move(album), std::move(artist), *title), "the lyrics lookup");
+    start(fetch(std::move(ticket), videoId, std::move(album), std::move(artist), *title), "the lyrics lookup");
 }
 
-Task<> LyricsBoxModel::fetch(Ticket ticket, std::optional<QString> album, std::optional<QString> artist,
-                             QString title) {
+Task<> LyricsBoxModel::fetch(Ticket ticket, QString videoId, std::optional<QString> album,
+                             std::optional<QString> artist, QString title) {
     if (!sl().has<services::LyricsService>()) {
         report(false, Kind::Failed);
         setLooking(false);
@@ -101,6 +143,7 @@ Task<> LyricsBoxModel::fetch(Ticket ticket, std::optional<QString> album, std::o
         // The playback service's media items carry no duration.
         const services::Lyrics lyrics =
             co_await service.getLyrics(std::move(album), std::move(artist), std::nullopt, std::move(title));
+        keepAnswer(videoId, lyrics);
         if (!ticket.live()) {
             co_return;
         }
@@ -114,6 +157,17 @@ Task<> LyricsBoxModel::fetch(Ticket ticket, std::optional<QString> album, std::o
         setLooking(false);
         report(false, Kind::Failed);
     }
+}
+
+Task<> LyricsBoxModel::recall(Ticket ticket, services::Lyrics lyrics) {
+    // On the next pass, as a lookup's answer comes: the page listens from
+    // when the panel is complete.
+    co_await delay(std::chrono::milliseconds(0));
+    if (!ticket.live()) {
+        co_return;
+    }
+    setLooking(false);
+    show(lyrics);
 }
 
 void LyricsBoxModel::show(const services::Lyrics& lyrics) {

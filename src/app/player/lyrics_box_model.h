@@ -17,6 +17,14 @@
 //   keep their order), whatever order the timed text had.
 // - Closed (the panel left the layout) or destroyed, it lets the display
 //   sleep and reports nothing more.
+// - The answers of the last kRemembered songs (by video id) are kept while
+//   the program runs: a song looked up before, or a panel made again for
+//   it (the window went narrow and wide again), shows its answer without a
+//   new lookup. A failed lookup is not kept, so the next one tries again.
+//   The answer still reports on a later pass of the loop, as a lookup does.
+// - The texts a lookup sends and matches (title, artist, album) are cut to
+//   kLookupText characters each: a song's title can be outside text of any
+//   length, and the search's matcher compares whole texts.
 //
 // The playback service and the wake lock are taken from sl() when the model
 // is made; they must outlive it (the program's window goes before its
@@ -69,7 +77,12 @@ class LyricsBoxModel : public tunora::app::PageCubit {
     // The text the search gives a record without plain lyrics.
     static inline const QString kStandIn = QStringLiteral("No Lyrics Found!");
 
+    static constexpr int kRemembered = 32;
+    static constexpr qsizetype kLookupText = 256;
+
     explicit LyricsBoxModel(QObject* parent = nullptr);
+    // Forgets every answer kept (tests start from none).
+    static void forgetAnswers();
     ~LyricsBoxModel() override;
 
     QVariant song() const { return song_; }
@@ -101,7 +114,9 @@ class LyricsBoxModel : public tunora::app::PageCubit {
     void closing() override;
 
   private:
-    Task<> fetch(Ticket ticket, std::optional<QString> album, std::optional<QString> artist, QString title);
+    Task<> fetch(Ticket ticket, QString videoId, std::optional<QString> album, std::optional<QString> artist,
+                 QString title);
+    Task<> recall(Ticket ticket, services::Lyrics lyrics);
     void show(const services::Lyrics& lyrics);
     void report(bool found, Kind kind);
     void setLooking(bool looking);

@@ -133,7 +133,7 @@ void QueueListModel::move(const QString& identity, int drop) {
         return;
     }
     const int last = int(player_->player().queue().size()) - 1;
-    const int to = std::clamp(dropTarget(shown, drop), 0, last);
+    const int to = std::clamp(queueTarget(identity, drop, *from), 0, last);
     if (to == *from) {
         return;
     }
@@ -150,20 +150,38 @@ void QueueListModel::move(const QString& identity, int drop) {
             next.append(rows_.at(i));
         }
     }
-    next.insert(std::clamp(to, 0, int(next.size())), rows_.at(shown));
+    next.insert(std::clamp(dropTarget(shown, drop), 0, int(next.size())), rows_.at(shown));
     showRows(std::move(next));
 }
 
-void QueueListModel::remove(const QString& identity) {
+int QueueListModel::queueTarget(const QString& identity, int drop, int from) const {
+    // The row the dragged one lands before, and the first row after it that
+    // the player still holds: its place in the player's queue now is the
+    // target. While an update of the queue is on its way the rows and the
+    // queue need not agree on positions, only on identities.
+    for (int row = std::max(0, drop); row < count(); ++row) {
+        const QString anchor = identityOf(rows_.at(row));
+        if (anchor == identity) {
+            return from;
+        }
+        if (const std::optional<int> at = queued(anchor)) {
+            return dropTarget(from, *at);
+        }
+    }
+    // Below the last row: the end of the queue.
+    return int(player_->player().queue().size()) - 1;
+}
+
+bool QueueListModel::remove(const QString& identity) {
     const std::optional<int> index = queued(identity);
     if (!index) {
-        return;
+        return false;
     }
     try {
         player_->player().removeAudioSourceAt(*index);
     } catch (const std::exception& error) {
         log().warning(u"Could not remove the queue entry: "_s + QString::fromUtf8(error.what()));
-        return;
+        return false;
     }
     List next;
     for (const Value& row : rows_) {
@@ -172,6 +190,7 @@ void QueueListModel::remove(const QString& identity) {
         }
     }
     showRows(std::move(next));
+    return true;
 }
 
 }  // namespace tunora::app

@@ -57,7 +57,9 @@ class QueueListModel : public KeyedListModel {
     Q_INVOKABLE void play(const QString& identity);
     // Moves the entry dropped at `drop` (a position in the rows shown).
     Q_INVOKABLE void move(const QString& identity, int drop);
-    Q_INVOKABLE void remove(const QString& identity);
+    // Removes the entry; false when it stays (the player refused, or it is
+    // no longer queued), and its row with it.
+    Q_INVOKABLE bool remove(const QString& identity);
     // The row of an entry in the list shown, or -1.
     Q_INVOKABLE int rowOf(const QString& identity) const;
 
@@ -68,6 +70,9 @@ class QueueListModel : public KeyedListModel {
   private:
     void show(const services::CurrentTrack& track);
     void showRows(List next);
+    // Where in the audio player's queue now the entry at `from` goes when its
+    // row is dropped at `drop` (a position in the rows shown).
+    int queueTarget(const QString& identity, int drop, int from) const;
     // The entry's position in the audio player's queue now, or none.
     std::optional<int> queued(const QString& identity) const;
 

@@ -35,6 +35,16 @@ void FakePlayback::offerClient(bool offered) {
     }
 }
 
+void FakePlayback::offerPlayer() {
+    if (!rig_) {
+        return;
+    }
+    if (!offered_) {
+        offered_.emplace();
+    }
+    offered_->add(rig_->player(), u"MediaPlayer"_s);
+}
+
 void FakePlayback::queue(const QStringList& videoIds, int index) {
     if (rig_) {
         rig_->queue(videoIds, index);

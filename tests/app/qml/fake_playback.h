@@ -27,6 +27,9 @@ class FakePlayback : public QObject {
     // Registers the rig's client in sl() for the page's song lookups, or
     // empties the registry (as stop() does).
     Q_INVOKABLE void offerClient(bool offered);
+    // Registers the rig's playback service in sl() as well, for the views
+    // that take it from there (the queue drawer's rows); until stop().
+    Q_INVOKABLE void offerPlayer();
     Q_INVOKABLE void queue(const QStringList& videoIds, int index = 0);
     // One song, a Value's map as TestKit.value makes it, as the only entry.
     Q_INVOKABLE void queueSong(const QVariant& song);

@@ -74,9 +74,11 @@ Item {
                 waitForRendering(made)
                 const fresh = grabImage(made)
                 compare(resized.width, size.width)
-                // The default colours: purple near the top, not the black
-                // under the blobs.
-                verify(fresh.pixel(5, 5).b > 0.2, "no picture: " + fresh.pixel(5, 5))
+                // The default colours: purple at the first blob's centre
+                // (a fifth across, two fifths down at the start), not the
+                // black under the blobs.
+                const blob = Qt.point(Math.round(size.width * 0.2), Math.round(size.height * 0.4))
+                verify(fresh.pixel(blob.x, blob.y).b > 0.2, "no picture: " + fresh.pixel(blob.x, blob.y))
                 for (let y = 0; y < size.height; y += 7) {
                     for (let x = 0; x < size.width; x += 7) {
                         if (resized.pixel(x, y) !== fresh.pixel(x, y))

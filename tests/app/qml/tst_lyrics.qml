@@ -22,7 +22,17 @@ Item {
         }
         property var seeks: []
         function lineAt(ms) { return Math.max(0, Math.min(39, Math.floor(ms / 2000))) }
+        function timeOf(index) { return index >= 0 && index < 40 ? index * 2000 : 0 }
         function seekToLine(index) { seeks.push(index) }
+    }
+
+    // Lines from 0:03, one every 2 s.
+    QtObject {
+        id: lateFake
+        property var lines: ["First", "Second", "Third"]
+        function lineAt(ms) { return Math.max(0, Math.min(2, Math.floor((ms - 3000) / 2000))) }
+        function timeOf(index) { return 3000 + index * 2000 }
+        function seekToLine(index) {}
     }
 
     Component {
@@ -123,6 +133,80 @@ Item {
             verify(view.glide.running)
             // It becomes current only when the player reports the position.
             compare(view.current, 10)
+        }
+
+        // Paused, the player reports a tapped line's time a little short of
+        // it: the tapped line is the current one all the same; reports from
+        // before the seek landed change nothing, and the ordinary rule takes
+        // over once the line is reached or left.
+        function test_aTapHighlightsTheTappedLineWhenTheSeekLandsShort() {
+            const view = createTemporaryObject(viewComponent, root)
+            following(view)
+            const row = findChild(view, "lyricLine12")
+            const at = row.mapToItem(view, row.width / 2, row.height / 2)
+            mouseClick(view, at.x, at.y)
+            const steps = [
+                { position: 20100, current: 10 },  // from before the seek
+                { position: 23999, current: 12 },  // landed a millisecond short
+                { position: 23999, current: 12 },
+                { position: 24500, current: 12 },
+                { position: 23500, current: 11 },  // reached: the plain rule
+                { position: 30000, current: 15 },
+            ]
+            for (const step of steps) {
+                view.position = step.position
+                compare(view.current, step.current, "at " + step.position)
+            }
+            // A seek that lands and then goes elsewhere lets the line go.
+            view.glide.complete()
+            const other = findChild(view, "lyricLine17")
+            const there = other.mapToItem(view, other.width / 2, other.height / 2)
+            fake.seeks = []
+            mouseClick(view, there.x, there.y)
+            compare(fake.seeks, [17])
+            view.position = 33990
+            compare(view.current, 17)
+            view.position = 10000
+            compare(view.current, 5)
+            view.position = 33990
+            compare(view.current, 16)
+        }
+
+        // Before the first line's time no line is drawn as current.
+        function test_theFirstLineWaitsForItsTime() {
+            const view = createTemporaryObject(viewComponent, root, { lyrics: lateFake })
+            const first = () => findChild(view, "lyricLine0")
+            tryVerify(() => first() !== null)
+            for (const step of [{ position: 0, current: false }, { position: 2999, current: false },
+                                { position: 3000, current: true }, { position: 4999, current: true },
+                                { position: 5000, current: false }]) {
+                view.position = step.position
+                compare(first().isCurrent, step.current, "at " + step.position)
+            }
+            compare(view.current, 1)
+        }
+
+        // A turn of the wheel scrolls the list and holds the following as a
+        // drag does: the current line changes, the list stays, and the wait
+        // to return starts.
+        function test_theWheelScrollsAndHoldsTheFollowing() {
+            const view = createTemporaryObject(viewComponent, root)
+            const followed = following(view)
+            mouseWheel(view, 300, 300, 0, -120)
+            verify(view.contentY > followed, "the wheel did not scroll: " + view.contentY)
+            verify(view.userScrolling)
+            verify(view.resumeTimer.running)
+            const left = view.contentY
+            mouseWheel(view, 300, 300, 0, 240)
+            verify(view.contentY < left)
+            const now = view.contentY
+            view.position = 22000
+            compare(view.current, 11)
+            verify(!view.glide.running)
+            compare(view.contentY, now)
+            view.resumeTimer.stop()
+            view.resumeTimer.triggered()
+            verify(view.glide.running)
         }
 
         function test_aHiddenViewDoesNotFollow() {

@@ -146,6 +146,44 @@ Item {
             tryCompare(bar, "value", target)
         }
 
+        // The focused bar's keys seek as a slider's do: the arrows by 5 s,
+        // the Page keys by a tenth of the song, Home and End to its ends;
+        // presses in a row add up before the player reports back.
+        function test_theSeekBarsKeysSeek() {
+            playback.queue(["a"])
+            playback.setProgress(30000, 60000, 200000)
+            const bar = findChild(page, "seekBar")
+            tryCompare(bar, "value", 30000)
+            bar.forceActiveFocus(Qt.TabFocusReason)
+            verify(bar.activeFocus)
+            playback.takeCalls()
+            const steps = [
+                { key: Qt.Key_Right, to: 35000 },
+                { key: Qt.Key_Right, to: 40000 },
+                { key: Qt.Key_Left, to: 35000 },
+                { key: Qt.Key_Up, to: 40000 },
+                { key: Qt.Key_Down, to: 35000 },
+                { key: Qt.Key_PageUp, to: 55000 },
+                { key: Qt.Key_PageDown, to: 35000 },
+                { key: Qt.Key_Home, to: 0 },
+                { key: Qt.Key_Left, to: 0 },
+                { key: Qt.Key_End, to: 200000 },
+                { key: Qt.Key_Right, to: 200000 },
+            ]
+            for (const step of steps) {
+                keyClick(step.key)
+                const calls = playback.takeCalls()
+                compare(calls.length, 1, "key " + step.key + ": " + calls)
+                compare(Number(calls[0].split(" ")[1]), step.to, "key " + step.key)
+                compare(bar.value, step.to)
+            }
+            // The player's report of where it went is shown.
+            playback.setProgress(12000, 60000, 200000)
+            tryCompare(bar, "value", 12000)
+            keyClick(Qt.Key_Right)
+            compare(Number(playback.takeCalls()[0].split(" ")[1]), 17000)
+        }
+
         // The played and loaded bars and the thumb stand on whole pixels,
         // so a report that moves them less than a pixel leaves them be.
         function test_theSeekBarMovesInWholePixels() {
@@ -237,6 +275,76 @@ Item {
             compare(rightEdge(), title.width)
             page.LayoutMirroring.enabled = false
             compare(title.label.mapToItem(title, 0, 0).x, 0)
+        }
+
+        // The drawer's title is the catalogue's, and its close button
+        // closes it, giving the focus back to the queue button.
+        function test_theDrawerHasATitleAndACloseButton() {
+            playback.offerPlayer()
+            playback.queue(["a", "b"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            const button = findChild(page, "nowPlayingQueue")
+            mouseClick(button)
+            let title = null
+            tryVerify(() => (title = findChild(page, "queueDrawerTitle")) !== null && title.visible)
+            compare(title.text, "Next Up")
+            verify(title.width > 40, "title width " + title.width)
+            verify(title.contentWidth > 20, "title content " + title.contentWidth)
+            compare(title.color, Qt.color("#ffffff"))
+            const close = findChild(page, "queueDrawerClose")
+            verify(close.visible && close.width > 0)
+            compare(close.contentItem.name, "close")
+            tryVerify(() => findChild(page, "queueList") !== null && findChild(page, "queueList").count === 2)
+            mouseClick(close)
+            tryVerify(() => findChild(page, "queueList") === null)
+            verify(button.activeFocus)
+        }
+
+        // A drag by a row's grip that the pointer is taken from (the
+        // drawer closes, another item takes the grab) ends with nothing
+        // dragged and the edge scrolling stopped.
+        function test_aCancelledDragStopsTheEdgeScroll() {
+            playback.offerPlayer()
+            playback.queue(["a", "b", "c"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            mouseClick(findChild(page, "nowPlayingQueue"))
+            let list = null
+            tryVerify(() => (list = findChild(page, "queueList")) !== null && list.count === 3)
+            const grip = findChild(list, "queueGripArea")
+            verify(grip !== null)
+            mousePress(grip, grip.width / 2, grip.height / 2)
+            for (let step = 1; step <= 6; ++step)
+                mouseMove(grip, grip.width / 2, grip.height / 2 + step * 8)
+            verify(list.dragged.length > 0)
+            // Near the top edge: the list scrolls itself.
+            list.dragMoved(4)
+            verify(list.autoScrolling)
+            grip.canceled()
+            compare(list.dragged, "")
+            compare(list.drop, -1)
+            verify(!list.autoScrolling)
+            mouseRelease(grip, grip.width / 2, grip.height / 2)
+        }
+
+        // Nothing of the page moves while its window is minimised: the
+        // title's marquee stops and goes on once the window is back.
+        function test_theMarqueeHoldsWhileTheWindowIsMinimised() {
+            playback.queue(["a"])
+            tryCompare(findChild(page, "nowPlayingTitle"), "text", "Song a")
+            // The narrow layout's title, the one shown at this width.
+            page.width = 260
+            const title = findChild(page, "nowPlayingTitle")
+            verify(title.visible)
+            title.text = "A very long title that cannot fit in this narrow page at all"
+            tryVerify(() => title.scrolling)
+            const window = page.Window.window
+            window.showMinimized()
+            tryCompare(window, "visibility", Window.Minimized)
+            verify(!title.scrolling)
+            verify(!findChild(page, "nowPlayingBackground").moving)
+            window.showNormal()
+            tryVerify(() => title.scrolling)
+            page.width = 1000
         }
 
         function test_aTitleTooLongScrolls() {
