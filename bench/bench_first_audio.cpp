@@ -20,6 +20,7 @@
 #include "app/views/item_actions.h"
 #include "platform/audio/audio_player_interface.h"
 #include "services/media_player/media_player.h"
+#include "support/median.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -40,11 +41,6 @@ namespace {
 struct Stages {
     std::vector<double> range, loaded, audio;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
 
 // Starts playback with `tap`, then runs the loop until libmpv's position
 // moves, noting when each stage was first seen.
@@ -79,9 +75,9 @@ bool timeOnce(bench::PlaybackRig& rig, const std::function<void()>& tap, Stages&
 
 void print(const char* road, const Stages& stages) {
     std::printf("%s (median of %zu)\n", road, stages.audio.size());
-    std::printf("  tap -> first range:     %6.1f ms\n", median(stages.range));
-    std::printf("  tap -> loaded, playing: %6.1f ms\n", median(stages.loaded));
-    std::printf("  tap -> first audio:     %6.1f ms (aim < 200 ms)\n", median(stages.audio));
+    std::printf("  tap -> first range:     %6.1f ms\n", test::median(stages.range));
+    std::printf("  tap -> loaded, playing: %6.1f ms\n", test::median(stages.loaded));
+    std::printf("  tap -> first audio:     %6.1f ms (aim < 200 ms)\n", test::median(stages.audio));
 }
 
 // The search page's song row for the fake service's one result.

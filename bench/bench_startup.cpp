@@ -17,6 +17,7 @@
 // frame and maps LLVM itself.
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
+#include "support/median.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -116,11 +117,6 @@ std::optional<Round> runOnce(const tunora::test::TempDir& home, const QUrl& serv
     return round;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,8 +157,9 @@ int main(int argc, char** argv) {
             rss.push_back(static_cast<double>(round->idleRssKb) / 1024.0);
         }
         std::printf("start -> first frame: median %.1f ms of the later starts (aim < 500 ms)\n",
-                    median(warmFrames));
-        std::printf("idle resident memory: median %.1f MB (aim < 150 MB)\n", median(rss));
+                    tunora::test::median(warmFrames));
+        std::printf("idle resident memory: median %.1f MB (aim < 150 MB)\n",
+                    tunora::test::median(rss));
     }
     return 0;
 }

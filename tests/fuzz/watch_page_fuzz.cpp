@@ -1,11 +1,13 @@
 // The watch page: HTML parsing with selector queries, the page's checks,
 // its configuration object and the cookies of its Set-Cookie value.
 //
-// Properties: parsing and the selector queries the page runs never throw;
-// only ProgramError (no configuration, or not an object) and JsonError
-// leave ytCfg(), which otherwise gives a map; parseCookies never throws and
-// always holds the three cookies it sets itself, once each; serialising never
-// throws.
+// Properties: parseCookies never throws and always holds the three cookies
+// it sets itself, once each. The HTML reader, its selector queries and its
+// serialising throw nothing but HtmlReadError, its documented failure (the
+// page loader takes such a page for a broken one); the page's checks throw
+// nothing but HtmlError, that failure as stream resolution sees it; only
+// ProgramError (no configuration, or not an object), JsonError and HtmlError
+// leave ytCfg(), which otherwise gives a map.
 //
 // Input layout: up to the first NUL, a Set-Cookie value; after it, the page.
 #include "fuzz_kit.h"
@@ -26,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString setCookie = QString::fromUtf8(nul < 0 ? QByteArrayView() : input.first(nul));
     const QString html = QString::fromUtf8(nul < 0 ? input : input.sliced(nul + 1));
 
-    std::optional<WatchPage> page;
-    fuzz::onlyThrows<>("WatchPage", [&] {
-        const WatchPage::Cookies cookies = WatchPage::parseCookies(setCookie);
+    WatchPage::Cookies cookies;
+    fuzz::onlyThrows<>("WatchPage::parseCookies", [&] {
+        cookies = WatchPage::parseCookies(setCookie);
         for (const auto& [name, value] :
              {std::pair{u"PREF", u"hl=en"}, {u"SOCS", u"CAI"}, {u"GPS", u"1"}}) {
             FUZZ_CHECK(std::count_if(cookies.begin(), cookies.end(),
@@ -37,24 +39,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 c.second == QStringView(value);
                                      }) == 1);
         }
-        page.emplace(std::make_shared<const HtmlDocument>(html), cookies);
-        (void)page->isOk();
-        (void)page->isVideoAvailable();
-        (void)page->cookieString();
-        const HtmlDocument& document = page->document();
-        for (const HtmlElement& element : document.select(u"script")) {
+    });
+
+    std::shared_ptr<const HtmlDocument> document;
+    fuzz::onlyThrows<HtmlReadError>("HtmlDocument", [&] {
+        document = std::make_shared<const HtmlDocument>(html);
+        for (const HtmlElement& element : document->select(u"script")) {
             (void)element.text();
             (void)element.attribute(u"nonce");
         }
-        if (const std::optional<HtmlElement> body = document.body()) {
+        if (const std::optional<HtmlElement> body = document->body()) {
             for (const HtmlElement& element : body->select(u"div[id], meta[property]")) {
                 (void)element.tagName();
                 (void)element.outerHtml();
             }
         }
-        (void)document.serialize();
+        (void)document->serialize();
     });
-    fuzz::onlyThrows<ProgramError, JsonError>("WatchPage::ytCfg",
-                                              [&] { FUZZ_CHECK(page->ytCfg().isMap()); });
+    if (!document) {
+        return 0;
+    }
+
+    const WatchPage page(document, std::move(cookies));
+    fuzz::onlyThrows<HtmlError>("WatchPage", [&] {
+        (void)page.cookieString();
+        (void)page.isOk();
+        (void)page.isVideoAvailable();
+    });
+    fuzz::onlyThrows<ProgramError, JsonError, HtmlError>("WatchPage::ytCfg",
+                                                         [&] { FUZZ_CHECK(page.ytCfg().isMap()); });
     return 0;
 }

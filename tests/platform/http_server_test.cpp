@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -416,6 +421,128 @@ TEST(HttpServer, RequestBodiesOfAllConnectionsTogetherAreBounded) {
     EXPECT_EQ(test::run(client.send(HttpRequest::post(server.url("/upload"), QByteArray(800, 'c'))))
                   .status,
               204);
+}
+
+// A client that takes a connection and never finishes its request: a body
+// that trickles in, one byte per tick. Whenever the server answers or
+// closes, it comes back at once with a new connection, up to `rounds` times;
+// refused (503), it tries again at once, up to `refusals` times.
+class Hog {
+  public:
+    Hog(quint16 port, int rounds, int refusals)
+        : port_(port), roundsLeft_(rounds), refusalsLeft_(refusals) {
+        connect();
+    }
+    ~Hog() {
+        if (socket_) {
+            socket_->disconnect();
+        }
+    }
+    Hog(const Hog&) = delete;
+    Hog& operator=(const Hog&) = delete;
+
+    void tick() {
+        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
+            socket_->write("a");
+        }
+    }
+    // The statuses of the answers it was given.
+    const std::vector<int>& answers() const { return answers_; }
+
+  private:
+    void connect() {
+        socket_ = std::make_unique<QTcpSocket>();
+        QTcpSocket* socket = socket_.get();
+        QObject::connect(socket, &QAbstractSocket::connected, socket, [socket] {
+            socket->write("POST /upload HTTP/1.1\r\nContent-Length: 100000\r\n\r\na");
+        });
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+            received_ += socket->readAll();
+            if (const qsizetype end = wire::findHeadEnd(received_); end >= 0) {
+                const int status = wire::parseResponseHead(received_.first(end))->status;
+                answers_.push_back(status);
+                comeBack(status == 503 ? refusalsLeft_ : roundsLeft_);
+            }
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket,
+                         [this] { comeBack(roundsLeft_); });
+        socket->connectToHost(QHostAddress::LocalHost, port_);
+    }
+
+    void comeBack(int& budget) {
+        received_.clear();
+        socket_->disconnect();
+        socket_->abort();
+        retired_.push_back(std::move(socket_));  // this may run inside its signal
+        if (budget-- > 0) {
+            connect();
+        }
+    }
+
+    quint16 port_;
+    int roundsLeft_;
+    int refusalsLeft_;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::vector<std::unique_ptr<QTcpSocket>> retired_;
+    QByteArray received_;
+    std::vector<int> answers_;
+};
+
+// Every connection the server allows is held by clients that never finish a
+// request and come back as soon as they are answered: a newcomer still gets
+// in, in place of the one that has sent least for longest.
+TEST(HttpServer, ClientsThatComeBackAtTheCapCannotKeepANewcomerOut) {
+    using namespace std::chrono;
+    constexpr int kHogs = 256;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    const HttpServer::Options options{.idleTimeout = 60s,
+                                      .headTimeout = 60s,
+                                      .bodyTimeout = 5s,
+                                      .maxConnections = kHogs,
+                                      .evictionAge = 200ms};
+    FakeHttpServer server(options);
+    server.on("POST", "/upload", {.status = 204});
+    server.on("GET", "/ok", {.body = "fine"});
+    std::vector<std::unique_ptr<Hog>> hogs;
+    for (int i = 0; i < kHogs; ++i) {
+        hogs.push_back(std::make_unique<Hog>(server.server().port(), 5, 1000));
+    }
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (const auto& hog : hogs) {
+            hog->tick();
+        }
+    });
+    trickle.start(50ms);
+    // Held, cut off by the body's deadline, and held again, every one of them.
+    const auto cutOffOnce = [&] {
+        return std::all_of(hogs.begin(), hogs.end(), [](const auto& hog) {
+            return std::count(hog->answers().begin(), hog->answers().end(), 408) > 0;
+        });
+    };
+    ASSERT_TRUE(test::runUntil(
+        [&] { return cutOffOnce() && server.server().connectionCount() == kHogs; }, 60s));
+
+    int status = 0;
+    QByteArray body;
+    for (int attempt = 0; attempt < 5 && status != 200; ++attempt) {
+        test::runUntil([] { return false; }, options.evictionAge + 100ms);
+        RawClient newcomer(server.server().port());
+        newcomer.send("GET /ok HTTP/1.1\r\nConnection: close\r\n\r\n");
+        const RawClient::Response response = newcomer.next();
+        status = response.head.status;
+        body = response.body;
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(body, "fine");
+    trickle.stop();
+
+    // No body cut off was taken for a request.
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/upload")).empty());
 }
 
 constexpr qint64 kBig = 16 * 1024 * 1024;  // more than loopback's buffers hold

@@ -347,6 +347,11 @@ void HttpConnection::setReadDeadline(std::chrono::milliseconds limit) {
     readDeadline_ = limit.count() > 0 ? clock_.elapsed() + limit.count() : -1;
 }
 
+void HttpConnection::cutReads() {
+    readsCut_ = true;
+    wake();
+}
+
 HttpError HttpConnection::lateError() const {
     return error(
         HttpError::Kind::TimedOut,
@@ -368,9 +373,13 @@ bool HttpConnection::wakeBy(qint64 deadline) {
 QCoro::Task<HttpConnection::Fill> HttpConnection::fill(qint64 max, qint64 deadline) {
     for (;;) {
         throwIfFailed();
+        if (readsCut_) {
+            co_return Fill::Late;
+        }
         if (const qint64 available = socket_->bytesAvailable(); available > 0) {
             noteBuffered();
             QByteArray bytes = socket_->read(qMin(available, max));
+            received_ += bytes.size();
             if (input_.isEmpty()) {
                 input_ = std::move(bytes);
             } else {
@@ -403,9 +412,14 @@ QCoro::Task<QByteArray> HttpConnection::readSome(qint64 max) {
     }
     for (;;) {
         throwIfFailed();
+        if (readsCut_) {
+            throw lateError();
+        }
         if (const qint64 available = socket_->bytesAvailable(); available > 0) {
             noteBuffered();
-            co_return socket_->read(qMin(available, max));
+            QByteArray bytes = socket_->read(qMin(available, max));
+            received_ += bytes.size();
+            co_return bytes;
         }
         if (!connected()) {
             co_return QByteArray();
@@ -501,6 +515,7 @@ QCoro::Task<> HttpConnection::close() {
 
 QCoro::Task<> HttpConnection::closeLingering(std::chrono::milliseconds grace) {
     setActivity("sending a refusal");
+    readsCut_ = false;  // what the peer still sends is read, and dropped
     while (connected() && socket_->bytesToWrite() > 0) {
         co_await Wait{*this};
     }

@@ -85,6 +85,13 @@ class HttpConnection {
     // in. The connection is not failed by that, so it can still answer. Zero
     // or less lifts the deadline.
     void setReadDeadline(std::chrono::milliseconds limit);
+    // Ends the read under way and every later one as if its deadline had
+    // passed (readHead() gives TimedOut, the others throw HttpError(TimedOut)),
+    // until closeLingering(): for a server that closes the connection to make
+    // room, and still answers it.
+    void cutReads();
+    // Every byte read off the socket so far.
+    qint64 bytesReceived() const noexcept { return received_; }
 
     // The next message head (start line to blank line), at most
     // wire::kMaxHeadBytes. Empty lines before it are skipped. `plausible`
@@ -200,6 +207,8 @@ class HttpConnection {
     QTimer wakeTimer_;
     qint64 lastActivity_ = 0;
     qint64 readDeadline_ = -1;  // on clock_; negative: none
+    bool readsCut_ = false;
+    qint64 received_ = 0;
     qint64 waitStart_ = 0;
     bool transferWait_ = false;
 

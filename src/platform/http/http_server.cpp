@@ -5,10 +5,12 @@
 #include "platform/http/http_connection.h"
 #include "platform/http/http_wire.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -277,10 +279,24 @@ struct HttpServer::Shared {
         HttpHandler handler;
     };
 
+    // A connection as the cap sees it. While it waits for or reads a
+    // request it may be taken to make room; `since` is when that wait began
+    // (on `clock`), `receivedBefore` what the connection had received then.
+    struct Seat {
+        std::shared_ptr<HttpConnection> connection;
+        bool reading = false;
+        qint64 since = 0;
+        qint64 receivedBefore = 0;
+        bool evicted = false;  // taken to make room
+        bool leaving = false;  // closing: no longer held against the cap
+    };
+
     Options options;
     std::vector<Route> routes;
     HttpHandler fallback;
-    std::vector<std::shared_ptr<HttpConnection>> connections;
+    std::vector<Seat> seats;
+    int leaving = 0;  // of seats
+    QElapsedTimer clock;
     qint64 peakQueued = 0;  // of connections that have ended
     std::shared_ptr<BodyBudget> bodies = std::make_shared<BodyBudget>();
 
@@ -310,9 +326,84 @@ struct HttpServer::Shared {
         };
     }
 
+    int held() const { return int(seats.size()) - leaving; }
+
+    Seat* seatOf(const HttpConnection& connection) {
+        const auto it = std::find_if(seats.begin(), seats.end(), [&](const Seat& seat) {
+            return seat.connection.get() == &connection;
+        });
+        return it == seats.end() ? nullptr : &*it;
+    }
+
+    void setReading(const HttpConnection& connection, bool reading) {
+        if (Seat* seat = seatOf(connection)) {
+            seat->reading = reading;
+            seat->since = clock.elapsed();
+            seat->receivedBefore = connection.bytesReceived();
+        }
+    }
+
+    bool isEvicted(const HttpConnection& connection) {
+        const Seat* seat = seatOf(connection);
+        return seat && seat->evicted;
+    }
+
+    // The connection that has sent least for longest, of those that may be
+    // taken; null when none may.
+    Seat* leastActive() {
+        const qint64 now = clock.elapsed();
+        Seat* least = nullptr;
+        qint64 leastBytes = 0;
+        qint64 leastAge = 0;
+        for (Seat& seat : seats) {
+            const qint64 age = now - seat.since;
+            if (!seat.reading || seat.leaving || age < options.evictionAge.count()) {
+                continue;
+            }
+            const qint64 bytes = seat.connection->bytesReceived() - seat.receivedBefore;
+            // bytes / age < leastBytes / leastAge, without dividing by zero.
+            const qint64 lhs = bytes * leastAge;
+            const qint64 rhs = leastBytes * age;
+            if (!least || lhs < rhs || (lhs == rhs && age > leastAge)) {
+                least = &seat;
+                leastBytes = bytes;
+                leastAge = age;
+            }
+        }
+        return least;
+    }
+
+    // Frees the connection's place at once; its coroutine answers it and
+    // closes (see serve()).
+    void evict(Seat& seat) {
+        seat.evicted = true;
+        leave(seat);
+        seat.connection->cutReads();
+    }
+
+    // Frees the place of a connection that is closing: a refusal, say, may
+    // linger for a while.
+    void leave(Seat& seat) {
+        if (!seat.leaving) {
+            seat.leaving = true;
+            ++leaving;
+        }
+    }
+    void leave(const HttpConnection& connection) {
+        if (Seat* seat = seatOf(connection)) {
+            leave(*seat);
+        }
+    }
+
     void forget(const std::shared_ptr<HttpConnection>& connection) {
         peakQueued = qMax(peakQueued, connection->peakQueued());
-        std::erase(connections, connection);
+        const auto it = std::find_if(seats.begin(), seats.end(), [&](const Seat& seat) {
+            return seat.connection == connection;
+        });
+        if (it != seats.end()) {
+            leaving -= it->leaving ? 1 : 0;
+            seats.erase(it);
+        }
     }
 };
 
@@ -322,15 +413,26 @@ HttpServer::HttpServer(Options options)
     : tcp_(std::make_unique<QTcpServer>()), shared_(std::make_shared<Shared>()) {
     shared_->options = options;
     shared_->bodies->limit = options.maxBufferedBodyBytes;
+    shared_->clock.start();
     QObject::connect(tcp_.get(), &QTcpServer::newConnection, tcp_.get(), [this] {
         while (QTcpSocket* accepted = tcp_->nextPendingConnection()) {
             accepted->setParent(nullptr);
             std::unique_ptr<QAbstractSocket> socket(accepted);
-            if (int(shared_->connections.size()) >= shared_->options.maxConnections) {
-                httpLog().warning(QStringLiteral("Refusing a connection: %1 are open")
-                                      .arg(shared_->connections.size()));
-                turnAway(std::move(socket), tcp_.get());
-                continue;
+            if (shared_->held() >= shared_->options.maxConnections) {
+                // The messages name no client: at the cap they come in
+                // floods, which the log folds by their text.
+                if (Shared::Seat* seat = shared_->leastActive()) {
+                    httpLog().warning(
+                        QStringLiteral("Closing the connection that has sent least for longest: "
+                                       "%1 are open")
+                            .arg(shared_->held()));
+                    shared_->evict(*seat);
+                } else {
+                    httpLog().warning(
+                        QStringLiteral("Refusing a connection: %1 are open").arg(shared_->held()));
+                    turnAway(std::move(socket), tcp_.get());
+                    continue;
+                }
             }
             const QString peer = QStringLiteral("client %1:%2")
                                      .arg(socket->peerAddress().toString())
@@ -344,7 +446,7 @@ HttpServer::HttpServer(Options options)
                 httpLog().warning(QStringLiteral("Refusing a connection: %1").arg(e.message()));
                 continue;
             }
-            shared_->connections.push_back(connection);
+            shared_->seats.push_back({connection});
             // Served from the loop, not inside QTcpServer's signal.
             postToLoop([shared = shared_, connection] {
                 detach(serve(shared, connection), "HTTP connection");
@@ -355,8 +457,12 @@ HttpServer::HttpServer(Options options)
 
 HttpServer::~HttpServer() {
     tcp_->close();
-    const auto connections = std::move(shared_->connections);
-    shared_->connections.clear();
+    std::vector<std::shared_ptr<HttpConnection>> connections;
+    for (const Shared::Seat& seat : shared_->seats) {
+        connections.push_back(seat.connection);
+    }
+    shared_->seats.clear();
+    shared_->leaving = 0;
     for (const auto& connection : connections) {
         connection->fail(HttpError::Kind::Aborted, QStringLiteral("The server was closed"));
     }
@@ -391,13 +497,13 @@ void HttpServer::setFallback(HttpHandler handler) { shared_->fallback = std::mov
 
 qint64 HttpServer::peakQueuedBytes() const {
     qint64 peak = shared_->peakQueued;
-    for (const auto& connection : shared_->connections) {
-        peak = qMax(peak, connection->peakQueued());
+    for (const Shared::Seat& seat : shared_->seats) {
+        peak = qMax(peak, seat.connection->peakQueued());
     }
     return peak;
 }
 
-int HttpServer::connectionCount() const { return int(shared_->connections.size()); }
+int HttpServer::connectionCount() const { return shared_->held(); }
 
 qint64 HttpServer::bufferedBodyBytes() const { return shared_->bodies->used; }
 
@@ -505,8 +611,23 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
                                 std::shared_ptr<HttpConnection> connection) {
     try {
         for (;;) {
+            shared->setReading(*connection, true);
+            const qint64 receivedBefore = connection->bytesReceived();
             Incoming incoming = co_await readRequest(*connection, shared->options, shared->bodies);
+            shared->setReading(*connection, false);
+            if (shared->isEvicted(*connection) && !incoming.request) {
+                // Taken to make room: a request begun is refused as at the
+                // cap; an idle connection just closes.
+                if (connection->bytesReceived() > receivedBefore ||
+                    !connection->input().isEmpty()) {
+                    co_await reject(*connection, 503);
+                } else {
+                    co_await connection->close();
+                }
+                break;
+            }
             if (incoming.refusal != 0) {
+                shared->leave(*connection);  // while the refusal lingers
                 co_await reject(*connection, incoming.refusal);
                 break;
             }
@@ -544,7 +665,7 @@ QCoro::Task<> HttpServer::serve(std::shared_ptr<Shared> shared,
                 co_await reject(*connection, 500);
                 break;
             }
-            if (!responder.finished() || !responder.keepAlive()) {
+            if (!responder.finished() || !responder.keepAlive() || shared->isEvicted(*connection)) {
                 // A body left unfinished can only be ended by closing.
                 co_await connection->close();
                 break;

@@ -25,9 +25,17 @@
 //   first byte, however steadily it trickles, gets 408, and so does a body
 //   not complete within Options::bodyTimeout of the end of its head; a body
 //   that would take the request bodies buffered by all connections together
-//   past Options::maxBufferedBodyBytes gets 503. Each then closes. A
-//   connection past Options::maxConnections is answered 503 at once and
-//   closed, never held.
+//   past Options::maxBufferedBodyBytes gets 503. Each then closes.
+// - At Options::maxConnections, a newcomer takes the place of the connection
+//   that has sent least for longest: of those waiting for or reading a
+//   request for Options::evictionAge at least, the one that has received the
+//   fewest bytes per second of that wait (of equals, the one waiting
+//   longest). It is answered 503 and closed, or just closed when it was idle
+//   between requests. Connections being answered are never taken. So
+//   clients that hold connections without ever finishing a request cannot
+//   keep newcomers out, however quickly they come back. When no connection
+//   can be taken, the newcomer is answered 503 at once and closed, never
+//   held.
 // - A client that ends its side of the connection after its request (a
 //   half-close) still gets its answer; then the connection closes.
 
@@ -123,6 +131,7 @@ class HttpServer {
         std::chrono::milliseconds bodyTimeout{30000};
         qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
         int maxConnections = 256;
+        std::chrono::milliseconds evictionAge{1000};
     };
 
     HttpServer();
@@ -150,6 +159,7 @@ class HttpServer {
 
     // The most unsent bytes any connection has held at once, for tests.
     qint64 peakQueuedBytes() const;
+    // The connections held against Options::maxConnections.
     int connectionCount() const;
     // The bytes of request bodies held now, all connections together.
     qint64 bufferedBodyBytes() const;

@@ -11,11 +11,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tunora::larder {
 
@@ -399,6 +403,10 @@ Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
     // reopened on the file that now holds it, and the failure is reported.
     std::exception_ptr error;
     bool renamed = false;
+    // The file system frees the replaced file's extents when its last
+    // descriptor closes, which without this one would be inside the
+    // rename. Held across it, that descriptor is closed on a worker.
+    const int replaced = ::open(QFile::encodeName(boxPath_).constData(), O_RDONLY | O_CLOEXEC);
     try {
         readRaf_.close();
         writeRaf_.close();
@@ -414,6 +422,10 @@ Task<> StorageBackendVm::compactNow(const Keystore* keystore) {
         if (!error) {
             error = std::current_exception();
         }
+    }
+    if (replaced >= 0) {
+        // A previous release ends first: the assignment joins it.
+        releasing_ = std::make_unique<WorkerThread>([replaced] { ::close(replaced); });
     }
     if (renamed) {
         std::int64_t offset = 0;

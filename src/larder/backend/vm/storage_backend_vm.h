@@ -146,6 +146,8 @@ private:
     bool compactionScheduled_ = false;
     // The compaction's copy while it runs.
     std::unique_ptr<WorkerThread> copying_;
+    // Closes the replaced box file's last descriptor, which frees its extents.
+    std::unique_ptr<WorkerThread> releasing_;
     bool holdsLock_ = false;
     // close() or release() has run: no task may touch the files again.
     bool released_ = false;
