@@ -24,8 +24,14 @@ Item {
 
         function cleanup() { root.mirrored = false }
 
+        // A text as read: the marks and isolates that keep the parts of a
+        // line of facts in their own directions draw nothing.
+        function plain(text) {
+            return typeof text === "string" ? text.replace(/[\u200e\u200f\u2066-\u2069]/g, "") : text
+        }
+
         function textShowing(item, text) {
-            if (item.text === text && item.effectiveHorizontalAlignment !== undefined)
+            if (plain(item.text) === text && item.effectiveHorizontalAlignment !== undefined)
                 return item
             for (let i = 0; i < item.children.length; ++i) {
                 const found = textShowing(item.children[i], text)
