@@ -2,7 +2,8 @@
 // real store in a temporary folder: a song favourited in the song window
 // from the search results; the favourites page by its route, in key order,
 // "Play All", a swipe with the mouse and the confirm sheet (No keeps, Yes
-// removes and persists, a Yes after the page went removes nothing); the
+// removes and persists, a Yes after the page went removes nothing), and
+// with none a text under the header saying so; the
 // history newest first, a played song moving to the top without moving the
 // list, "No History Found"; a playlist of the user's with its rows, a swipe
 // that removes one ("Removed from Playlist") and "Playlist not available"
@@ -252,6 +253,20 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         EXPECT_TRUE(waitForText(root_, u"storedSongsError"_s, u"Playlist not available"_s));
         EXPECT_NE(findItem(root_, u"backButton"_s), nullptr);
         screenshot(window_, u"e2e-saved-playlist-gone"_s);
+        back();
+    }
+
+    {
+        SCOPED_TRACE("no favourites");
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+        ASSERT_TRUE(test::runUntil([&] { return !swipeRowTitles(root_).isEmpty(); }));
+        test::run(favourites.clear());
+        // The header stays with its count; under it the page says so.
+        EXPECT_TRUE(waitForText(root_, u"storedSongsEmpty"_s, u"No favourites yet"_s))
+            << "the empty favourites say nothing";
+        EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"No Songs"_s));
+        EXPECT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(screenshots(u"favourites-empty"_s));
         back();
     }
 
