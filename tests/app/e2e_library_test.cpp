@@ -283,6 +283,27 @@ TEST_F(LibraryEndToEnd, TheCreateWindowFromTheKeyboard) {
     EXPECT_TRUE(showsFocusRing(create)) << "the focus came back without its ring";
 }
 
+// Opened by a click on "+", the create window takes what is typed next,
+// spaces included, with no click into its field; closed, it leaves no
+// hidden focus on "+" that a later Space would press again.
+TEST_F(LibraryEndToEnd, TheCreateWindowOpenedByAClickTakesWhatIsTyped) {
+    QQuickItem* create = findItem(page_, u"libraryCreate"_s);
+    click(window_, create);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (field = findItem(root_, u"playlistNameField"_s)) != nullptr; }));
+    ASSERT_TRUE(test::runUntil([&] { return field->hasActiveFocus(); })) << "the name's field has no focus";
+    typeText(window_, u"Road trip"_s);
+    EXPECT_EQ(field->property("text").toString(), u"Road trip"_s);
+    EXPECT_EQ(shownFields(u"playlistNameField"_s), 1) << "a typed space opened another window";
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return shownFields(u"playlistNameField"_s) == 0; }));
+    QTest::keyClick(window_, Qt::Key_Space);
+    test::drainEvents();
+    QTest::qWait(300);
+    EXPECT_EQ(shownFields(u"playlistNameField"_s), 0) << "Space pressed the create button that shows no focus";
+    EXPECT_FALSE(create->hasActiveFocus() && !showsFocusRing(create)) << "the create button holds a focus it hides";
+}
+
 // Enter in the import window's field imports: the progress dialog shows the
 // import's word on the link, with a failure's mark where nothing was
 // imported; a catalogue link this build cannot import says so plainly.

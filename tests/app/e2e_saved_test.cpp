@@ -24,6 +24,7 @@
 #include "services/settings/settings_manager.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -175,6 +176,29 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         ASSERT_TRUE(waitForText(root_, u"playlistCount"_s, u"1 Song"_s));
         QQuickItem* playAll = findItem(root_, u"playAllButton"_s);
         ASSERT_NE(playAll, nullptr);
+
+        // Focused by the keyboard, the white button of the dark theme looks
+        // otherwise than at rest, not only by a ring of its own white.
+        {
+            SCOPED_TRACE("the focused Play All, dark");
+            setDarkTheme(true);
+            ASSERT_TRUE(waitForRest(window_, playAll));
+            test::runUntil([] { return false; }, 300ms);
+            const QPoint inside = playAll->mapToScene(QPointF(6, playAll->height() / 2)).toPoint();
+            const QColor atRest = window_->grabWindow().pixelColor(inside);
+            for (int i = 0; i < 30 && window_->activeFocusItem() != playAll; ++i) {
+                QTest::keyClick(window_, Qt::Key_Tab);
+            }
+            ASSERT_EQ(window_->activeFocusItem(), playAll) << "Tab never reaches Play All";
+            EXPECT_NE(findItem(playAll, u"focusRing"_s), nullptr) << "no focus ring";
+            test::runUntil([] { return false; }, 300ms);
+            const QColor focused = window_->grabWindow().pixelColor(inside);
+            EXPECT_GT(std::abs(atRest.lightness() - focused.lightness()), 20)
+                << "focused, the button shows " << focused.name().toStdString() << " as at rest "
+                << atRest.name().toStdString();
+            screenshot(window_, u"e2e-saved-play-all-focused-dark"_s);
+            setDarkTheme(false);
+        }
         click(window_, playAll);
         ASSERT_TRUE(waitForText(root_, u"miniPlayerTitle"_s, kTitle)) << "Play All played nothing";
         back();
