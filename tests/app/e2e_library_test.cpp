@@ -242,6 +242,35 @@ TEST_F(LibraryEndToEnd, ASavedPageOpensItsBrowsePageAndOneWithoutAnEndpointNothi
     EXPECT_EQ(topPath(), u"/saved"_s);
 }
 
+// A card's hover tint goes when the pointer leaves it: moved away, and
+// after its option window (opened by a right click) has closed with the
+// pointer elsewhere.
+TEST_F(LibraryEndToEnd, ACardsHoverGoesWithThePointer) {
+    QQuickItem* card = cards()[0];
+    ASSERT_TRUE(waitForRest(window_, card));
+    QTest::mouseMove(window_, centreOf(card));
+    ASSERT_TRUE(test::runUntil([&] { return card->property("hovered").toBool(); })) << "no hover";
+    const QPoint away = card->mapToScene(QPointF(card->width() / 2, card->height() + 200)).toPoint();
+    QTest::mouseMove(window_, away);
+    EXPECT_TRUE(test::runUntil([&] { return !card->property("hovered").toBool(); })) << "moved away, still hovered";
+
+    put("LIBRARY", u"CSTMPL1700000000000"_s,
+        Map{{u"title"_s, u"Mine"_s}, {u"isPredefined"_s, false}, {u"songs"_s, List()}});
+    QQuickItem* mine = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (mine = cardTitled(u"Mine"_s)) != nullptr; }));
+    ASSERT_TRUE(waitForRest(window_, mine));
+    QTest::mouseMove(window_, centreOf(mine));
+    ASSERT_TRUE(test::runUntil([&] { return mine->property("hovered").toBool(); }));
+    QTest::mouseClick(window_, Qt::RightButton, Qt::NoModifier, centreOf(mine));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) != nullptr; })) << "no playlist window";
+    QTest::mouseMove(window_, away);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) == nullptr; }));
+    EXPECT_TRUE(test::runUntil([&] { return !mine->property("hovered").toBool(); }))
+        << "the window closed with the pointer away, and the card stays hovered";
+    shoot(u"e2e-library-hover-gone-1280"_s);
+}
+
 // Tab reaches "+", which shows that it holds the focus; Space opens the
 // create window with the focus in its field, where a space is typed as
 // any letter; Enter on a blank name keeps the window, Enter on a name
