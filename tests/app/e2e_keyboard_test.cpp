@@ -225,6 +225,14 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
                 EXPECT_TRUE(opaqueOverAnyPage(window, panel));
             }
             screenshot(window, sceneGraphShot(u"e2e-keyboard-row-options-"_s + QString::fromUtf8(key.name)));
+            if (key.key == Qt::Key_Menu) {
+                // Narrow and dark, where the page's text would show most.
+                setDarkPlatform(true);
+                resizeAndSettle(window, 420);
+                screenshot(window, sceneGraphShot(u"e2e-keyboard-row-options-dark-420"_s));
+                setDarkPlatform(false);
+                resizeAndSettle(window, 1280);
+            }
             QTest::keyClick(window, Qt::Key_Escape);
             EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"shareRow"_s) == nullptr; }, 5s))
                 << "Escape did not close the song window";
