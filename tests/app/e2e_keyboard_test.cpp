@@ -1,8 +1,10 @@
 // The window driven by the keyboard alone, as a user without a mouse does:
 // Tab reaches the song rows and the transport controls in reading order and
-// shows where the focus is, Enter plays the focused row, Escape closes the
-// open option window and the now-playing page, and Enter in the
-// create-playlist window's field creates the playlist.
+// shows where the focus is, Enter plays the focused row, the Menu key and
+// Shift+F10 open the focused row's option window (drawn opaque where no
+// blur is drawn), Escape closes the open option window and the now-playing
+// page, and Enter in the create-playlist window's field creates the
+// playlist.
 //
 // Screenshots of the focused row in both themes are written into the folder
 // named by TUNORA_E2E_SCREENSHOTS.
@@ -13,6 +15,7 @@
 #include "services/library/library_service.h"
 #include "services/media_player/media_player.h"
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -59,9 +62,48 @@ bool showsFocusRing(QQuickItem* control) {
     return false;
 }
 
+// The window's pixels along the inner side of `panel`'s start edge, top to
+// bottom (its corners left out).
+std::vector<QColor> alongItsEdge(QQuickWindow* window, QQuickItem* panel) {
+    const QImage frame = window->grabWindow();
+    const QRectF area = sceneRectOf(panel);
+    const qreal ratio = frame.devicePixelRatio();
+    const int x = int((area.left() + 6) * ratio);
+    std::vector<QColor> pixels;
+    for (int y = int((area.top() + 24) * ratio); y < int((area.bottom() - 24) * ratio); y += 2) {
+        pixels.push_back(frame.pixelColor(x, y));
+    }
+    return pixels;
+}
+
+// Whether the panel looks the same over a light page as over a dark one:
+// nothing of what lies behind it shows through. (Its glass is dark in both
+// themes.)
+bool opaqueOverAnyPage(QQuickWindow* window, QQuickItem* panel) {
+    const std::vector<QColor> overLight = alongItsEdge(window, panel);
+    setDarkPlatform(true);
+    test::runUntil([] { return false; }, 500ms);
+    const std::vector<QColor> overDark = alongItsEdge(window, panel);
+    setDarkPlatform(false);
+    test::runUntil([] { return false; }, 500ms);
+    for (std::size_t i = 0; i < overLight.size() && i < overDark.size(); ++i) {
+        const QColor& a = overLight[i];
+        const QColor& b = overDark[i];
+        if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+            std::abs(a.blue() - b.blue()) > 2) {
+            ADD_FAILURE() << "the panel shows " << a.name().toStdString() << " over the light page and "
+                          << b.name().toStdString() << " over the dark one, " << 2 * i + 24 << " below its top";
+            return false;
+        }
+    }
+    return !overLight.empty() && overLight.size() == overDark.size();
+}
+
 // The program's registry lives once per process: one run of the real
 // program takes the whole road, step by step.
 TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
+    // The scene graph of a machine without a GPU, as the program chooses.
+    chooseSceneGraph();
     app::ProgramHandle program;
     QQuickWindow* window = startAndSearch(program);
     ASSERT_NE(window, nullptr);
@@ -151,6 +193,53 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
         EXPECT_TRUE(test::runUntil([&] { return showsFocusRing(row) && row->hasActiveFocus(); }, 2s));
         screenshot(window, u"e2e-keyboard-focused-row-dark"_s);
         setDarkPlatform(false);
+    }
+
+    // The Menu key and Shift+F10 on the focused song row open its option
+    // window, as a right click does; Escape closes it and the focus comes
+    // back to the row, with its ring.
+    {
+        SCOPED_TRACE("the Menu key on a song row");
+        struct Key {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Key& key :
+             {Key{"Menu", Qt::Key_Menu, Qt::NoModifier}, Key{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}}) {
+            SCOPED_TRACE(key.name);
+            tabTo(window, u"songTile"_s);
+            ASSERT_EQ(window->activeFocusItem(), row);
+            QTest::keyClick(window, key.key, key.modifiers);
+            QQuickItem* share = nullptr;
+            ASSERT_TRUE(test::runUntil([&] { return (share = findItem(root, u"shareRow"_s)) != nullptr; }, 5s))
+                << "no song window";
+            QQuickItem* panel = findItem(root, u"glassPanel"_s);
+            ASSERT_NE(panel, nullptr);
+            // Once its opening has run: the window at its full size.
+            QQuickItem* frame = panel->parentItem()->parentItem();
+            ASSERT_TRUE(test::runUntil([&] { return frame->scale() == 1 && frame->opacity() == 1; }, 3s));
+            EXPECT_EQ(router.location(), u"/search"_s);
+            if (onSoftwareSceneGraph()) {
+                // No blur here: the page's rows must not show through.
+                EXPECT_TRUE(opaqueOverAnyPage(window, panel));
+            }
+            screenshot(window, sceneGraphShot(u"e2e-keyboard-row-options-"_s + QString::fromUtf8(key.name)));
+            if (key.key == Qt::Key_Menu) {
+                // Narrow and dark, where the page's text would show most.
+                setDarkPlatform(true);
+                resizeAndSettle(window, 420);
+                screenshot(window, sceneGraphShot(u"e2e-keyboard-row-options-dark-420"_s));
+                setDarkPlatform(false);
+                resizeAndSettle(window, 1280);
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+            EXPECT_TRUE(test::runUntil([&] { return findItem(root, u"shareRow"_s) == nullptr; }, 5s))
+                << "Escape did not close the song window";
+            EXPECT_TRUE(test::runUntil([&] { return window->activeFocusItem() == row; }, 2s))
+                << "the focus went to " << focusName(window).toStdString();
+            EXPECT_TRUE(showsFocusRing(row)) << "the focus came back without its ring";
+        }
     }
 
     // Enter on the focused song row plays it.

@@ -4,7 +4,8 @@
 // moving or rebuilding its cards, a playlist made with the create window
 // that opens its details page by a click, Enter on the keyboard and its
 // window by a right click, a saved page that opens its browse page, one
-// without an endpoint that opens nothing, and the import window.
+// without an endpoint that opens nothing, and the import window; the
+// create and import windows from the keyboard alone.
 //
 // Screenshots at 1280, 700 and 420 wide, light and dark, and in Urdu are
 // written beside the other end-to-end ones.
@@ -14,6 +15,7 @@
 #include "app/router/router.h"
 #include "app/views/value_variant.h"
 #include "generated/l10n/accessor_base.h"
+#include "generated/l10n/s.h"
 #include "larder/larder.h"
 #include "platform/json/json.h"
 
@@ -21,6 +23,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::e2e {
@@ -91,9 +94,34 @@ class LibraryEndToEnd : public SharedSessionTest<> {
         screenshot(window_, name);
     }
 
+    QString focusName() const {
+        const QQuickItem* item = window_->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    }
+    // Presses Tab until the item called `name` holds the focus (at most 30
+    // times); false when it never does.
+    bool tabTo(const QString& name) {
+        for (int i = 0; i < 30 && focusName() != name; ++i) {
+            QTest::keyClick(window_, Qt::Key_Tab);
+        }
+        return focusName() == name;
+    }
+    // The windows open now whose field is called `name`.
+    int shownFields(const QString& name) {
+        int count = 0;
+        findItem(root_, name, [&](QQuickItem*) {
+            ++count;
+            return false;
+        });
+        return count;
+    }
+
     QQuickItem* page_ = nullptr;
     app::LibraryCubit* holder_ = nullptr;
 };
+
+// The focus ring a control draws while the keyboard's focus is on it.
+bool showsFocusRing(QQuickItem* control) { return findItem(control, u"focusRing"_s) != nullptr; }
 
 TEST_F(LibraryEndToEnd, AnEmptyStoreShowsTheThreeCardsWithoutSongs) {
     const std::vector<QQuickItem*> shown = cards();
@@ -215,6 +243,148 @@ TEST_F(LibraryEndToEnd, ASavedPageOpensItsBrowsePageAndOneWithoutAnEndpointNothi
     EXPECT_EQ(extra, json(R"({"endpoint": {"browseId": "MPREalbum"}})"));
     app::Router::instance().pop();
     EXPECT_EQ(topPath(), u"/saved"_s);
+}
+
+// A card's hover tint goes when the pointer leaves it: moved away, and
+// after its option window (opened by a right click) has closed with the
+// pointer elsewhere.
+TEST_F(LibraryEndToEnd, ACardsHoverGoesWithThePointer) {
+    QQuickItem* card = cards()[0];
+    ASSERT_TRUE(waitForRest(window_, card));
+    QTest::mouseMove(window_, centreOf(card));
+    ASSERT_TRUE(test::runUntil([&] { return card->property("hovered").toBool(); })) << "no hover";
+    const QPoint away = card->mapToScene(QPointF(card->width() / 2, card->height() + 200)).toPoint();
+    QTest::mouseMove(window_, away);
+    EXPECT_TRUE(test::runUntil([&] { return !card->property("hovered").toBool(); })) << "moved away, still hovered";
+
+    put("LIBRARY", u"CSTMPL1700000000000"_s,
+        Map{{u"title"_s, u"Mine"_s}, {u"isPredefined"_s, false}, {u"songs"_s, List()}});
+    QQuickItem* mine = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (mine = cardTitled(u"Mine"_s)) != nullptr; }));
+    ASSERT_TRUE(waitForRest(window_, mine));
+    QTest::mouseMove(window_, centreOf(mine));
+    ASSERT_TRUE(test::runUntil([&] { return mine->property("hovered").toBool(); }));
+    QTest::mouseClick(window_, Qt::RightButton, Qt::NoModifier, centreOf(mine));
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) != nullptr; })) << "no playlist window";
+    QTest::mouseMove(window_, away);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"libraryRow"_s) == nullptr; }));
+    EXPECT_TRUE(test::runUntil([&] { return !mine->property("hovered").toBool(); }))
+        << "the window closed with the pointer away, and the card stays hovered";
+    shoot(u"e2e-library-hover-gone-1280"_s);
+}
+
+// Tab reaches "+", which shows that it holds the focus; Space opens the
+// create window with the focus in its field, where a space is typed as
+// any letter; Enter on a blank name keeps the window, Enter on a name
+// creates the playlist; the focus comes back to "+".
+TEST_F(LibraryEndToEnd, TheCreateWindowFromTheKeyboard) {
+    ASSERT_TRUE(tabTo(u"libraryCreate"_s)) << "Tab never reaches the create button";
+    QQuickItem* create = window_->activeFocusItem();
+    EXPECT_TRUE(showsFocusRing(create)) << "the focused create button shows no focus";
+    shoot(u"e2e-library-create-focused-1280"_s);
+    setDarkTheme(true);
+    EXPECT_TRUE(test::runUntil([&] { return showsFocusRing(create); }));
+    shoot(u"e2e-library-create-focused-dark-1280"_s);
+    setDarkTheme(false);
+
+    QTest::keyClick(window_, Qt::Key_Space);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (field = findItem(root_, u"playlistNameField"_s)) != nullptr; }));
+    ASSERT_TRUE(test::runUntil([&] { return field->hasActiveFocus(); })) << "the name's field has no focus";
+
+    // Enter on nothing typed, and on spaces alone: the window stays.
+    QTest::keyClick(window_, Qt::Key_Return);
+    typeText(window_, u"  "_s);
+    QTest::keyClick(window_, Qt::Key_Return);
+    test::drainEvents();
+    QTest::qWait(300);
+    ASSERT_EQ(shownFields(u"playlistNameField"_s), 1) << "Enter on a blank name closed the window";
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(holder_->cards()->rowCount(), 3) << "a blank name made a playlist";
+
+    field->setProperty("text", QString());
+    typeText(window_, u"My list"_s);
+    EXPECT_EQ(field->property("text").toString(), u"My list"_s) << "the typed space went elsewhere";
+    EXPECT_EQ(shownFields(u"playlistNameField"_s), 1) << "a typed space opened another window";
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(test::runUntil([&] { return cardTitled(u"My list"_s) != nullptr; })) << "Enter created nothing";
+    ASSERT_TRUE(test::runUntil([&] { return shownFields(u"playlistNameField"_s) == 0; }));
+    EXPECT_TRUE(test::runUntil([&] { return focusName() == u"libraryCreate"_s; }))
+        << "the focus went to " << focusName().toStdString();
+    EXPECT_TRUE(showsFocusRing(create)) << "the focus came back without its ring";
+}
+
+// Opened by a click on "+", the create window takes what is typed next,
+// spaces included, with no click into its field; closed, it leaves no
+// hidden focus on "+" that a later Space would press again.
+TEST_F(LibraryEndToEnd, TheCreateWindowOpenedByAClickTakesWhatIsTyped) {
+    QQuickItem* create = findItem(page_, u"libraryCreate"_s);
+    click(window_, create);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(test::runUntil([&] { return (field = findItem(root_, u"playlistNameField"_s)) != nullptr; }));
+    ASSERT_TRUE(test::runUntil([&] { return field->hasActiveFocus(); })) << "the name's field has no focus";
+    typeText(window_, u"Road trip"_s);
+    EXPECT_EQ(field->property("text").toString(), u"Road trip"_s);
+    EXPECT_EQ(shownFields(u"playlistNameField"_s), 1) << "a typed space opened another window";
+    QTest::keyClick(window_, Qt::Key_Escape);
+    ASSERT_TRUE(test::runUntil([&] { return shownFields(u"playlistNameField"_s) == 0; }));
+    QTest::keyClick(window_, Qt::Key_Space);
+    test::drainEvents();
+    QTest::qWait(300);
+    EXPECT_EQ(shownFields(u"playlistNameField"_s), 0) << "Space pressed the create button that shows no focus";
+    EXPECT_FALSE(create->hasActiveFocus() && !showsFocusRing(create)) << "the create button holds a focus it hides";
+}
+
+// Enter in the import window's field imports: the progress dialog shows the
+// import's word on the link, with a failure's mark where nothing was
+// imported; a catalogue link this build cannot import says so plainly.
+TEST_F(LibraryEndToEnd, TheImportWindowFromTheKeyboard) {
+    struct Case {
+        const char* name;
+        QString link;
+        QString message;
+    };
+    const Case cases[] = {
+        {"not a link", u"not a link"_s, u"Invalid URL"_s},
+        {"a link to another site", u"https://example.com/watch?v=x"_s, u"Invalid URL"_s},
+        {"a catalogue link", u"https://open.spotify.com/playlist/37i9"_s,
+         u"Importing from Spotify is not available in this version of Tunora Music."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tabTo(u"libraryImport"_s));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(test::runUntil([&] { return (field = findItem(root_, u"importLinkField"_s)) != nullptr; }));
+        ASSERT_TRUE(test::runUntil([&] { return field->hasActiveFocus(); })) << "the link's field has no focus";
+        typeText(window_, c.link);
+        QTest::keyClick(window_, Qt::Key_Return);
+        EXPECT_TRUE(test::runUntil([&] { return findItem(root_, u"importLinkField"_s) == nullptr; }))
+            << "Enter did not import";
+        ASSERT_TRUE(waitForText(root_, u"importMessage"_s, c.message));
+        QQuickItem* mark = nullptr;
+        ASSERT_TRUE(test::runUntil([&] { return (mark = findItem(root_, u"importMark"_s)) != nullptr; }));
+        EXPECT_EQ(mark->property("name").toString(), u"error"_s) << "a failed import shows a success mark";
+        shoot(u"e2e-library-import-%1"_s.arg(QString::fromUtf8(c.name).replace(u' ', u'-')));
+        // The dialog closes itself, then "Refreshing..." for a second.
+        ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"importMessage"_s) == nullptr; }, 5s));
+        ASSERT_TRUE(test::runUntil([&] { return !showsText(root_, u"Refreshing..."_s); }, 5s));
+    }
+    // In Urdu, the catalogue link's word is said in Urdu.
+    l10n::applyInterfaceLanguage(u"ur"_s);
+    const QString urdu = l10n::S().Spotify_Import_Unavailable();
+    ASSERT_TRUE(tabTo(u"libraryImport"_s));
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"importLinkField"_s) != nullptr; }));
+    typeText(window_, u"https://open.spotify.com/album/4aaw"_s);
+    QTest::keyClick(window_, Qt::Key_Return);
+    const bool said = waitForText(root_, u"importMessage"_s, urdu);
+    shoot(u"e2e-library-import-urdu"_s);
+    ASSERT_TRUE(test::runUntil([&] { return findItem(root_, u"importMessage"_s) == nullptr; }, 5s));
+    l10n::applyInterfaceLanguage(u"en"_s);
+    EXPECT_TRUE(said) << "the dialog does not say it in Urdu";
+    EXPECT_NE(urdu, cases[2].message);
 }
 
 TEST_F(LibraryEndToEnd, TheImportButtonOpensTheImportWindow) {

@@ -2,7 +2,8 @@
 // real store in a temporary folder: a song favourited in the song window
 // from the search results; the favourites page by its route, in key order,
 // "Play All", a swipe with the mouse and the confirm sheet (No keeps, Yes
-// removes and persists, a Yes after the page went removes nothing); the
+// removes and persists, a Yes after the page went removes nothing), and
+// with none a text under the header saying so; the
 // history newest first, a played song moving to the top without moving the
 // list, "No History Found"; a playlist of the user's with its rows, a swipe
 // that removes one ("Removed from Playlist") and "Playlist not available"
@@ -23,6 +24,7 @@
 #include "services/settings/settings_manager.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -174,6 +176,29 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         ASSERT_TRUE(waitForText(root_, u"playlistCount"_s, u"1 Song"_s));
         QQuickItem* playAll = findItem(root_, u"playAllButton"_s);
         ASSERT_NE(playAll, nullptr);
+
+        // Focused by the keyboard, the white button of the dark theme looks
+        // otherwise than at rest, not only by a ring of its own white.
+        {
+            SCOPED_TRACE("the focused Play All, dark");
+            setDarkTheme(true);
+            ASSERT_TRUE(waitForRest(window_, playAll));
+            test::runUntil([] { return false; }, 300ms);
+            const QPoint inside = playAll->mapToScene(QPointF(6, playAll->height() / 2)).toPoint();
+            const QColor atRest = window_->grabWindow().pixelColor(inside);
+            for (int i = 0; i < 30 && window_->activeFocusItem() != playAll; ++i) {
+                QTest::keyClick(window_, Qt::Key_Tab);
+            }
+            ASSERT_EQ(window_->activeFocusItem(), playAll) << "Tab never reaches Play All";
+            EXPECT_NE(findItem(playAll, u"focusRing"_s), nullptr) << "no focus ring";
+            test::runUntil([] { return false; }, 300ms);
+            const QColor focused = window_->grabWindow().pixelColor(inside);
+            EXPECT_GT(std::abs(atRest.lightness() - focused.lightness()), 20)
+                << "focused, the button shows " << focused.name().toStdString() << " as at rest "
+                << atRest.name().toStdString();
+            screenshot(window_, u"e2e-saved-play-all-focused-dark"_s);
+            setDarkTheme(false);
+        }
         click(window_, playAll);
         ASSERT_TRUE(waitForText(root_, u"miniPlayerTitle"_s, kTitle)) << "Play All played nothing";
         back();
@@ -252,6 +277,20 @@ TEST_F(SavedPagesEndToEnd, FavouritesHistoryAndAPlaylistOfTheUsers) {
         EXPECT_TRUE(waitForText(root_, u"storedSongsError"_s, u"Playlist not available"_s));
         EXPECT_NE(findItem(root_, u"backButton"_s), nullptr);
         screenshot(window_, u"e2e-saved-playlist-gone"_s);
+        back();
+    }
+
+    {
+        SCOPED_TRACE("no favourites");
+        ASSERT_NO_FATAL_FAILURE(openRoute(u"/saved/favourites_page"_s));
+        ASSERT_TRUE(test::runUntil([&] { return !swipeRowTitles(root_).isEmpty(); }));
+        test::run(favourites.clear());
+        // The header stays with its count; under it the page says so.
+        EXPECT_TRUE(waitForText(root_, u"storedSongsEmpty"_s, u"No favourites yet"_s))
+            << "the empty favourites say nothing";
+        EXPECT_TRUE(waitForText(root_, u"playlistCount"_s, u"No Songs"_s));
+        EXPECT_TRUE(test::runUntil([&] { return swipeRowTitles(root_).isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(screenshots(u"favourites-empty"_s));
         back();
     }
 

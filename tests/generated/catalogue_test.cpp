@@ -60,6 +60,7 @@ const QStringList kScreenKeys = {
     u"In_Progress"_s,
     u"Language"_s,
     u"No"_s,
+    u"No_Favourites"_s,
     u"No_Internet_Connection"_s,
     u"nSongs"_s,
     u"Personalised_Content"_s,
@@ -103,6 +104,7 @@ const QStringList kScreenKeys = {
     u"Show_More"_s,
     u"Songs"_s,
     u"Songs_Will_Start_Playing_Soon"_s,
+    u"Spotify_Import_Unavailable"_s,
     u"Start_Radio"_s,
     u"Streaming_Quality"_s,
     u"Translate_Lyrics"_s,
@@ -195,14 +197,14 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 93);
+    ASSERT_EQ(kScreenKeys.size(), 95);
     ASSERT_EQ(kCatalogueOnlyKeys.size(), 43);
-    ASSERT_EQ(english.size(), 136);
+    ASSERT_EQ(english.size(), 138);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
     for (const QString& language : {u"es"_s, u"hi"_s, u"tr"_s, u"ur"_s}) {
         EXPECT_EQ(keysOf(language), english - setOf(kLeftToEnglish)) << language.toStdString();
-        EXPECT_EQ(keysOf(language).size(), 112);
+        EXPECT_EQ(keysOf(language).size(), 114);
     }
 }
 
@@ -211,7 +213,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 91);
+    ASSERT_EQ(getterKeys().size(), 93);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

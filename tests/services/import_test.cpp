@@ -272,10 +272,10 @@ TEST_F(ImportTest, WithoutCredentialsTheImportFailsAndAsksNothing) {
     SpotifyConfig config = catalogue.config();
     config.clientSecret.clear();
     catalogue.answerToken(u"TOKEN"_s);
+    // Said at once, in the user's words rather than the build's.
     EXPECT_EQ(run(listen(makeImport(config)->import(u"https://open.spotify.com/playlist/37i9"_s))),
               (std::vector<ImportState>{
-                  step(0, 0, "Connecting to Spotify..."),
-                  failed(("Error: " + SpotifyService::kNoCredentials.toStdString()).c_str())}));
+                  failed(ImportService::kCatalogueUnavailable.toStdString().c_str())}));
     EXPECT_TRUE(catalogue.tokens.requests().empty());
     EXPECT_TRUE(catalogue.api.requests().empty());
     EXPECT_TRUE(service.requests().empty());
@@ -291,8 +291,10 @@ TEST_F(ImportTest, MusicServiceLinksGoThroughTheLibraryService) {
     const Case cases[] = {
         {"https://music.youtube.com/playlist?list=PLmix",
          {importing, done(1, 1, "Added to Library")}},
-        {"https://youtu.be/x?list=PLmix", {importing, done(1, 1, "Playlist is already added")}},
-        {"https://www.youtube.com/watch?v=x", {importing, failed("Invalid Url")}},
+        // Nothing imported: no success.
+        {"https://youtu.be/x?list=PLmix", {importing, failed("Playlist is already added")}},
+        // One text for an unusable link, whichever step found it.
+        {"https://www.youtube.com/watch?v=x", {importing, failed("Invalid URL")}},
         {"https://example.com/playlist?list=PLmix", {failed("Invalid URL")}},
     };
     for (const Case& c : cases) {

@@ -130,6 +130,15 @@ QtObject {
     readonly property int focusRingWidth: 2
     readonly property int focusRingGap: 2
 
+    // A panel that lays a tint over a blur of what lies behind it (the
+    // option windows, the options popup, the queue drawer): where the blur
+    // is drawn, its tint; where it cannot be (the software scene graph runs
+    // no shader effects), `solid` at full opacity, so that nothing behind
+    // the panel shows through its rows.
+    function panelColor(tint, solid, blurred) {
+        return blurred ? tint : Qt.rgba(solid.r, solid.g, solid.b, 1)
+    }
+
     // The offline screen.
     readonly property int offlineIconSize: 80
     readonly property int offlineTextSize: 18

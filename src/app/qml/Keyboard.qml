@@ -6,12 +6,22 @@ import Tunora.State
 // keys (Enter, Return, Space and Select) activate the focused control: its
 // activate() when it has one, else its clicked signal. Escape closes the
 // now-playing page; Alt+Left and the Back key go back on a pushed page.
+// The Menu key and Shift+F10 are a right click from the keyboard: they run
+// the focused control's showOptions() (rows and cards open their option
+// window).
 // Open popups and sheets handle Escape themselves and route their own
 // Select keys here, so the topmost open thing always answers first.
 QtObject {
     function isSelect(event) {
         const plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier
         return plain && [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space, Qt.Key_Select].includes(event.key)
+    }
+
+    // The context-menu keys: the Menu key, or Shift+F10.
+    function isMenu(event) {
+        const plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier
+        return (event.key === Qt.Key_Menu && plain)
+            || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)
     }
 
     function isBack(event) {
@@ -31,6 +41,14 @@ QtObject {
             return true
         }
         return false
+    }
+
+    // Runs the showOptions action of `item`; false when it has none.
+    function showOptions(item) {
+        if (!item || !item.enabled || !item.visible || typeof item.showOptions !== "function")
+            return false
+        item.showOptions()
+        return true
     }
 
     // Whether the keyboard gave `item` its focus: Controls and text fields
@@ -103,6 +121,8 @@ QtObject {
     function handle(event, focusItem) {
         if (isSelect(event)) {
             select(event, focusItem)
+        } else if (isMenu(event)) {
+            event.accepted = !event.isAutoRepeat && showOptions(focusItem)
         } else if (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier && Router.playerOpen) {
             event.accepted = Router.pop()
         } else if (isBack(event)) {

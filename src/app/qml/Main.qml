@@ -109,6 +109,7 @@ ApplicationWindow {
     // Option windows, sheets, popups and dialogs that C++ asks for.
     ModalHost {
         anchors.fill: parent
+        fallbackFocus: keys
     }
 
     // BottomMessage's texts, above everything; over the navigation bar's

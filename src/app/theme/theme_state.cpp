@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -74,6 +75,23 @@ FontState* FontState::create(QQmlEngine*, QJSEngine*) {
 
 QString FontState::family() const { return family_.isEmpty() ? QGuiApplication::font().family() : family_; }
 
+void preferUrduCoverage(const QString& family) {
+    static const QStringList candidates{QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                                        QStringLiteral("Noto Nastaliq Urdu")};
+    for (const QString& face : candidates) {
+        if (QFontDatabase::hasFamily(face)) {
+            // The table keeps its names lower-cased.
+            if (!QFont::substitutes(family).contains(face, Qt::CaseInsensitive)) {
+                QStringList faces = QFont::substitutes(family);
+                faces.prepend(face);
+                QFont::removeSubstitutions(family);
+                QFont::insertSubstitutions(family, faces);
+            }
+            return;
+        }
+    }
+}
+
 void FontState::loadFrom(const QString& folder) {
     const QDir dir(folder);
     for (const QString& file : dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
@@ -86,6 +104,8 @@ void FontState::loadFrom(const QString& folder) {
             }
         }
     }
+    preferUrduCoverage(family());
+    preferUrduCoverage(QGuiApplication::font().family());
 }
 
 }  // namespace tunora::app

@@ -46,6 +46,16 @@ class ThemeState : public QObject {
     bool dark_ = false;
 };
 
+// Makes a face that covers Urdu (the Arabic script with Urdu's own letters,
+// heh goal among them) the first fallback of `family`, for the characters
+// that face lacks. Without it each missing letter is drawn from whichever
+// face the system offers first for it, and a face that has most of the
+// script but not every letter breaks a word's joining apart (a lone ring
+// for a heh goal). The first installed of Noto Sans Arabic, Noto Naskh
+// Arabic and Noto Nastaliq Urdu; nothing when none is. Holds for fonts
+// laid out after the call.
+void preferUrduCoverage(const QString& family);
+
 class FontState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +69,8 @@ class FontState : public QObject {
     QString family() const;
     // Loads the font files of a folder (*.ttf, *.otf); the first family
     // loaded becomes the program's face. Missing files leave the fallback.
+    // Urdu text in the program's face and in the platform's default one is
+    // then drawn by a face that covers it (preferUrduCoverage).
     void loadFrom(const QString& folder);
 
   Q_SIGNALS:

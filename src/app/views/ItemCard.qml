@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import Tunora.State
 
 // One card of a shelf's row: the image (as wide as the item's aspect ratio
 // makes it, round for an artist), the title in two lines and the subtitle
 // line. A tap and a long press or right click run the card's actions; Tab
-// reaches the card and the Select keys act as a tap.
+// reaches the card, the Select keys act as a tap and the Menu key or
+// Shift+F10 as a right click.
 Rectangle {
     id: card
     required property int index
@@ -20,6 +22,7 @@ Rectangle {
     color: mouse.containsMouse ? ViewTheme.hoverOverlay : "transparent"
 
     function activate() { listModel.cardTap(index) }
+    function showOptions() { listModel.cardLongPress(index) }
     activeFocusOnTab: true
     onActiveFocusChanged: if (activeFocus) Keyboard.reveal(card)
     Accessible.role: Accessible.Button
@@ -47,12 +50,13 @@ Rectangle {
         }
         Text {
             width: parent.width
-            // Wraps at any character, as a title with a break after each.
+            // Wraps between words, and inside a word only when the word
+            // alone is wider than the card.
             text: card.model.title
             textFormat: Text.PlainText
             // Set: the layout's side, not the title's script's.
             horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             lineHeight: 1.3
@@ -72,7 +76,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: card.model.cardSubtitle
+                text: StringMani.isolateParts(card.model.cardSubtitle, card.LayoutMirroring.enabled)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight

@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import Tunora.L10n
+import Tunora.State
 import Tunora.Views
 
 // The list row of one item: a 50-wide image, the title, the subtitle line
 // (explicit badge first), a chevron when the row opens a page, and an
 // episode's first description line under it. Tap, long press and right
-// click run the row's actions in its model; Tab reaches the row, and the
-// Select keys play it or open its page as a tap does.
+// click run the row's actions in its model; Tab reaches the row, the
+// Select keys play it or open its page as a tap does, and the Menu key or
+// Shift+F10 open its option window as a right click does.
 //
 // What it draws are plain typed values under the names of ItemListModel's
 // roles, so a list builds a row from its roles without a script object for
@@ -39,6 +41,9 @@ Item {
     // objects of its own as the row is made.
     signal activate()
     onActivate: listModel.tap(index)
+    // The Menu key's and Shift+F10's action (Keyboard.handle).
+    signal showOptions()
+    onShowOptions: listModel.longPress(index)
     activeFocusOnTab: true
     onActiveFocusChanged: if (activeFocus) Keyboard.reveal(tile)
     Accessible.role: Accessible.Button
@@ -102,7 +107,9 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: tile.subtitle
+                    // Each fact in its own direction: a name written right
+                    // to left keeps its place in the line.
+                    text: StringMani.isolateParts(tile.subtitle, tile.LayoutMirroring.enabled)
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight

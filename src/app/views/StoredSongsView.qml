@@ -19,9 +19,13 @@ Item {
     property bool libraryRows: false
     // What a removal names: "storeKey" (the box key) or "song" (the row).
     property string removalRole: "storeKey"
-    // Shown instead of the list when it has no rows; "" shows the list.
+    // Said where the list has no rows ("" shows the empty list), under an
+    // icon when one is named: in place of the list, or under the header of
+    // a list that has one (the header stays).
     property string emptyText
+    property string emptyIcon
     property Component header
+    readonly property bool empty: holder.state === PageCubit.Success && emptyText.length > 0 && list.count === 0
     // The error text to show, by default the holder's.
     property string errorText: holder.errorText
     readonly property real columnWidth: Math.max(0, Math.min(width - 16, 1000))
@@ -48,24 +52,20 @@ Item {
         font: AppTheme.bodyLarge
     }
 
-    Text {
+    EmptyState {
         objectName: "storedSongsEmpty"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
-        visible: body.holder.state === PageCubit.Success && body.emptyText.length > 0 && list.count === 0
+        width: parent.width - 2 * AppTheme.spacing
+        visible: body.empty && body.header === null
         text: body.emptyText
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        color: AppTheme.backgroundText
-        font: AppTheme.bodyLarge
+        icon: body.emptyIcon
     }
 
     ListView {
         id: list
         objectName: "storedSongsList"
         anchors.fill: parent
-        visible: body.holder.state === PageCubit.Success && !(body.emptyText.length > 0 && count === 0)
+        visible: body.holder.state === PageCubit.Success && !(body.empty && body.header === null)
         model: body.songs
         spacing: AppTheme.spacing
         topMargin: AppTheme.spacing / 2
@@ -84,6 +84,21 @@ Item {
                 x: (list.width - width) / 2
                 width: body.columnWidth
                 sourceComponent: body.header
+            }
+        }
+        // Under a header, the empty text where the rows would be.
+        footer: Item {
+            width: list.width
+            height: emptyUnder.visible ? emptyUnder.height + 8 * AppTheme.spacing : 0
+            EmptyState {
+                id: emptyUnder
+                objectName: "storedSongsEmpty"
+                y: 4 * AppTheme.spacing
+                x: (list.width - width) / 2
+                width: body.columnWidth
+                visible: body.empty && body.header !== null
+                text: body.emptyText
+                icon: body.emptyIcon
             }
         }
 

@@ -32,10 +32,13 @@ QtObject {
     readonly property int cardSubtitleSize: 13
     readonly property int rowTitleSize: 16
     readonly property int rowSubtitleSize: 14
+    // The icon over a page's empty text.
+    readonly property int emptyIconSize: 56
 
     // Icon names beside AdaptiveIcons'.
     readonly property string music_note: "music_note"
     readonly property string explicit_: "explicit"
     readonly property string close: "close"
     readonly property string title_: "title"
+    readonly property string history: "history"
 }

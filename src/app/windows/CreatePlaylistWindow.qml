@@ -5,7 +5,8 @@ import Tunora.Views
 import Tunora.L10n
 
 // Names a new own playlist, which starts with the window's song when it
-// has one; Enter in the name's field creates it as the button does. The
+// has one; Enter in the name's field creates it as the button does, once a
+// name is typed (Enter on a blank name keeps the window open for one). The
 // window closes once the library has answered; closing it otherwise
 // forgets the typed name.
 GlassWindow {
@@ -40,7 +41,7 @@ GlassWindow {
             prefix: Component {
                 AdaptiveIcon { name: ViewTheme.title_; color: WindowTheme.glassText }
             }
-            onAccepted: createButton.clicked()
+            onAccepted: if (text.trim().length > 0) createButton.clicked()
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -39,6 +39,7 @@ Popup {
 
     background: Item {
         Backdrop {
+            id: backdrop
             objectName: "glassBackdrop"
             anchors.fill: parent
             panel: frame
@@ -47,8 +48,9 @@ Popup {
             dim: WindowTheme.barrier
         }
         Rectangle {
+            objectName: "glassPanel"
             anchors.fill: parent
-            color: WindowTheme.glass
+            color: AppTheme.panelColor(WindowTheme.glass, WindowTheme.glass, backdrop.shadersRun)
             radius: WindowTheme.glassRadius
             border.width: 1
             border.color: WindowTheme.glassBorder

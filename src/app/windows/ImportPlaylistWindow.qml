@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tunora.Views
 import Tunora.L10n
 
-// Takes a playlist link and runs its import under the progress dialog.
+// Takes a playlist link and runs its import under the progress dialog;
+// Enter in the link's field imports as the button does.
 GlassWindow {
     id: window
     title: S.Import_Playlist
@@ -18,6 +19,7 @@ GlassWindow {
             id: link
             objectName: "importLinkField"
             Layout.fillWidth: true
+            focus: true
             fillColor: WindowTheme.fieldFill
             radius: 4
             contentPadding: 16
@@ -30,6 +32,7 @@ GlassWindow {
             prefix: Component {
                 AdaptiveIcon { name: WindowTheme.link; color: WindowTheme.glassText }
             }
+            onAccepted: importButton.clicked()
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
@@ -40,7 +43,9 @@ GlassWindow {
                 onClicked: window.close()
             }
             AdaptiveFilledButton {
+                id: importButton
                 objectName: "importButton"
+                focusRingColor: AppTheme.focusRingOnDark
                 text: S.Import
                 onClicked: {
                     window.close()

@@ -11,6 +11,10 @@ import Tunora.Views
 Item {
     id: host
     objectName: "modalHost"
+    // Where the focus goes when it has nowhere to go back to (the item
+    // that held it went with its page, or nothing held it): the scope
+    // whose keys the window handles.
+    property Item fallbackFocus
 
     // The windows and sheets open now, newest last.
     property var shown: []
@@ -27,11 +31,25 @@ Item {
                 return
             host.shown = host.shown.filter(p => p !== popup)
             popup.destroy()
-            if (host.shown.length === 0)
+            if (host.shown.length === 0) {
                 Keyboard.giveBack(before, byKeyboard)
+                Qt.callLater(host.keepFocus)
+            }
         })
         popup.open()
         return popup
+    }
+
+    // Once every window has closed, the focus is somewhere the window's
+    // keys reach (Alt+Left, Escape, Tab), never nowhere.
+    function keepFocus() {
+        if (shown.length > 0 || !fallbackFocus)
+            return
+        for (let item = host.Window.activeFocusItem; item; item = item.parent) {
+            if (item === fallbackFocus)
+                return
+        }
+        fallbackFocus.forceActiveFocus()
     }
 
     // The import's dialog; once it has closed, "Refreshing..." for a second.

@@ -58,7 +58,8 @@ Popup {
         }
         Rectangle {
             anchors.fill: parent
-            color: backdrop.shadersRun ? WindowTheme.popupGlass : WindowTheme.popupPanel
+            objectName: "popupPanel"
+            color: AppTheme.panelColor(WindowTheme.popupGlass, WindowTheme.popupPanel, backdrop.shadersRun)
             radius: WindowTheme.popupRadius
             border.width: 0.5
             border.color: WindowTheme.popupBorder

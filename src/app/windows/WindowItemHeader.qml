@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Tunora.State
 
 // The first lines of the song and playlist windows: the item's artwork, its
 // title and, when it has one, its subtitle.
@@ -37,7 +38,8 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             visible: header.subtitle.length > 0
-            text: header.subtitle
+            // Each fact in its own direction (artist, album, length).
+            text: StringMani.isolateParts(header.subtitle, header.LayoutMirroring.enabled)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: WindowTheme.glassSubtitle

@@ -20,8 +20,8 @@ QtObject {
     // The anchored options popup.
     readonly property color popupBarrier: Qt.rgba(0, 0, 0, 0.26)
     // White at 10 % over the blur of what lies behind; with no blur (no
-    // shader effects) the popup is darker, so that its text stays readable
-    // over any page.
+    // shader effects) the popup is an opaque dark grey (AppTheme.panelColor),
+    // so that its text stays readable over any page.
     readonly property color popupGlass: Qt.rgba(1, 1, 1, 0.1)
     readonly property color popupPanel: Qt.rgba(0.16, 0.16, 0.16, 0.9)
     readonly property color popupBorder: Qt.rgba(1, 1, 1, 0.15)

@@ -1,5 +1,6 @@
 #include "app/windows/import_progress.h"
 
+#include "generated/l10n/s.h"
 #include "platform/core/log.h"
 
 #include <QPointer>
@@ -43,7 +44,9 @@ void ImportProgress::show(const services::ImportState& state) {
     if (released_) {
         return;
     }
-    message_ = state.message;
+    // The one failure worded for the user is shown in the user's language.
+    message_ = state.message == services::ImportService::kCatalogueUnavailable ? l10n::S().Spotify_Import_Unavailable()
+                                                                               : state.message;
     if (state.total > 0) {
         progress_ = static_cast<double>(state.current) / state.total;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // ImportProgress: what the import progress dialog shows of an import's
-// sequence of states. The latest state's message; the progress fraction once
+// sequence of states. The latest state's message (a catalogue link the
+// build cannot import is said in the interface language); the progress fraction once
 // a state counts a total (kept from then on when later states count none);
 // whether the import completed or failed.
 //

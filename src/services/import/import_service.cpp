@@ -86,10 +86,14 @@ ImportDomains ImportDomains::fromBuild() {
     return {QString::fromUtf8(build::kCatalogueLinkDomain), LinkDomains::fromBuild()};
 }
 
+const QString ImportService::kCatalogueUnavailable =
+    u"Importing from Spotify is not available in this version of Tunora Music."_s;
+
 ImportService::ImportService(devuduv::DEVuduv& client, LibraryService& library, Options options)
     : client_(client),
       library_(library),
       domains_(std::move(options.domains)),
+      catalogueReady_(options.spotify.hasCredentials()),
       spotify_(std::move(options.spotify), std::move(options.spotifyOptions)) {}
 
 ImportService::States ImportService::import(QString link) {
@@ -125,7 +129,10 @@ ImportService::States ImportService::importYouTube(QString link) {
     }
     if (!answer) {
         state = failure(u"Failed to import: "_s + error);
-    } else if (answer->contains(u"Error"_s) || *answer == u"Invalid Url"_s) {
+    } else if (*answer == u"Invalid Url"_s) {
+        state = failure(u"Invalid URL"_s);
+    } else if (answer->contains(u"Error"_s) || *answer == u"Playlist is already added"_s) {
+        // Nothing was imported: no success mark.
         state = failure(*answer);
     } else {
         state = ImportState{1, 1, *answer, true, false};
@@ -134,6 +141,11 @@ ImportService::States ImportService::importYouTube(QString link) {
 }
 
 ImportService::States ImportService::importSpotify(QString link) {
+    if (!catalogueReady_) {
+        ImportState unavailable = failure(kCatalogueUnavailable);
+        co_yield unavailable;
+        co_return;
+    }
     ImportState state = progress(0, 0, u"Connecting to Spotify..."_s);
     co_yield state;
     std::optional<QString> error;

@@ -13,8 +13,13 @@
 // States, written (total, current, message, complete, error):
 //   music service  (0,0,"Importing YouTube Playlist...")
 //                  then (1,1,answer,complete), or (0,0,answer,error) for an
-//                  answer holding "Error" or equal to "Invalid Url"
-//   catalogue      (0,0,"Connecting to Spotify...")
+//                  answer holding "Error" and for "Playlist is already
+//                  added" (nothing was imported); the library's "Invalid
+//                  Url" reads (0,0,"Invalid URL",error), the one text of an
+//                  unusable link
+//   catalogue      without credentials in the build, at once and asking
+//                  nothing: (0,0,kCatalogueUnavailable,error)
+//                  (0,0,"Connecting to Spotify...")
 //                  [token]  bad link: (0,0,"Invalid Spotify URL",error)
 //                  (0,0,"Fetching Playlist Tracks...")
 //                  no tracks: (0,0,"No tracks found",error)
@@ -84,6 +89,10 @@ class ImportService {
     using Options = ImportOptions;
     using States = QCoro::AsyncGenerator<ImportState>;
 
+    // The failure of a catalogue link in a build without the catalogue's
+    // credentials, in the user's words (the window shows it translated).
+    static const QString kCatalogueUnavailable;
+
     ImportService(devuduv::DEVuduv& client, LibraryService& library, Options options = {});
 
     States import(QString link);
@@ -97,6 +106,7 @@ class ImportService {
     devuduv::DEVuduv& client_;
     LibraryService& library_;
     ImportDomains domains_;
+    bool catalogueReady_;
     SpotifyService spotify_;
 };
 

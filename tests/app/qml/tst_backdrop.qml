@@ -4,8 +4,8 @@ import Tunora.App
 import Tunora.Testing
 
 // The blur behind the options popup and the glass frame: which part of the
-// page it takes as the panel moves and scales, and that it takes nothing
-// while closed.
+// page it takes as the panel moves and scales, that it takes nothing while
+// closed, and that a panel with no blur under it is opaque.
 Item {
     id: root
     width: 1000
@@ -68,6 +68,40 @@ Item {
             const [view, backdrop] = open(false)
             verify(!backdrop.live)
             compare(backdrop.picture, null)
+        }
+
+        // Over the blur, the panels' tint is translucent; with no blur (the
+        // software scene graph), opaque: the page's text never shows
+        // through their rows.
+        function test_aPanelWithoutTheBlurIsOpaque_data() {
+            return [
+                { tag: "glass window, no blur", glass: true, shaders: false },
+                { tag: "glass window, blurred", glass: true, shaders: true },
+                { tag: "options popup, no blur", glass: false, shaders: false },
+                { tag: "options popup, blurred", glass: false, shaders: true },
+            ]
+        }
+        function test_aPanelWithoutTheBlurIsOpaque(data) {
+            const view = data.glass ? createTemporaryObject(glass, root)
+                                    : createTemporaryObject(popup, root, {
+                                          song: kit.value('{"videoId":"v1"}'), anchorPosition: Qt.point(900, 60),
+                                          anchorSize: Qt.size(40, 40) })
+            const backdrop = findChild(view.background, data.glass ? "glassBackdrop" : "popupBackdrop")
+            backdrop.source = page
+            backdrop.shadersRun = data.shaders
+            view.open()
+            tryVerify(() => view.opened)
+            const panel = findChild(view.background, data.glass ? "glassPanel" : "popupPanel")
+            verify(panel !== null)
+            if (data.shaders) {
+                verify(panel.color.a < 1, "the tint hides the blur")
+                return
+            }
+            compare(panel.color.a, 1)
+            // As drawn: the panel's pixels are its colour, not a blend.
+            const shot = grabImage(view.background)
+            const pixel = shot.pixel(view.background.width / 2, view.background.height - 4)
+            verify(Math.abs(pixel.a - 1) < 0.01, "the panel lets " + (1 - pixel.a) + " of the page through")
         }
 
         function test_takesNothingWhileClosed() {

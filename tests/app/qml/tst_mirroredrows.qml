@@ -17,6 +17,16 @@ Item {
     TestKit { id: kit }
     Component { id: pageView; SectionPageView { width: 800; height: 500 } }
     Component { id: appBar; AdaptiveAppBar { width: 800; canGoBack: true } }
+    ListView { id: noRows }
+    Component {
+        id: searchHeader
+        SearchRow {
+            width: 800
+            index: 0
+            cubit: null
+            view: noRows
+        }
+    }
 
     TestCase {
         name: "MirroredRows"
@@ -24,8 +34,14 @@ Item {
 
         function cleanup() { root.mirrored = false }
 
+        // A text as read: the marks and isolates that keep the parts of a
+        // line of facts in their own directions draw nothing.
+        function plain(text) {
+            return typeof text === "string" ? text.replace(/[\u200e\u200f\u2066-\u2069]/g, "") : text
+        }
+
         function textShowing(item, text) {
-            if (item.text === text && item.effectiveHorizontalAlignment !== undefined)
+            if (plain(item.text) === text && item.effectiveHorizontalAlignment !== undefined)
                 return item
             for (let i = 0; i < item.children.length; ++i) {
                 const found = textShowing(item.children[i], text)
@@ -64,6 +80,20 @@ Item {
                 verify(shown, "no shelf header shows " + text)
                 compare(shown.effectiveHorizontalAlignment, data.side, text)
             }
+        }
+
+        // A search shelf's title stands at the start, its "Show all" at the
+        // end, whatever script the title is written in.
+        function test_searchShelfTitleTakesTheLayoutsSide_data() { return test_rowTextTakesTheLayoutsSide_data() }
+        function test_searchShelfTitleTakesTheLayoutsSide(data) {
+            root.mirrored = data.mirrored
+            const view = createTemporaryObject(searchHeader, root, {
+                model: { isHeader: true, firstInCard: true, lastInCard: false, title: data.title,
+                         trailingText: "Show all", section: 0 }
+            })
+            const title = textShowing(view, data.title)
+            verify(title, "no shelf title shows " + data.title)
+            compare(title.effectiveHorizontalAlignment, data.side)
         }
 
         function test_cardTextTakesTheLayoutsSide_data() { return test_rowTextTakesTheLayoutsSide_data() }

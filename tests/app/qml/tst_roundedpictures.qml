@@ -175,6 +175,19 @@ Item {
             verify(same(shot.pixel(20, 20), AppTheme.background), "the top corner is not cut")
         }
 
+        // The title and the subtitle lie inside the card, so that the whole
+        // of what it shows takes its hover and its clicks.
+        function test_cardsTextLiesInsideTheCard() {
+            const back = surface(AppTheme.background, 260, 300)
+            const view = createTemporaryObject(card, back, { x: 20, y: 20 })
+            const subtitle = findChild(view, "libraryCardSubtitle")
+            verify(subtitle !== null && subtitle.visible)
+            const bottom = subtitle.mapToItem(view, 0, subtitle.height).y
+            verify(bottom <= view.height, "the subtitle ends at " + bottom + ", below the card's " + view.height)
+            mouseMove(subtitle, subtitle.width / 2, subtitle.height - 2)
+            tryVerify(() => view.hovered, 1000, "the subtitle's lower part is outside the card's hover")
+        }
+
         // A cover's corners: the window's background above, the card's own
         // surface (with its highlight) below; the cover itself decoded at
         // the size it is drawn.

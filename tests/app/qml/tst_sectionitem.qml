@@ -181,6 +181,28 @@ Item {
             compare(kit.played().slice(played), ["Video"])
         }
 
+        // A card's hover tint goes with the pointer: moved off it, and when
+        // the row scrolls it away from under a pointer that stays still.
+        function test_aCardsHoverGoesWithThePointer() {
+            const cards = []
+            for (let i = 0; i < 8; ++i)
+                cards.push({ title: "Album " + i, type: "ALBUM", endpoint: { browseId: "MPRE" + i } })
+            const view = page([{ title: "Albums", viewType: "ROW", contents: cards }])
+            const row = findChild(view, "cardRow")
+            tryVerify(() => row.itemAtIndex(0) !== null)
+            const card = row.itemAtIndex(0)
+            const tinted = () => card.color.a > 0
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(tinted, 1000, "no hover")
+            mouseMove(view, view.width - 2, view.height - 2)
+            tryVerify(() => !tinted(), 1000, "moved away, the card stays tinted")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(tinted, 1000)
+            row.forward()
+            tryVerify(() => row.contentX > card.width, 2000)
+            tryVerify(() => !tinted(), 1000, "scrolled away, the card stays tinted")
+        }
+
         function test_loadMoreAppendsTheNextItems() {
             kit.addMoreAnswer(JSON.stringify({ items: songs(2), continuation: null }))
             const view = page([{ title: "More", viewType: "SINGLE_COLUMN", contents: songs(1), continuation: "next-1" }])

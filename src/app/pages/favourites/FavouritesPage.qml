@@ -3,7 +3,8 @@ import Tunora.Views
 import Tunora.L10n
 
 // The favourites: the header card with the mosaic, the count and "Play
-// All", then one row per favourite in order of their video ids. A tap plays
+// All", then one row per favourite in order of their video ids, or, with
+// none, a text under the header saying so. A tap plays
 // the whole list from that song; a swipe (or Delete) asks to remove it.
 FocusScope {
     id: page
@@ -29,6 +30,8 @@ FocusScope {
             holder: cubit
             songs: cubit.songs
             libraryRows: true
+            emptyText: S.No_Favourites
+            emptyIcon: AdaptiveIcons.heart
             header: Component { MyPlayistHeader { playlist: cubit.playlist } }
             onRemoveRequested: key => cubit.askRemove(key)
         }

@@ -28,6 +28,7 @@ FocusScope {
             holder: cubit
             songs: cubit.songs
             emptyText: "No History Found"
+            emptyIcon: ViewTheme.history
             onRemoveRequested: key => cubit.askRemove(key)
         }
     }

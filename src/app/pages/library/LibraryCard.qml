@@ -5,8 +5,8 @@ import Tunora.L10n
 // One card of the library grid: the picture area (a fixed card's icon, a
 // saved page's cover, an own playlist's mosaic, or the music-note-list icon
 // when there is nothing to show), the title and, when there is one, the
-// subtitle. A tap opens the card's page; a long press, a right click or the
-// menu key opens the playlist window of a library card.
+// subtitle. A tap opens the card's page; a long press, a right click, the
+// Menu key or Shift+F10 opens the playlist window of a library card.
 AdaptiveInkWell {
     id: card
     required property int index
@@ -42,7 +42,9 @@ AdaptiveInkWell {
     onTapped: cubit.tap(index)
     onLongPressed: cubit.secondaryTap(index)
     onSecondaryTapped: cubit.secondaryTap(index)
-    Keys.onMenuPressed: cubit.secondaryTap(index)
+    // The Menu key's and Shift+F10's action (Keyboard.handle).
+    signal showOptions()
+    onShowOptions: cubit.secondaryTap(index)
 
     Column {
         width: card.width
@@ -59,8 +61,11 @@ AdaptiveInkWell {
             width: parent.width
             // Whole pixels, as every size of the card: a picture drawn at a
             // fraction of a pixel is resampled each frame.
+            // The picture, the title and the subtitle, with a gap between
+            // each two, fill the card exactly: nothing hangs below it,
+            // outside its hover and its clicks.
             height: Math.floor(parent.height - parent.spacing - titleText.height
-                               - (subtitleText.visible ? subtitleText.height : 0))
+                               - (subtitleText.visible ? parent.spacing + subtitleText.height : 0))
             radius: LibraryTheme.cardRadius
             color: Qt.tint(card.underPicture, LibraryTheme.pictureBackground)
 

@@ -111,6 +111,9 @@ Item {
                     Layout.fillWidth: true
                     text: row.model.title
                     textFormat: Text.PlainText
+                    // Set: the layout's side (away from the button), not the
+                    // title's own script's.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     color: AppTheme.bodyColor
                     font.family: AppTheme.fontFamily

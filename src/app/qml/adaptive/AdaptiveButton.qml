@@ -9,6 +9,10 @@ T.Button {
     property alias focusRingColor: ring.ringColor
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
+    // The keyboard gives the focus (Tab), a click does not: a click's
+    // focus would show no ring, and Space would press the button again
+    // unseen (a window it opened would open once more).
+    focusPolicy: Qt.TabFocus
     leftPadding: AppTheme.buttonPaddingX / 2
     rightPadding: AppTheme.buttonPaddingX / 2
     font: AppTheme.labelLarge

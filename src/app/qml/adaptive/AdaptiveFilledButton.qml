@@ -13,6 +13,10 @@ T.Button {
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
+    // The keyboard gives the focus (Tab), a click does not: a click's
+    // focus would show no ring, and Space would press the button again
+    // unseen (a window it opened would open once more).
+    focusPolicy: Qt.TabFocus
     leftPadding: AppTheme.buttonPaddingX
     rightPadding: AppTheme.buttonPaddingX
     font: AppTheme.labelLarge
@@ -35,7 +39,10 @@ T.Button {
             anchors.fill: parent
             radius: parent.radius
             color: control.foregroundColor
-            opacity: control.pressed ? 0.12 : control.hovered ? 0.08 : 0
+            // The keyboard's focus darkens the fill as a press does: a ring
+            // in the fill's own colour alone is hard to tell from the button
+            // (a white button on the dark theme).
+            opacity: control.pressed || ring.shown ? 0.12 : control.hovered ? 0.08 : 0
         }
     }
     FocusRing {

@@ -6,6 +6,10 @@ T.Button {
     id: control
     property color color: AppTheme.iconColor
     property alias focusRingColor: ring.ringColor
+    // The keyboard gives the focus (Tab), a click does not: a click's
+    // focus would show no ring, and Space would press the button again
+    // unseen (a window it opened would open once more).
+    focusPolicy: Qt.TabFocus
     implicitWidth: AppTheme.iconButtonSize
     implicitHeight: AppTheme.iconButtonSize
     padding: 0
