@@ -311,8 +311,17 @@ TEST_F(EndToEnd, TheKeyboardAloneReachesShowsAndActivatesEveryStepOfTheRoad) {
             services::MediaPlayer& player = app::sl().get<services::MediaPlayer>();
             player.player().pause();
             const auto position = [&] { return player.player().position().count(); };
+            // Both the player and the bar it shows have to be there: the
+            // next press steps from the position the bar shows, and a report
+            // sent before the seek can still reach the bar after it.
+            QQuickItem* bar = window->activeFocusItem();
             const auto near = [&](qint64 aim) {
-                return test::runUntil([&] { return std::abs(position() - aim) < 1000; }, 5s);
+                return test::runUntil(
+                    [&] {
+                        return std::abs(position() - aim) < 1000 &&
+                               std::abs(bar->property("value").toDouble() - double(aim)) < 1000;
+                    },
+                    5s);
             };
             QTest::keyClick(window, Qt::Key_Home);
             ASSERT_TRUE(near(0)) << "Home left the song at " << position();

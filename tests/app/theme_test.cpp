@@ -105,6 +105,12 @@ TEST(FontState, UrduIsDrawnWholeByAFaceThatCoversIt) {
                   substitutes.begin(), substitutes.end(),
                   [](const QString& name) { return name.compare(u"Noto Sans Arabic"_s, Qt::CaseInsensitive) == 0; }),
               1);
+    // Out of Urdu, the face is taken out again and the others stay.
+    QFont::insertSubstitution(face, u"DejaVu Sans"_s);
+    dropUrduCoverage(face);
+    EXPECT_FALSE(QFont::substitutes(face).contains(u"Noto Sans Arabic"_s, Qt::CaseInsensitive));
+    EXPECT_TRUE(QFont::substitutes(face).contains(u"DejaVu Sans"_s, Qt::CaseInsensitive));
+    QFont::removeSubstitutions(face);
 }
 
 // A line of facts, with ⁨ ⁩ standing for the isolates, ‏ and ‎ for the

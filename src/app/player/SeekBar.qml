@@ -44,7 +44,7 @@ Column {
 
         // Follows the player except while it is held.
         Binding on value {
-            when: !slider.pressed
+            when: !slider.pressed && slider.keyTarget < 0
             value: MediaPlayer.position
             restoreMode: Binding.RestoreNone
         }
@@ -58,10 +58,30 @@ Column {
         // the slider's own handling, which would press and release it and
         // seek to where it already is.
         readonly property int keyStep: 5000
+        // The last key press's target while the player has not reported a
+        // position near it (a report sent before the seek can still come
+        // in after it); -1 otherwise. The hold ends after a second whatever
+        // the player says.
+        property real keyTarget: -1
         function keySeek(target) {
             const clamped = Math.max(from, Math.min(to, target))
+            keyTarget = clamped
+            keyHold.restart()
             value = clamped
             MediaPlayer.seek(clamped)
+        }
+        Connections {
+            target: MediaPlayer
+            enabled: slider.keyTarget >= 0
+            function onProgressChanged() {
+                if (Math.abs(MediaPlayer.position - slider.keyTarget) < 1000)
+                    slider.keyTarget = -1
+            }
+        }
+        Timer {
+            id: keyHold
+            interval: 1000
+            onTriggered: slider.keyTarget = -1
         }
         Keys.onPressed: event => {
             if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)

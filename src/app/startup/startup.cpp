@@ -15,6 +15,7 @@
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
 #include "generated/l10n/accessor_base.h"
+#include "generated/l10n/intl.h"
 #include "larder/larder.h"
 #include "platform/async/task.h"
 #include "platform/audio/audio_player.h"
@@ -306,13 +307,14 @@ Task<> start(Program& program, StartupOptions options) {
     offerServices();
 
     // The language and theme follow the settings from the first frame on.
+    FontState::instance().loadFrom(options.fontFolder.value_or(QString::fromUtf8(build::kFontFolder)));
     const auto applyLanguage = [settings = program.settings] {
         l10n::applyInterfaceLanguage(settings->language().value(u"value"_s).textOr(u"en-IN"_s));
+        FontState::instance().coverUrdu(l10n::currentLocaleName() == u"ur"_s);
     };
     applyLanguage();
     program.settings->addListener(applyLanguage);
     ThemeState::instance().follow(program.settings.get());
-    FontState::instance().loadFrom(options.fontFolder.value_or(QString::fromUtf8(build::kFontFolder)));
 
     registerQmlTypes();
     program.engine = std::make_unique<QQmlApplicationEngine>();

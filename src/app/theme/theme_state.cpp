@@ -75,10 +75,13 @@ FontState* FontState::create(QQmlEngine*, QJSEngine*) {
 
 QString FontState::family() const { return family_.isEmpty() ? QGuiApplication::font().family() : family_; }
 
+namespace {
+const QStringList kUrduFaces{QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                             QStringLiteral("Noto Nastaliq Urdu")};
+}  // namespace
+
 void preferUrduCoverage(const QString& family) {
-    static const QStringList candidates{QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"),
-                                        QStringLiteral("Noto Nastaliq Urdu")};
-    for (const QString& face : candidates) {
+    for (const QString& face : kUrduFaces) {
         if (QFontDatabase::hasFamily(face)) {
             // The table keeps its names lower-cased.
             if (!QFont::substitutes(family).contains(face, Qt::CaseInsensitive)) {
@@ -88,6 +91,30 @@ void preferUrduCoverage(const QString& family) {
                 QFont::insertSubstitutions(family, faces);
             }
             return;
+        }
+    }
+}
+
+void dropUrduCoverage(const QString& family) {
+    QStringList faces = QFont::substitutes(family);
+    const qsizetype before = faces.size();
+    for (const QString& face : kUrduFaces) {
+        faces.removeIf([&](const QString& kept) { return kept.compare(face, Qt::CaseInsensitive) == 0; });
+    }
+    if (faces.size() != before) {
+        QFont::removeSubstitutions(family);
+        if (!faces.isEmpty()) {
+            QFont::insertSubstitutions(family, faces);
+        }
+    }
+}
+
+void FontState::coverUrdu(bool urdu) {
+    for (const QString& face : {family(), QGuiApplication::font().family()}) {
+        if (urdu) {
+            preferUrduCoverage(face);
+        } else {
+            dropUrduCoverage(face);
         }
     }
 }
@@ -104,8 +131,6 @@ void FontState::loadFrom(const QString& folder) {
             }
         }
     }
-    preferUrduCoverage(family());
-    preferUrduCoverage(QGuiApplication::font().family());
 }
 
 }  // namespace tunora::app

@@ -55,6 +55,9 @@ class ThemeState : public QObject {
 // Arabic and Noto Nastaliq Urdu; nothing when none is. Holds for fonts
 // laid out after the call.
 void preferUrduCoverage(const QString& family);
+// Takes those faces out of `family`'s fallbacks again. The fallback face's
+// taller lines would otherwise space every other language's text apart.
+void dropUrduCoverage(const QString& family);
 
 class FontState : public QObject {
     Q_OBJECT
@@ -69,9 +72,12 @@ class FontState : public QObject {
     QString family() const;
     // Loads the font files of a folder (*.ttf, *.otf); the first family
     // loaded becomes the program's face. Missing files leave the fallback.
-    // Urdu text in the program's face and in the platform's default one is
-    // then drawn by a face that covers it (preferUrduCoverage).
     void loadFrom(const QString& folder);
+    // While the interface is in Urdu, Urdu text in the program's face and in
+    // the platform's default one is drawn by a face that covers it
+    // (preferUrduCoverage); in any other language the fallbacks are the
+    // system's own (dropUrduCoverage).
+    void coverUrdu(bool urdu);
 
   Q_SIGNALS:
     void familyChanged();

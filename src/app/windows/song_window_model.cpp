@@ -7,7 +7,6 @@
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "generated/l10n/s.h"
-#include "larder/larder.h"
 #include "platform/core/log.h"
 #include "services/downloads/download_manager.h"
 #include "services/library/favourites.h"
@@ -89,15 +88,7 @@ QString SongWindowModel::thumbnail() const { return firstThumbnailUrl(item_); }
 
 bool SongWindowModel::isVideo() const { return item_.value(u"type"_s).textOr() == u"VIDEO"_s; }
 
-bool SongWindowModel::showDownload() const {
-    Value record;
-    // A window opened without the program's store (a view test) has no
-    // records to read.
-    if (const Value& id = item_.value(u"videoId"_s); id.isText() && larder::Larder().isBoxOpen(u"DOWNLOADS"_s)) {
-        record = larder::Larder().box(u"DOWNLOADS"_s)->get(id.toText());
-    }
-    return services::DownloadManager::offersDownload(item_, record);
-}
+bool SongWindowModel::showDownload() const { return services::DownloadManager::offersDownload(item_); }
 
 bool SongWindowModel::showArtists() const { return item_.contains(u"artists"_s); }
 bool SongWindowModel::showAlbum() const { return item_.contains(u"album"_s); }

@@ -2,6 +2,7 @@
 
 #include "devuduv/devuduv.h"
 #include "larder/larder.h"
+#include "platform/core/log.h"
 #include "services/settings/settings_manager.h"
 #include "services/storage/file_storage.h"
 #include "youtube_unspool/services/audio_stream_client.h"
@@ -162,6 +163,15 @@ bool DownloadManager::offersDownload(const Map& song, const Value& record) {
         return false;
     }
     return status != Value(kDownloaded) || !fileOf(record);
+}
+
+bool DownloadManager::offersDownload(const Map& song) {
+    Value record;
+    if (const Value& id = song.value(u"videoId"_s);
+        id.isText() && larder::Larder().isBoxOpen(u"DOWNLOADS"_s)) {
+        record = larder::Larder().box(u"DOWNLOADS"_s)->get(id.toText());
+    }
+    return offersDownload(song, record);
 }
 
 bool DownloadManager::idle() const { return active_.empty() && waiting_.empty() && inFlight_ == 0; }
@@ -502,7 +512,7 @@ Task<> DownloadManager::cleanupDownloads() {
         });
         if ((status == Value(kDownloading) && !running) || (status == Value(kQueued) && !queued)) {
             qInfo().noquote() << u"Cleaning up interrupted download: "_s +
-                                     record[u"title"_s].textOr();
+                                     forLog(record[u"title"_s].textOr());
             Task<> merge = updateSongMetadata(videoId, Map{{u"status"_s, kDeleted}});
             co_await std::move(merge);
             if (counted.gone()) {

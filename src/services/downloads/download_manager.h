@@ -202,6 +202,9 @@ class DownloadManager {
     // "status" is "DOWNLOADING" or "DOWNLOADED", nor while its record waits
     // or runs, nor when the record is "DOWNLOADED" and its file is there.
     static bool offersDownload(const Map& song, const Value& record);
+    // The same, with the song's record read from "DOWNLOADS" when that box
+    // is open (a window shown without the program's store has no records).
+    static bool offersDownload(const Map& song);
 
   private:
     struct InFlight;

@@ -169,9 +169,12 @@ FocusScope {
                 }
             }
 
-            EmptyDownloads {
+            EmptyState {
                 objectName: "downloadingEmpty"
                 anchors.centerIn: parent
+                width: parent.width - 2 * AppTheme.spacing
+                icon: AdaptiveIcons.download
+                text: (S.localeName, S.nSongs(0))
                 visible: holder.state === PageCubit.Success && holder.running.count === 0
                          && holder.queued.count === 0
             }

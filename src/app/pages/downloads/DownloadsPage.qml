@@ -66,9 +66,12 @@ FocusScope {
                 font: AppTheme.bodyLarge
             }
 
-            EmptyDownloads {
+            EmptyState {
                 objectName: "downloadsEmpty"
                 anchors.centerIn: parent
+                width: parent.width - 2 * AppTheme.spacing
+                icon: AdaptiveIcons.download
+                text: (S.localeName, S.nSongs(0))
                 visible: holder.state === PageCubit.Success && holder.collections.count === 0
             }
 

@@ -7,5 +7,4 @@ QtObject {
     readonly property int pictureSize: 50
     readonly property int looseSongsRadius: 3
     readonly property int rowMargin: 4
-    readonly property int emptyIconSize: 64
 }

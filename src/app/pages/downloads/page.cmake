@@ -1,5 +1,5 @@
 # The downloads page: its holder, the page and its theme.
 tunora_add_page(
   SOURCES downloads_cubit.cpp
-  QML DownloadsPage.qml EmptyDownloads.qml
+  QML DownloadsPage.qml
   SINGLETONS DownloadsTheme.qml)
