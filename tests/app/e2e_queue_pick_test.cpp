@@ -75,17 +75,14 @@ TEST_F(QueuePick, APickInTheDrawerStartsAtTheStartAfterASeek) {
     ASSERT_TRUE(test::runUntil([&] { return item(u"queueRow2"_s) != nullptr; }, 5s)) << "the drawer shows no rows";
     test::runUntil([] { return false; }, 500ms);
     const qsizetype asked = video_.rangesAsked(kMediaPath).size();
-    std::vector<Milliseconds> positions;
-    Subscription watch = player().player().positionStream().listen([&](const Milliseconds& position) {
-        if (player().player().currentIndex() == 2 && player().player().processingState() == ProcessingState::ready) {
-            positions.push_back(position);
-        }
-    });
     click(window_, item(u"queueRow2"_s), 0.4);
     ASSERT_TRUE(test::runUntil([&] { return player().player().currentIndex() == 2; }, 5s)) << "the tap played nothing";
+    // Read as soon as the picked song is ready: the player's own position,
+    // not its stream's reports, which a busy machine can hold back.
+    ASSERT_TRUE(test::runUntil([&] { return player().player().processingState() == ProcessingState::ready; }, 20s))
+        << "the picked song is never ready";
+    EXPECT_LT(player().player().position().count(), 1000) << "the picked song started part-way";
     ASSERT_TRUE(test::runUntil([&] { return playingFrom(2, 1s); }, 20s)) << "the picked song does not play";
-    ASSERT_FALSE(positions.empty());
-    EXPECT_LT(positions.front().count(), 1000) << "the picked song started part-way";
     EXPECT_LT(player().player().position().count(), 10000);
     EXPECT_EQ(player().currentSongNotifier.value()->id, u"songNumberC"_s);
     // The media host is asked for the picked song from its first byte (a
