@@ -384,8 +384,10 @@ TEST_F(BrowsePageEndToEnd, TheCardsButtonsAnswerTheKeyboardAndThePlaylistWindowT
     }
     ASSERT_TRUE(toggle->hasActiveFocus()) << "Tab never reaches the library toggle";
     QTest::keyClick(window_, Qt::Key_Space);
-    ASSERT_TRUE(test::runUntil([&] { return messages_.contains(u"Added to Library"_s); }));
+    // The icon flips once the library has the playlist; the message can
+    // wait behind others in the bottom message queue on a busy machine.
     EXPECT_TRUE(test::runUntil([&] { return toggle->property("iconName").toString() == u"library_add_check"_s; }));
+    ASSERT_TRUE(test::runUntil([&] { return messages_.contains(u"Added to Library"_s); }, 30s));
 
     // On to the more button; Enter opens the playlist window, whose library
     // row removes the playlist and flips the card's icon.
