@@ -140,6 +140,38 @@ class Lyrics : public EndToEnd {
         ASSERT_TRUE(waitForText(root(), u"nowPlayingTitle"_s, title));
     }
 
+    // The row of line `index` once it is on screen and the list has come
+    // to rest (neither the user's movement nor its own glide), so that a
+    // click lands where the row was measured; null until then.
+    QQuickItem* restingLine(QQuickItem* list, int index) const {
+        QQuickItem* line = item(u"lyricLine%1"_s.arg(index));
+        const auto* glide = list->property("glide").value<QObject*>();
+        if (line == nullptr || list->property("moving").toBool() || (glide && glide->property("running").toBool())) {
+            return nullptr;
+        }
+        const QRectF rect = sceneRectOf(line);
+        const QRectF shown = sceneRectOf(list);
+        return rect.top() >= shown.top() && rect.bottom() <= shown.bottom() ? line : nullptr;
+    }
+    std::string describeLine(QQuickItem* list, int index) const {
+        QQuickItem* line = item(u"lyricLine%1"_s.arg(index));
+        const auto* glide = list->property("glide").value<QObject*>();
+        QString text = u"line %1: "_s.arg(index);
+        if (line == nullptr) {
+            text += u"no row"_s;
+        } else {
+            const QRectF rect = sceneRectOf(line);
+            const QRectF shown = sceneRectOf(list);
+            text += u"rows %1..%2 in a list of %3..%4"_s.arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(
+                shown.bottom());
+        }
+        text += u", current %1, moving %2, gliding %3, contentY %4"_s.arg(list->property("current").toInt())
+                    .arg(list->property("moving").toBool())
+                    .arg(glide && glide->property("running").toBool())
+                    .arg(list->property("contentY").toReal());
+        return text.toStdString();
+    }
+
     void checkSynced();
     void checkWakeLock();
     void checkOtherAnswers();
@@ -205,12 +237,8 @@ void Lyrics::checkSynced() {
     // A tap on a line ahead seeks the player there.
     QQuickItem* ahead = nullptr;
     const int target = list->property("current").toInt() + 2;
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            return (ahead = item(u"lyricLine%1"_s.arg(target))) != nullptr &&
-                   sceneRectOf(ahead).bottom() < window_->height();
-        },
-        5s));
+    ASSERT_TRUE(test::runUntil([&] { return (ahead = restingLine(list, target)) != nullptr; }, 5s))
+        << describeLine(list, target);
     click(window_, ahead);
     EXPECT_TRUE(
         test::runUntil([&] { return std::abs(player.player().position().count() - target * 2000) < 1500; }, 10s))
@@ -221,12 +249,8 @@ void Lyrics::checkSynced() {
     player.player().pause();
     QQuickItem* tapped = nullptr;
     const int pausedTarget = target + 2;
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            return (tapped = item(u"lyricLine%1"_s.arg(pausedTarget))) != nullptr &&
-                   sceneRectOf(tapped).bottom() < window_->height() && !list->property("moving").toBool();
-        },
-        5s));
+    ASSERT_TRUE(test::runUntil([&] { return (tapped = restingLine(list, pausedTarget)) != nullptr; }, 5s))
+        << describeLine(list, pausedTarget);
     click(window_, tapped);
     EXPECT_TRUE(
         test::runUntil([&] { return std::abs(player.player().position().count() - pausedTarget * 2000) < 1500; }, 10s))
