@@ -162,8 +162,10 @@ class Lyrics : public EndToEnd {
         } else {
             const QRectF rect = sceneRectOf(line);
             const QRectF shown = sceneRectOf(list);
-            text += u"rows %1..%2 in a list of %3..%4"_s.arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(
-                shown.bottom());
+            text += u"rows %1..%2 in a list of %3..%4"_s.arg(rect.top())
+                        .arg(rect.bottom())
+                        .arg(shown.top())
+                        .arg(shown.bottom());
         }
         text += u", current %1, moving %2, gliding %3, contentY %4"_s.arg(list->property("current").toInt())
                     .arg(list->property("moving").toBool())

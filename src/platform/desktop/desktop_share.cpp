@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSaveFile>
+#include <QWindow>
 
 #include <memory>
 
@@ -26,11 +28,24 @@ void requireWidgets() {
     }
 }
 
-// The dialog's chosen file, or nothing when it was cancelled.
+// The dialog's chosen file, or nothing when it was cancelled. The dialog
+// stands over the window that had the focus, and that window takes the
+// focus back when it closes: the dialog is a widget window of its own, and
+// closing it would otherwise leave no window of the program active.
 Task<std::optional<QString>> runDialog(DialogPointer dialog) {
+    const QPointer<QWindow> owner = QGuiApplication::focusWindow();
     auto finished = nextSignal(dialog.get(), &QDialog::finished);
+    if (owner != nullptr) {
+        dialog->winId();
+        if (QWindow* handle = dialog->windowHandle(); handle != nullptr) {
+            handle->setTransientParent(owner);
+        }
+    }
     dialog->open();
     const auto result = co_await std::move(finished);
+    if (owner != nullptr && owner->isVisible()) {
+        owner->requestActivate();
+    }
     if (!result || std::get<0>(*result) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         co_return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using tunora::test::run;
+using tunora::test::runUntil;
+using namespace std::chrono_literals;
 
 // Once the dialog is shown, hands it to `answer`.
 void whenDialogShows(std::function<void(QFileDialog&)> answer) {
@@ -52,6 +55,38 @@ TEST(DesktopFilePicker, GivesThePickedFileOrNothing) {
 
     whenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(run(picker.pickFile(dir.path(), {u"json"_s})), std::nullopt);
+}
+
+// The window the user was in has the keyboard again once a dialog closes,
+// whether it was answered or cancelled.
+TEST(DesktopFilePicker, GivesTheFocusBackToTheWindowItStoodOver) {
+    const tunora::test::TempDir dir;
+    QWindow window;
+    window.resize(400, 300);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == &window; }, 5s));
+
+    DesktopFilePicker picker;
+    QWindow* dialogWindow = nullptr;
+    QWindow* standsOver = nullptr;
+    whenDialogShows([&](QFileDialog& dialog) {
+        dialogWindow = dialog.windowHandle();
+        standsOver = dialogWindow != nullptr ? dialogWindow->transientParent() : nullptr;
+        dialog.reject();
+    });
+    EXPECT_EQ(run(picker.pickFile(dir.path(), {u"json"_s})), std::nullopt);
+    EXPECT_EQ(standsOver, &window);
+    EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == &window; }, 5s))
+        << "the focus is on " << (QGuiApplication::focusWindow() ? "another window" : "no window");
+
+    DesktopShareInterface share;
+    whenDialogShows([&](QFileDialog& dialog) {
+        dialog.selectFile(dir.file(u"saved.json"_s));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(run(share.shareFile("{}", u"saved.json"_s)), u"success"_s);
+    EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == &window; }, 5s));
 }
 
 TEST(DesktopShareInterface, SavesTheFileWhereTheUserChose) {
