@@ -146,8 +146,17 @@ TEST_P(UnplayableSong, SaysOnceThatTheSongCouldNotBePlayedAndKeepsTheQueue) {
     QQuickWindow* window = startWindow(program);
     ASSERT_NE(window, nullptr);
     QQuickItem* root = window->contentItem();
+    const QString name = QString::fromUtf8(GetParam().name);
+    const bool narrow = name == u"refused"_s;
+    const QString shotName = name + (narrow ? u"-dark-420"_s : u"-1280"_s);
     QQuickItem* row = searchForSongRow(window, kQuery);
     ASSERT_NE(row, nullptr);
+    if (narrow) {
+        setDarkTheme(true);
+        resizeAndSettle(window, 420, 800);
+        ASSERT_TRUE(test::runUntil([&] { return (row = findItem(root, u"songTile"_s)) != nullptr; }));
+        ASSERT_TRUE(waitForRest(window, row));
+    }
 
     ShownMessages messages;
     const QString told = app::MediaPlayerProvider::failureTextOf(kTitle);
@@ -164,7 +173,11 @@ TEST_P(UnplayableSong, SaysOnceThatTheSongCouldNotBePlayedAndKeepsTheQueue) {
         },
         90s))
         << "no message; shown: " << messages.texts.join(u" | "_s).toStdString();
-    screenshot(window, u"e2e-play-failure-%1-1280"_s.arg(QString::fromUtf8(GetParam().name)));
+    // Shot once it has faded in: the refused case narrow and dark, where
+    // the bubble sits over the mini player and the bar.
+    test::runUntil([&] { return bubble->opacity() >= 1.0; }, 2s);
+    EXPECT_LE(sceneRectOf(bubble).right(), window->width());
+    screenshot(window, u"e2e-play-failure-%1"_s.arg(shotName));
     ASSERT_TRUE(test::runUntil([&] { return player.buttonState.value() == services::ButtonState::paused; }, 20s))
         << "the button does not show paused";
 
