@@ -111,5 +111,70 @@ TEST(KeyedRowsData, AShuffleOfThousandsIsOneReset) {
     EXPECT_TRUE(model.items().identical(after));
 }
 
+List numberedSongs(int from, int count, const QString& prefix = {}) {
+    List list;
+    for (int i = from; i < from + count; ++i) {
+        list.append(song(prefix + QString::number(i)));
+    }
+    return list;
+}
+
+// Thousands of rows inserted or removed in a few runs are a few steps, each
+// leaving rows the view can read; thousands of runs are one reset.
+TEST(KeyedRowsData, RunsOfThousandsAreStepsAndThousandsOfRunsAReset) {
+    struct Case {
+        const char* name;
+        List from;
+        List to;
+        int inserts;
+        int removes;
+        bool reset;
+    };
+    List fewRuns = numberedSongs(0, 3000, u"new"_s);
+    fewRuns.append(song(u"a"_s));
+    for (const Value& row : numberedSongs(3000, 3000, u"new"_s)) {
+        fewRuns.append(row);
+    }
+    fewRuns.append(song(u"b"_s));
+    List interleaved;
+    List everyOther;
+    for (int i = 0; i < 600; ++i) {
+        interleaved.append(song(u"kept"_s + QString::number(i)));
+        everyOther.append(song(u"kept"_s + QString::number(i)));
+        everyOther.append(song(u"new"_s + QString::number(i)));
+    }
+    const std::vector<Case> cases{
+        {"InsertedInTwoRuns", List{song(u"a"_s), song(u"b"_s)}, fewRuns, 2, 0, false},
+        {"RemovedInTwoRuns", fewRuns, List{song(u"a"_s), song(u"b"_s)}, 0, 2, false},
+        {"InsertedInSixHundredRuns", interleaved, everyOther, 0, 0, true},
+        {"RemovedInSixHundredRuns", everyOther, interleaved, 0, 0, true},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.name);
+        ItemListModel model(change.from);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        bool consistent = true;
+        int checks = 0;
+        const auto check = [&] {
+            ++checks;
+            for (int row = 0; row < model.rowCount(); row += 97) {
+                const QString id = model.items().at(row)[u"videoId"_s].textOr();
+                consistent &= model.data(model.index(row), ItemListModel::TitleRole).toString() == u"Song "_s + id;
+            }
+        };
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, check);
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, check);
+        model.setItems(change.to);
+        EXPECT_TRUE(model.items().identical(change.to));
+        EXPECT_EQ(resets.count(), change.reset ? 1 : 0);
+        EXPECT_EQ(inserts.count(), change.inserts);
+        EXPECT_EQ(removes.count(), change.removes);
+        EXPECT_TRUE(consistent);
+        EXPECT_EQ(model.rowCount(), int(change.to.size()));
+    }
+}
+
 }  // namespace
 }  // namespace tunora::app

@@ -64,6 +64,38 @@ QSet<QString> stayingRows(const std::vector<QString>& keptInOldOrder, const std:
     }
     return staying;
 }
+// How many runs of neighbours in `keys` are not in `kept`: the steps that
+// remove them (the rows shown) or insert them (the rows wanted).
+qsizetype runsNotIn(const std::vector<QString>& keys, const QSet<QString>& kept) {
+    qsizetype runs = 0;
+    bool inRun = false;
+    for (const QString& key : keys) {
+        const bool out = !kept.contains(key);
+        runs += out && !inRun ? 1 : 0;
+        inRun = out;
+    }
+    return runs;
+}
+
+// `list` with `count` rows of `source` from `from` put in at `at` (or, with
+// no source, `count` rows taken out at `at`), as a list of its own: one copy
+// of the rows per step instead of one shift of the rows after it per row.
+List splicedRun(const List& list, qsizetype at, qsizetype count, const List* source = nullptr, qsizetype from = 0) {
+    const qsizetype size = source != nullptr ? list.size() + count : list.size() - count;
+    List result = List::withCapacity(size);
+    for (qsizetype i = 0; i < at; ++i) {
+        result.append(list.at(i));
+    }
+    if (source != nullptr) {
+        for (qsizetype i = 0; i < count; ++i) {
+            result.append(source->at(from + i));
+        }
+    }
+    for (qsizetype i = source != nullptr ? at : at + count; i < list.size(); ++i) {
+        result.append(list.at(i));
+    }
+    return result;
+}
 }  // namespace
 
 bool KeyedListModel::replaceRows(List& rows, List next) {
@@ -79,7 +111,8 @@ bool KeyedListModel::replaceRows(List& rows, List next) {
         }
     }
     const QSet<QString> staying = stayingRows(keptInOrder, wanted, kept);
-    if ((kept.isEmpty() && !shown.empty() && !wanted.empty()) || kept.size() - staying.size() > kMostMoves) {
+    if ((kept.isEmpty() && !shown.empty() && !wanted.empty()) || kept.size() - staying.size() > kMostMoves ||
+        runsNotIn(shown, kept) + runsNotIn(wanted, kept) > kMostRuns) {
         beginResetModel();
         rows = std::move(next);
         endResetModel();
@@ -106,9 +139,8 @@ bool KeyedListModel::replaceRows(List& rows, List next) {
             --start;
         }
         beginRemoveRows(QModelIndex(), int(start), int(end));
-        for (qsizetype i = end; i >= start; --i) {
-            working.removeAt(i);
-        }
+        working = splicedRun(working, start, end - start + 1);
+        rows = working;
         shown.erase(shown.begin() + std::ptrdiff_t(start), shown.begin() + std::ptrdiff_t(end) + 1);
         endRemoveRows();
         end = start;
@@ -149,10 +181,10 @@ bool KeyedListModel::replaceRows(List& rows, List next) {
             ++end;
         }
         beginInsertRows(QModelIndex(), int(i), int(end));
-        for (qsizetype at = i; at <= end; ++at) {
-            working.insert(at, next.at(at));
-            shown.insert(shown.begin() + std::ptrdiff_t(at), wanted[std::size_t(at)]);
-        }
+        working = splicedRun(working, i, end - i + 1, &next, i);
+        rows = working;
+        shown.insert(shown.begin() + std::ptrdiff_t(i), wanted.begin() + std::ptrdiff_t(i),
+                     wanted.begin() + std::ptrdiff_t(end) + 1);
         endInsertRows();
         i = end;
     }

@@ -29,6 +29,10 @@ class KeyedListModel : public QAbstractListModel {
     // More moves than this in one change, or no row kept at all, and the
     // change is a reset: the steps would cost more than the view gains.
     static constexpr qsizetype kMostMoves = 256;
+    // The same for runs of rows removed and inserted: each run is one copy
+    // of the rows, so thousands of runs would cost what thousands of resets
+    // cost, while a few runs of thousands of rows each stay steps.
+    static constexpr qsizetype kMostRuns = 256;
 
     explicit KeyedListModel(KeyOf keyOf, QObject* parent = nullptr);
 
