@@ -5,16 +5,9 @@ if(NOT CLANG_FORMAT OR NOT SOURCE_DIR)
   message(FATAL_ERROR "CLANG_FORMAT and SOURCE_DIR must be given")
 endif()
 
-set(files)
-foreach(folder src tests bench)
-  file(GLOB_RECURSE found LIST_DIRECTORIES false
-    "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
-  list(APPEND files ${found})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/FormatFiles.cmake)
+tunora_format_files("${SOURCE_DIR}" files)
 list(LENGTH files count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no C++ files found under ${SOURCE_DIR}")
-endif()
 
 execute_process(
   COMMAND ${CLANG_FORMAT} --dry-run -Werror ${files}
@@ -30,6 +23,6 @@ if(NOT result EQUAL 0)
   endforeach()
   list(REMOVE_DUPLICATES unformatted)
   list(JOIN unformatted "\n  " listed)
-  message(FATAL_ERROR "Not formatted (run clang-format -i on them):\n  ${listed}")
+  message(FATAL_ERROR "Not formatted (run cmake --build --preset <preset> --target format):\n  ${listed}")
 endif()
 message(STATUS "${count} files formatted")
