@@ -95,7 +95,7 @@ TEST_F(EndToEnd, TheSettingsRowsOpenTheirPagesWithGo) {
     ASSERT_NO_FATAL_FAILURE(openSettings(window));
     QQuickItem* root = window->contentItem();
 
-    // The rows in the Part's order, top to bottom.
+    // The settings page lists its rows in this order, top to bottom.
     const QStringList order = {u"settingsPlayer"_s, u"settingsServices"_s, u"settingsBackup"_s, u"settingsPrivacy"_s,
                                u"settingsAbout"_s,  u"settingsUpdate"_s,   u"settingsSupport"_s};
     qreal last = -1;

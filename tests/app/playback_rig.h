@@ -7,8 +7,8 @@
 // a time.
 
 #include "services/media_player/media_player.h"
-#include "services/media_player_kit.h"
 #include "support/fake_http_server.h"
+#include "support/media_player_kit.h"
 #include "support/temp_dir.h"
 
 #include <QStringList>

@@ -23,7 +23,7 @@
 
 #include "playback_rig.h"
 #include "registered_services.h"
-#include "services/catalogue_fakes.h"
+#include "support/catalogue_fakes.h"
 #include "support/event_loop.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"

@@ -1,8 +1,8 @@
-#include "catalogue_fakes.h"
 #include "services/addresses/service_addresses.h"
 #include "services/import/import_service.h"
 #include "services/library/library_service.h"
 #include "services_test_kit.h"
+#include "support/catalogue_fakes.h"
 
 #include "platform/json/json.h"
 #include "support/event_loop.h"

@@ -10,11 +10,11 @@
 #include "services/settings/settings_manager.h"
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 
-#include "media_player_kit.h"
 #include "services_test_kit.h"
 #include "support/audio_player_kit.h"
 #include "support/event_loop.h"
 #include "support/log_capture.h"
+#include "support/media_player_kit.h"
 #include "support/temp_dir.h"
 #include "support/test_audio.h"
 #include "youtube_unspool/audio_service_kit.h"

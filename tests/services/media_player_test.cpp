@@ -8,10 +8,10 @@
 #include "services/settings/settings_manager.h"
 #include "services/storage/file_storage.h"
 
-#include "media_player_kit.h"
 #include "services_test_kit.h"
 #include "support/event_loop.h"
 #include "support/log_capture.h"
+#include "support/media_player_kit.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

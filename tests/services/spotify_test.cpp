@@ -1,6 +1,6 @@
-#include "catalogue_fakes.h"
 #include "services/spotify/spotify_service.h"
 #include "services_test_kit.h"
+#include "support/catalogue_fakes.h"
 
 #include "platform/json/json.h"
 #include "support/event_loop.h"

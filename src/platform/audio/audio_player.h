@@ -25,6 +25,16 @@
 // libmpv's own move to the next playlist entry after a failure is undone
 // before that entry is opened. play() loads the failed entry again.
 //
+// States: loading from a start until libmpv's file-loaded, buffering while
+// paused-for-cache, completed on eof-reached (which needs keep-open), idle
+// after a stop or when libmpv idles. The playing flag is the caller's wish
+// (play/pause), not libmpv's pause property.
+//
+// libmpv's quirks met: its first start after initialisation plays the first
+// entry whatever playlist-play-index asked, unless playlist-start names it;
+// cache-on-disk needs a cache-dir; the bundled ytdl_hook script would run on
+// every failed address, so scripts and ytdl are off.
+//
 // Starting later: with Options::startLater the constructor loads nothing and
 // start() loads libmpv (which pulls in a few hundred libraries); until then
 // every edit applies to the queue at once and what it asks of libmpv waits,

@@ -1,4 +1,4 @@
-#include "catalogue_fakes.h"
+#include "support/catalogue_fakes.h"
 
 #include "platform/json/json.h"
 

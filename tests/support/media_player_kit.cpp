@@ -1,4 +1,4 @@
-#include "media_player_kit.h"
+#include "support/media_player_kit.h"
 
 #include "platform/audio/audio_error.h"
 #include "platform/json/json.h"

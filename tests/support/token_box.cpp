@@ -1,4 +1,4 @@
-#include "catalogue_fakes.h"
+#include "support/catalogue_fakes.h"
 
 #include "larder/larder.h"
 #include "support/event_loop.h"

@@ -1,0 +1,72 @@
+# The README's table of environment variables against the sources, run by
+# CTest (tests/readme/):
+#   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckReadme.cmake
+# Every variable a source under src/ reads (qEnvironmentVariable*, qgetenv or
+# getenv with the name written out, or start-up's environment(), its wrapper
+# of qgetenv) has a row in the table under "## Environment variables", and
+# every TUNORA_ row names a variable that a source reads. The rows of Qt's own
+# variables (read by Qt alone) may stay.
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR must be given")
+endif()
+set(problems "")
+
+# --- what the sources read -----------------------------------------------------
+set(read "")
+file(GLOB_RECURSE sources LIST_DIRECTORIES false ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "(qEnvironmentVariable|getenv|environment)[A-Za-z]*[ \t]*\\(")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "(qEnvironmentVariable[A-Za-z]*|qgetenv|getenv|[^A-Za-z_]environment)[ \t]*\\([ \t]*\"[A-Za-z_0-9]+\"" calls "${line}")
+    foreach(call IN LISTS calls)
+      string(REGEX MATCH "\"([A-Za-z_0-9]+)\"" _ "${call}")
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+      if(NOT CMAKE_MATCH_1 IN_LIST read)
+        list(APPEND read ${CMAKE_MATCH_1})
+        set(WHERE_${CMAKE_MATCH_1} ${shown})
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(NOT read)
+  message(FATAL_ERROR "no source under ${SOURCE_DIR}/src reads an environment variable: the pattern is out of date")
+endif()
+
+# --- the table -----------------------------------------------------------------
+file(STRINGS ${SOURCE_DIR}/README.md lines)
+set(inside FALSE)
+set(listed "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ")
+    if(line MATCHES "^## Environment variables")
+      set(inside TRUE)
+    else()
+      set(inside FALSE)
+    endif()
+  elseif(inside AND line MATCHES "^\\|")
+    string(REGEX MATCH "^\\|[^|]*" first "${line}")
+    string(REGEX MATCHALL "`[A-Za-z_0-9]+`" names "${first}")
+    string(REPLACE "`" "" names "${names}")
+    list(APPEND listed ${names})
+  endif()
+endforeach()
+if(NOT listed)
+  message(FATAL_ERROR "README.md holds no table under \"## Environment variables\"")
+endif()
+
+foreach(name IN LISTS read)
+  if(NOT name IN_LIST listed)
+    string(APPEND problems "  ${name} (read in ${WHERE_${name}}) has no row in the table\n")
+  endif()
+endforeach()
+foreach(name IN LISTS listed)
+  if(name MATCHES "^TUNORA_" AND NOT name IN_LIST read)
+    string(APPEND problems "  ${name} has a row, but no source under src/ reads it\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "README.md's environment variables disagree with the sources:\n${problems}")
+endif()
+list(LENGTH read count)
+message(STATUS "README.md lists the ${count} environment variables the sources read")
