@@ -11,7 +11,8 @@
 //                  (aim < 10 %), with the frames drawn meanwhile: the gap
 //                  between frames and the time from a frame's synchronising
 //                  to its swap; and, to tell the background's share, a
-//                  third as long with the background hidden
+//                  third as long with the background hidden, then with
+//                  the window minimised and hidden (aim < 3 %)
 //   a real song    the same again for a second song whose lines begin when
 //                  those of a recorded answer do (47 lines, 1.3 to 9.2 s
 //                  apart), from just before its first line
@@ -392,6 +393,18 @@ int main(int argc, char** argv) {
                    rig.root(), lines);
         background->setVisible(true);
     }
+    // Minimised and then hidden, the page still open and the song playing:
+    // nothing moves that nobody sees (aim: about nothing but the audio).
+    // Without a window manager a minimise is the window's own state only,
+    // so the hidden window (unmapped, never exposed) is measured too.
+    rig.window()->showMinimized();
+    test::runUntil([] { return false; }, 1s);
+    measureCpu("playing, the window minimised", seconds / 3, 3, frames, rig.root(), lines);
+    rig.window()->hide();
+    test::runUntil([] { return false; }, 1s);
+    measureCpu("playing, the window hidden", seconds / 3, 3, frames, rig.root(), lines);
+    rig.window()->showNormal();
+    test::runUntil([&] { return rig.window()->isExposed(); }, 5s);
 
     // A song whose lines come as a real song's do: the follow glides only
     // when a line begins, not all the time as with a line every half second.

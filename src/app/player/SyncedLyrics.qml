@@ -82,7 +82,11 @@ ListView {
     }
 
     // Brings the top of the row `index` to the middle of the view, unless
-    // the user is scrolling.
+    // the user is scrolling: a glide while the window shows it, a jump while
+    // it shows nothing (minimised, hidden, covered), so nothing animates for
+    // nobody and the current line is in place when it shows again.
+    readonly property bool seen: view.WindowWatch.seen
+    onSeenChanged: if (seen) scrollTo(current)
     function scrollTo(index) {
         if (userScrolling || !visible || count === 0 || height <= 0)
             return
@@ -91,6 +95,11 @@ ListView {
         const top = Math.max(originY, contentY - height * 0.5)
         const bottom = Math.max(originY, originY + contentHeight - height)
         const to = Math.min(top, bottom)
+        if (!seen) {
+            glideAnimation.stop()
+            contentY = to
+            return
+        }
         contentY = from
         glideAnimation.stop()
         glideAnimation.from = from
@@ -171,8 +180,7 @@ ListView {
 
     SequentialAnimation on glow {
         id: glowAnimation
-        running: view.glowDrawn && view.active && view.visible && view.count > 0
-                 && view.WindowWatch.seen
+        running: view.glowDrawn && view.active && view.visible && view.count > 0 && view.seen
         loops: Animation.Infinite
         NumberAnimation {
             from: PlayerTheme.glowLow; to: PlayerTheme.glowHigh
@@ -228,9 +236,9 @@ ListView {
             font.weight: row.isCurrent ? Font.Black : Font.DemiBold
             font.letterSpacing: row.isCurrent ? PlayerTheme.currentSpacing : PlayerTheme.otherSpacing
             color: row.isCurrent ? PlayerTheme.lyricsText : PlayerTheme.otherLine
-            Behavior on font.pixelSize { NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
-            Behavior on font.letterSpacing { NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
-            Behavior on color { ColorAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+            Behavior on font.pixelSize { enabled: view.seen; NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+            Behavior on font.letterSpacing { enabled: view.seen; NumberAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
+            Behavior on color { enabled: view.seen; ColorAnimation { duration: PlayerTheme.styleChange; easing.type: Easing.OutCubic } }
         }
         TapHandler {
             onTapped: view.seekTo(row.index)
