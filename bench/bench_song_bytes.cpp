@@ -8,8 +8,8 @@
 //
 // For each song: the media GETs and HEADs, the watch pages and player
 // answers, the bytes the media GETs asked for (the sum of their ranges) and
-// the bytes the host sent, each against the stream's length; aim ≤ 1.1
-// bytes sent per byte of the stream.
+// the bytes the host sent, each against the stream's length; aim ≤ 1.1 for
+// both.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_song_bytes [SONGS]
 #include "playback_rig.h"
@@ -178,19 +178,25 @@ int main(int argc, char** argv) {
                 kSongSeconds, static_cast<long long>(song.size()));
     std::printf("%-12s %5s %5s %6s %7s %10s %10s\n", "song", "GETs", "HEADs", "watch", "players",
                 "asked/len", "sent/len");
-    double worst = 0;
-    double sum = 0;
+    double worstAsked = 0;
+    double worstSent = 0;
+    double sumAsked = 0;
+    double sumSent = 0;
     for (const QString& id : ids) {
         const PerSong& s = tally->songs[id];
         const double asked = double(s.asked) / double(song.size());
         const double sent = double(s.sent) / double(song.size());
-        worst = std::max(worst, sent);
-        sum += sent;
+        worstAsked = std::max(worstAsked, asked);
+        worstSent = std::max(worstSent, sent);
+        sumAsked += asked;
+        sumSent += sent;
         std::printf("%-12s %5d %5d %6d %7d %10.2f %10.2f\n", qPrintable(id), s.gets, s.heads,
                     s.watchPages, s.players, asked, sent);
     }
-    std::printf("bytes sent per song / stream length: mean %.2f, worst %.2f (aim <= 1.1)\n",
-                sum / songs, worst);
+    std::printf("bytes asked per song / stream length: mean %.2f, worst %.2f (aim <= 1.1)\n",
+                sumAsked / songs, worstAsked);
+    std::printf("bytes sent per song / stream length:  mean %.2f, worst %.2f (aim <= 1.1)\n",
+                sumSent / songs, worstSent);
     std::fflush(stdout);
     return 0;
 }
