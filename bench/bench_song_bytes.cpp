@@ -9,7 +9,8 @@
 // For each song: the media GETs and HEADs, the watch pages and player
 // answers, the bytes the media GETs asked for (the sum of their ranges) and
 // the bytes the host sent, each against the stream's length; aim ≤ 1.1 for
-// both.
+// both. Then the same list once more: new entries of the same songs, which
+// take the streams resolved the first time while their addresses are valid.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" bench_song_bytes [SONGS]
 #include "playback_rig.h"
@@ -135,6 +136,32 @@ void countWatchPages(bench::PlaybackRig& rig, const std::shared_ptr<Tally>& tall
     }
 }
 
+void report(const Tally& tally, const QStringList& ids, qint64 length) {
+    std::printf("  %-12s %5s %5s %6s %7s %10s %10s\n", "song", "GETs", "HEADs", "watch", "players",
+                "asked/len", "sent/len");
+    double worstAsked = 0;
+    double worstSent = 0;
+    double sumAsked = 0;
+    double sumSent = 0;
+    for (const QString& id : ids) {
+        const auto found = tally.songs.find(id);
+        const PerSong s = found != tally.songs.end() ? found->second : PerSong{};
+        const double asked = double(s.asked) / double(length);
+        const double sent = double(s.sent) / double(length);
+        worstAsked = std::max(worstAsked, asked);
+        worstSent = std::max(worstSent, sent);
+        sumAsked += asked;
+        sumSent += sent;
+        std::printf("  %-12s %5d %5d %6d %7d %10.2f %10.2f\n", qPrintable(id), s.gets, s.heads,
+                    s.watchPages, s.players, asked, sent);
+    }
+    const auto songs = double(ids.size());
+    std::printf("  bytes asked per song / stream length: mean %.2f, worst %.2f (aim <= 1.1)\n",
+                sumAsked / songs, worstAsked);
+    std::printf("  bytes sent per song / stream length:  mean %.2f, worst %.2f (aim <= 1.1)\n",
+                sumSent / songs, worstSent);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,41 +189,30 @@ int main(int argc, char** argv) {
                 ++completed;
             }
         });
-    rig.clearRecords();
-    app::itemActions().playAll(list, 0);
-    // The queue ends on the last song; the player then waits at its start.
-    if (!test::runUntil(
+    const auto playThrough = [&] {
+        *tally = {};
+        rig.clearRecords();
+        completed = 0;
+        app::itemActions().playAll(list, 0);
+        // The queue ends on the last song; the player then waits at its start.
+        const bool ended = test::runUntil(
             [&] { return completed > 0 && player.player().currentIndex() == songs - 1; },
-            std::chrono::seconds(30 * songs))) {
-        std::fprintf(stderr, "the %d songs did not play to the end of the queue\n", songs);
-        return 1;
+            std::chrono::seconds(30 * songs));
+        test::runUntil([] { return false; }, 1s);
+        countWatchPages(rig, tally);
+        return ended;
+    };
+    std::printf("%d songs of %.0f s (%lld bytes each)\n", songs, kSongSeconds,
+                static_cast<long long>(song.size()));
+    for (const char* round : {"played through with play all",
+                              "the same list again: new entries of songs resolved before"}) {
+        if (!playThrough()) {
+            std::fprintf(stderr, "the %d songs did not play to the end of the queue\n", songs);
+            return 1;
+        }
+        std::printf("%s\n", round);
+        report(*tally, ids, song.size());
     }
-    test::runUntil([] { return false; }, 1s);
-    countWatchPages(rig, tally);
-
-    std::printf("%d songs of %.0f s (%lld bytes each) played through with play all\n", songs,
-                kSongSeconds, static_cast<long long>(song.size()));
-    std::printf("%-12s %5s %5s %6s %7s %10s %10s\n", "song", "GETs", "HEADs", "watch", "players",
-                "asked/len", "sent/len");
-    double worstAsked = 0;
-    double worstSent = 0;
-    double sumAsked = 0;
-    double sumSent = 0;
-    for (const QString& id : ids) {
-        const PerSong& s = tally->songs[id];
-        const double asked = double(s.asked) / double(song.size());
-        const double sent = double(s.sent) / double(song.size());
-        worstAsked = std::max(worstAsked, asked);
-        worstSent = std::max(worstSent, sent);
-        sumAsked += asked;
-        sumSent += sent;
-        std::printf("%-12s %5d %5d %6d %7d %10.2f %10.2f\n", qPrintable(id), s.gets, s.heads,
-                    s.watchPages, s.players, asked, sent);
-    }
-    std::printf("bytes asked per song / stream length: mean %.2f, worst %.2f (aim <= 1.1)\n",
-                sumAsked / songs, worstAsked);
-    std::printf("bytes sent per song / stream length:  mean %.2f, worst %.2f (aim <= 1.1)\n",
-                sumSent / songs, worstSent);
     std::fflush(stdout);
     return 0;
 }
