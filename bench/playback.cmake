@@ -1,7 +1,9 @@
 # The playback road through the real program and its window: time from a tap
-# to first audio, and resident memory over a soak of songs played in a row.
-# Release builds only; both need a display (xvfb-run).
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND TARGET tunora_ui AND TARGET tunora_test_support)
+# to first audio, resident memory over a soak of songs played in a row, and
+# the bytes asked of the media host per song. The timings mean something in
+# Release builds only, so they are built there; the byte counts do not depend
+# on the build. All need a display (xvfb-run).
+if(TARGET tunora_ui AND TARGET tunora_test_support)
   add_library(bench_playback_rig STATIC
     ${CMAKE_CURRENT_LIST_DIR}/playback_rig.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/e2e_kit.cpp)
@@ -10,7 +12,11 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND TARGET tunora_ui AND TARGET tunora_te
   target_link_libraries(bench_playback_rig PUBLIC tunora_ui tunora_test_support)
   target_compile_definitions(bench_playback_rig PRIVATE
     TUNORA_E2E_SCREENSHOTS="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
-  foreach(bench bench_first_audio bench_playback_soak)
+  set(playback_benches bench_song_bytes)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    list(APPEND playback_benches bench_first_audio bench_playback_soak)
+  endif()
+  foreach(bench ${playback_benches})
     add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
     target_link_libraries(${bench} PRIVATE bench_playback_rig)
   endforeach()

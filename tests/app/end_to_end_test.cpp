@@ -23,6 +23,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
@@ -164,6 +166,42 @@ TEST_F(EndToEnd, ASongFoundBySearchPlaysThroughTheWindow) {
     // the registry keeps none of them for the process's exit.
     program.reset();
     EXPECT_TRUE(app::sl().order().isEmpty());
+}
+
+// A second click on the row makes a new queue entry of the same song: it
+// plays from the address the first entry was given while that is valid,
+// without loading the watch page and the player answer again.
+TEST_F(EndToEnd, ASongClickedAgainPlaysWithoutResolvingItAgain) {
+    app::ProgramHandle program;
+    QQuickWindow* window = startWindow(program);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* root = window->contentItem();
+    QQuickItem* row = searchForSongRow(window, kQuery);
+    ASSERT_NE(row, nullptr);
+    auto& player = app::sl().get<services::MediaPlayer>();
+    const auto playing = [&] { return player.buttonState.value() == services::ButtonState::playing; };
+
+    click(window, row, 0.3);
+    ASSERT_TRUE(test::runUntil(playing, 20s)) << "the first click did not play";
+    ASSERT_EQ(player.player().queue().size(), 1u);
+    const AudioSourcePtr first = player.player().queue().front();
+    const std::size_t players = video_.playerRequests();
+    const std::size_t watchPages = video_.server.requestsTo(u"/watch"_s).size();
+    EXPECT_EQ(players, 1u);
+    const qsizetype asked = video_.rangesAsked(u"/media/tone.webm"_s).size();
+
+    click(window, row, 0.3);
+    ASSERT_TRUE(test::runUntil(
+        [&] { return !player.player().queue().empty() && player.player().queue().front() != first && playing(); }, 20s))
+        << "the second click did not play the song again";
+    EXPECT_TRUE(waitForText(root, u"miniPlayerTitle"_s, kTitle));
+    const QList<QByteArray> ranges = video_.rangesAsked(u"/media/tone.webm"_s).mid(asked);
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const QByteArray& range) {
+        return range.startsWith("bytes=0-");
+    })) << QByteArrayList(ranges).join(' ').toStdString();
+    EXPECT_EQ(video_.playerRequests(), players) << "the song was resolved again";
+    EXPECT_EQ(video_.server.requestsTo(u"/watch"_s).size(), watchPages);
+    stopPlaying(program);
 }
 
 }  // namespace

@@ -172,6 +172,28 @@ TEST_F(BridgedPlayback, PlaysAcrossCutAnswersToCompleted) {
     EXPECT_GE(source->calls().size(), 3u);
 }
 
+// libmpv opens the next entry while the current one ends (playlist
+// prefetch) and plays that opening: the entry's bytes are asked once, not a
+// second time by the preparation of its load.
+TEST_F(BridgedPlayback, AnEntryOpenedAheadIsAskedForItsBytesOnce) {
+    AudioPlayer player(test::nullOutput());
+    const std::vector<std::shared_ptr<MemoryRangeSource>> sources{
+        std::make_shared<MemoryRangeSource>(tone()), std::make_shared<MemoryRangeSource>(tone()),
+        std::make_shared<MemoryRangeSource>(tone())};
+    test::run(player.setAudioSources({sources[0], sources[1], sources[2]}));
+    player.play();
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return player.currentIndex() == 2 &&
+                   player.processingState() == ProcessingState::completed;
+        },
+        30s));
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sources[i]->calls(), (std::vector<Call>{{0, std::nullopt}}));
+    }
+}
+
 TEST_F(BridgedPlayback, EditsDuringPlaybackKeepTheQueueAndLibmpvInStep) {
     const QString file = dir_->file(QStringLiteral("long.wav"));
     test::generateTone(file, {.seconds = 20.0, .sampleRate = 8000});

@@ -6,6 +6,7 @@
 
 #include "devuduv/devuduv.h"
 #include "platform/audio/audio_player.h"
+#include "platform/http/byte_range.h"
 #include "platform/json/json.h"
 #include "services/settings/settings_manager.h"
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
@@ -240,6 +241,65 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
         real.pause();
         tunora::test::drainEvents();
     }
+    player.reset();
+    tunora::test::drainEvents();
+}
+
+// Songs played one after another through to their ends, each opened ahead
+// by libmpv while the one before ends: every song's stream is asked for
+// once, with one resolution and no probe, and the media host sends each
+// byte of it once.
+TEST_F(MediaPlayerPlaybackTest, SongsPlayedThroughAreEachFetchedOnce) {
+    tunora::test::TempDir dir;
+    unspool::test::FakeVideoService media;
+    const unspool::test::FakeAudioStream stream =
+        serveTone(media, dir.file(u"tone.webm"_s),
+                  {.seconds = 30.0, .frequencyHz = 440, .sampleRate = 48000});
+    const QByteArray bytes = tunora::test::readFile(dir.file(u"tone.webm"_s));
+    auto sent = std::make_shared<qint64>(0);
+    tunora::test::FakeRoute counted;
+    counted.handler = [bytes, sent](const HttpServerRequest&, HttpResponder& responder) {
+        HttpHeaders headers;
+        headers.add("Content-Type", "audio/webm");
+        return serveByteRanges(responder, bytes.size(), std::move(headers),
+                               [bytes, sent](qint64 start, qint64 end) -> Task<ByteSource> {
+                                   ByteSource part = bytesSource(bytes.mid(start, end - start));
+                                   co_return [part, sent]() -> Task<std::optional<QByteArray>> {
+                                       std::optional<QByteArray> piece = co_await part();
+                                       *sent += piece ? piece->size() : 0;
+                                       co_return piece;
+                                   };
+                               });
+    };
+    media.server.on("", stream.path, std::move(counted));
+
+    const auto client = makeClient();
+    SettingsManager settings;
+    settings.setAutofetchSongs(false);
+    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput());
+    AudioPlayer& real = *audio;
+    auto player = std::make_unique<MediaPlayer>(
+        std::move(audio), settings, *client, [](devuduv::ItemMap) -> Task<> { co_return; },
+        optionsFor(media));
+    tunora::test::drainEvents();
+    tunora::test::run(
+        player->playAll(List{test::songMap(kFirst), test::songMap(kSecond), test::songMap(kThird)}),
+        30s);
+    ASSERT_TRUE(runUntil([&] { return real.queue().size() == 3; }, 10s));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return real.currentIndex() == 2 && real.processingState() == ProcessingState::completed;
+        },
+        60s));
+
+    QList<QByteArray> asked;
+    for (const auto& request : media.server.requestsTo(stream.path)) {
+        asked << request.method + ' ' + request.headers.value("range");
+    }
+    const QByteArray whole = "GET bytes=0-" + QByteArray::number(bytes.size() - 1);
+    EXPECT_EQ(asked, (QList<QByteArray>{whole, whole, whole}));
+    EXPECT_EQ(*sent, 3 * bytes.size());
+    EXPECT_EQ(media.playerRequests(), 3u);
     player.reset();
     tunora::test::drainEvents();
 }

@@ -16,12 +16,21 @@ void FakeVideoService::streams(const std::vector<FakeAudioStream>& streams) {
     const QString origin = server.baseUrl().toString();
     QStringList formats;
     for (const FakeAudioStream& s : streams) {
+        QStringList query;
+        if (!s.throttled) {
+            query << QStringLiteral("ratebypass=yes");
+        }
+        if (s.expire) {
+            query << QStringLiteral("expire=%1").arg(*s.expire);
+        }
+        const QString address =
+            s.path +
+            (query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
         formats
             << QStringLiteral(
-                   R"({"itag":%1,"url":"%2%3%4","mimeType":"%5","bitrate":%6,"contentLength":"%7"})")
+                   R"({"itag":%1,"url":"%2%3","mimeType":"%4","bitrate":%5,"contentLength":"%6"})")
                    .arg(s.tag)
-                   .arg(origin, s.path, s.throttled ? QString() : QStringLiteral("?ratebypass=yes"),
-                        s.mimeType)
+                   .arg(origin, address, s.mimeType)
                    .arg(s.bitrate)
                    .arg(s.size);
     }

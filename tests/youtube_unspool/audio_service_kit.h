@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace tunora::unspool::test {
@@ -22,6 +24,8 @@ struct FakeAudioStream {
     QString path;  // on the fake server
     bool throttled = false;
     QString mimeType = QStringLiteral(R"(audio/webm; codecs=\"opus\")");
+    // The address's expiry, seconds since the epoch ("expire" in its query).
+    std::optional<qint64> expire{};
 };
 
 class FakeVideoService {

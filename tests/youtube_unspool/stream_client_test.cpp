@@ -566,6 +566,21 @@ TEST(StreamClient, ResolutionEndsAtItsDeadline) {
     EXPECT_EQ(stalled.count("GET", QStringLiteral("/watch")), 1u);
 }
 
+// Without the probe: the same streams, and only the length request (251)
+// goes to a stream address, even when the probe would have been refused.
+TEST(StreamClient, WithoutTheProbeNoStreamAddressIsAskedButForALength) {
+    Service service;
+    service.playable();
+    service.server.on("HEAD", QStringLiteral("/muxed"), status(403));
+    const StreamManifest manifest =
+        tunora::test::run(service.unspool.videos().streamClient().getManifest(
+            kVideo, {service.androidVr()}, StreamClient::Probe::none));
+    EXPECT_EQ(streamsText(manifest), kPlayableStreams);
+    EXPECT_EQ(service.count("HEAD"), 1u);
+    EXPECT_EQ(service.count("HEAD", QStringLiteral("/a251")), 1u);
+    EXPECT_EQ(service.count("POST", kPlayerPath), 1u);
+}
+
 TEST(StreamClient, NoContextsOrAnInvalidVideoMakeNoRequest) {
     Service service;
     service.playable();

@@ -3,9 +3,12 @@
 #include "platform/audio/audio_error.h"
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
 #include "youtube_unspool/yt_audio_stream/download_stream.h"
+#include "youtube_unspool/yt_audio_stream/stream_resolutions.h"
 
 #include "audio_service_kit.h"
 #include "support/event_loop.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,94 @@ TEST(YouTubeAudioSource, AWholeBodyFromByteZeroIsCutToTheRange) {
                               service.config());
     const ByteRangeResponse response = tunora::test::run(source.request(qint64(0), qint64(300)));
     EXPECT_EQ(tunora::test::run(readAll(response.stream)), FakeHttpServer::pattern(0, 300));
+}
+
+// The source's first range tells whether the chosen address is refused; the
+// resolution sends no probe of its own (of the answer's first stream, which
+// is often one the source never plays).
+TEST(YouTubeAudioSource, TheResolutionSendsNoProbe) {
+    FakeVideoService service;
+    const FakeAudioStream other{140, 130000, 1000, QStringLiteral("/a140")};
+    const FakeAudioStream stream{251, 150000, 1000, QStringLiteral("/a251")};
+    service.streams({other, stream});
+    service.serveGenerated(other);
+    service.serveGenerated(stream);
+    YouTubeAudioSource source(test::kAudioVideoId, QStringLiteral("high"), std::nullopt,
+                              service.config());
+    tunora::test::run(source.request(std::nullopt, std::nullopt));
+    QList<QByteArray> methods;
+    for (const auto& request : service.server.requests()) {
+        if (request.path == other.path || request.path == stream.path) {
+            methods << request.method + ' ' + request.path.toUtf8();
+        }
+    }
+    EXPECT_EQ(methods, QList<QByteArray>{"GET /a251"});
+}
+
+struct SharedCase {
+    const char* name;
+    std::optional<qint64> expiresIn;  // seconds from now; none: the address states none
+    const char* secondQuality;
+    std::size_t resolutions;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* out) { *out << c.name; }
+
+class SharedResolutions : public ::testing::TestWithParam<SharedCase> {};
+
+// A second entry of the same song (queued again, played again) starts from
+// the address the first resolved, while that address is valid.
+TEST_P(SharedResolutions, AreTakenWhileTheirAddressesAreValid) {
+    const SharedCase& c = GetParam();
+    FakeVideoService service;
+    FakeAudioStream stream{251, 150000, 1000, QStringLiteral("/a251")};
+    if (c.expiresIn) {
+        stream.expire = QDateTime::currentSecsSinceEpoch() + *c.expiresIn;
+    }
+    service.streams({stream});
+    service.serveGenerated(stream);
+    auto resolutions = std::make_shared<StreamResolutions>();
+    YouTubeAudioSource first(test::kAudioVideoId, QStringLiteral("high"), std::nullopt,
+                             service.config(), resolutions);
+    tunora::test::run(first.request(std::nullopt, std::nullopt));
+    YouTubeAudioSource second(test::kAudioVideoId, QLatin1String(c.secondQuality), std::nullopt,
+                              service.config(), resolutions);
+    const ByteRangeResponse response = tunora::test::run(second.request(qint64(200), std::nullopt));
+    EXPECT_EQ(tunora::test::run(readAll(response.stream)), FakeHttpServer::pattern(200, 800));
+    EXPECT_EQ(service.playerRequests(), c.resolutions);
+    EXPECT_EQ(service.server.requestsTo(QStringLiteral("/watch")).size(), c.resolutions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedResolutions,
+                         ::testing::Values(SharedCase{"ExpiringInHours", 6 * 3600, "high", 1},
+                                           SharedCase{"StatingNoExpiry", std::nullopt, "high", 1},
+                                           SharedCase{"ExpiringTooSoonToPlayASong", 120, "high", 2},
+                                           SharedCase{"Expired", -60, "high", 2},
+                                           SharedCase{"AnotherQuality", 6 * 3600, "low", 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// An address refused all the same is forgotten: the source that met the
+// refusal resolves afresh, and the entries after it take the new address.
+TEST(YouTubeAudioSource, ASharedAddressRefusedIsReplacedByTheFreshOne) {
+    FakeVideoService service;
+    const FakeAudioStream stream{251, 150000, 1000, QStringLiteral("/a251")};
+    service.streams({stream});
+    auto resolutions = std::make_shared<StreamResolutions>();
+    const auto play = [&] {
+        YouTubeAudioSource source(test::kAudioVideoId, QStringLiteral("high"), std::nullopt,
+                                  service.config(), resolutions);
+        const ByteRangeResponse response =
+            tunora::test::run(source.request(std::nullopt, std::nullopt));
+        return tunora::test::run(readAll(response.stream));
+    };
+    service.failMedia(stream, 403, 0);  // every range served
+    EXPECT_EQ(play(), FakeHttpServer::pattern(0, 1000));
+    service.failMedia(stream, 403, 1);
+    EXPECT_EQ(play(), FakeHttpServer::pattern(0, 1000));
+    EXPECT_EQ(service.playerRequests(), 2u);
+    EXPECT_EQ(play(), FakeHttpServer::pattern(0, 1000));
+    EXPECT_EQ(service.playerRequests(), 2u);
+    EXPECT_EQ(resolutions->size(), 1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "services/settings/settings_manager.h"
 #include "services/storage/file_storage.h"
 #include "youtube_unspool/yt_audio_stream/audio_stream_server.h"
+#include "youtube_unspool/yt_audio_stream/stream_resolutions.h"
 #include "youtube_unspool/yt_audio_stream/youtube_audio_source.h"
 
 #include "tunora/build_config.h"
@@ -252,9 +253,13 @@ Task<> start(Program& program, StartupOptions options) {
 
     devuduv::DEVuduv* client = program.client.get();
     services::MediaPlayer::Options playback;
-    playback.streamSource = [streams](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
+    // The streams chosen for songs, shared by their entries: a song queued
+    // again, or played again, starts from the address resolved before while
+    // it is valid.
+    auto resolutions = std::make_shared<unspool::StreamResolutions>();
+    playback.streamSource = [streams, resolutions](QString videoId, QString quality, MediaItem item) -> AudioSourcePtr {
         return std::make_shared<unspool::YouTubeAudioSource>(std::move(videoId), std::move(quality), std::move(item),
-                                                             streams);
+                                                             streams, resolutions);
     };
     program.player = std::make_shared<services::MediaPlayer>(
         std::move(audioPlayer), *program.settings, *program.client,

@@ -5,6 +5,7 @@
 #include "platform/http/http_error.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <coroutine>
 #include <optional>
@@ -74,6 +75,12 @@ struct ByteRangeBridge::Entry {
     // The answer prepare() got for [0, open), waiting for the decoder.
     std::optional<std::variant<ByteRangeResponse, std::exception_ptr>> prepared;
     std::shared_ptr<Preparation> preparing;
+    // Decoder requests waiting for the source's first answer, and whether one
+    // has had it: libmpv opens an entry ahead of its turn (playlist
+    // prefetch) and then plays what it opened, so a preparation after that
+    // would fetch the stream a second time for nothing.
+    int asking = 0;
+    bool answered = false;
     QString lastFailure;
 };
 
@@ -131,7 +138,7 @@ Task<> ByteRangeBridge::prepare(QUrl url) {
         co_await Preparation::Awaiter{running.get()};
         co_return;
     }
-    if (entry->prepared) {
+    if (entry->prepared || entry->answered || entry->asking > 0) {
         co_return;
     }
     const auto preparation = std::make_shared<Preparation>();
@@ -171,8 +178,11 @@ Task<> ByteRangeBridge::serve(std::shared_ptr<Entry> entry, const HttpServerRequ
         } else {
             prepared.reset();
             auto source = entry->source;
+            ++entry->asking;
+            const auto answeredOrFailed = qScopeGuard([&entry] { --entry->asking; });
             response = co_await source->request(start, end);
         }
+        entry->answered = true;
     } catch (const RangeNotSatisfiableError& e) {
         unsatisfiable = e.totalLength();
     } catch (...) {

@@ -51,7 +51,10 @@ class ByteRangeBridge {
     // Asks the source for the first range the decoder asks (bytes=0-) and
     // keeps the answer, or its failure, for that request. A call while one
     // is running for the address waits for that one's answer rather than
-    // asking again. Never throws.
+    // asking again. Nothing is asked once the decoder has asked the address
+    // itself (libmpv opens the next entry ahead of its turn and plays what
+    // it opened): while its request waits for the source, or once one was
+    // answered. Never throws.
     Task<> prepare(QUrl url);
 
     // The message of the latest failed request of the address; empty when none.

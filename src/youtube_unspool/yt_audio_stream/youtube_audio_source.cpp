@@ -4,15 +4,18 @@
 #include "youtube_unspool/exceptions/youtube_unspool_exception.h"
 #include "youtube_unspool/youtube_unspool.h"
 #include "youtube_unspool/yt_audio_stream/download_stream.h"
+#include "youtube_unspool/yt_audio_stream/stream_resolutions.h"
 
 namespace tunora::unspool {
 
 YouTubeAudioSource::YouTubeAudioSource(QString videoId, QString quality,
-                                       std::optional<MediaItem> tag, UnspoolConfig config)
+                                       std::optional<MediaItem> tag, UnspoolConfig config,
+                                       std::shared_ptr<StreamResolutions> resolutions)
     : ByteRangeSource(std::move(tag)),
       videoId_(std::move(videoId)),
       quality_(std::move(quality)),
-      unspool_(std::make_unique<YoutubeUnspool>(std::move(config))) {}
+      unspool_(std::make_unique<YoutubeUnspool>(std::move(config))),
+      resolutions_(std::move(resolutions)) {}
 
 YouTubeAudioSource::~YouTubeAudioSource() = default;
 
@@ -22,15 +25,25 @@ Task<std::shared_ptr<const AudioOnlyStreamInfo>> YouTubeAudioSource::_getStreamI
         // next range would resolve the video again.
         co_return std::shared_ptr<const AudioOnlyStreamInfo>(chosen_);
     }
+    if (resolutions_) {
+        if (std::shared_ptr<const AudioOnlyStreamInfo> kept =
+                resolutions_->find(videoId_, quality_)) {
+            chosen_ = kept;
+            co_return kept;
+        }
+    }
     std::vector<YoutubeApiClient> contexts{
         YoutubeApiClient::androidVrContext(unspool_->httpClient().config().videoOrigin)};
-    const StreamManifest manifest =
-        co_await unspool_->videos().streamClient().getManifest(videoId_, std::move(contexts));
+    const StreamManifest manifest = co_await unspool_->videos().streamClient().getManifest(
+        videoId_, std::move(contexts), StreamClient::Probe::none);
     auto stream = chooseAudioStream(manifest, quality_);
     if (!stream) {
         throw YoutubeUnspoolException(QStringLiteral("No audio stream available for this video."));
     }
     chosen_ = stream;
+    if (resolutions_) {
+        resolutions_->keep(videoId_, quality_, stream);
+    }
     co_return stream;
 }
 
@@ -68,6 +81,9 @@ Task<ByteRangeResponse> YouTubeAudioSource::fetch(std::optional<qint64> start,
         if (expired && attempt == 0) {
             // The address expired while the entry waited: resolve afresh.
             chosen_.reset();
+            if (resolutions_) {
+                resolutions_->forget(videoId_, quality_, info);
+            }
             continue;
         }
         acceptMediaAnswer(stream.head(), first);

@@ -12,6 +12,12 @@
 // failure as its inner exception. An answer of 403 or 410 (the address
 // expired while the entry waited) drops the chosen stream and resolves once
 // more before failing.
+//
+// Requests: the resolution leaves out the probe of the first stream (see
+// StreamClient): the first range asked of the chosen stream tells whether
+// its address is refused. With `resolutions`, the stream another source of
+// the program chose for the same video and quality is taken while its
+// address is valid, and a stream this one chooses is kept there.
 
 #include "platform/audio/audio_source.h"
 #include "youtube_unspool/reverse_engineering/youtube_http_client.h"
@@ -23,13 +29,15 @@
 
 namespace tunora::unspool {
 
+class StreamResolutions;
 class YoutubeUnspool;
 
 class YouTubeAudioSource final : public ByteRangeSource {
   public:
     // `quality` is the lower-cased streaming quality, "high" or "low".
     YouTubeAudioSource(QString videoId, QString quality, std::optional<MediaItem> tag,
-                       UnspoolConfig config = UnspoolConfig::fromBuild());
+                       UnspoolConfig config = UnspoolConfig::fromBuild(),
+                       std::shared_ptr<StreamResolutions> resolutions = nullptr);
     ~YouTubeAudioSource() override;
 
     const QString& videoId() const noexcept { return videoId_; }
@@ -50,6 +58,7 @@ class YouTubeAudioSource final : public ByteRangeSource {
     QString videoId_;
     QString quality_;
     std::unique_ptr<YoutubeUnspool> unspool_;
+    std::shared_ptr<StreamResolutions> resolutions_;
     std::shared_ptr<const AudioOnlyStreamInfo> chosen_;
 };
 

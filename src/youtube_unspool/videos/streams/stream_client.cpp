@@ -78,13 +78,15 @@ void append(StreamList& streams, StreamList more) {
 }  // namespace
 
 Task<StreamManifest> StreamClient::getManifest(QString idOrUrl,
-                                               std::vector<YoutubeApiClient> contexts) {
+                                               std::vector<YoutubeApiClient> contexts,
+                                               Probe probe) {
     const VideoId videoId = VideoId::fromString(idOrUrl);
-    co_return co_await getManifest(videoId, std::move(contexts));
+    co_return co_await getManifest(videoId, std::move(contexts), probe);
 }
 
 Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
-                                               std::vector<YoutubeApiClient> contexts) {
+                                               std::vector<YoutubeApiClient> contexts,
+                                               Probe probe) {
     const QString& id = videoId.value();
     const Deadline deadline = httpClient_.startDeadline();
     StreamSet streams;
@@ -99,8 +101,8 @@ Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
         logger().debug(QStringLiteral("Getting stream manifest for video ") + id +
                        QStringLiteral(" with client: ") + name);
         try {
-            const auto attempt = [this, videoId, &context, &deadline] {
-                return getStreamsChecked(videoId, context, deadline);
+            const auto attempt = [this, videoId, &context, &deadline, probe] {
+                return getStreamsChecked(videoId, context, deadline, probe);
             };
             const StreamList found = co_await retry(httpClient_, attempt, deadline);
             streams.add(found);
@@ -123,18 +125,21 @@ Task<StreamManifest> StreamClient::getManifest(VideoId videoId,
 }
 
 Task<StreamList> StreamClient::getStreamsChecked(VideoId videoId, YoutubeApiClient context,
-                                                 Deadline deadline) {
+                                                 Deadline deadline, Probe probe) {
     StreamList streams = co_await getStream(videoId, std::move(context), deadline);
     if (streams.empty()) {
         throw VideoUnavailableException(
             QStringLiteral("Video \"") + videoId.value() +
             QStringLiteral("\" does not contain any playable streams."));
     }
+    if (probe == Probe::none) {
+        co_return streams;
+    }
     // A stream address the service refuses means this attempt's answer is no
     // good; any other answer (a 404 or 500 included) does not.
     const std::shared_ptr<const StreamInfo> first = streams.front();
-    const HttpResponse probe = co_await httpClient_.head(first->url(), std::move(deadline));
-    if (probe.status == 403) {
+    const HttpResponse answer = co_await httpClient_.head(first->url(), std::move(deadline));
+    if (answer.status == 403) {
         throw YoutubeUnspoolException(QStringLiteral("Video ") + videoId.value() +
                                       QStringLiteral(" returned 403 (stream: ") +
                                       QString::number(first->tag()) + QLatin1Char(')'));

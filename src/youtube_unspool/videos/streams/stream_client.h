@@ -51,15 +51,22 @@ class StreamClient {
     // VideoUnplayableException for a video that cannot be played (not
     // retried); otherwise with the failures of the watch page, the player
     // request and parseStreamInfo().
-    Task<StreamManifest> getManifest(VideoId videoId, std::vector<YoutubeApiClient> contexts);
+    //
+    // Probe::none leaves the probe out, for a caller whose first request of
+    // the stream it picks tells it the same: the probe asks for the first
+    // stream of the answer, often a video stream the caller never fetches.
+    enum class Probe { firstStream, none };
+    Task<StreamManifest> getManifest(VideoId videoId, std::vector<YoutubeApiClient> contexts,
+                                     Probe probe = Probe::firstStream);
     // The same for the text of an id or a video URL; InvalidArgumentError
     // for any other text, before any request.
-    Task<StreamManifest> getManifest(QString idOrUrl, std::vector<YoutubeApiClient> contexts);
+    Task<StreamManifest> getManifest(QString idOrUrl, std::vector<YoutubeApiClient> contexts,
+                                     Probe probe = Probe::firstStream);
 
   private:
     // One attempt of one context.
-    Task<StreamList> getStreamsChecked(VideoId videoId, YoutubeApiClient context,
-                                       Deadline deadline);
+    Task<StreamList> getStreamsChecked(VideoId videoId, YoutubeApiClient context, Deadline deadline,
+                                       Probe probe);
     // The descriptions of one context: player formats, DASH, then HLS.
     Task<StreamList> getStream(VideoId videoId, YoutubeApiClient context, Deadline deadline);
     enum class ManifestKind { dash, hls };
