@@ -4,7 +4,7 @@
 // of Value → JSON. Every document is measured as recorded and minified (the
 // service sends minified JSON). Prints MB/s per document and the ratios.
 //
-//   bench_json [file.json ...]   (default: the recorded music-service answers)
+//   bench_json [file.json ...]   (default: every recorded JSON answer)
 
 #include "bench_util.h"
 #include "platform/core/heap.h"
@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
         const QString dir = QStringLiteral(TUNORA_FIXTURES) + QStringLiteral("/music/");
         files << dir + QStringLiteral("get_watch_playlist_20250630.json")
               << dir + QStringLiteral("get_album_not_signed_in_20250611.json")
-              << dir + QStringLiteral("search_basic_top_result_20231228.json");
+              << dir + QStringLiteral("search_basic_top_result_20231228.json")
+              << QStringLiteral(TUNORA_FIXTURES) +
+                     QStringLiteral("/player/web_watch_pbj_regular_2020.json")
+              << QStringLiteral(TUNORA_FIXTURES) + QStringLiteral("/lrclib/api_get_200.json");
     }
     std::printf("%-48s %9s %10s %10s %10s %8s %9s %10s\n", "document (MB/s)", "bytes", "simdjson",
                 "rapidjson", "Value", "/simd", "/rapid", "write");

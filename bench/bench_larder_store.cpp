@@ -16,7 +16,10 @@
 //   and putAll run into an empty box, table or database of its own;
 //   - compaction of a 50 MB box file of which 80% are superseded frames
 //     (SQLite: VACUUM of a 50 MB database of which 80% was deleted), with the
-//     peak memory it adds, measured in a fresh process for each.
+//     peak memory it adds, measured in a fresh process for each; beside it
+//     the floor any compaction stands on, what `cp` and `sync` of a file
+//     holding only the live bytes do: copy_file_range into a new file, then
+//     fsync it.
 //
 //   bench_larder_store [FOLDER]     (a temporary folder by default)
 
@@ -36,10 +39,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -538,6 +544,33 @@ void buildChurnedSqlite(const QString& folder, const TypeRegistry& registry) {
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+// What `cp FROM TO && sync TO` costs, without starting the two programs: cp
+// copies with copy_file_range where it can, falling back to read and write,
+// and sync fsyncs the copy.
+void copyAndSync(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) {
+        throw std::runtime_error("cannot open the files of the copy");
+    }
+    struct stat info {};
+    ::fstat(in, &info);
+    std::int64_t left = info.st_size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(left), 0);
+        if (n <= 0) {
+            throw std::runtime_error("copy_file_range failed");
+        }
+        left -= n;
+    }
+    if (::fsync(out) != 0) {
+        throw std::runtime_error("fsync failed");
+    }
+    ::close(out);
+    ::close(in);
+}
+
 // In the child: compacts and prints "seconds peak-kB-added file-bytes-before file-bytes-after".
 int compactionChild(const QString& store, const QString& folder) {
     const auto fileSize = [&](const char* name) {
@@ -557,6 +590,19 @@ int compactionChild(const QString& store, const QString& folder) {
             "%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
             static_cast<long long>(before), static_cast<long long>(fileSize("churn.larder")));
         waitVoid(box->close());
+    } else if (store == QLatin1String("copy")) {
+        // Run after the store's compaction: its box file holds the live bytes.
+        const QString copy = folder + QStringLiteral("/live-copy.larder");
+        const std::int64_t before = fileSize("churn.larder");
+        const std::int64_t rss = procStatusKb("VmRSS");
+        resetPeakMemory();
+        const auto start = Clock::now();
+        copyAndSync(folder + QStringLiteral("/churn.larder"), copy);
+        const double seconds = secondsSince(start);
+        std::printf(
+            "%.6f %lld %lld %lld\n", seconds, static_cast<long long>(procStatusKb("VmHWM") - rss),
+            static_cast<long long>(before), static_cast<long long>(fileSize("live-copy.larder")));
+        QFile::remove(copy);
     } else {
         Sqlite db(folder + QStringLiteral("/churn.sqlite"));
         const std::int64_t before = fileSize("churn.sqlite");
@@ -580,6 +626,14 @@ struct CompactionFigures {
 };
 
 CompactionFigures runCompactionChild(const char* store, const QString& folder) {
+    // Each starts on a file system with nothing left to write back: the
+    // files built just before (100 MB of them) would otherwise be written
+    // out under whichever runs first, and its syncs would wait for them.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (folderFd < 0 || ::syncfs(folderFd) != 0) {
+        throw std::runtime_error("cannot sync the bench's file system");
+    }
+    ::close(folderFd);
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--compaction"), QLatin1String(store), folder});
@@ -629,13 +683,24 @@ int main(int argc, char** argv) {
     const int live = buildChurnedBox(folder, registry);
     buildChurnedSqlite(folder, registry);
     const CompactionFigures l = runCompactionChild("larder", folder);
+    const CompactionFigures c = runCompactionChild("copy", folder);
     const CompactionFigures s = runCompactionChild("sqlite", folder);
-    std::printf("\ncompaction: store %d live keys, 80%% of the frames superseded\n", live);
-    std::printf("%-44s %12.1f %12.1f %-10s\n", "  file before", l.beforeMb, s.beforeMb, "MB");
-    std::printf("%-44s %12.1f %12.1f %-10s\n", "  file after", l.afterMb, s.afterMb, "MB");
-    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  time", l.seconds * 1e3, s.seconds * 1e3,
-                "ms", s.seconds / l.seconds);
-    std::printf("%-44s %12.1f %12.1f %-10s %7.2fx\n", "  peak memory added", l.peakMb, s.peakMb,
-                "MB", s.peakMb / l.peakMb);
+    std::printf(
+        "\ncompaction: store %d live keys, 80%% of the frames superseded; cp+sync: a copy "
+        "of the live bytes, synced\n",
+        live);
+    std::printf("%-44s %12s %12s %12s %-10s %8s %8s\n", "", "store", "SQLite", "cp+sync", "",
+                "vs SQL", "vs cp");
+    std::printf("%-44s %12.1f %12.1f %12.1f %-10s\n", "  file before", l.beforeMb, s.beforeMb,
+                c.beforeMb, "MB");
+    std::printf("%-44s %12.1f %12.1f %12.1f %-10s\n", "  file after", l.afterMb, s.afterMb,
+                c.afterMb, "MB");
+    // The ratios are the peer's figure over the store's: above 1 the store is
+    // the faster; "store/cp" is the store's time as a multiple of the copy's.
+    std::printf("%-44s %12.1f %12.1f %12.1f %-10s %7.2fx %7.2fx   store/cp %.2fx\n", "  time",
+                l.seconds * 1e3, s.seconds * 1e3, c.seconds * 1e3, "ms", s.seconds / l.seconds,
+                c.seconds / l.seconds, l.seconds / c.seconds);
+    std::printf("%-44s %12.1f %12.1f %12.1f %-10s %7.2fx %7.2fx\n", "  peak memory added", l.peakMb,
+                s.peakMb, c.peakMb, "MB", s.peakMb / l.peakMb, c.peakMb / l.peakMb);
     return 0;
 }

@@ -41,6 +41,22 @@ TEST(RandomAccessFile, PositionedWritesReadsAndTruncation) {
     EXPECT_EQ(RandomAccessFile(path, RandomAccessFile::Mode::ReadWriteTruncate).length(), 0);
 }
 
+// Starting the write-back is a hint only: the content stays as written, and
+// ranges past the end or after the file's close are ignored, not thrown.
+TEST(RandomAccessFile, StartingWriteBackLeavesTheContentAsWritten) {
+    test::TempDir dir;
+    RandomAccessFile f(dir.file(QStringLiteral("copy.bin")),
+                       RandomAccessFile::Mode::ReadWriteTruncate);
+    const QByteArray bytes(200000, 'x');
+    f.writeAt(0, bytes);
+    f.startWriteBack(0, 100000);
+    f.startWriteBack(100000, 500000);
+    f.sync();
+    EXPECT_EQ(f.readAt(0, 300000), bytes);
+    f.close();
+    f.startWriteBack(0, 10);
+}
+
 // Pieces go out one after another, empty ones included, also more of them
 // than one gathering write takes.
 TEST(RandomAccessFile, GatheringWritesLayThePiecesEndToEnd) {

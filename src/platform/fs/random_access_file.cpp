@@ -185,6 +185,15 @@ void RandomAccessFile::sync() {
     }
 }
 
+void RandomAccessFile::startWriteBack(std::int64_t offset, std::int64_t count) {
+#if defined(__linux__)
+    (void)::sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)count;
+#endif
+}
+
 bool RandomAccessFile::tryLockExclusive() {
     // flock locks belong to the open file description, so a second open of the
     // same file in this process is refused too, as another process would be.

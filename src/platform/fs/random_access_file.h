@@ -65,6 +65,11 @@ class RandomAccessFile {
     void truncate(std::int64_t length);
     // Flushes the file's data to stable storage.
     void sync();
+    // Asks the system to start writing the range's dirty pages out now,
+    // without waiting for them, so that a later sync() has less left to
+    // wait for. Only a hint: it promises nothing about the data, and its
+    // failures are not reported (sync() reports the write's).
+    void startWriteBack(std::int64_t offset, std::int64_t count);
 
     // Takes an exclusive lock on the whole file without waiting; false when
     // another process (or another open file of this one) holds it.

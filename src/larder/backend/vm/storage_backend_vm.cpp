@@ -446,6 +446,10 @@ void StorageBackendVm::writeCompactionFile(const QString& boxPath, const QString
     RandomAccessFile out(compactionPath, RandomAccessFile::Mode::ReadWriteTruncate);
     BufferedFileReader reader(in);
     BufferedFileWriter writer(out);
+    // The copy's pages are sent to the disk while the rest is copied, so the
+    // sync at the end waits only for the last of them.
+    constexpr std::int64_t kWriteBackStep = std::int64_t(1) << 20;
+    std::int64_t sentOut = 0;
     for (const Span& span : spans) {
         const std::int64_t gap = span.offset - reader.offset();
         if (gap < 0) {
@@ -458,6 +462,10 @@ void StorageBackendVm::writeCompactionFile(const QString& boxPath, const QString
             throw unexpectedEof();
         }
         writer.write(reader.viewBytes(length));
+        if (writer.written() - sentOut >= kWriteBackStep) {
+            out.startWriteBack(sentOut, writer.written() - sentOut);
+            sentOut = writer.written();
+        }
     }
     writer.flush();
     out.sync();
