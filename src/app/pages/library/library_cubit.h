@@ -3,8 +3,8 @@
 // LibraryCubit: the state holder of the library page, the Saved section's
 // root. It counts the favourites, the downloaded songs (the records the
 // downloads page lists, DownloadManager::isListed) and the play-history
-// entries from their boxes,
-// takes the library's records from the library service, and shows them as
+// entries (SongRecords of each), takes the library's records from the
+// library service, and shows them as
 // one list of cards: the three fixed cards, then one card per record of
 // "LIBRARY" in key order.
 //
@@ -12,8 +12,8 @@
 // cards, Error with the failure's text (the next change of a box tries
 // again).
 //
-// The holder listens to the whole of "LIBRARY", "FAVOURITES", "DOWNLOADS"
-// and "SONG_HISTORY" through their listenables, and republishes once per
+// The holder follows the library service's notifier and the favourites',
+// the downloads' and the play history's SongRecords, and republishes once per
 // pass of the event loop however many change events a pass brings (a
 // restore writes many keys). The cards are keyed rows (a fixed card by its
 // name, a record by its library key), and a row whose count and record are
@@ -40,14 +40,10 @@
 #include <memory>
 #include <vector>
 
-namespace tunora::larder {
-class Box;
-class BoxListenable;
-}  // namespace tunora::larder
-
 namespace tunora::services {
 class LibraryService;
-}
+class SongRecords;
+}  // namespace tunora::services
 
 namespace tunora::app {
 
@@ -142,13 +138,10 @@ class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
 
     LibraryCardModel* cards_;
     services::LibraryService* library_ = nullptr;
-    struct Watched {
-        std::shared_ptr<larder::Box> box;
-        std::shared_ptr<larder::BoxListenable> listenable;
-        std::uint64_t token = 0;
-    };
-    // "LIBRARY", "FAVOURITES", "DOWNLOADS", "SONG_HISTORY", in that order.
-    std::vector<Watched> watched_;
+    std::uint64_t libraryToken_ = 0;
+    std::unique_ptr<services::SongRecords> favouriteRecords_;
+    std::unique_ptr<services::SongRecords> downloadRecords_;
+    std::unique_ptr<services::SongRecords> historyRecords_;
     bool opened_ = false;
     OncePerPass republish_;
     int favourites_ = 0;
