@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                &SettingsManager::setPlaybackHistory, true},
                       FlagCase{"SEARCH_HISTORY", &SettingsManager::searchHistory,
                                &SettingsManager::setSearchHistory, true}),
-    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.key); });
+    [](const ::testing::TestParamInfo<FlagCase>& c) { return std::string(c.param.key); });
 
 TEST_F(StoredFaces, TheSupportDialogsFlagIsShownOnlyWhenStoredTrue) {
     EXPECT_FALSE(SettingsManager::supportDialogShown());
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SongShelves,
     ::testing::Values(ShelfCase{"Favourites", SongShelf::Favourites, "FAVOURITES"},
                       ShelfCase{"PlayHistory", SongShelf::PlayHistory, "SONG_HISTORY"}),
-    [](const ::testing::TestParamInfo<ShelfCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShelfCase>& c) { return std::string(c.param.name); });
 
 TEST_F(StoredFaces, DownloadsCountWhatTheDownloadsPagesListAndAreNotRemovedHere) {
     int changes = 0;
