@@ -29,7 +29,10 @@ set(cases
   "larder/layering_probe.cpp|devuduv/devuduv.h|src/larder/layering_probe.cpp: includes devuduv/devuduv.h of devuduv"
   "app/views/layering_probe.cpp|app/windows/modals.h|src/app/views/layering_probe.cpp: includes app/windows/modals.h, and app/views/ never includes app/windows/"
   "app/views/layering_probe.h|larder/larder.h|src/app/views/layering_probe.h: includes larder/larder.h, and app/views/ never includes larder/"
-  "app/windows/layering_probe.cpp|larder/box/box.h|src/app/windows/layering_probe.cpp: includes larder/box/box.h, and app/windows/ never includes larder/")
+  "app/windows/layering_probe.cpp|larder/box/box.h|src/app/windows/layering_probe.cpp: includes larder/box/box.h, and app/windows/ never includes larder/"
+  "app/pages/layering_probe.cpp|larder/larder.h|src/app/pages/layering_probe.cpp: includes larder/larder.h, and app/pages/ never includes larder/"
+  "app/pages/search/layering_probe.h|larder/box/box.h|src/app/pages/search/layering_probe.h: includes larder/box/box.h, and app/pages/ never includes larder/"
+  "app/player/layering_probe.cpp|larder/larder.h|src/app/player/layering_probe.cpp: includes larder/larder.h, and app/player/ never includes larder/")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 probe)

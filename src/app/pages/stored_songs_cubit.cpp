@@ -3,7 +3,6 @@
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "generated/l10n/s.h"
-#include "larder/larder.h"
 
 #include <QStringList>
 
@@ -18,40 +17,15 @@ namespace tunora::app {
 
 namespace {
 
-// The box's key whose text is `text` (a key restored from a backup may be an
-// integer), or nothing.
-std::optional<larder::Key> keyNamed(const larder::Box& box, const QString& text) {
-    if (box.containsKey(larder::Key(text))) {
-        return larder::Key(text);
-    }
-    for (const larder::Key& key : box.keys()) {
-        if (key.toString() == text) {
-            return key;
-        }
-    }
-    return std::nullopt;
-}
-
-Task<> removeFrom(std::shared_ptr<larder::Box> box, QString text) {
-    if (!box || !box->isOpen()) {
-        co_return;
-    }
-    const std::optional<larder::Key> key = keyNamed(*box, text);
-    if (key) {
-        Task<> removal = box->remove(*key);
-        co_await std::move(removal);
-    }
-}
-
 // The holder's state is not touched after the sheet answers: the holder may
 // be gone by then, and only the ticket says so.
-Task<> confirmThenRemove(PageCubit::Ticket ticket, std::shared_ptr<larder::Box> box, QString key) {
+Task<> confirmThenRemove(PageCubit::Ticket ticket, std::shared_ptr<const services::SongRecords> records, QString key) {
     Task<bool> ask = Modals::instance().showConfirmBottomModal(l10n::S().Remove_Message());
     const bool confirmed = co_await std::move(ask);
     if (!confirmed || !ticket.open()) {
         co_return;
     }
-    Task<> removal = removeFrom(std::move(box), std::move(key));
+    Task<> removal = records->remove(std::move(key));
     co_await std::move(removal);
 }
 
@@ -65,18 +39,14 @@ double updatedAtOf(const Value& record) {
     return at.isNumber() ? at.toDouble() : 0;
 }
 
-StoredSongsCubit::StoredSongsCubit(const char* category, const QString& boxName, Order order, QObject* parent)
+StoredSongsCubit::StoredSongsCubit(const char* category, services::SongShelf shelf, Order order, QObject* parent)
     : PageCubit(category, parent),
       order_(order),
       republish_([this] { emitState(); }),
       songs_(new StoredSongListModel(this)) {
     try {
-        box_ = larder::Larder().box(boxName);
-        listenable_ = box_->listenable();
-        token_ = listenable_->addListener([this] { republish_.request(); });
+        records_ = std::make_shared<services::SongRecords>(shelf, [this] { republish_.request(); });
     } catch (const std::exception& error) {
-        box_.reset();
-        listenable_.reset();
         logFailure("listening to the box", describe(error));
         publishError(describe(error));
         return;
@@ -87,9 +57,8 @@ StoredSongsCubit::StoredSongsCubit(const char* category, const QString& boxName,
 StoredSongsCubit::~StoredSongsCubit() { stopListening(); }
 
 void StoredSongsCubit::stopListening() {
-    if (listenable_) {
-        listenable_->removeListener(token_);
-        listenable_.reset();
+    if (records_) {
+        records_->stop();
     }
 }
 
@@ -98,16 +67,16 @@ void StoredSongsCubit::closing() { stopListening(); }
 QVariant StoredSongsCubit::playlist() const { return toVariant(playlist_); }
 
 void StoredSongsCubit::emitState() {
-    if (isClosed() || !box_) {
+    if (isClosed() || !records_) {
         return;
     }
     try {
         List records;
         QStringList keys;
-        for (const auto& [key, value] : box_->toMap()) {
+        for (const auto& [key, value] : records_->entries()) {
             if (value.isMap()) {
                 records.append(value);
-                keys.append(key.toString());
+                keys.append(key);
             }
         }
         if (order_ == Order::NewestFirst) {
@@ -136,13 +105,18 @@ void StoredSongsCubit::emitState() {
     }
 }
 
-Task<> StoredSongsCubit::remove(QString key) { return removeFrom(box_, std::move(key)); }
+Task<> StoredSongsCubit::remove(QString key) {
+    if (!records_) {
+        return []() -> Task<> { co_return; }();
+    }
+    return records_->remove(std::move(key));
+}
 
 void StoredSongsCubit::askRemove(const QString& key) {
-    if (isClosed() || !box_) {
+    if (isClosed() || !records_) {
         return;
     }
-    start(confirmThenRemove(currentRequest(), box_, key), "removing a song");
+    start(confirmThenRemove(currentRequest(), records_, key), "removing a song");
 }
 
 }  // namespace tunora::app

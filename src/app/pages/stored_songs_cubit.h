@@ -25,6 +25,7 @@
 #include "platform/async/once_per_pass.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
+#include "services/library/song_records.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>
@@ -32,11 +33,6 @@
 
 #include <cstdint>
 #include <memory>
-
-namespace tunora::larder {
-class Box;
-class BoxListenable;
-}  // namespace tunora::larder
 
 namespace tunora::app {
 
@@ -66,8 +62,8 @@ class StoredSongsCubit : public tunora::app::PageCubit {
 
   protected:
     enum class Order { KeyOrder, NewestFirst };
-    // The open box `boxName` of the store, listened to until close().
-    StoredSongsCubit(const char* category, const QString& boxName, Order order, QObject* parent);
+    // The records of `shelf`, followed until close().
+    StoredSongsCubit(const char* category, services::SongShelf shelf, Order order, QObject* parent);
 
     void closing() override;
 
@@ -75,9 +71,9 @@ class StoredSongsCubit : public tunora::app::PageCubit {
     void stopListening();
 
     Order order_;
-    std::shared_ptr<larder::Box> box_;
-    std::shared_ptr<larder::BoxListenable> listenable_;
-    std::uint64_t token_ = 0;
+    // Shared with a removal waiting for its confirm sheet, which may
+    // outlive the holder (stopped by then, it calls nobody).
+    std::shared_ptr<services::SongRecords> records_;
     OncePerPass republish_;
     StoredSongListModel* songs_;
     Value playlist_;

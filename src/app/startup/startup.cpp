@@ -236,7 +236,7 @@ Task<> start(Program& program, StartupOptions options) {
     program.client = std::make_shared<devuduv::DEVuduv>(
         devuduv::YTConfig(visitorId, u"en"_s, u"IN"_s),
         [](const QString& id) { detach(storeVisitorId(id), "storing the visitor id"); },
-        devuduv::ClientSettings::fromLarder(), std::move(service));
+        services::programClientSettings(), std::move(service));
     // A first start asks for a visitor id at once rather than with the
     // first request of a page, so that it is stored early.
     if (visitorId.isEmpty()) {

@@ -69,4 +69,10 @@ Task<> addLocalHistory(devuduv::ItemMap song, Clock clock) {
     co_await std::move(write);
 }
 
+Task<> clearPlayHistory() {
+    return [](std::shared_ptr<larder::Box> history) -> Task<> {
+        co_await history->clear();
+    }(larder::Larder().box(u"SONG_HISTORY"_s));
+}
+
 }  // namespace tunora::services

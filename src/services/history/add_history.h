@@ -49,4 +49,8 @@ Task<> addHistory(devuduv::ItemMap song, HistoryReport report, Clock clock = sys
 // error for a failed write.
 Task<> addLocalHistory(devuduv::ItemMap song, Clock clock = systemMillis);
 
+// Deletes every play of "SONG_HISTORY"; complete when the store is.
+// LarderError, before anything is deleted, when the box is not open.
+Task<> clearPlayHistory();
+
 }  // namespace tunora::services

@@ -39,3 +39,38 @@ Task<> recordSearch(const larder::Box& settings, larder::Box& history, QString q
 }
 
 }  // namespace tunora::services
+
+namespace tunora::services {
+
+namespace {
+
+const QString kSettingsBox = u"SETTINGS"_s;
+const QString kHistoryBox = u"SEARCH_HISTORY"_s;
+
+Task<> recordIn(std::shared_ptr<larder::Box> settings, std::shared_ptr<larder::Box> history,
+                QString query) {
+    co_await recordSearch(*settings, *history, std::move(query));
+}
+
+Task<> clearBox(std::shared_ptr<larder::Box> history) { co_await history->clear(); }
+
+}  // namespace
+
+Task<> SearchHistory::record(QString query) {
+    return recordIn(larder::Larder().box(kSettingsBox), larder::Larder().box(kHistoryBox),
+                    std::move(query));
+}
+
+QStringList SearchHistory::queries() {
+    QStringList queries;
+    for (const Value& query : larder::Larder().box(kHistoryBox)->values()) {
+        if (query.isText()) {
+            queries << query.toText();
+        }
+    }
+    return queries;
+}
+
+Task<> SearchHistory::clear() { return clearBox(larder::Larder().box(kHistoryBox)); }
+
+}  // namespace tunora::services

@@ -12,6 +12,7 @@
 #include "platform/async/task.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tunora::larder {
 class Box;
@@ -31,5 +32,21 @@ bool searchHistoryEnabled(const larder::Box& settings);
 // surrogate): such a search runs unrecorded rather than failing. Store
 // errors reach the caller.
 Task<> recordSearch(const larder::Box& settings, larder::Box& history, QString query);
+
+// SearchHistory: the one owner of the program's search history, on the
+// store's open "SETTINGS" and "SEARCH_HISTORY" boxes: the search page
+// records, the music-service client lists the past queries as suggestions,
+// and the privacy page clears. Each call finds the boxes open at that
+// moment; a box that is not open fails the call itself with LarderError.
+class SearchHistory {
+  public:
+    // recordSearch() on the program's boxes.
+    static Task<> record(QString query);
+    // The text values, in the box's key order (anything else stored is no
+    // query).
+    static QStringList queries();
+    // Empties the box; complete when the store is.
+    static Task<> clear();
+};
 
 }  // namespace tunora::services

@@ -1,1 +1,1 @@
-list(APPEND SERVICES_SOURCES library/library_service.cpp library/favourites.cpp)
+list(APPEND SERVICES_SOURCES library/library_service.cpp library/favourites.cpp library/song_records.cpp)

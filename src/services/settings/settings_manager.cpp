@@ -23,6 +23,27 @@ const QString kDownloadQuality = u"DOWNLOAD_QUALITY"_s;
 const QString kLoudnessEnabled = u"LOUDNESS_ENABLED"_s;
 const QString kLoudnessTargetGain = u"LOUDNESS_TARGET_GAIN"_s;
 const QString kVisitorId = u"VISITOR_ID"_s;
+const QString kSettingsBox = u"SETTINGS"_s;
+const QString kTranslateLyrics = u"TRANSLATE_LYRICS"_s;
+const QString kPersonalisedContent = u"PERSONALISED_CONTENT"_s;
+const QString kPlaybackHistory = u"PLAYBACK_HISTORY"_s;
+const QString kSearchHistory = u"SEARCH_HISTORY"_s;
+const QString kAppFolder = u"APP_FOLDER"_s;
+const QString kSupportDialogShown = u"has_seen_support_dialog"_s;
+
+bool storedFlag(const QString& key, bool fallback) {
+    return boolSetting(*larder::Larder().box(kSettingsBox), key, fallback);
+}
+
+// The box is looked up before the task starts: a box that is not open fails
+// the call itself, as the getters do.
+Task<> putInto(std::shared_ptr<larder::Box> box, QString key, Value value) {
+    co_await box->put(std::move(key), std::move(value));
+}
+
+Task<> storeValue(const QString& key, Value value) {
+    return putInto(larder::Larder().box(kSettingsBox), key, std::move(value));
+}
 
 std::optional<QString> rowFault(const List& table, const Value& value, const char16_t* what) {
     if (!value.isText()) {
@@ -178,6 +199,47 @@ Task<> SettingsManager::setSettings(Map entries) {
     if (error) {
         std::rethrow_exception(error);
     }
+}
+
+bool SettingsManager::translateLyrics() { return storedFlag(kTranslateLyrics, false); }
+
+Task<> SettingsManager::setTranslateLyrics(bool on) { return storeValue(kTranslateLyrics, on); }
+
+bool SettingsManager::personalisedContent() { return storedFlag(kPersonalisedContent, true); }
+
+Task<> SettingsManager::setPersonalisedContent(bool on) {
+    return storeValue(kPersonalisedContent, on);
+}
+
+bool SettingsManager::playbackHistory() { return storedFlag(kPlaybackHistory, true); }
+
+Task<> SettingsManager::setPlaybackHistory(bool on) { return storeValue(kPlaybackHistory, on); }
+
+bool SettingsManager::searchHistory() { return storedFlag(kSearchHistory, true); }
+
+Task<> SettingsManager::setSearchHistory(bool on) { return storeValue(kSearchHistory, on); }
+
+std::optional<QString> SettingsManager::appFolder() {
+    const Value stored = larder::Larder().box(kSettingsBox)->get(kAppFolder);
+    return stored.isText() ? std::optional<QString>(stored.toText()) : std::nullopt;
+}
+
+bool SettingsManager::supportDialogShown() { return storedFlag(kSupportDialogShown, false); }
+
+Task<> SettingsManager::setSupportDialogShown() { return storeValue(kSupportDialogShown, true); }
+
+QString SettingsManager::storedVisitorId() {
+    const Value stored = larder::Larder().box(kSettingsBox)->get(kVisitorId);
+    return stored.isText() ? stored.toText() : QString();
+}
+
+std::unique_ptr<BoxFollower> SettingsManager::followStored(std::function<void()> changed) {
+    return std::make_unique<BoxFollower>(kSettingsBox, std::move(changed));
+}
+
+std::unique_ptr<BoxFollower> SettingsManager::followAppFolder(std::function<void()> changed) {
+    return std::make_unique<BoxFollower>(kSettingsBox, std::move(changed),
+                                         std::vector<QString>{kAppFolder});
 }
 
 }  // namespace tunora::services

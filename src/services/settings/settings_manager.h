@@ -15,8 +15,8 @@
 //   "DOWNLOAD_QUALITY"      position in [high, low]             0
 //   "LOUDNESS_ENABLED"      bool                                false
 //   "LOUDNESS_TARGET_GAIN"  number                              0.0
-// The box holds other keys too (history switches, the visitor id, ...) that
-// other parts read and write directly; settings() and setSettings() carry
+// The box holds other keys too, kept as stored rather than mirrored in
+// fields (see "Stored settings" below); settings() and setSettings() carry
 // them all.
 //
 // The fields mirror the box for these keys: read at construction and after
@@ -30,6 +30,7 @@
 #include "platform/async/notifier.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"
+#include "services/core/box_follower.h"
 #include "services/settings/name_value_tables.h"
 
 #include <QString>
@@ -109,6 +110,39 @@ class SettingsManager : public ChangeNotifier {
     // for a row without one.
     void setLanguage(const NameValueRow& row);
     void setLocation(const NameValueRow& row);
+
+    // Stored settings: switches and values the pages and services read as
+    // stored, not held in fields. Each getter reads the open box at the call;
+    // each setter's write is complete when its task is (the store's error
+    // reaches the caller, and the store rolls a failed write back). Neither
+    // tells this manager's listeners: followStored() follows the box. They
+    // need no manager, only the open box (LarderError otherwise).
+    //   "TRANSLATE_LYRICS"         bool   false
+    //   "PERSONALISED_CONTENT"     bool   true
+    //   "PLAYBACK_HISTORY"         bool   true
+    //   "SEARCH_HISTORY"           bool   true
+    //   "APP_FOLDER"               text   nothing (the storage's own folder)
+    //   "has_seen_support_dialog"  bool   false
+    //   "VISITOR_ID"               text   empty
+    // A value of another kind reads as the default.
+    static bool translateLyrics();
+    static Task<> setTranslateLyrics(bool on);
+    static bool personalisedContent();
+    static Task<> setPersonalisedContent(bool on);
+    static bool playbackHistory();
+    static Task<> setPlaybackHistory(bool on);
+    static bool searchHistory();
+    static Task<> setSearchHistory(bool on);
+    static std::optional<QString> appFolder();
+    static bool supportDialogShown();
+    static Task<> setSupportDialogShown();
+    static QString storedVisitorId();
+
+    // A call after every change of the box (any key, this manager's own
+    // included), or only of "APP_FOLDER", while the follower lives.
+    // LarderError when the box is not open.
+    static std::unique_ptr<BoxFollower> followStored(std::function<void()> changed);
+    static std::unique_ptr<BoxFollower> followAppFolder(std::function<void()> changed);
 
     // The whole box as a new map, in key order (for a backup).
     Map settings() const;

@@ -3,8 +3,8 @@
 #include "app/registry/service_locator.h"
 #include "app/shell/bottom_message.h"
 #include "generated/l10n/s.h"
-#include "larder/larder.h"
 #include "platform/share/share.h"
+#include "services/settings/settings_manager.h"
 #include "services/storage/backup_document.h"
 #include "services/storage/file_storage.h"
 
@@ -18,8 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 namespace {
-
-const QString kAppFolder = u"APP_FOLDER"_s;
 
 struct PartRow {
     QString label;
@@ -83,10 +81,8 @@ std::optional<QString> restoreMessage(const services::RestoreReport& report) {
 
 BackupStorageCubit::BackupStorageCubit(QObject* parent) : PageCubit("BackupStorageCubit", parent) {
     try {
-        settings_ = larder::Larder().box(u"SETTINGS"_s);
         storage_ = &sl().get<services::FileStorage>();
-        appFolderListenable_ = settings_->listenable(std::vector<larder::Key>{larder::Key(kAppFolder)});
-        listener_ = appFolderListenable_->addListener([this] {
+        appFolderFollower_ = services::SettingsManager::followAppFolder([this] {
             appFolder_ = readAppFolder();
             publishResult(Result::None);
         });
@@ -103,12 +99,7 @@ BackupStorageCubit::~BackupStorageCubit() { stopListening(); }
 
 void BackupStorageCubit::closing() { stopListening(); }
 
-void BackupStorageCubit::stopListening() {
-    if (appFolderListenable_) {
-        appFolderListenable_->removeListener(listener_);
-        appFolderListenable_.reset();
-    }
-}
+void BackupStorageCubit::stopListening() { appFolderFollower_.reset(); }
 
 QStringList BackupStorageCubit::partLabels() {
     QStringList labels;
@@ -119,8 +110,7 @@ QStringList BackupStorageCubit::partLabels() {
 }
 
 QString BackupStorageCubit::readAppFolder() const {
-    const Value stored = settings_->get(kAppFolder);
-    return stored.isText() ? stored.toText() : storage_->storagePaths().basePath;
+    return services::SettingsManager::appFolder().value_or(storage_->storagePaths().basePath);
 }
 
 void BackupStorageCubit::publishResult(Result result, QString text, QString message) {

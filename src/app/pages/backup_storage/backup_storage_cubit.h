@@ -6,7 +6,7 @@
 // restore a backup the user picks. Each outcome is published once, as the
 // state's result; the next publish carries none.
 //
-// State (PageCubit's Success): appFolder ("APP_FOLDER" of "SETTINGS", else
+// State (PageCubit's Success): appFolder (the settings' stored "APP_FOLDER", else
 // file storage's base folder), followed while the page is open, and the
 // result of the last action with its text (the saved file's path, the
 // share's result). Error when "SETTINGS" or file storage is missing.
@@ -37,14 +37,10 @@
 
 #include <memory>
 
-namespace tunora::larder {
-class Box;
-class BoxListenable;
-}  // namespace tunora::larder
-
 namespace tunora::services {
+class BoxFollower;
 class FileStorage;
-}
+}  // namespace tunora::services
 
 namespace tunora::app {
 
@@ -95,10 +91,8 @@ class BackupStorageCubit : public tunora::app::PageCubit {
     void publishResult(Result result, QString text = {}, QString message = {});
     void stopListening();
 
-    std::shared_ptr<larder::Box> settings_;
     services::FileStorage* storage_ = nullptr;
-    std::shared_ptr<larder::BoxListenable> appFolderListenable_;
-    std::uint64_t listener_ = 0;
+    std::unique_ptr<services::BoxFollower> appFolderFollower_;
 
     QString appFolder_;
     Result result_ = Result::None;

@@ -2,7 +2,6 @@
 
 #include "app/registry/service_locator.h"
 #include "devuduv/devuduv.h"
-#include "larder/larder.h"
 #include "services/settings/name_value_tables.h"
 #include "services/settings/settings_manager.h"
 
@@ -15,9 +14,6 @@ namespace tunora::app {
 
 namespace {
 
-const QString kTranslateLyrics = u"TRANSLATE_LYRICS"_s;
-const QString kPersonalisedContent = u"PERSONALISED_CONTENT"_s;
-const QString kVisitorId = u"VISITOR_ID"_s;
 // How long the flow waits for the new visitor id to reach the store: a
 // write that failed was logged by its writer and never comes.
 constexpr std::chrono::milliseconds kVisitorIdStoreDeadline{10000};
@@ -53,20 +49,14 @@ int positionOf(services::AudioQuality quality) {
 
 bool inRange(int index, qsizetype size) { return index >= 0 && index < size; }
 
-bool flagOf(const larder::Box& box, const QString& key, bool absent) {
-    const Value value = box.get(key);
-    return value.isBool() ? value.toBool() : absent;
-}
-
 }  // namespace
 
 DEVuduvCubit::DEVuduvCubit(QObject* parent) : PageCubit("DEVuduvCubit", parent) {
     try {
         settings_ = &sl().get<services::SettingsManager>();
         client_ = &sl().get<devuduv::DEVuduv>();
-        box_ = larder::Larder().box(u"SETTINGS"_s);
-        boxListenable_ = box_->listenable();
-        larderListener_ = boxListenable_->addListener([this] { emitState(); });
+        storedFollower_ = services::SettingsManager::followStored([this] { emitState(); });
+        opened_ = true;
         settingsListener_ = settings_->addListener([this] { emitState(); });
     } catch (const std::exception& error) {
         stopListening();
@@ -83,10 +73,7 @@ DEVuduvCubit::~DEVuduvCubit() { stopListening(); }
 void DEVuduvCubit::closing() { stopListening(); }
 
 void DEVuduvCubit::stopListening() {
-    if (boxListenable_) {
-        boxListenable_->removeListener(larderListener_);
-        boxListenable_.reset();
-    }
+    storedFollower_.reset();
     if (settings_ != nullptr && settingsListener_ != 0) {
         settings_->removeListener(settingsListener_);
         settingsListener_ = 0;
@@ -115,8 +102,8 @@ void DEVuduvCubit::emitState() {
         autofetchSongs_ = settings_->autofetchSongs();
         streamingQuality_ = positionOf(settings_->streamingQuality());
         downloadQuality_ = positionOf(settings_->downloadQuality());
-        translateLyrics_ = flagOf(*box_, kTranslateLyrics, false);
-        personalisedContent_ = flagOf(*box_, kPersonalisedContent, true);
+        translateLyrics_ = services::SettingsManager::translateLyrics();
+        personalisedContent_ = services::SettingsManager::personalisedContent();
     } catch (const std::exception& error) {
         logFailure("reading the music-service settings", describe(error));
     }
@@ -158,27 +145,26 @@ void DEVuduvCubit::setDownloadQuality(int index) {
 }
 
 Task<> DEVuduvCubit::translateLyricsTask(bool on) {
-    if (!box_) {
+    if (!opened_) {
         co_return;
     }
     try {
-        co_await box_->put(kTranslateLyrics, Value(on));
+        co_await services::SettingsManager::setTranslateLyrics(on);
     } catch (const std::exception& error) {
         logFailure("storing the lyrics translation", describe(error));
     }
 }
 
 Task<> DEVuduvCubit::personalisedContentTask(bool on) {
-    if (!box_ || client_ == nullptr || resetting_) {
+    if (!opened_ || client_ == nullptr || resetting_) {
         co_return;
     }
     const Ticket ticket = currentRequest();
     devuduv::DEVuduv* client = client_;
-    const std::shared_ptr<larder::Box> box = box_;
     resetting_ = true;
     Q_EMIT resettingChanged();
     try {
-        co_await box->put(kPersonalisedContent, Value(on));
+        co_await services::SettingsManager::setPersonalisedContent(on);
         const QString before = client->config().visitorData();
         co_await client->resetVisitorId();
         const QString after = client->config().visitorData();
@@ -188,7 +174,7 @@ Task<> DEVuduvCubit::personalisedContentTask(bool on) {
         // reset failed, or the service gave the same one) has nothing to
         // wait for.
         if (after != before && ticket.open()) {
-            co_await visitorIdStored(ticket, *box, after);
+            co_await visitorIdStored(ticket, after);
         }
     } catch (const std::exception& error) {
         logFailure("resetting the visitor id", describe(error));
@@ -201,11 +187,11 @@ Task<> DEVuduvCubit::personalisedContentTask(bool on) {
     Q_EMIT personalisedContentDone();
 }
 
-Task<> DEVuduvCubit::visitorIdStored(Ticket ticket, const larder::Box& box, QString visitorId) {
+Task<> DEVuduvCubit::visitorIdStored(Ticket ticket, QString visitorId) {
     // Every change of the box republishes (the holder's own listener), so
     // each publish is a moment to look again.
     const auto deadline = std::chrono::steady_clock::now() + kVisitorIdStoreDeadline;
-    while (box.get(kVisitorId) != Value(visitorId)) {
+    while (services::SettingsManager::storedVisitorId() != visitorId) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {

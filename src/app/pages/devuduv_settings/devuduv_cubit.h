@@ -1,8 +1,8 @@
 #pragma once
 
 // DEVuduvCubit: the holder of the music-service settings page. It reads the
-// settings service (SettingsManager in sl()) and the "SETTINGS" box, writes
-// them through the service's setters and the box, and asks the music-service
+// settings service (SettingsManager in sl()) and its stored settings, writes
+// them through the service's setters, and asks the music-service
 // client (DEVuduv in sl()) for a new visitor id when personalised content is
 // switched.
 //
@@ -30,14 +30,10 @@
 
 #include <memory>
 
-namespace tunora::larder {
-class Box;
-class BoxListenable;
-}  // namespace tunora::larder
-
 namespace tunora::services {
+class BoxFollower;
 class SettingsManager;
-}
+}  // namespace tunora::services
 
 namespace tunora::devuduv {
 class DEVuduv;
@@ -103,16 +99,17 @@ class DEVuduvCubit : public tunora::app::PageCubit {
   private:
     void emitState();
     void stopListening();
-    // Completes when the box holds `visitorId` under "VISITOR_ID", when the
-    // deadline passes, or when the holder closes.
-    Task<> visitorIdStored(Ticket ticket, const larder::Box& box, QString visitorId);
+    // Completes when the settings store `visitorId` as "VISITOR_ID", when
+    // the deadline passes, or when the holder closes.
+    Task<> visitorIdStored(Ticket ticket, QString visitorId);
 
     services::SettingsManager* settings_ = nullptr;
     devuduv::DEVuduv* client_ = nullptr;
-    std::shared_ptr<larder::Box> box_;
-    std::shared_ptr<larder::BoxListenable> boxListenable_;
+    // Every change of the settings' box, stored settings included.
+    std::unique_ptr<services::BoxFollower> storedFollower_;
     ChangeNotifier::Token settingsListener_ = 0;
-    std::uint64_t larderListener_ = 0;
+    // Whether the services and the settings were there when it was made.
+    bool opened_ = false;
 
     int location_ = -1;
     int language_ = -1;

@@ -5,7 +5,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 FavouritesCubit::FavouritesCubit(QObject* parent)
-    : StoredSongsCubit("FavouritesCubit", u"FAVOURITES"_s, Order::KeyOrder, parent) {
+    : StoredSongsCubit("FavouritesCubit", services::SongShelf::Favourites, Order::KeyOrder, parent) {
     songs()->setPlaysList(true);
 }
 

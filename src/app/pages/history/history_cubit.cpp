@@ -5,6 +5,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tunora::app {
 
 HistoryCubit::HistoryCubit(QObject* parent)
-    : StoredSongsCubit("HistoryCubit", u"SONG_HISTORY"_s, Order::NewestFirst, parent) {}
+    : StoredSongsCubit("HistoryCubit", services::SongShelf::PlayHistory, Order::NewestFirst, parent) {}
 
 }  // namespace tunora::app

@@ -7,10 +7,10 @@
 #include "devuduv/charts/chart_value.h"
 #include "devuduv/charts/charts_service.h"
 #include "devuduv/devuduv.h"
-#include "larder/larder.h"
 #include "platform/core/error.h"
 #include "platform/share/url_opener.h"
 #include "services/addresses/service_addresses.h"
+#include "services/settings/settings_manager.h"
 
 #include <algorithm>
 #include <functional>
@@ -20,11 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
 
-namespace {
-
-const QString kSupportFlag = u"has_seen_support_dialog"_s;
-
-}  // namespace
+namespace {}  // namespace
 
 // The previews of one first page's charts, shared by the tasks that fetch
 // them, the feed's task and the holder, so that none of them outlives what
@@ -206,14 +202,13 @@ void HomeCubit::firstPageArrived(const Map& result) {
 
 Task<> HomeCubit::checkFirstLaunch() {
     const QPointer<HomeCubit> self(this);
-    const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
-    if (settings->get(kSupportFlag) == Value(true)) {
+    if (services::SettingsManager::supportDialogShown()) {
         co_return;
     }
     // Stored before the dialog shows: whatever the user then does (closing
     // the window included), it is not shown again.
     try {
-        co_await settings->put(kSupportFlag, true);
+        co_await services::SettingsManager::setSupportDialogShown();
     } catch (const std::exception& error) {
         if (self) {
             self->logFailure("Storing that the support dialog was shown", describe(error));

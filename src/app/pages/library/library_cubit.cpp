@@ -3,9 +3,8 @@
 #include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
-#include "larder/larder.h"
-#include "services/downloads/download_manager.h"
 #include "services/library/library_service.h"
+#include "services/library/song_records.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -24,7 +23,6 @@ const QString kFixedPrefix = u"fixed:"_s;
 const QString kLibraryPrefix = u"library:"_s;
 
 // The boxes the holder follows, in the order it subscribes to them.
-constexpr const char* kBoxes[] = {"LIBRARY", "FAVOURITES", "DOWNLOADS", "SONG_HISTORY"};
 
 // The entry of a map, or null for any other kind of value: records come from
 // the store, where a restored backup may have put anything.
@@ -135,13 +133,13 @@ void LibraryCubit::open() {
     opened_ = true;
     try {
         library_ = &sl().get<services::LibraryService>();
-        for (const char* name : kBoxes) {
-            Watched watched;
-            watched.box = larder::Larder().box(QString::fromLatin1(name));
-            watched.listenable = watched.box->listenable();
-            watched.token = watched.listenable->addListener([this] { republish_.request(); });
-            watched_.push_back(std::move(watched));
-        }
+        libraryToken_ = library_->addListener([this] { republish_.request(); });
+        const auto follow = [this](services::SongShelf shelf) {
+            return std::make_unique<services::SongRecords>(shelf, [this] { republish_.request(); });
+        };
+        favouriteRecords_ = follow(services::SongShelf::Favourites);
+        downloadRecords_ = follow(services::SongShelf::Downloads);
+        historyRecords_ = follow(services::SongShelf::PlayHistory);
     } catch (const std::exception& error) {
         // Whatever was subscribed stays until close(); with no library the
         // next change publishes the same failure.
@@ -154,12 +152,12 @@ void LibraryCubit::open() {
 }
 
 void LibraryCubit::closing() {
-    for (Watched& watched : watched_) {
-        if (watched.listenable) {
-            watched.listenable->removeListener(watched.token);
-        }
+    if (library_ != nullptr) {
+        library_->removeListener(libraryToken_);
     }
-    watched_.clear();
+    favouriteRecords_.reset();
+    downloadRecords_.reset();
+    historyRecords_.reset();
 }
 
 Value LibraryCubit::fixedCardOf(const QString& key, int count) const {
@@ -181,20 +179,15 @@ void LibraryCubit::emitCurrentState() {
     }
     ++publishes_;
     try {
-        if (library_ == nullptr || watched_.size() != std::size(kBoxes)) {
+        if (library_ == nullptr || !favouriteRecords_ || !downloadRecords_ || !historyRecords_) {
             throw Error(u"The library is not open"_s);
         }
         // The songs the downloads page lists, whatever their status: the
         // card and the page count the same records.
-        int downloaded = 0;
-        for (const Value& record : watched_[2].box->values()) {
-            if (services::DownloadManager::isListed(record)) {
-                ++downloaded;
-            }
-        }
+        const int downloaded = int(downloadRecords_->listedDownloads());
         const Map& playlists = library_->playlists();
-        const int favourites = int(watched_[1].box->length());
-        const int history = int(watched_[3].box->length());
+        const int favourites = int(favouriteRecords_->count());
+        const int history = int(historyRecords_->count());
 
         // The rows shown already, by library key: a record that is the very
         // map shown keeps its row, so the view sees no change for it.

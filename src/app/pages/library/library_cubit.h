@@ -3,18 +3,17 @@
 // LibraryCubit: the state holder of the library page, the Saved section's
 // root. It counts the favourites, the downloaded songs (the records the
 // downloads page lists, DownloadManager::isListed) and the play-history
-// entries from their boxes,
-// takes the library's records from the library service, and shows them as
-// one list of cards: the three fixed cards, then one card per record of
-// "LIBRARY" in key order.
+// entries (SongRecords of each), takes the library's records from the
+// library service, and shows them as one list of cards: the three fixed
+// cards, then one card per record of "LIBRARY" in key order.
 //
 // States (PageCubit's): Loading until the first publish, Success with the
 // cards, Error with the failure's text (the next change of a box tries
 // again).
 //
-// The holder listens to the whole of "LIBRARY", "FAVOURITES", "DOWNLOADS"
-// and "SONG_HISTORY" through their listenables, and republishes once per
-// pass of the event loop however many change events a pass brings (a
+// The holder follows the library service's notifier and the favourites',
+// the downloads' and the play history's SongRecords, and republishes once
+// per pass of the event loop however many change events a pass brings (a
 // restore writes many keys). The cards are keyed rows (a fixed card by its
 // name, a record by its library key), and a row whose count and record are
 // the ones shown already is kept as it is: the grid keeps its place, and a
@@ -22,8 +21,10 @@
 // it added; nothing reaches a closed holder.
 //
 // The library service comes from sl() when the holder is complete (QML) or
-// when open() is called; a registry without one, or a store without the
-// boxes, publishes Error rather than throwing into QML.
+// when open() is called, and must outlive the holder, which removes its
+// listener when it closes or goes (the program's window goes before its
+// services); a registry without one, or a store without the boxes,
+// publishes Error rather than throwing into QML.
 
 #include "app/pages/page_cubit.h"
 #include "app/views/keyed_list_model.h"
@@ -40,14 +41,10 @@
 #include <memory>
 #include <vector>
 
-namespace tunora::larder {
-class Box;
-class BoxListenable;
-}  // namespace tunora::larder
-
 namespace tunora::services {
 class LibraryService;
-}
+class SongRecords;
+}  // namespace tunora::services
 
 namespace tunora::app {
 
@@ -142,13 +139,10 @@ class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
 
     LibraryCardModel* cards_;
     services::LibraryService* library_ = nullptr;
-    struct Watched {
-        std::shared_ptr<larder::Box> box;
-        std::shared_ptr<larder::BoxListenable> listenable;
-        std::uint64_t token = 0;
-    };
-    // "LIBRARY", "FAVOURITES", "DOWNLOADS", "SONG_HISTORY", in that order.
-    std::vector<Watched> watched_;
+    std::uint64_t libraryToken_ = 0;
+    std::unique_ptr<services::SongRecords> favouriteRecords_;
+    std::unique_ptr<services::SongRecords> downloadRecords_;
+    std::unique_ptr<services::SongRecords> historyRecords_;
     bool opened_ = false;
     OncePerPass republish_;
     int favourites_ = 0;

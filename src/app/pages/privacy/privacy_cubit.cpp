@@ -2,30 +2,19 @@
 
 #include "app/windows/modals.h"
 #include "generated/l10n/s.h"
-#include "larder/larder.h"
+#include "services/history/add_history.h"
+#include "services/history/search_history.h"
+#include "services/settings/settings_manager.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::app {
 
-namespace {
-
-const QString kPlaybackHistory = u"PLAYBACK_HISTORY"_s;
-const QString kSearchHistory = u"SEARCH_HISTORY"_s;
-
-// A switch is on unless it is stored as false.
-bool switchOf(const larder::Box& box, const QString& key) {
-    const Value value = box.get(key);
-    return !value.isBool() || value.toBool();
-}
-
-}  // namespace
-
 PrivacyCubit::PrivacyCubit(QObject* parent) : PageCubit("PrivacyCubit", parent) {
     try {
-        settings_ = larder::Larder().box(u"SETTINGS"_s);
-        songHistory_ = larder::Larder().box(u"SONG_HISTORY"_s);
-        searchHistoryBox_ = larder::Larder().box(u"SEARCH_HISTORY"_s);
+        playbackHistory_ = services::SettingsManager::playbackHistory();
+        searchHistory_ = services::SettingsManager::searchHistory();
+        opened_ = true;
     } catch (const std::exception& error) {
         logFailure("opening the privacy page", describe(error));
         publishError(describe(error));
@@ -45,12 +34,12 @@ QString PrivacyCubit::actionName(Action action) {
 }
 
 void PrivacyCubit::readSwitches() {
-    if (!settings_) {
+    if (!opened_) {
         return;
     }
     try {
-        playbackHistory_ = switchOf(*settings_, kPlaybackHistory);
-        searchHistory_ = switchOf(*settings_, kSearchHistory);
+        playbackHistory_ = services::SettingsManager::playbackHistory();
+        searchHistory_ = services::SettingsManager::searchHistory();
     } catch (const std::exception& error) {
         logFailure("reading the history switches", describe(error));
     }
@@ -64,13 +53,13 @@ void PrivacyCubit::publish(Action action) {
     publishSuccess();
 }
 
-Task<> PrivacyCubit::setSwitch(QString key, bool on) {
-    if (!settings_) {
+Task<> PrivacyCubit::setSwitch(Task<> (*store)(bool), bool on) {
+    if (!opened_) {
         co_return;
     }
     const Ticket ticket = currentRequest();
     try {
-        co_await settings_->put(key, Value(on));
+        co_await store(on);
     } catch (const std::exception& error) {
         logFailure("storing a history switch", describe(error));
     }
@@ -83,18 +72,20 @@ Task<> PrivacyCubit::setSwitch(QString key, bool on) {
     publish(Action::None);
 }
 
-Task<> PrivacyCubit::setPlaybackHistory(bool on) { return setSwitch(kPlaybackHistory, on); }
+Task<> PrivacyCubit::setPlaybackHistory(bool on) {
+    return setSwitch(&services::SettingsManager::setPlaybackHistory, on);
+}
 
-Task<> PrivacyCubit::setSearchHistory(bool on) { return setSwitch(kSearchHistory, on); }
+Task<> PrivacyCubit::setSearchHistory(bool on) { return setSwitch(&services::SettingsManager::setSearchHistory, on); }
 
-Task<> PrivacyCubit::clear(std::shared_ptr<larder::Box> box, Action done) {
-    if (!box) {
+Task<> PrivacyCubit::clear(Task<> (*clearHistory)(), Action done) {
+    if (!opened_) {
         co_return;
     }
     const Ticket ticket = currentRequest();
     bool cleared = false;
     try {
-        co_await box->clear();
+        co_await clearHistory();
         cleared = true;
     } catch (const std::exception& error) {
         logFailure("deleting a history", describe(error));
@@ -106,9 +97,9 @@ Task<> PrivacyCubit::clear(std::shared_ptr<larder::Box> box, Action done) {
     publish(cleared ? done : Action::None);
 }
 
-Task<> PrivacyCubit::clearPlaybackHistoryTask() { return clear(songHistory_, Action::PlaybackDeleted); }
+Task<> PrivacyCubit::clearPlaybackHistoryTask() { return clear(&services::clearPlayHistory, Action::PlaybackDeleted); }
 
-Task<> PrivacyCubit::clearSearchHistoryTask() { return clear(searchHistoryBox_, Action::SearchDeleted); }
+Task<> PrivacyCubit::clearSearchHistoryTask() { return clear(&services::SearchHistory::clear, Action::SearchDeleted); }
 
 Task<> PrivacyCubit::confirmThenClear(QString message, bool playback) {
     const Ticket ticket = currentRequest();

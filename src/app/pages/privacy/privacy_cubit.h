@@ -1,14 +1,15 @@
 #pragma once
 
 // PrivacyCubit: the holder of the privacy page. It reads the two history
-// switches of "SETTINGS" ("PLAYBACK_HISTORY", "SEARCH_HISTORY"; on when
-// absent) once, when it is made, writes them when flipped and empties the
-// boxes "SONG_HISTORY" and "SEARCH_HISTORY" on request.
+// switches of the settings (SettingsManager's stored "PLAYBACK_HISTORY" and
+// "SEARCH_HISTORY"; on when absent) once, when it is made, writes them when
+// flipped and deletes the play history and the search history (SearchHistory)
+// on request.
 //
 // States (PageCubit's): Success with the two switches and the last action
 // to report once (lastAction: none, playback deleted, search deleted; every
 // publish but a delete's clears it, so each delete reports once); Error
-// when the boxes are not open.
+// when the settings cannot be read.
 //
 // A write or a clear that fails publishes what the store holds (the store
 // rolls a failed write back) without a last action: the page shows no
@@ -19,10 +20,6 @@
 #include "app/pages/page_cubit.h"
 
 #include <memory>
-
-namespace tunora::larder {
-class Box;
-}
 
 namespace tunora::app {
 
@@ -62,18 +59,17 @@ class PrivacyCubit : public tunora::app::PageCubit {
     Q_INVOKABLE void consumeAction();
 
   private:
-    // "PLAYBACK_HISTORY" or "SEARCH_HISTORY" of "SETTINGS".
-    Task<> setSwitch(QString key, bool on);
-    Task<> clear(std::shared_ptr<larder::Box> box, Action done);
+    // One of the settings' stored history switches.
+    Task<> setSwitch(Task<> (*store)(bool), bool on);
+    Task<> clear(Task<> (*clearHistory)(), Action done);
     Task<> confirmThenClear(QString message, bool playback);
     // Reads both switches from the box; a box that cannot be read keeps
     // the values shown.
     void readSwitches();
     void publish(Action action);
 
-    std::shared_ptr<larder::Box> settings_;
-    std::shared_ptr<larder::Box> songHistory_;
-    std::shared_ptr<larder::Box> searchHistoryBox_;
+    // Whether the settings could be read when it was made.
+    bool opened_ = false;
     bool playbackHistory_ = true;
     bool searchHistory_ = true;
     Action lastAction_ = Action::None;

@@ -6,7 +6,6 @@
 #include "app/views/section_list_model.h"
 #include "app/views/value_variant.h"
 #include "devuduv/devuduv.h"
-#include "larder/larder.h"
 #include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "services/history/search_history.h"
@@ -183,9 +182,7 @@ Task<> SearchCubit::search(QString query) {
     const Value endpoint = endpoint_;
     try {
         if (!query.isEmpty()) {
-            const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
-            const std::shared_ptr<larder::Box> history = larder::Larder().box(u"SEARCH_HISTORY"_s);
-            co_await services::recordSearch(*settings, *history, query);
+            co_await services::SearchHistory::record(query);
             // A newer search does not stop this one (its answer is dropped
             // below); a page that has gone does.
             if (!ticket.open()) {

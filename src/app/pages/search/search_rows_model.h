@@ -13,6 +13,14 @@
 // The shelves' changes reach the view as row changes: shelves added at the
 // end (the next page of a "more" page) or items added to the last shelf
 // are inserted rows, so the list keeps its place; a new result is a reset.
+//
+// Not one model with SectionRowsModel, which flattens only the shelves drawn
+// as a column, keeps every other shelf as a single row, adds footer rows
+// ("Load More", the ring) and applies an item move or removal in place:
+// here every shown shelf, whatever its layout, is a card of rows with no
+// footer, a "more" page drops the headers, and the rows answer the card's
+// own roles (isHeader, firstInCard, lastInCard, trailingText) that the
+// search page's delegates read.
 
 #include "app/views/section_list_model.h"
 
