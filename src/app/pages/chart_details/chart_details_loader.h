@@ -13,7 +13,7 @@
 // "width": 500, "height": 500}], "isChart": true}: a tap searches the song
 // and plays the first found (playChartRow()).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/item_list_model.h"
 #include "devuduv/charts/chart_model.h"
 #include "platform/value/value.h"

@@ -30,7 +30,7 @@
 // is made; they must outlive it (the program's window goes before its
 // services).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "platform/async/notifier.h"
 #include "platform/audio/audio_source.h"
 
