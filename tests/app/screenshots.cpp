@@ -17,7 +17,7 @@
 #include "app/providers/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/item_actions.h"
 #include "app/views/section_list_model.h"

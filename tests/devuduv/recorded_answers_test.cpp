@@ -4,7 +4,7 @@
 #include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/browsing.h"
 #include "devuduv/mixins/search.h"
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 
 #include "test_data.h"
 

@@ -10,7 +10,7 @@
 
 #include "devuduv/mixins/browsing.h"
 #include "devuduv/mixins/search.h"
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/json/json.h"
 
 #include <functional>

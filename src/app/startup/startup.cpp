@@ -7,7 +7,7 @@
 #include "app/router/router.h"
 #include "app/startup/quit_signals.h"
 #include "app/startup/scene_graph.h"
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/image_cache.h"
 #include "app/views/item_actions.h"

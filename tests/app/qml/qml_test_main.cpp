@@ -6,7 +6,7 @@
 // Fakes a case needs are QML types in the module "Tunora.Testing" (C++ in
 // this folder, registered by TestSetup below), so no test reaches a network
 // address but a loopback one.
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "qml/testing_types.h"
 
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 // The chart details page's loader against loopback chart hosts through the
 // real charts service, and the chart rows' taps against fake actions.
 
-#include "app/pages/chart_details/chart_details_loader.h"
+#include "app/pages/chart_details/chart_details_cubit.h"
 #include "app/views/item_list_model.h"
 #include "app/views/value_variant.h"
 #include "devuduv/charts/chart_value.h"

@@ -1,4 +1,4 @@
-#include "app/pages/chart_details/chart_details_loader.h"
+#include "app/pages/chart_details/chart_details_cubit.h"
 
 #include "app/registry/service_locator.h"
 #include "app/views/item_list_model.h"
