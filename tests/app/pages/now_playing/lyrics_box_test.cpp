@@ -3,7 +3,7 @@
 // search's stand-in, a failure, a song without a title), that only the
 // newest of two lookups reports, and when the display is held awake.
 
-#include "app/pages/now_playing/lyrics_box_model.h"
+#include "app/pages/now_playing/lyrics_box_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/views/value_variant.h"
 #include "platform/async/task.h"

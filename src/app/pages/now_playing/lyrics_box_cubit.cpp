@@ -1,4 +1,4 @@
-#include "app/pages/now_playing/lyrics_box_model.h"
+#include "app/pages/now_playing/lyrics_box_cubit.h"
 
 #include "app/registry/service_locator.h"
 #include "app/views/value_variant.h"
