@@ -285,7 +285,7 @@ Task<> start(Program& program, StartupOptions options) {
         lyrics.base = QUrl(base.endsWith(u'/') ? base : base + u'/');
     }
     program.lyrics = std::make_shared<services::LyricsService>(std::move(lyrics));
-    sl().registerSingleton(unowned(Router::instance()), u"navigator key"_s);
+    sl().registerSingleton(unowned(Router::instance()), u"Router"_s);
     sl().registerSingleton(program.client, u"DEVuduv"_s);
     sl().registerSingleton(program.storage, u"FileStorage"_s);
     sl().registerSingleton(program.library, u"LibraryService"_s);

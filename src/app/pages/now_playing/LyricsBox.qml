@@ -30,7 +30,7 @@ Item {
         AdaptiveProgressRing {
             objectName: "lyricsLoading"
             anchors.centerIn: parent
-            color: AppTheme.darkTheme.primary
+            color: PlayerTheme.darkTheme.primary
             visible: holder.kind === LyricsBoxCubit.Waiting && box.WindowWatch.seen
         }
         Text {

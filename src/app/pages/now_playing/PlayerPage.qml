@@ -23,7 +23,7 @@ Rectangle {
     property bool songLoaded: false
     property bool songFailed: false
     readonly property bool waiting: videoId.length > 0 && !songLoaded
-    readonly property var theme: AppTheme.darkTheme
+    readonly property var theme: PlayerTheme.darkTheme
     readonly property bool wide: body.width > theme.wideBreakpoint
     // The lyrics column's state: whether the panel found lyrics for the
     // current song, and whether its lookup is still under way. A song with
