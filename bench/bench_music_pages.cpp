@@ -14,7 +14,7 @@
 //   QT_QUICK_BACKEND=software xvfb-run -a -s "-screen 0 1400x900x24" bench_music_pages
 #include "page_rig.h"
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "app/views/value_variant.h"

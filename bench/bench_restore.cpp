@@ -22,7 +22,7 @@
 #include "download_records.h"
 #include "playback_rig.h"
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
 #include "devuduv/devuduv.h"

@@ -3,7 +3,7 @@
 // card's defaults, and the C++ helpers as QML sees them.
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "devuduv/client/client.h"
 #include "support/event_loop.h"
 

@@ -3,6 +3,7 @@
 // normally when the item actions fail at once, and when the program's own
 // actions find no service in the registry. A window waiting for an answer
 // that failed is still told it is finished.
+#include "app/pages/now_playing/now_playing_cubit.h"
 #include "app/pages/search/search_cubit.h"
 #include "app/providers/media_player_provider.h"
 #include "app/providers/service_providers.h"
@@ -20,6 +21,8 @@
 #include "services/library/library_service.h"
 
 #include "support/event_loop.h"
+
+#include "program_actions.h"
 
 #include <QSignalSpy>
 
@@ -152,7 +155,13 @@ std::vector<Call> calls() {
              }
              QMetaObject::invokeMethod(&player, "seek", Q_ARG(double, 10.0));
              QMetaObject::invokeMethod(&player, "playSong", Q_ARG(QVariant, variant(kSong)));
-             QMetaObject::invokeMethod(&player, "loadAndPlay", Q_ARG(QString, u"v1"_s));
+         }},
+        {"now-playing holder",
+         [] {
+             NowPlayingCubit holder;
+             for (const QString& videoId : {u"v1"_s, QString()}) {
+                 QMetaObject::invokeMethod(&holder, "loadAndPlay", Q_ARG(QString, videoId));
+             }
          }},
         {"library provider",
          [] {
@@ -185,8 +194,11 @@ class Invokables : public testing::TestWithParam<Failing> {};
 TEST_P(Invokables, CatchWhatTheirWorkThrows) {
     sl().clear();
     std::optional<FailingActions> failing;
+    std::optional<ProgramActions> program;
     if (GetParam() == Failing::Actions) {
         failing.emplace();
+    } else {
+        program.emplace();
     }
     for (const Call& call : calls()) {
         SCOPED_TRACE(call.name);
@@ -199,8 +211,11 @@ TEST_P(Invokables, CatchWhatTheirWorkThrows) {
 TEST_P(Invokables, AWindowWaitingForAFailedAnswerIsFinished) {
     sl().clear();
     std::optional<FailingActions> failing;
+    std::optional<ProgramActions> program;
     if (GetParam() == Failing::Actions) {
         failing.emplace();
+    } else {
+        program.emplace();
     }
     CreatePlaylistModel create;
     QSignalSpy created(&create, &CreatePlaylistModel::finished);
@@ -217,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Invokables, testing::Values(Failing::Actions, Fa
                          });
 
 TEST(ServiceRegistry, AServiceNotRegisteredIsAProgramErrorNamingItsType) {
+    ProgramActions program;
     sl().clear();
     try {
         (void)sl().get<services::LibraryService>();
@@ -226,6 +242,18 @@ TEST(ServiceRegistry, AServiceNotRegisteredIsAProgramErrorNamingItsType) {
     }
     // The program's actions hand it to the caller of an action that answers.
     EXPECT_THROW(tunora::test::run(itemActions().getMoreItems(u"C1"_s)), ProgramError);
+    EXPECT_THROW((void)itemActions().userPlaylists(), ProgramError);
+}
+
+// Before start-up installs the program's actions (or after it took them
+// back) an action goes no further, and one that answers throws.
+TEST(ServiceRegistry, WithoutInstalledActionsNothingIsDoneAndAnswersAreProgramErrors) {
+    sl().clear();
+    EXPECT_NO_THROW(itemActions().playSong(Map{{u"videoId"_s, u"v1"_s}}));
+    EXPECT_NO_THROW(itemActions().push(u"/browse"_s, Value()));
+    EXPECT_THROW(tunora::test::run(itemActions().getMoreItems(u"C1"_s)), ProgramError);
+    EXPECT_THROW(tunora::test::run(itemActions().addToPlaylist(Map(), u"PL1"_s)), ProgramError);
+    EXPECT_THROW((void)itemActions().inLibrary(u"PL1"_s), ProgramError);
     EXPECT_THROW((void)itemActions().userPlaylists(), ProgramError);
 }
 

@@ -23,7 +23,7 @@ class PageServices {
           urls(std::make_shared<FakeUrlOpener>()) {
         app::sl().clear();
         app::sl().registerSingleton(std::shared_ptr<app::Router>(&app::Router::instance(), [](app::Router*) {}),
-                                    QStringLiteral("navigator key"));
+                                    QStringLiteral("Router"));
         app::sl().registerSingleton(std::shared_ptr<devuduv::DEVuduv>(client, [](devuduv::DEVuduv*) {}),
                                     QStringLiteral("DEVuduv"));
         app::sl().registerSingleton(addresses, QStringLiteral("ServiceAddresses"));

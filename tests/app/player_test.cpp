@@ -22,6 +22,7 @@
 #include "services/storage/file_storage.h"
 
 #include "playback_rig.h"
+#include "program_actions.h"
 #include "registered_services.h"
 #include "support/catalogue_fakes.h"
 #include "support/event_loop.h"
@@ -262,6 +263,7 @@ TEST(ServiceOffer, TheProvidersOfferTheRegisteredInstances) {
 // Start-up's catalogue addresses reach the import the item actions make,
 // in place of the build's.
 TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
+    ProgramActions program;
     PlaybackRig rig;
     std::shared_ptr<larder::Box> libraryBox = tunora::test::run(larder::Larder().openBox(u"LIBRARY"_s));
     services::LibraryService library(rig.client());
@@ -298,6 +300,7 @@ TEST(ServiceOffer, AnImportAsksTheCatalogueAddressesOfTheRun) {
 }
 
 TEST(ItemActionsPlayback, PlayAllStartsWithTheSongAtTheIndex) {
+    ProgramActions program;
     PlaybackRig rig;
     RegisteredServices registered;
     registered.add(rig.player(), u"MediaPlayer"_s);
@@ -307,6 +310,7 @@ TEST(ItemActionsPlayback, PlayAllStartsWithTheSongAtTheIndex) {
 }
 
 TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
+    ProgramActions program;
     PlaybackRig rig;
     std::optional<RegisteredServices> registered(std::in_place);
     registered->add(rig.player(), u"MediaPlayer"_s);
@@ -337,6 +341,7 @@ TEST(ItemActionsPlayback, HandTheirItemsToThePlaybackService) {
 }
 
 TEST(ItemActionsDownloads, HandTheSongToTheDownloadManager) {
+    ProgramActions program;
     PlaybackRig rig;
     auto downloadsBox = tunora::test::run(larder::Larder().openBox(u"DOWNLOADS"_s));
     const tunora::test::TempDir downloadsFolder;

@@ -17,7 +17,7 @@
 #include "app/providers/media_player_provider.h"
 #include "app/router/router.h"
 #include "app/shell/bottom_message.h"
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/item_actions.h"
 #include "app/views/section_list_model.h"
@@ -30,6 +30,7 @@
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
 #include "playback_rig.h"
+#include "program_actions.h"
 #include "registered_services.h"
 #include "screenshot_kit.h"
 #include "support/event_loop.h"
@@ -548,6 +549,8 @@ const Group kGroups[] = {{"shell", shellScenes}, {"search", searchScenes}, {"vie
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    // The views act through the program's own actions, as in the program.
+    tunora::app::ProgramActions programActions;
     if (argc == 3) {
         for (const Group& group : kGroups) {
             if (std::strcmp(argv[2], group.name) == 0) {

@@ -4,7 +4,7 @@
 // and the base's rules (only the newest request publishes; nothing publishes,
 // and nothing is touched, once the holder is closed or gone).
 
-#include "app/pages/sections_cubit.h"
+#include "app/holders/sections_cubit.h"
 
 #include "app/views/item_list_model.h"
 #include "devuduv/devuduv.h"

@@ -1,6 +1,6 @@
 // The floating messages' queue and the text helpers.
 #include "app/shell/bottom_message.h"
-#include "app/theme/string_mani.h"
+#include "app/theme/break_word.h"
 #include "support/event_loop.h"
 
 #include <QSignalSpy>

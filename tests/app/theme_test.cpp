@@ -1,6 +1,6 @@
 // What the theme follows: the platform's palette in the system mode, and the
 // program's face once its files are loaded; the text helpers the views share.
-#include "app/theme/string_mani.h"
+#include "app/theme/break_word.h"
 #include "app/theme/theme_state.h"
 #include "support/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include "larder/larder.h"
 #include "platform/json/json.h"
 #include "platform/share/fake_share.h"
+#include "program_actions.h"
 #include "registered_services.h"
 #include "services/library/favourites.h"
 #include "support/event_loop.h"
@@ -138,6 +139,7 @@ class ProgramActionsTest : public testing::Test {
         return shown_;
     }
 
+    ProgramActions program_;
     BottomMessage& messages_ = BottomMessage::instance();
     FakeShareInterface share_;
     std::optional<RegisteredServices> registered_;

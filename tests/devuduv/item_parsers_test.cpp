@@ -1,5 +1,5 @@
 #include "devuduv/helpers/helpers.h"
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 
 #include "test_data.h"
 

@@ -3,8 +3,8 @@
 
 #include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/browsing.h"
+#include "devuduv/mixins/parsers.h"
 #include "devuduv/mixins/search.h"
-#include "devuduv/mixins/utils.h"
 
 #include "test_data.h"
 

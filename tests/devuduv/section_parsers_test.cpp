@@ -1,6 +1,6 @@
 #include "devuduv/helpers/helpers.h"
 #include "devuduv/mixins/browsing.h"
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 
 #include "test_data.h"
 

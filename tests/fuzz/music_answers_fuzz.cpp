@@ -9,8 +9,8 @@
 #include "fuzz_kit.h"
 
 #include "devuduv/mixins/browsing.h"
+#include "devuduv/mixins/parsers.h"
 #include "devuduv/mixins/search.h"
-#include "devuduv/mixins/utils.h"
 #include "platform/json/json.h"
 
 #include <functional>

@@ -248,13 +248,15 @@ TEST_F(MediaPlayerPlaybackTest, AQueuePickStartsAtTheStartWhereverThePreviousSon
 // Songs played one after another through to their ends, each opened ahead
 // by libmpv while the one before ends: every song's stream is asked for
 // once, with one resolution and no probe, and the media host sends each
-// byte of it once.
+// byte of it once. In real time: libmpv opens the next song ahead as soon
+// as it has read the current one, seconds before its turn, as it does with
+// real songs (without a clock the two can meet, and the turn's own first
+// fetch then goes ahead beside the one opened ahead).
 TEST_F(MediaPlayerPlaybackTest, SongsPlayedThroughAreEachFetchedOnce) {
     tunora::test::TempDir dir;
     unspool::test::FakeVideoService media;
-    const unspool::test::FakeAudioStream stream =
-        serveTone(media, dir.file(u"tone.webm"_s),
-                  {.seconds = 30.0, .frequencyHz = 440, .sampleRate = 48000});
+    const unspool::test::FakeAudioStream stream = serveTone(
+        media, dir.file(u"tone.webm"_s), {.seconds = 6.0, .frequencyHz = 440, .sampleRate = 48000});
     const QByteArray bytes = tunora::test::readFile(dir.file(u"tone.webm"_s));
     auto sent = std::make_shared<qint64>(0);
     tunora::test::FakeRoute counted;
@@ -276,7 +278,7 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayedThroughAreEachFetchedOnce) {
     const auto client = makeClient();
     SettingsManager settings;
     settings.setAutofetchSongs(false);
-    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput());
+    auto audio = std::make_unique<AudioPlayer>(tunora::test::nullOutput(false));
     AudioPlayer& real = *audio;
     auto player = std::make_unique<MediaPlayer>(
         std::move(audio), settings, *client, [](devuduv::ItemMap) -> Task<> { co_return; },
@@ -286,11 +288,20 @@ TEST_F(MediaPlayerPlaybackTest, SongsPlayedThroughAreEachFetchedOnce) {
         player->playAll(List{test::songMap(kFirst), test::songMap(kSecond), test::songMap(kThird)}),
         30s);
     ASSERT_TRUE(runUntil([&] { return real.queue().size() == 3; }, 10s));
+    // Played through: the last entry's bytes all sent and the player done
+    // with it. At the end of the queue the player goes back to the last
+    // song's start, paused, at once; the completed state may be gone by the
+    // time the loop looks.
     ASSERT_TRUE(runUntil(
         [&] {
-            return real.currentIndex() == 2 && real.processingState() == ProcessingState::completed;
+            return real.currentIndex() == 2 && *sent >= 3 * bytes.size() &&
+                   (real.processingState() == ProcessingState::completed || !real.playing());
         },
-        60s));
+        60s))
+        << "at entry " << real.currentIndex().value_or(-1) << " in state "
+        << int(real.processingState()) << " at " << real.position().count()
+        << " ms; media requests " << media.server.requestsTo(stream.path).size();
+    tunora::test::runUntil([] { return false; }, 300ms);
 
     QList<QByteArray> asked;
     for (const auto& request : media.server.requestsTo(stream.path)) {

@@ -115,19 +115,19 @@ Column {
             Rectangle {
                 anchors.fill: parent
                 radius: 2
-                color: AppTheme.darkTheme.track
+                color: PlayerTheme.darkTheme.track
             }
             Rectangle {
                 height: parent.height
                 radius: 2
                 width: Math.round(parent.width * Math.min(1, slider.buffered / slider.to))
-                color: AppTheme.darkTheme.buffered
+                color: PlayerTheme.darkTheme.buffered
             }
             Rectangle {
                 height: parent.height
                 radius: 2
                 width: Math.round(parent.width * slider.visualPosition)
-                color: AppTheme.darkTheme.primary
+                color: PlayerTheme.darkTheme.primary
             }
         }
         handle: Rectangle {
@@ -136,7 +136,7 @@ Column {
             width: slider.pressed ? 14 : 10
             height: width
             radius: width / 2
-            color: AppTheme.darkTheme.primary
+            color: PlayerTheme.darkTheme.primary
         }
     }
 
@@ -147,7 +147,7 @@ Column {
             id: positionLabel
             objectName: "seekBarPosition"
             text: root.timeText(slider.value)
-            color: AppTheme.darkTheme.subtitle
+            color: PlayerTheme.darkTheme.subtitle
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
         }
@@ -155,7 +155,7 @@ Column {
             objectName: "seekBarTotal"
             anchors.right: parent.right
             text: root.timeText(MediaPlayer.total)
-            color: AppTheme.darkTheme.subtitle
+            color: PlayerTheme.darkTheme.subtitle
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
         }

@@ -101,14 +101,16 @@ class GradientBackground : public QQuickItem {
     // The first four colours; fewer are filled up from the start of the
     // list, each again with its HSL lightness times 0.6; none: defaults().
     static Four expandColors(const QList<QColor>& colors);
+    // The colours on screen at a fade value.
+    static Four mix(const Four& from, const Four& to, qreal fade);
+    // The pixel kernels (gradient_frame.cpp), pure functions of their
+    // arguments, which the item and the benchmarks call.
     // The small frame's size for an item of `area`: about kFrame's number
     // of pixels, in the area's aspect ratio (kFrame itself at 16:9, and for
     // an empty area).
     static QSize frameFor(QSizeF area);
     // The four blobs at motion value t in an area w by h.
     static std::array<Blob, 4> blobs(qreal t, qreal w, qreal h);
-    // The colours on screen at a fade value.
-    static Four mix(const Four& from, const Four& to, qreal fade);
     // One frame at the given size.
     static QImage paintFrame(const Four& colours, qreal t, QSize size = kFrame);
     // An opaque `frame` stretched to `size` with bilinear filtering, pixel

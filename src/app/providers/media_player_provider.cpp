@@ -1,11 +1,9 @@
 #include "app/providers/media_player_provider.h"
 
-#include "app/registry/service_locator.h"
 #include "app/shell/bottom_message.h"
 #include "app/views/item_rules.h"
 #include "app/views/qml_guard.h"
 #include "app/views/value_variant.h"
-#include "devuduv/devuduv.h"
 #include "generated/l10n/s.h"
 #include "platform/async/task.h"
 #include "platform/audio/audio_source.h"
@@ -33,22 +31,6 @@ const Logger& log() {
 }
 
 }  // namespace
-
-// The provider is process-wide and outlives the lookup.
-Task<> loadSongDetails(MediaPlayerProvider* self, QString videoId) {
-    std::optional<devuduv::ItemMap> song;
-    try {
-        song = co_await sl().get<devuduv::DEVuduv>().getSongDetails(videoId);
-    } catch (const std::exception& error) {
-        log().warning(u"No details of "_s + videoId + u": "_s + QString::fromUtf8(error.what()));
-    }
-    if (!song || self->player_ == nullptr) {
-        Q_EMIT self->songDetailsFailed(videoId);
-        co_return;
-    }
-    detach(self->player_->playSong(std::move(*song)), "playing a song");
-    Q_EMIT self->songDetailsLoaded(videoId);
-}
 
 MediaPlayerProvider::MediaPlayerProvider(QObject* parent) : QObject(parent) {}
 
@@ -328,14 +310,6 @@ void MediaPlayerProvider::playSong(const QVariant& song) {
             detach(player_->playSong(value.toMap().deepCopy()), "playing a song");
         }
     });
-}
-
-void MediaPlayerProvider::loadAndPlay(const QString& videoId) {
-    if (videoId.isEmpty()) {
-        Q_EMIT songDetailsFailed(videoId);
-        return;
-    }
-    detach(loadSongDetails(this, videoId), "loading a song");
 }
 
 }  // namespace tunora::app

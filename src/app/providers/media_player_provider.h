@@ -122,11 +122,6 @@ class MediaPlayerProvider : public QObject {
     Q_INVOKABLE void toggleShuffle();
     // Plays a copy of the song map (a Value in the variant), not waited for.
     Q_INVOKABLE void playSong(const QVariant& song);
-    // Asks the music service (the registry's client) for the song of a video
-    // id and plays it (also when the page that asked is gone), then tells
-    // songDetailsLoaded; a lookup that finds nothing or fails, or no client
-    // registered, tells songDetailsFailed.
-    Q_INVOKABLE void loadAndPlay(const QString& videoId);
 
     // The lines under a song's title. The now-playing page: the artist,
     // else the album, else the song map's "subtitle", else "". The mini
@@ -149,11 +144,8 @@ class MediaPlayerProvider : public QObject {
     void progressChanged();
     void attachedChanged();
     void changed();
-    void songDetailsLoaded(const QString& videoId);
-    void songDetailsFailed(const QString& videoId);
 
   private:
-    friend Task<> loadSongDetails(MediaPlayerProvider* self, QString videoId);
     void reset();
     void readSong();
     void readIndex();

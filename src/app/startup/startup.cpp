@@ -5,12 +5,12 @@
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
 #include "app/router/router.h"
+#include "app/startup/app_item_actions.h"
+#include "app/startup/qml_types.h"
 #include "app/startup/quit_signals.h"
 #include "app/startup/scene_graph.h"
-#include "app/startup/state_types.h"
 #include "app/theme/theme_state.h"
 #include "app/views/image_cache.h"
-#include "app/views/item_actions.h"
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"
 #include "devuduv/devuduv.h"
@@ -290,7 +290,7 @@ Task<> start(Program& program, StartupOptions options) {
         lyrics.base = QUrl(base.endsWith(u'/') ? base : base + u'/');
     }
     program.lyrics = std::make_shared<services::LyricsService>(std::move(lyrics));
-    sl().registerSingleton(unowned(Router::instance()), u"navigator key"_s);
+    sl().registerSingleton(unowned(Router::instance()), u"Router"_s);
     sl().registerSingleton(program.client, u"DEVuduv"_s);
     sl().registerSingleton(program.storage, u"FileStorage"_s);
     sl().registerSingleton(program.library, u"LibraryService"_s);
@@ -353,13 +353,22 @@ T* registered(const ServiceLocator& registry) {
 }
 }  // namespace
 
+namespace {
+AppItemActions& programActions() {
+    static AppItemActions actions;
+    return actions;
+}
+}  // namespace
+
 void offerServices() {
     const ServiceLocator& registry = sl();
-    // The views ask for windows; the window's Modals opens them.
-    setWindowOpeners({
+    // The views' actions; they ask for windows, which the window's Modals
+    // opens.
+    programActions().setWindowOpeners({
         .songWindow = [](Map item) { Q_EMIT Modals::instance().songWindowRequested(toVariant(item)); },
         .playlistWindow = [](Map item) { Q_EMIT Modals::instance().playlistWindowRequested(toVariant(item)); },
     });
+    setProgramItemActions(&programActions());
     // The change-notifier providers, outermost first.
     SettingsProvider::instance().attach(registered<services::SettingsManager>(registry));
     MediaPlayerProvider::instance().attach(registered<services::MediaPlayer>(registry));
@@ -370,7 +379,9 @@ void withdrawServices() {
     LibraryProvider::instance().attach(nullptr);
     MediaPlayerProvider::instance().attach(nullptr);
     SettingsProvider::instance().attach(nullptr);
-    setWindowOpeners({});
+    // The actions stay given: without the services they look up, each
+    // fails as a missing service does; without the window, no window opens.
+    programActions().setWindowOpeners({});
 }
 
 StartupOptions StartupOptions::fromEnvironment() {

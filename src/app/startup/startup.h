@@ -106,13 +106,15 @@ int runProgram(const StartupOptions& options);
 Task<> storeVisitorId(QString visitorId);
 
 // Wires the views to the window and to the notifiers of the registry's
-// services: the option windows to the item actions, and the registry's
-// settings, playback and library services to the QML providers
+// services: gives the views the program's item actions (AppItemActions)
+// with the option windows' openers, and hands the registry's settings,
+// playback and library services to the QML providers
 // `SettingsManager`, `MediaPlayer` and `LibraryService`. A type the registry
 // lacks is offered as none. (Everything else the views and holders look up
 // in sl() when they need it.)
 void offerServices();
-// Takes every service back from the providers; before the services go.
+// Takes every service back from the providers, and the option windows'
+// openers from the item actions; before the services go.
 void withdrawServices();
 
 // The boxes start-up opens, in order.

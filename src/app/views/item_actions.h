@@ -4,13 +4,13 @@
 // of the program. The views' models call it and never reach a service
 // themselves, so their rules are tested against a fake.
 //
-// itemActions() is the process-wide one (over the router, the window openers
-// given to setWindowOpeners() and the services of the registry, sl(), looked
-// up when an action runs) unless a test installs its own. Playback, queueing
-// and downloads are started without waiting; their failures are logged, a
+// itemActions() is a test's own when one is installed, else the program's
+// own (AppItemActions in app/startup/, which start-up gives). Playback, queueing and
+// downloads are started without waiting; their failures are logged, a
 // service missing from the registry (a ProgramError) among them. An action
 // that answers (a Task, inLibrary, userPlaylists) hands that ProgramError to
-// its caller.
+// its caller. With neither, every action is logged and goes no further,
+// and one that answers throws a ProgramError.
 
 #include "platform/async/task.h"
 #include "platform/value/value.h"
@@ -18,7 +18,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace tunora::app {
@@ -81,14 +80,8 @@ ItemActions& itemActions();
 // Installs `actions` as the process-wide one (nullptr restores the
 // program's own); the caller keeps it alive while installed.
 void setItemActions(ItemActions* actions);
-
-// How the program's own actions open the option windows. The windows stand
-// above the views, so start-up hands these in; without one, the request is
-// logged and goes no further.
-struct WindowOpeners {
-    std::function<void(Map)> songWindow;
-    std::function<void(Map)> playlistWindow;
-};
-void setWindowOpeners(WindowOpeners openers);
+// Start-up's: the program's own actions (nullptr: none); the caller keeps
+// them alive while given.
+void setProgramItemActions(ItemActions* actions);
 
 }  // namespace tunora::app

@@ -36,7 +36,7 @@
 // event loop, without touching the client and without stamping or logging:
 // the program tearing down is no connection failure.
 
-#include "devuduv/modals/yt_config.h"
+#include "devuduv/client/client_config.h"
 #include "platform/async/notifier.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"

@@ -5,12 +5,12 @@
 // operations that read browse pages, their next pages, the watch-next queue,
 // playlist songs and song details, and send the watch-history ping.
 //
-// Parsers: error contract as in mixins/utils.h; besides, a carousel without
+// Parsers: error contract as in mixins/parsers.h; besides, a carousel without
 // header.musicCarouselShelfBasicHeaderRenderer, a "numItemsPerColumn" that is
 // not a text holding a whole number and a chip entry without
 // "chipCloudChipRenderer" are malformed (ProgramError).
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/task.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // LibraryMixin: what the library's import by link reads from the service.
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/task.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // {"input": text} to "music/get_search_suggestions" (only for a non-empty
 // text) and hands the answer with the past queries to mergeSearchSuggestions().
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/task.h"
 
 #include <QStringList>

@@ -40,7 +40,7 @@
 // "videoId"; downloadPlaylist() passes on the failure to fetch the songs;
 // the store's write failures reach the caller of the other operations.
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "larder/box/box_listenable.h"
 #include "platform/async/notifier.h"
 #include "platform/async/once_per_pass.h"

@@ -15,7 +15,7 @@
 // "PERSONALISED_CONTENT" the report, never made for a song whose "status" is
 // "DOWNLOADED".
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/task.h"
 #include "services/core/service_support.h"
 

@@ -42,7 +42,7 @@
 // The service, its client and its library service must outlive every
 // sequence it hands out; one service serves one import.
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/task.h"
 #include "services/core/service_support.h"
 #include "services/spotify/spotify_service.h"

@@ -33,7 +33,7 @@
 // "playlistId", createPlaylistKey() for a blank name; reading a record that
 // is not a map throws ProgramError.
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "larder/box/box_listenable.h"
 #include "platform/async/notifier.h"
 #include "platform/async/once_per_pass.h"

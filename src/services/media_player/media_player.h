@@ -47,7 +47,7 @@
 // Lifetime: the service is made once and outlives the operations it runs;
 // tasks it started without waiting stop at their next wait when it is gone.
 
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 #include "platform/async/notifier.h"
 #include "platform/async/stream.h"
 #include "platform/async/task.h"

@@ -1,12 +1,14 @@
 // Entry point of the Qt Quick Test cases (tests/app/qml/tst_*.qml): the
-// program's QML modules registered as the program registers them, on the
-// offscreen platform with the software renderer. Each tst_*.qml file is its
-// own CTest test (run with -input <file>).
+// program's QML modules registered as the program registers them, and its
+// own item actions given, on the offscreen platform with the software
+// renderer. Each tst_*.qml file is its own CTest test (run with -input
+// <file>).
 //
 // Fakes a case needs are QML types in the module "Tunora.Testing" (C++ in
 // this folder, registered by TestSetup below), so no test reaches a network
 // address but a loopback one.
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
+#include "program_actions.h"
 #include "qml/testing_types.h"
 
 #include <QQmlEngine>
@@ -35,6 +37,11 @@ class TestSetup : public QObject {
         tunora::app::test::registerTestingTypes();
         engine->addImportPath(u"qrc:/"_s);
     }
+
+  private:
+    // The views act through the program's own actions, as in the program,
+    // unless a case installs its own.
+    tunora::app::ProgramActions programActions_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tunora_qml, TestSetup)

@@ -30,7 +30,7 @@
 // message; one whose page went while it wrote runs to its end and shows
 // its outcome in a bottom message, as the page would have.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 
 #include <QString>
 #include <QStringList>

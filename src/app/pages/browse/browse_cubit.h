@@ -33,7 +33,7 @@
 // The client is the registry's music-service client, looked up when the
 // holder is complete.
 
-#include "app/pages/sections_cubit.h"
+#include "app/holders/sections_cubit.h"
 #include "platform/value/value.h"
 
 #include <QtQml/qqmlregistration.h>

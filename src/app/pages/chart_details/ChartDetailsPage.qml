@@ -12,7 +12,7 @@ FocusScope {
     property string title
     property var extra
 
-    ChartDetailsLoader {
+    ChartDetailsCubit {
         id: loader
         extra: page.extra
     }

@@ -8,7 +8,7 @@
 // A chip without an endpoint asks with an empty body, never a null one: the
 // client reads a null body as the home feed.
 
-#include "app/pages/sections_cubit.h"
+#include "app/holders/sections_cubit.h"
 #include "platform/value/value.h"
 
 #include <QString>

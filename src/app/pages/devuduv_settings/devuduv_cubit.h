@@ -23,7 +23,7 @@
 // "VISITOR_ID" in "SETTINGS" holds it (the client's callback stores it
 // after the reset's own end), or after a deadline when it never comes.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "platform/async/notifier.h"
 
 #include <QStringList>

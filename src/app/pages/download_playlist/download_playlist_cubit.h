@@ -16,7 +16,7 @@
 // ("Playlist not available": no collection of that id, now; it turns back
 // into the list when one exists again).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/download_rows.h"
 #include "platform/value/value.h"
 

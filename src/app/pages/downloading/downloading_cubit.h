@@ -12,7 +12,7 @@
 // States: Loading (the initial state), Success and Error (the failure's
 // text; the next change of the records tries again).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/download_rows.h"
 
 #include <QtQml/qqmlregistration.h>

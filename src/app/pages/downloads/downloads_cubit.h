@@ -7,7 +7,7 @@
 // States: Loading (the initial state), Success (the collections, possibly
 // none) and Error (the failure's text; the next change tries again).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/download_rows.h"
 
 #include <QtQml/qqmlregistration.h>

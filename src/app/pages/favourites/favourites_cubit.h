@@ -5,7 +5,7 @@
 // video ids, not of their adding). A tap on a row plays the whole list from
 // that song.
 
-#include "app/pages/stored_songs_cubit.h"
+#include "app/holders/stored_songs_cubit.h"
 
 #include <QtQml/qqmlregistration.h>
 

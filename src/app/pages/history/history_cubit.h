@@ -5,7 +5,7 @@
 // without a number there counts as 0 and stands at the end). A song played
 // again moves its row to the top; a tap on a row plays that song alone.
 
-#include "app/pages/stored_songs_cubit.h"
+#include "app/holders/stored_songs_cubit.h"
 
 #include <QtQml/qqmlregistration.h>
 

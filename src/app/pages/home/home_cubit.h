@@ -19,7 +19,7 @@
 // "has_seen_support_dialog" in the "SETTINGS" box is stored first, then
 // supportDialogWanted() asks the page for the dialog.
 
-#include "app/pages/sections_cubit.h"
+#include "app/holders/sections_cubit.h"
 #include "devuduv/charts/chart_model.h"
 #include "platform/value/value.h"
 

@@ -26,7 +26,7 @@
 // services); a registry without one, or a store without the boxes,
 // publishes Error rather than throwing into QML.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/keyed_list_model.h"
 #include "platform/async/once_per_pass.h"
 #include "platform/value/value.h"

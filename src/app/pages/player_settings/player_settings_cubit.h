@@ -6,7 +6,7 @@
 // registered settings service it publishes Success once and follows
 // nothing.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "platform/async/notifier.h"
 
 #include <memory>

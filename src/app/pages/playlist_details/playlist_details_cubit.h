@@ -17,7 +17,7 @@
 // confirmation removes nothing. The service's message shows however late it
 // answers.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/stored_song_list_model.h"
 #include "platform/async/task.h"
 #include "platform/value/value.h"

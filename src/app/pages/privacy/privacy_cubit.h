@@ -17,7 +17,7 @@
 // publishes once the holder is closed, also not the answer of a confirm
 // sheet that outlives the page.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 
 #include <memory>
 

@@ -21,7 +21,7 @@
 // must outlive the holder's requests. Without one a search is an error and
 // suggestions are none.
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/item_list_model.h"
 #include "app/views/section_list_model.h"
 #include "platform/async/task.h"

@@ -1,7 +1,7 @@
 // The chart details page's loader against loopback chart hosts through the
 // real charts service, and the chart rows' taps against fake actions.
 
-#include "app/pages/chart_details/chart_details_loader.h"
+#include "app/pages/chart_details/chart_details_cubit.h"
 #include "app/views/item_list_model.h"
 #include "app/views/value_variant.h"
 #include "devuduv/charts/chart_value.h"
@@ -80,7 +80,7 @@ class ChartDetailsTest : public testing::Test {
     test::FakeChartHosts charts{{{u"First"_s, u"One"_s}, {u"Second <i>"_s, u"Two"_s}}};
     test::FakeBrowseService music;
     std::unique_ptr<test::PageServices> registered;
-    ChartDetailsLoader loader;
+    ChartDetailsCubit loader;
 };
 
 TEST_F(ChartDetailsTest, EachChartIsReadByItsOwnReaderOnce) {
@@ -99,7 +99,7 @@ TEST_F(ChartDetailsTest, EachChartIsReadByItsOwnReaderOnce) {
         SCOPED_TRACE(c.title.toStdString());
         charts.data.clearRequests();
         charts.pages.clearRequests();
-        ChartDetailsLoader one;
+        ChartDetailsCubit one;
         one.setExtra(chart(c.chart));
         EXPECT_EQ(one.title(), c.title);
         run(one.fetch());
@@ -118,7 +118,7 @@ TEST_F(ChartDetailsTest, NoEntriesOrNoChartIsNoData) {
     EXPECT_TRUE(loader.empty());
     EXPECT_TRUE(loader.failureText().isEmpty());
 
-    ChartDetailsLoader none;
+    ChartDetailsCubit none;
     none.setExtra(QVariant());
     run(none.fetch());
     EXPECT_TRUE(none.empty());
@@ -138,7 +138,7 @@ TEST_F(ChartDetailsTest, AFailureReadsErrorOnceAndTheTitleIsOneLine) {
         {0, u"Error: Something went wrong while parsing the page"_s},
     };
     for (const Case& c : cases) {
-        ChartDetailsLoader one;
+        ChartDetailsCubit one;
         one.setExtra(chart(c.chart));
         run(one.fetch());
         ASSERT_EQ(one.state(), PageCubit::State::Error);
@@ -146,7 +146,7 @@ TEST_F(ChartDetailsTest, AFailureReadsErrorOnceAndTheTitleIsOneLine) {
         EXPECT_EQ(one.failureText().count(u"Error: "_s), 1);
     }
 
-    ChartDetailsLoader lines;
+    ChartDetailsCubit lines;
     lines.setExtra(toVariant(devuduv::chartUrlToValue({u"Top\n50\r\nGlobal"_s, u"https://x.test/"_s, {}})));
     EXPECT_EQ(lines.title(), u"Top 50 Global"_s);
 }

@@ -1,7 +1,7 @@
 // The downloading page's holder and the rows' progress, over a real
 // download manager.
 #include "app/pages/downloading/downloading_cubit.h"
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 #include "pages/downloads/download_fixture.h"
 
 #include <QQmlComponent>

@@ -3,7 +3,7 @@
 // and the program's web pages, which open only web addresses and only
 // through the registry's opener.
 #include "app/pages/player_settings/player_settings_cubit.h"
-#include "app/pages/settings/settings_cubit.h"
+#include "app/pages/settings/settings_system_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/views/web_pages.h"
 #include "larder/larder.h"

@@ -3,7 +3,7 @@
 // search's stand-in, a failure, a song without a title), that only the
 // newest of two lookups reports, and when the display is held awake.
 
-#include "app/player/lyrics_box_model.h"
+#include "app/pages/now_playing/lyrics_box_cubit.h"
 #include "app/registry/service_locator.h"
 #include "app/views/value_variant.h"
 #include "platform/async/task.h"
@@ -42,10 +42,10 @@ TEST(LyricLine, IsTheLastLineNotAfterThePosition) {
         int line;
     } cases[] = {{0ms, 0}, {4999ms, 0}, {5000ms, 1}, {9999ms, 1}, {12000ms, 2}};
     for (const auto& c : cases) {
-        EXPECT_EQ(LyricsBoxModel::lineAt(lines, c.position), c.line) << c.position.count();
+        EXPECT_EQ(LyricsBoxCubit::lineAt(lines, c.position), c.line) << c.position.count();
     }
-    EXPECT_EQ(LyricsBoxModel::lineAt({3000ms, 6000ms}, 1000ms), 0);
-    EXPECT_EQ(LyricsBoxModel::lineAt({}, 1000ms), 0);
+    EXPECT_EQ(LyricsBoxCubit::lineAt({3000ms, 6000ms}, 1000ms), 0);
+    EXPECT_EQ(LyricsBoxCubit::lineAt({}, 1000ms), 0);
 }
 
 HttpHeaders jsonHeaders() {
@@ -69,7 +69,7 @@ QByteArray record(const QString& title, const std::optional<QString>& plain, con
 class LyricsBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        LyricsBoxModel::forgetAnswers();
+        LyricsBoxCubit::forgetAnswers();
         // The exact request is never made: the playback service's songs have
         // no duration. The search answers by the song's title.
         lrclib.on("GET", u"/api/search"_s,
@@ -134,22 +134,22 @@ TEST_F(LyricsBoxTest, ShowsWhatTheLookupFound) {
     answers[u"Empty"_s] = record(u"Empty"_s, u""_s, std::nullopt);
     const struct {
         QString title;
-        LyricsBoxModel::Kind kind;
+        LyricsBoxCubit::Kind kind;
         bool found;
         QStringList lines;
         QString plain;
     } cases[] = {
         // Synced lines in time order, whatever order the text had.
-        {u"Synced"_s, LyricsBoxModel::Kind::Synced, true, {u"first"_s, u"second"_s, u"third"_s}, u"\n\n"_s},
-        {u"Plain"_s, LyricsBoxModel::Kind::Plain, true, {}, u"\none\ntwo\n"_s},
-        {u"Bare"_s, LyricsBoxModel::Kind::Empty, false, {}, u"\n\n"_s},
-        {u"Empty"_s, LyricsBoxModel::Kind::Empty, false, {}, u"\n\n"_s},
-        {u"Missing"_s, LyricsBoxModel::Kind::Failed, false, {}, u"\n\n"_s},
+        {u"Synced"_s, LyricsBoxCubit::Kind::Synced, true, {u"first"_s, u"second"_s, u"third"_s}, u"\n\n"_s},
+        {u"Plain"_s, LyricsBoxCubit::Kind::Plain, true, {}, u"\none\ntwo\n"_s},
+        {u"Bare"_s, LyricsBoxCubit::Kind::Empty, false, {}, u"\n\n"_s},
+        {u"Empty"_s, LyricsBoxCubit::Kind::Empty, false, {}, u"\n\n"_s},
+        {u"Missing"_s, LyricsBoxCubit::Kind::Failed, false, {}, u"\n\n"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
-        LyricsBoxModel model;
-        QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+        LyricsBoxCubit model;
+        QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
         model.setSong(song(c.title, c.title));
         EXPECT_TRUE(model.looking());
         ASSERT_TRUE(runUntil([&] { return reports.count() > 0; }, 10s));
@@ -165,8 +165,8 @@ TEST_F(LyricsBoxTest, ShowsWhatTheLookupFound) {
 
 TEST_F(LyricsBoxTest, LooksASongUpOncePerVideoIdAndNotWithoutATitle) {
     answers[u"Plain"_s] = record(u"Plain"_s, u"words"_s, std::nullopt);
-    LyricsBoxModel model;
-    QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+    LyricsBoxCubit model;
+    QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
     model.setSong(song(u"p"_s, u"Plain"_s));
     ASSERT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
     // The same song again (every notification of the playback service).
@@ -191,8 +191,8 @@ TEST_F(LyricsBoxTest, LooksASongUpOncePerVideoIdAndNotWithoutATitle) {
 TEST_F(LyricsBoxTest, KeepsTheAnswersOfTheLastSongs) {
     answers[u"Plain"_s] = record(u"Plain"_s, u"words"_s, std::nullopt);
     const auto lookUp = [&](const QString& id, const QString& title) {
-        LyricsBoxModel model;
-        QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+        LyricsBoxCubit model;
+        QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
         model.setSong(song(id, title));
         // Reported on a later pass, as a lookup is.
         EXPECT_EQ(reports.count(), 0);
@@ -210,7 +210,7 @@ TEST_F(LyricsBoxTest, KeepsTheAnswersOfTheLastSongs) {
     EXPECT_EQ(lookUp(u"m"_s, u"Missing"_s).first, false);
     EXPECT_EQ(asked.size(), 3);
     // Songs enough to push "p" out.
-    for (int i = 0; i < LyricsBoxModel::kRemembered; ++i) {
+    for (int i = 0; i < LyricsBoxCubit::kRemembered; ++i) {
         const QString id = u"other%1"_s.arg(i);
         answers[id] = record(id, u"other words"_s, std::nullopt);
         lookUp(id, id);
@@ -224,21 +224,21 @@ TEST_F(LyricsBoxTest, KeepsTheAnswersOfTheLastSongs) {
 TEST_F(LyricsBoxTest, ALongTitleIsCutBeforeTheLookup) {
     const QString title = u"Plain "_s + QString(1 << 20, u'x');
     answers[u"Plain"_s] = record(u"Plain"_s, u"words"_s, std::nullopt);
-    LyricsBoxModel model;
-    QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+    LyricsBoxCubit model;
+    QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
     model.setSong(song(u"long"_s, title));
     ASSERT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
     EXPECT_TRUE(reports.front().front().toBool());
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_LE(asked.front().size(), 3 * LyricsBoxModel::kLookupText + 2);
-    EXPECT_TRUE(asked.front().startsWith(title.left(LyricsBoxModel::kLookupText)));
+    EXPECT_LE(asked.front().size(), 3 * LyricsBoxCubit::kLookupText + 2);
+    EXPECT_TRUE(asked.front().startsWith(title.left(LyricsBoxCubit::kLookupText)));
 }
 
 TEST_F(LyricsBoxTest, OnlyTheNewestLookupReports) {
     answers[u"Slow"_s] = record(u"Slow"_s, u"old words"_s, std::nullopt);
     answers[u"Quick"_s] = record(u"Quick"_s, std::nullopt, u"[00:01.00] new line"_s);
-    LyricsBoxModel model;
-    QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+    LyricsBoxCubit model;
+    QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
     model.setSong(song(u"s"_s, u"Slow"_s));
     ASSERT_TRUE(runUntil([&] { return asked.size() == 1; }, 10s));
     model.setSong(song(u"q"_s, u"Quick"_s));
@@ -250,7 +250,7 @@ TEST_F(LyricsBoxTest, OnlyTheNewestLookupReports) {
         drainEvents();
     }
     EXPECT_EQ(reports.count(), 1);
-    EXPECT_EQ(model.kind(), LyricsBoxModel::Kind::Synced);
+    EXPECT_EQ(model.kind(), LyricsBoxCubit::Kind::Synced);
     EXPECT_EQ(model.lines(), QStringList{u"new line"_s});
 }
 
@@ -259,8 +259,8 @@ TEST_F(LyricsBoxTest, HoldsTheDisplayAwakeWhilePlayingWithLyrics) {
     answers[u"Slow"_s] = record(u"Slow"_s, u"words"_s, std::nullopt);
     rig.queue({u"p"_s});
     rig.setState(u"ready"_s, true);
-    auto model = std::make_unique<LyricsBoxModel>();
-    QSignalSpy reports(model.get(), &LyricsBoxModel::lyricsLoaded);
+    auto model = std::make_unique<LyricsBoxCubit>();
+    QSignalSpy reports(model.get(), &LyricsBoxCubit::lyricsLoaded);
     model->setSong(song(u"p"_s, u"Plain"_s));
     EXPECT_FALSE(lock.enabled());
     ASSERT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
@@ -286,8 +286,8 @@ TEST_F(LyricsBoxTest, HoldsTheDisplayAwakeWhilePlayingWithLyrics) {
     EXPECT_FALSE(lock.enabled());
 
     // Destroyed while holding it.
-    auto other = std::make_unique<LyricsBoxModel>();
-    QSignalSpy otherReports(other.get(), &LyricsBoxModel::lyricsLoaded);
+    auto other = std::make_unique<LyricsBoxCubit>();
+    QSignalSpy otherReports(other.get(), &LyricsBoxCubit::lyricsLoaded);
     other->setSong(song(u"p2"_s, u"Plain"_s));
     ASSERT_TRUE(runUntil([&] { return otherReports.count() == 1; }, 10s));
     EXPECT_TRUE(lock.enabled());
@@ -300,8 +300,8 @@ TEST_F(LyricsBoxTest, ASearchHitWithoutLyricsKeepsTheDisplayAsleep) {
     answers[u"Bare"_s] = record(u"Bare"_s, std::nullopt, std::nullopt);
     rig.queue({u"b"_s});
     rig.setState(u"ready"_s, true);
-    LyricsBoxModel model;
-    QSignalSpy reports(&model, &LyricsBoxModel::lyricsLoaded);
+    LyricsBoxCubit model;
+    QSignalSpy reports(&model, &LyricsBoxCubit::lyricsLoaded);
     model.setSong(song(u"b"_s, u"Bare"_s));
     ASSERT_TRUE(runUntil([&] { return reports.count() == 1; }, 10s));
     EXPECT_FALSE(lock.enabled());

@@ -1,6 +1,6 @@
 #pragma once
 
-// LyricsBoxModel: the lyrics panel's state. It looks the lyrics of its song
+// LyricsBoxCubit: the lyrics panel's state. It looks the lyrics of its song
 // up when the song's video id changes (not on every notification of the same
 // song), tells the page through lyricsLoaded() whether any were found, and
 // holds the display awake (the WakeLock in sl()) while the playback service
@@ -30,7 +30,7 @@
 // is made; they must outlive it (the program's window goes before its
 // services).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "platform/async/notifier.h"
 #include "platform/audio/audio_source.h"
 
@@ -53,7 +53,7 @@ struct Lyrics;
 
 namespace tunora::app {
 
-class LyricsBoxModel : public tunora::app::PageCubit {
+class LyricsBoxCubit : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
     // The song map of the panel's song (null: none).
@@ -80,10 +80,10 @@ class LyricsBoxModel : public tunora::app::PageCubit {
     static constexpr int kRemembered = 32;
     static constexpr qsizetype kLookupText = 256;
 
-    explicit LyricsBoxModel(QObject* parent = nullptr);
+    explicit LyricsBoxCubit(QObject* parent = nullptr);
     // Forgets every answer kept (tests start from none).
     static void forgetAnswers();
-    ~LyricsBoxModel() override;
+    ~LyricsBoxCubit() override;
 
     QVariant song() const { return song_; }
     void setSong(const QVariant& song);

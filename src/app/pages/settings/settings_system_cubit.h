@@ -5,7 +5,7 @@
 // nothing. States (PageCubit's): Loading until load() has run (the initial
 // state), Success once it has (loaded).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 
 namespace tunora::app {
 

@@ -1,4 +1,4 @@
-#include "app/pages/settings/settings_cubit.h"
+#include "app/pages/settings/settings_system_cubit.h"
 
 namespace tunora::app {
 

@@ -20,10 +20,10 @@ Rectangle {
     // Opened with a video id (the route's extra as text): that song is
     // looked up and played first; until then only a ring shows.
     readonly property string videoId: typeof extra === "string" ? extra : ""
-    property bool songLoaded: false
-    property bool songFailed: false
+    readonly property bool songLoaded: holder.state === PageCubit.Success
+    readonly property bool songFailed: holder.state === PageCubit.Error
     readonly property bool waiting: videoId.length > 0 && !songLoaded
-    readonly property var theme: AppTheme.darkTheme
+    readonly property var theme: PlayerTheme.darkTheme
     readonly property bool wide: body.width > theme.wideBreakpoint
     // The lyrics column's state: whether the panel found lyrics for the
     // current song, and whether its lookup is still under way. A song with
@@ -48,13 +48,10 @@ Rectangle {
     // moving parts do.
     readonly property bool seen: visible && WindowWatch.seen
 
-    // Asked once the page is complete, so that its listener is in place.
-    Component.onCompleted: if (videoId.length > 0) Qt.callLater(MediaPlayer.loadAndPlay, videoId)
-    Connections {
-        target: MediaPlayer
-        function onSongDetailsLoaded(id) { if (id === page.videoId) page.songLoaded = true }
-        function onSongDetailsFailed(id) { if (id === page.videoId) page.songFailed = true }
-    }
+    NowPlayingCubit { id: holder }
+    // Asked once the page is complete.
+    Component.onCompleted: if (videoId.length > 0) Qt.callLater(holder.loadAndPlay, videoId)
+    Component.onDestruction: holder.close()
 
     // Waiting for the song of the video id: the ring, or, when the service
     // has no such song, a short text with the close button.

@@ -16,7 +16,7 @@ Item {
     signal lyricsLoaded(bool found)
     readonly property alias model: holder
 
-    LyricsBoxModel {
+    LyricsBoxCubit {
         id: holder
         song: box.song
         onLyricsLoaded: found => box.lyricsLoaded(found)
@@ -30,15 +30,15 @@ Item {
         AdaptiveProgressRing {
             objectName: "lyricsLoading"
             anchors.centerIn: parent
-            color: AppTheme.darkTheme.primary
-            visible: holder.kind === LyricsBoxModel.Waiting && box.WindowWatch.seen
+            color: PlayerTheme.darkTheme.primary
+            visible: holder.kind === LyricsBoxCubit.Waiting && box.WindowWatch.seen
         }
         Text {
             objectName: "lyricsNotFound"
             anchors.centerIn: parent
             width: parent.width
-            visible: holder.kind === LyricsBoxModel.Failed || holder.kind === LyricsBoxModel.Empty
-            text: holder.kind === LyricsBoxModel.Failed ? "No Lyrics Found" : "No Lyrics found!"
+            visible: holder.kind === LyricsBoxCubit.Failed || holder.kind === LyricsBoxCubit.Empty
+            text: holder.kind === LyricsBoxCubit.Failed ? "No Lyrics Found" : "No Lyrics found!"
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -48,13 +48,13 @@ Item {
         }
         PlainLyrics {
             anchors.fill: parent
-            visible: holder.kind === LyricsBoxModel.Plain
+            visible: holder.kind === LyricsBoxCubit.Plain
             text: visible ? holder.plainText : ""
         }
         Loader {
             id: synced
             anchors.fill: parent
-            active: holder.kind === LyricsBoxModel.Synced
+            active: holder.kind === LyricsBoxCubit.Synced
             layer.enabled: active && GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: OpacityMask {
                 maskSource: Rectangle {

@@ -1,4 +1,4 @@
-#include "app/pages/sections_cubit.h"
+#include "app/holders/sections_cubit.h"
 
 #include "app/views/item_rules.h"
 #include "platform/core/error.h"

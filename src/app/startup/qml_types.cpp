@@ -1,4 +1,4 @@
-#include "app/startup/state_types.h"
+#include "app/startup/qml_types.h"
 
 #include "generated/l10n/qml_types.h"
 

@@ -2,7 +2,7 @@
 // two rows), the current entry marked, the drop rule, and actions that find
 // their entry when they run.
 
-#include "app/player/queue_list_model.h"
+#include "app/pages/now_playing/queue_list_model.h"
 #include "app/registry/service_locator.h"
 
 #include "playback_rig.h"

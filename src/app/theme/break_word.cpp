@@ -1,4 +1,4 @@
-#include "app/theme/string_mani.h"
+#include "app/theme/break_word.h"
 
 #include <QList>
 

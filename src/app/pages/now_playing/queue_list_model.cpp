@@ -1,4 +1,4 @@
-#include "app/player/queue_list_model.h"
+#include "app/pages/now_playing/queue_list_model.h"
 
 #include "app/providers/media_player_provider.h"
 #include "app/registry/service_locator.h"

@@ -109,7 +109,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: AppTheme.darkTheme.text
+                color: PlayerTheme.darkTheme.text
                 font.family: AppTheme.fontFamily
                 font.pixelSize: PlayerTheme.titleSize
             }
@@ -119,7 +119,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: AppTheme.darkTheme.subtitle
+                color: PlayerTheme.darkTheme.subtitle
                 font.family: AppTheme.fontFamily
                 font.pixelSize: PlayerTheme.subtitleSize
             }
@@ -137,7 +137,7 @@ FocusScope {
                 anchors.centerIn: parent
                 name: "drag_handle"
                 size: 24
-                color: AppTheme.darkTheme.subtitle
+                color: PlayerTheme.darkTheme.subtitle
             }
         }
         TapHandler {

@@ -1,4 +1,4 @@
-#include "app/player/lyrics_box_model.h"
+#include "app/pages/now_playing/lyrics_box_cubit.h"
 
 #include "app/registry/service_locator.h"
 #include "app/views/value_variant.h"
@@ -24,8 +24,8 @@ std::optional<QString> textAt(const Value& map, const QString& key) {
 }
 
 std::optional<QString> bounded(std::optional<QString> text) {
-    if (text && text->size() > LyricsBoxModel::kLookupText) {
-        text->truncate(LyricsBoxModel::kLookupText);
+    if (text && text->size() > LyricsBoxCubit::kLookupText) {
+        text->truncate(LyricsBoxCubit::kLookupText);
     }
     return text;
 }
@@ -52,14 +52,14 @@ void keepAnswer(const QString& videoId, const services::Lyrics& lyrics) {
     auto& kept = answers();
     kept.remove_if([&](const auto& entry) { return entry.first == videoId; });
     kept.emplace_back(videoId, lyrics);
-    while (kept.size() > std::size_t(LyricsBoxModel::kRemembered)) {
+    while (kept.size() > std::size_t(LyricsBoxCubit::kRemembered)) {
         kept.pop_front();
     }
 }
 
 }  // namespace
 
-LyricsBoxModel::LyricsBoxModel(QObject* parent) : PageCubit("LyricsBox", parent) {
+LyricsBoxCubit::LyricsBoxCubit(QObject* parent) : PageCubit("LyricsBox", parent) {
     if (sl().has<WakeLock>()) {
         wakeLock_ = &sl().get<WakeLock>();
     }
@@ -69,11 +69,11 @@ LyricsBoxModel::LyricsBoxModel(QObject* parent) : PageCubit("LyricsBox", parent)
     }
 }
 
-LyricsBoxModel::~LyricsBoxModel() { detach(); }
+LyricsBoxCubit::~LyricsBoxCubit() { detach(); }
 
-void LyricsBoxModel::closing() { detach(); }
+void LyricsBoxCubit::closing() { detach(); }
 
-void LyricsBoxModel::detach() {
+void LyricsBoxCubit::detach() {
     if (player_ != nullptr) {
         player_->buttonState.removeListener(buttonToken_);
         player_ = nullptr;
@@ -84,11 +84,11 @@ void LyricsBoxModel::detach() {
     }
 }
 
-void LyricsBoxModel::forgetAnswers() { answers().clear(); }
+void LyricsBoxCubit::forgetAnswers() { answers().clear(); }
 
-QString LyricsBoxModel::plainText() const { return u"\n"_s + plain_ + u"\n"_s; }
+QString LyricsBoxCubit::plainText() const { return u"\n"_s + plain_ + u"\n"_s; }
 
-void LyricsBoxModel::setSong(const QVariant& song) {
+void LyricsBoxCubit::setSong(const QVariant& song) {
     if (isClosed()) {
         return;
     }
@@ -131,7 +131,7 @@ void LyricsBoxModel::setSong(const QVariant& song) {
     start(fetch(std::move(ticket), videoId, std::move(album), std::move(artist), *title), "the lyrics lookup");
 }
 
-Task<> LyricsBoxModel::fetch(Ticket ticket, QString videoId, std::optional<QString> album,
+Task<> LyricsBoxCubit::fetch(Ticket ticket, QString videoId, std::optional<QString> album,
                              std::optional<QString> artist, QString title) {
     if (!sl().has<services::LyricsService>()) {
         report(false, Kind::Failed);
@@ -159,7 +159,7 @@ Task<> LyricsBoxModel::fetch(Ticket ticket, QString videoId, std::optional<QStri
     }
 }
 
-Task<> LyricsBoxModel::recall(Ticket ticket, services::Lyrics lyrics) {
+Task<> LyricsBoxCubit::recall(Ticket ticket, services::Lyrics lyrics) {
     // On the next pass, as a lookup's answer comes: the page listens from
     // when the panel is complete.
     co_await delay(std::chrono::milliseconds(0));
@@ -170,7 +170,7 @@ Task<> LyricsBoxModel::recall(Ticket ticket, services::Lyrics lyrics) {
     show(lyrics);
 }
 
-void LyricsBoxModel::show(const services::Lyrics& lyrics) {
+void LyricsBoxCubit::show(const services::Lyrics& lyrics) {
     QList<services::ParsedLyric> parsed = lyrics.parsed ? lyrics.parsed->lyrics : QList<services::ParsedLyric>();
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const services::ParsedLyric& a, const services::ParsedLyric& b) { return a.time < b.time; });
@@ -190,7 +190,7 @@ void LyricsBoxModel::show(const services::Lyrics& lyrics) {
     }
 }
 
-void LyricsBoxModel::report(bool found, Kind kind) {
+void LyricsBoxCubit::report(bool found, Kind kind) {
     if (kind != Kind::Synced) {
         texts_.clear();
         times_.clear();
@@ -209,14 +209,14 @@ void LyricsBoxModel::report(bool found, Kind kind) {
     updateWakeLock();
 }
 
-void LyricsBoxModel::setLooking(bool looking) {
+void LyricsBoxCubit::setLooking(bool looking) {
     if (looking != looking_) {
         looking_ = looking;
         Q_EMIT lookingChanged();
     }
 }
 
-void LyricsBoxModel::updateWakeLock() {
+void LyricsBoxCubit::updateWakeLock() {
     if (isClosed() || wakeLock_ == nullptr) {
         return;
     }
@@ -227,20 +227,20 @@ void LyricsBoxModel::updateWakeLock() {
     }
 }
 
-int LyricsBoxModel::lineAt(const QList<std::chrono::milliseconds>& times, std::chrono::milliseconds position) {
+int LyricsBoxCubit::lineAt(const QList<std::chrono::milliseconds>& times, std::chrono::milliseconds position) {
     const auto later = std::upper_bound(times.begin(), times.end(), position);
     return later == times.begin() ? 0 : int(later - times.begin()) - 1;
 }
 
-int LyricsBoxModel::lineAt(double positionMs) const {
+int LyricsBoxCubit::lineAt(double positionMs) const {
     return lineAt(times_, std::chrono::milliseconds(qint64(positionMs)));
 }
 
-double LyricsBoxModel::timeOf(int index) const {
+double LyricsBoxCubit::timeOf(int index) const {
     return index >= 0 && index < times_.size() ? double(times_[index].count()) : 0.0;
 }
 
-void LyricsBoxModel::seekToLine(int index) {
+void LyricsBoxCubit::seekToLine(int index) {
     if (isClosed() || player_ == nullptr || index < 0 || index >= times_.size()) {
         return;
     }

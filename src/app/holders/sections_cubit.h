@@ -42,7 +42,7 @@
 // may outlive the holder: once started they must not touch it (take what
 // they need by value before their first await).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/section_list_model.h"
 #include "platform/value/value.h"
 

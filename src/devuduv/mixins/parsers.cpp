@@ -1,4 +1,4 @@
-#include "devuduv/mixins/utils.h"
+#include "devuduv/mixins/parsers.h"
 
 #include "devuduv/helpers/helpers.h"
 

@@ -20,7 +20,7 @@
 // (a box that is not open; a failed read, which the next change of the box
 // tries again).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/stored_song_list_model.h"
 #include "platform/async/once_per_pass.h"
 #include "platform/async/task.h"

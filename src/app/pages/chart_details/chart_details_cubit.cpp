@@ -1,4 +1,4 @@
-#include "app/pages/chart_details/chart_details_loader.h"
+#include "app/pages/chart_details/chart_details_cubit.h"
 
 #include "app/registry/service_locator.h"
 #include "app/views/item_list_model.h"
@@ -43,18 +43,18 @@ QString chartFailureText(const QString& failure) {
     return failure.startsWith(kErrorPrefix) ? failure : kErrorPrefix + failure;
 }
 
-ChartDetailsLoader::ChartDetailsLoader(QObject* parent)
+ChartDetailsCubit::ChartDetailsCubit(QObject* parent)
     : PageCubit("ChartDetails", parent), rows_(new ItemListModel(List(), this)) {}
 
-ChartDetailsLoader::~ChartDetailsLoader() = default;
+ChartDetailsCubit::~ChartDetailsCubit() = default;
 
-void ChartDetailsLoader::setExtra(const QVariant& extra) {
+void ChartDetailsCubit::setExtra(const QVariant& extra) {
     extra_ = extra;
     chart_ = devuduv::chartUrlFromValue(fromVariant(extra));
     Q_EMIT extraChanged();
 }
 
-QString ChartDetailsLoader::title() const {
+QString ChartDetailsCubit::title() const {
     if (!chart_) {
         return {};
     }
@@ -63,17 +63,17 @@ QString ChartDetailsLoader::title() const {
     return title;
 }
 
-bool ChartDetailsLoader::empty() const { return state() == State::Success && rows_->rowCount() == 0; }
+bool ChartDetailsCubit::empty() const { return state() == State::Success && rows_->rowCount() == 0; }
 
-QString ChartDetailsLoader::failureText() const {
+QString ChartDetailsCubit::failureText() const {
     return state() == State::Error ? chartFailureText(errorText()) : QString();
 }
 
-void ChartDetailsLoader::load() { start(fetch(), "Loading the chart"); }
+void ChartDetailsCubit::load() { start(fetch(), "Loading the chart"); }
 
-void ChartDetailsLoader::retry() { start(fetchAgain(), "Loading the chart again"); }
+void ChartDetailsCubit::retry() { start(fetchAgain(), "Loading the chart again"); }
 
-Task<> ChartDetailsLoader::fetch() {
+Task<> ChartDetailsCubit::fetch() {
     if (started_ || isClosed()) {
         co_return;
     }
@@ -81,14 +81,14 @@ Task<> ChartDetailsLoader::fetch() {
     co_await read();
 }
 
-Task<> ChartDetailsLoader::fetchAgain() {
+Task<> ChartDetailsCubit::fetchAgain() {
     if (!started_ || isClosed() || state() != State::Error) {
         co_return;
     }
     co_await read();
 }
 
-Task<> ChartDetailsLoader::read() {
+Task<> ChartDetailsCubit::read() {
     const Ticket ticket = newRequest();
     if (!chart_) {
         // No chart to read: nothing is asked, and there is nothing to show.

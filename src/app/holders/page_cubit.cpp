@@ -1,4 +1,4 @@
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "app/pages/stored_songs_cubit.h"
+#include "app/holders/stored_songs_cubit.h"
 
 #include "app/views/value_variant.h"
 #include "app/windows/modals.h"

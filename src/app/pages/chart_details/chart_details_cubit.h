@@ -1,6 +1,6 @@
 #pragma once
 
-// ChartDetailsLoader: loads the chart a chart details page shows, once, and
+// ChartDetailsCubit: loads the chart a chart details page shows, once, and
 // gives its entries as song rows. The chart (a ChartURL as a Value) comes as
 // the route's extra; its address chooses the reader: the catalogue service's
 // charts for an address on its host, the chart pages otherwise.
@@ -13,7 +13,7 @@
 // "width": 500, "height": 500}], "isChart": true}: a tap searches the song
 // and plays the first found (playChartRow()).
 
-#include "app/pages/page_cubit.h"
+#include "app/holders/page_cubit.h"
 #include "app/views/item_list_model.h"
 #include "devuduv/charts/chart_model.h"
 #include "platform/value/value.h"
@@ -25,7 +25,7 @@
 
 namespace tunora::app {
 
-class ChartDetailsLoader : public tunora::app::PageCubit {
+class ChartDetailsCubit : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
     // The chart; read by the load, so set it before.
@@ -37,8 +37,8 @@ class ChartDetailsLoader : public tunora::app::PageCubit {
     Q_PROPERTY(QString failureText READ failureText NOTIFY stateChanged)
 
   public:
-    explicit ChartDetailsLoader(QObject* parent = nullptr);
-    ~ChartDetailsLoader() override;
+    explicit ChartDetailsCubit(QObject* parent = nullptr);
+    ~ChartDetailsCubit() override;
 
     QVariant extra() const { return extra_; }
     void setExtra(const QVariant& extra);
