@@ -48,10 +48,9 @@ ChartDetailsLoader::ChartDetailsLoader(QObject* parent)
 
 ChartDetailsLoader::~ChartDetailsLoader() = default;
 
-void ChartDetailsLoader::setExtra(const QVariant& extra) {
-    extra_ = extra;
+bool ChartDetailsLoader::readExtra(const QVariant& extra) {
     chart_ = devuduv::chartUrlFromValue(fromVariant(extra));
-    Q_EMIT extraChanged();
+    return true;
 }
 
 QString ChartDetailsLoader::title() const {

@@ -12,8 +12,7 @@ FocusScope {
     property string title
     property var extra
 
-    HistoryCubit { id: cubit }
-    Component.onDestruction: cubit.close()
+    HistoryCubit { id: holder }
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -25,11 +24,11 @@ FocusScope {
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: cubit
-            songs: cubit.songs
+            holder: holder
+            songs: holder.songs
             emptyText: "No History Found"
             emptyIcon: ViewTheme.history
-            onRemoveRequested: key => cubit.askRemove(key)
+            onRemoveRequested: key => holder.askRemove(key)
         }
     }
 }

@@ -32,7 +32,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
@@ -93,9 +92,8 @@ class LibraryCardModel : public KeyedListModel {
     List rows_;
 };
 
-class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
+class LibraryCubit : public tunora::app::PageCubit {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tunora::app::LibraryCardModel* cards READ cards CONSTANT)
     Q_PROPERTY(int favouritesCount READ favouritesCount NOTIFY stateChanged)
@@ -129,8 +127,8 @@ class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     // library card; nothing for a fixed card.
     Q_INVOKABLE void secondaryTap(int index);
 
-    void classBegin() override {}
-    void componentComplete() override { open(); }
+  protected:
+    void begin() override { open(); }
 
   private:
     void closing() override;

@@ -13,27 +13,26 @@ FocusScope {
     property var extra
 
     PlaylistDetailsCubit {
-        id: cubit
+        id: holder
         extra: page.extra
     }
-    Component.onDestruction: cubit.close()
 
     AdaptiveScaffold {
         anchors.fill: parent
         focus: true
         appBar: AdaptiveAppBar {
-            titleItem: Component { CentredBarTitle { text: cubit.title } }
+            titleItem: Component { CentredBarTitle { text: holder.title } }
         }
 
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: cubit
-            songs: cubit.songs
+            holder: holder
+            songs: holder.songs
             removalRole: "song"
-            errorText: cubit.missing ? cubit.errorText : "Not available"
-            header: Component { MyPlayistHeader { playlist: cubit.playlist } }
-            onRemoveRequested: song => cubit.askRemove(song)
+            errorText: holder.missing ? holder.errorText : "Not available"
+            header: Component { MyPlayistHeader { playlist: holder.playlist } }
+            onRemoveRequested: song => holder.askRemove(song)
         }
     }
 }
