@@ -26,6 +26,8 @@ FocusScope {
         id: holder
         extra: page.extra
     }
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     InternetGuard {
         id: guard
@@ -88,7 +90,7 @@ FocusScope {
                             id: headerCard
                             visible: holder.hasHeaderCard
                             width: parent.width
-                            holder: holder
+                            holder: page.pageHolder
                         }
                     }
                 }

@@ -13,6 +13,8 @@ FocusScope {
     property var extra
 
     HistoryCubit { id: holder }
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -24,7 +26,7 @@ FocusScope {
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: holder
+            holder: page.pageHolder
             songs: holder.songs
             emptyText: "No History Found"
             emptyIcon: ViewTheme.history

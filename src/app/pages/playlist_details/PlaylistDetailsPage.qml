@@ -16,6 +16,8 @@ FocusScope {
         id: holder
         extra: page.extra
     }
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -27,7 +29,7 @@ FocusScope {
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: holder
+            holder: page.pageHolder
             songs: holder.songs
             removalRole: "song"
             errorText: holder.missing ? holder.errorText : "Not available"
