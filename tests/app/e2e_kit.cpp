@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QImage>
+#include <QMutex>
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -695,6 +696,51 @@ QQuickWindow* showSharedWindow(const app::ProgramHandle& program) {
         return nullptr;
     }
     return window;
+}
+
+namespace {
+
+// The catcher's state: QmlWarnings installs the handler and removes it.
+QMutex& warningsMutex() {
+    static QMutex m;
+    return m;
+}
+QStringList& caughtWarnings() {
+    static QStringList list;
+    return list;
+}
+QtMessageHandler& previousHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void catchQmlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString file = QString::fromUtf8(context.file != nullptr ? context.file : "");
+    const QString category = QString::fromUtf8(context.category != nullptr ? context.category : "");
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        (file.endsWith(u".qml"_s) || message.contains(u".qml:"_s) || category.startsWith(u"qml"_s) ||
+         category.startsWith(u"js"_s))) {
+        const QMutexLocker lock(&warningsMutex());
+        caughtWarnings().append(message);
+    }
+    if (previousHandler() != nullptr) {
+        previousHandler()(type, context, message);
+    }
+}
+
+}  // namespace
+
+QmlWarnings::QmlWarnings() {
+    const QMutexLocker lock(&warningsMutex());
+    caughtWarnings().clear();
+    previousHandler() = qInstallMessageHandler(&catchQmlWarning);
+}
+
+QmlWarnings::~QmlWarnings() { qInstallMessageHandler(previousHandler()); }
+
+QStringList QmlWarnings::taken() const {
+    const QMutexLocker lock(&warningsMutex());
+    return caughtWarnings();
 }
 
 }  // namespace tunora::e2e

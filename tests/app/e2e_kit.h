@@ -85,6 +85,18 @@ struct Tone {
 };
 Tone toneOf(const Pcm& pcm);
 
+// The warnings QML logs (binding errors, exceptions in handlers), from the
+// catcher's making until it goes; one catcher at a time.
+class QmlWarnings {
+  public:
+    QmlWarnings();
+    ~QmlWarnings();
+    QmlWarnings(const QmlWarnings&) = delete;
+    QmlWarnings& operator=(const QmlWarnings&) = delete;
+
+    QStringList taken() const;
+};
+
 // The first visible item of that objectName under `root` whose accept()
 // holds, searching the visual tree.
 QQuickItem* findItem(

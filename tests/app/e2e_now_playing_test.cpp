@@ -17,7 +17,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -34,52 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tunora::e2e {
 namespace {
-
-// The warnings QML logs (binding errors, exceptions in handlers), from the
-// handler's installation until it is removed.
-class QmlWarnings {
-  public:
-    QmlWarnings() {
-        const QMutexLocker lock(&mutex());
-        caught().clear();
-        previous() = qInstallMessageHandler(&QmlWarnings::handle);
-    }
-    ~QmlWarnings() { qInstallMessageHandler(previous()); }
-    QmlWarnings(const QmlWarnings&) = delete;
-    QmlWarnings& operator=(const QmlWarnings&) = delete;
-
-    QStringList taken() const {
-        const QMutexLocker lock(&mutex());
-        return caught();
-    }
-
-  private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        const QString file = QString::fromUtf8(context.file != nullptr ? context.file : "");
-        const QString category = QString::fromUtf8(context.category != nullptr ? context.category : "");
-        if (type != QtDebugMsg && type != QtInfoMsg &&
-            (file.endsWith(u".qml"_s) || message.contains(u".qml:"_s) || category.startsWith(u"qml"_s) ||
-             category.startsWith(u"js"_s))) {
-            const QMutexLocker lock(&mutex());
-            caught().append(message);
-        }
-        if (previous() != nullptr) {
-            previous()(type, context, message);
-        }
-    }
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& caught() {
-        static QStringList list;
-        return list;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-};
 
 // The fake artwork's colour (FakeMusicService::artwork).
 bool isArtworkColour(QColor colour) {

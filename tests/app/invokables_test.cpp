@@ -3,11 +3,19 @@
 // normally when the item actions fail at once, and when the program's own
 // actions find no service in the registry. A window waiting for an answer
 // that failed is still told it is finished.
+//
+// Every holder the program's QML module registers (each type derived from
+// PageCubit that QML may create) is made as its page makes it, and each of
+// its invokables is called with default arguments and its writable
+// properties set the same way: a new page's holder is covered without a
+// line here.
+#include "app/holders/page_cubit.h"
 #include "app/pages/now_playing/now_playing_cubit.h"
 #include "app/pages/search/search_cubit.h"
 #include "app/providers/media_player_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
+#include "app/router/router.h"
 #include "app/views/item_actions.h"
 #include "app/views/item_list_model.h"
 #include "app/views/section_list_model.h"
@@ -24,11 +32,20 @@
 
 #include "program_actions.h"
 
+#include <QFile>
+#include <QHash>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -187,6 +204,111 @@ std::vector<Call> calls() {
     };
 }
 
+// The holders the views' QML module registers, by their QML names: the
+// creatable types of its type description (the build writes it from the
+// registrations) whose bases lead to PageCubit.
+QList<QByteArray> registeredHolders() {
+    QFile file(QString::fromUtf8(TUNORA_VIEWS_QMLTYPES));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << TUNORA_VIEWS_QMLTYPES;
+    const QString types = QString::fromUtf8(file.readAll());
+    struct Type {
+        QString prototype;
+        QString exported;
+        bool creatable = true;
+    };
+    QHash<QString, Type> byName;
+    // One entry per "Component {" block at the top level of the module.
+    const QStringList components = types.split(u"\n    Component {"_s);
+    for (qsizetype i = 1; i < components.size(); ++i) {
+        const QString& block = components[i];
+        const auto field = [&](const QString& key) {
+            const QRegularExpressionMatch match = QRegularExpression(u"\n        "_s + key + u": (.*)"_s).match(block);
+            return match.hasMatch() ? match.captured(1).trimmed() : QString();
+        };
+        const QString name = field(u"name"_s).remove(u'"');
+        Type type;
+        type.prototype = field(u"prototype"_s).remove(u'"');
+        const QRegularExpressionMatch exported =
+            QRegularExpression(u"\\[\"[^/\"]+/(\\w+) "_s).match(field(u"exports"_s));
+        type.exported = exported.hasMatch() ? exported.captured(1) : QString();
+        type.creatable = field(u"isCreatable"_s) != u"false"_s;
+        byName.insert(name, type);
+    }
+    const QString base = QString::fromUtf8(PageCubit::staticMetaObject.className());
+    QList<QByteArray> names;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        if (!it->creatable || it->exported.isEmpty()) {
+            continue;
+        }
+        for (QString up = it->prototype; !up.isEmpty(); up = byName.value(up).prototype) {
+            if (up == base) {
+                names.append(it->exported.toUtf8());
+                break;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A default value of each parameter type of `method`, kept for the call.
+class Arguments {
+  public:
+    explicit Arguments(const QMetaMethod& method) {
+        values_.reserve(method.parameterCount());
+        for (int i = 0; i < method.parameterCount(); ++i) {
+            values_.emplace_back(QMetaType(method.parameterType(i)));
+            names_.append(method.parameterTypeName(i));
+        }
+        for (int i = 0; i < method.parameterCount(); ++i) {
+            generic_[i] = QGenericArgument(names_[i].constData(), values_[i].data());
+        }
+    }
+    const QGenericArgument& operator[](int i) const { return generic_[i]; }
+
+  private:
+    std::vector<QVariant> values_;
+    QList<QByteArray> names_;
+    QGenericArgument generic_[10];
+};
+
+// Writes every writable property of `holder` with a default value of its
+// type, then calls every public invokable its class and its holder bases
+// declare, close() last.
+void callEverything(QObject& holder) {
+    const QMetaObject& meta = *holder.metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.isWritable()) {
+            SCOPED_TRACE(property.name());
+            EXPECT_NO_THROW(property.write(&holder, QVariant(property.metaType())));
+        }
+    }
+    QList<QMetaMethod> methods;
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.access() == QMetaMethod::Public &&
+            (method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot)) {
+            methods.append(method);
+        }
+    }
+    std::stable_partition(methods.begin(), methods.end(),
+                          [](const QMetaMethod& method) { return method.name() != "close"; });
+    for (const QMetaMethod& method : methods) {
+        SCOPED_TRACE(method.methodSignature().toStdString());
+        ASSERT_LE(method.parameterCount(), 10);
+        const Arguments a(method);
+        QVariant answer(method.returnMetaType());
+        const QGenericReturnArgument returned =
+            method.returnMetaType().id() == QMetaType::Void
+                ? QGenericReturnArgument()
+                : QGenericReturnArgument(method.returnMetaType().name(), answer.data());
+        EXPECT_NO_THROW(method.invoke(&holder, Qt::DirectConnection, returned, a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                                      a[7], a[8], a[9]));
+        EXPECT_NO_THROW(tunora::test::drainEvents());
+    }
+}
+
 enum class Failing { Actions, Registry };
 
 class Invokables : public testing::TestWithParam<Failing> {};
@@ -205,6 +327,37 @@ TEST_P(Invokables, CatchWhatTheirWorkThrows) {
         EXPECT_NO_THROW(call.call());
         EXPECT_NO_THROW(tunora::test::drainEvents());
     }
+}
+
+TEST_P(Invokables, EveryRegisteredHolderCatchesWhatItsWorkThrows) {
+    sl().clear();
+    std::optional<FailingActions> failing;
+    if (GetParam() == Failing::Actions) {
+        failing.emplace();
+    }
+    QQmlEngine engine;
+    const QList<QByteArray> holders = registeredHolders();
+    // A few of the pages' holders, and how many there are today: a new one
+    // joins by itself, and one missing from the registration fails here.
+    for (const char* known : {"BrowseCubit", "HomeCubit", "SearchCubit", "LibraryCubit", "SettingsSystemCubit"}) {
+        EXPECT_TRUE(holders.contains(known)) << known;
+    }
+    EXPECT_GE(holders.size(), 17);
+    for (const QByteArray& name : holders) {
+        SCOPED_TRACE(name.toStdString());
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Tunora.Views\n" + name + " {}", QUrl(u"qrc:/holder.qml"_s));
+        std::unique_ptr<QObject> holder;
+        EXPECT_NO_THROW(holder.reset(component.create()));
+        ASSERT_NE(holder, nullptr) << component.errorString().toStdString();
+        EXPECT_NO_THROW(tunora::test::drainEvents());
+        callEverything(*holder);
+        EXPECT_TRUE(holder->property("closed").toBool());
+        EXPECT_NO_THROW(holder.reset());
+        EXPECT_NO_THROW(tunora::test::drainEvents());
+    }
+    // Some holders' actions open pages through the process-wide router.
+    Router::instance().reset();
 }
 
 // The windows that wait for the library's answer close also when it failed.

@@ -64,6 +64,7 @@ const QStringList kScreenKeys = {
     u"No_Internet_Connection"_s,
     u"nSongs"_s,
     u"Personalised_Content"_s,
+    u"Page_Not_Found"_s,
     u"Play_Next"_s,
     u"Playback_History_Deleted"_s,
     u"Playlist_Name"_s,
@@ -197,14 +198,14 @@ QSet<QString> keysOf(const QString& language) {
 
 TEST(Catalogues, KeySetsAreTheDocumentedOnes) {
     const QSet<QString> english = setOf(kScreenKeys) + setOf(kCatalogueOnlyKeys);
-    ASSERT_EQ(kScreenKeys.size(), 95);
+    ASSERT_EQ(kScreenKeys.size(), 96);
     ASSERT_EQ(kCatalogueOnlyKeys.size(), 43);
-    ASSERT_EQ(english.size(), 138);
+    ASSERT_EQ(english.size(), 139);
     EXPECT_EQ(keysOf(u"en"_s), english);
     EXPECT_EQ(keysOf(u"it"_s), english);
     for (const QString& language : {u"es"_s, u"hi"_s, u"tr"_s, u"ur"_s}) {
         EXPECT_EQ(keysOf(language), english - setOf(kLeftToEnglish)) << language.toStdString();
-        EXPECT_EQ(keysOf(language).size(), 114);
+        EXPECT_EQ(keysOf(language).size(), 115);
     }
 }
 
@@ -213,7 +214,7 @@ TEST(Catalogues, EveryScreenMessageHasAGetterCarryingTheEnglishText) {
     expected.remove(u"nSongs"_s);
     expected.remove(u"QueuedCount"_s);
     EXPECT_EQ(setOf(getterKeys()), expected);
-    ASSERT_EQ(getterKeys().size(), 93);
+    ASSERT_EQ(getterKeys().size(), 94);
 
     const MessageLookup* english = findExact(u"en"_s);
     ASSERT_NE(english, nullptr);

@@ -43,6 +43,22 @@ void PageCubit::close() {
     Q_EMIT closedChanged();
 }
 
+void PageCubit::setExtra(const QVariant& extra) {
+    if (!readExtra(extra)) {
+        return;
+    }
+    extra_ = extra;
+    Q_EMIT extraChanged();
+}
+
+void PageCubit::componentComplete() {
+    if (begun_) {
+        return;
+    }
+    begun_ = true;
+    begin();
+}
+
 PageCubit::Ticket PageCubit::newRequest() { return Ticket(this, ++generation_); }
 
 PageCubit::Ticket PageCubit::currentRequest() { return Ticket(this, generation_); }

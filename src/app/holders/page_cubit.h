@@ -1,8 +1,12 @@
 #pragma once
 
 // PageCubit: the base of the pages' state holders. A holder is made with its
-// page, starts its first load at once and is closed when the page leaves the
-// navigation stack (close(), or its destruction).
+// page and declared in the page's QML as `id: holder`; the page binds the
+// route's extra to it (`extra: page.extra`) when the route has one. It starts
+// its first load when its component is complete (begin()), once the extra is
+// set, and is closed by the branch's navigator when its page leaves the
+// navigation stack (close(); its destruction closes it as well). A holder
+// made in C++ starts with componentComplete().
 //
 // States: Loading (the initial state), Success and Error with the failure's
 // text. Every publish emits stateChanged() and published(), also when the
@@ -27,17 +31,22 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <exception>
 
 namespace tunora::app {
 
-class PageCubit : public QObject {
+class PageCubit : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("A page's holder is made by its page")
+    // The route's extra, as the page hands it over; see readExtra().
+    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool closed READ isClosed NOTIFY closedChanged)
@@ -51,6 +60,14 @@ class PageCubit : public QObject {
     State state() const { return state_; }
     QString errorText() const { return errorText_; }
     bool isClosed() const { return closed_; }
+
+    QVariant extra() const { return extra_; }
+    void setExtra(const QVariant& extra);
+
+    void classBegin() override {}
+    // Starts the holder (begin()), once: the first call does, later ones
+    // do nothing.
+    void componentComplete() override;
 
     // The page has gone: nothing the holder started publishes from now on.
     // Closing twice is closing once.
@@ -79,6 +96,7 @@ class PageCubit : public QObject {
     // Each published state, also when it equals the last.
     void published();
     void closedChanged();
+    void extraChanged();
 
   protected:
     // `category`: the holder's logging category, a string literal.
@@ -108,6 +126,19 @@ class PageCubit : public QObject {
     // Logs a failure of `what` under the holder's category.
     void logFailure(const char* what, const QString& text) const;
 
+    // The holder's first work, run once by componentComplete(): a first
+    // load, or a first publish of what it follows.
+    virtual void begin() {}
+    bool begun() const { return begun_; }
+
+    // Reads a new extra into the holder's own fields; false refuses it (the
+    // extra stays as it was and extraChanged() is not emitted), as a holder
+    // does whose request has already started from the old one.
+    virtual bool readExtra(const QVariant& extra) {
+        (void)extra;
+        return true;
+    }
+
     // Called once, by the first close(): a subclass drops what it listens
     // to. The holder is already closed when it runs. The destructor closes
     // the holder without it (a subclass's own destructor has run by then).
@@ -119,6 +150,8 @@ class PageCubit : public QObject {
     Logger log_;
     State state_ = State::Loading;
     QString errorText_;
+    QVariant extra_;
+    bool begun_ = false;
     bool closed_ = false;
     std::uint64_t generation_ = 0;
 };

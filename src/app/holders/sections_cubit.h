@@ -90,6 +90,9 @@ class SectionsCubit : public tunora::app::PageCubit {
   protected:
     explicit SectionsCubit(const char* category, QObject* parent = nullptr);
 
+    // The first page's load.
+    void begin() override { load(); }
+
     // The first page: a BrowseResult ("sections", "continuation", and what
     // else the subclass keeps through firstPageArrived()). An answer without
     // a list of "sections" is a failure.

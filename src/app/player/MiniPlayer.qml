@@ -6,9 +6,9 @@ import Qt5Compat.GraphicalEffects
 
 // The mini player (BottomPlayer): the current track's artwork, title and
 // subtitle with previous, play-or-pause and next, on a pill as wide as the
-// item (the shell makes it at most 500), 10 above the bottom of its place. Nothing, and no height, while the
-// player's current track has no item. A tap outside the buttons opens the
-// now-playing page.
+// item (the shell makes it at most 500), bottomGap above the bottom of its
+// place. Nothing, and no height, while the player's current track has no
+// item. A tap outside the buttons opens the now-playing page.
 Item {
     id: bar
     objectName: "miniPlayer"
@@ -18,7 +18,19 @@ Item {
     property color backgroundColor: AppTheme.miniPlayerColor
     readonly property color shownColor: Qt.rgba(backgroundColor.r, backgroundColor.g, backgroundColor.b, 1)
 
-    implicitHeight: shown ? pill.height + 10 : 0
+    // The bar's own sizes and colours, over the theme's scale: white texts
+    // on the artwork's colour, dark in both themes.
+    readonly property int bottomGap: 10
+    readonly property int artworkSize: 40
+    readonly property int sideIconSize: 24
+    readonly property int playIconSize: 30
+    readonly property int glowRadius: 8
+    readonly property color glowColor: Qt.rgba(0, 0, 0, 0.35)
+    readonly property color titleColor: "#ffffff"
+    readonly property color subtitleColor: Qt.rgba(1, 1, 1, 0.8)
+    readonly property int colourFade: 300
+
+    implicitHeight: shown ? pill.height + bottomGap : 0
     height: implicitHeight
     visible: shown
 
@@ -34,10 +46,10 @@ Item {
 
     RectangularGlow {
         anchors.fill: pill
-        glowRadius: 8
+        glowRadius: bar.glowRadius
         spread: 0.1
         cornerRadius: pill.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: bar.glowColor
         visible: bar.shown
     }
 
@@ -46,10 +58,10 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         width: bar.width
-        height: row.implicitHeight + 8
-        radius: 50
+        height: row.implicitHeight + 2 * AppTheme.spaceXs
+        radius: AppTheme.radiusPill
         color: bar.shownColor
-        Behavior on color { ColorAnimation { duration: 300 } }
+        Behavior on color { ColorAnimation { duration: bar.colourFade } }
 
         // The whole pill opens the player; the buttons above it take their
         // own taps.
@@ -73,24 +85,24 @@ Item {
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            anchors.topMargin: 4
-            anchors.bottomMargin: 4
+            anchors.leftMargin: AppTheme.spaceM
+            anchors.rightMargin: AppTheme.spaceM
+            anchors.topMargin: AppTheme.spaceXs
+            anchors.bottomMargin: AppTheme.spaceXs
             spacing: 0
 
             SongThumbnail {
                 id: artwork
                 objectName: "miniPlayerArtwork"
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                Layout.preferredWidth: bar.artworkSize
+                Layout.preferredHeight: bar.artworkSize
                 url: MediaPlayer.trackThumbnail
                 songKey: MediaPlayer.trackVideoId
-                requestWidth: 40
-                radius: 20
+                requestWidth: bar.artworkSize
+                radius: bar.artworkSize / 2
                 onImageLoaded: bar.updateBackgroundColor()
             }
-            Item { Layout.preferredWidth: 12 }
+            Item { Layout.preferredWidth: AppTheme.spaceM }
             Column {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
@@ -102,9 +114,9 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                     text: MediaPlayer.trackTitle
                     textFormat: Text.PlainText
-                    color: "#ffffff"
+                    color: bar.titleColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textBody
                     font.bold: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -116,9 +128,9 @@ Item {
                     visible: text.length > 0
                     text: MediaPlayer.trackSubtitle
                     textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: bar.subtitleColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textCaption
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -126,10 +138,10 @@ Item {
             PlayerIconButton {
                 objectName: "miniPlayerPrevious"
                 iconName: AdaptiveIcons.skip_previous
-                iconSize: 24
+                iconSize: bar.sideIconSize
                 onClicked: MediaPlayer.previous()
             }
-            Item { Layout.preferredWidth: 4 }
+            Item { Layout.preferredWidth: AppTheme.spaceXs }
             Item {
                 Layout.preferredWidth: playPause.implicitWidth
                 Layout.preferredHeight: playPause.implicitHeight
@@ -139,24 +151,24 @@ Item {
                     readonly property bool loading: MediaPlayer.buttonState === MediaPlayer.Loading
                     anchors.fill: parent
                     iconName: MediaPlayer.buttonState === MediaPlayer.Playing ? AdaptiveIcons.pause : AdaptiveIcons.play
-                    iconSize: 30
+                    iconSize: bar.playIconSize
                     enabled: !loading
                     contentItem.visible: !loading
                     onClicked: MediaPlayer.playOrPause()
                 }
                 AdaptiveProgressRing {
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                    color: "#ffffff"
+                    width: bar.sideIconSize
+                    height: bar.sideIconSize
+                    color: bar.titleColor
                     visible: playPause.loading && WindowWatch.seen
                 }
             }
-            Item { Layout.preferredWidth: 4 }
+            Item { Layout.preferredWidth: AppTheme.spaceXs }
             PlayerIconButton {
                 objectName: "miniPlayerNext"
                 iconName: AdaptiveIcons.skip_next
-                iconSize: 24
+                iconSize: bar.sideIconSize
                 onClicked: MediaPlayer.next()
             }
         }

@@ -154,7 +154,37 @@ QtObject {
     readonly property int messageMaxWidth: 560
     readonly property int messageFade: 150
 
-    readonly property int spacing: 8
+    // The spacing scale: the gaps, margins and paddings of the views, in
+    // steps from the hairline gap up; `spacing` is its S step.
+    readonly property int spaceXxs: 2
+    readonly property int spaceXs: 4
+    readonly property int spaceS: 8
+    readonly property int spaceM: 12
+    readonly property int spaceL: 16
+    readonly property int spaceXl: 20
+    readonly property int spaceXxl: 24
+    readonly property int spaceXxxl: 40
+    readonly property int spacing: spaceS
+    // Corner radii: the small pictures' corners, the cards' and buttons',
+    // the larger cards', the program's picture, the dialogs', and a pill's
+    // (more than half of any bar that takes it, so its ends are round).
+    readonly property int radiusXs: 3
+    readonly property int radiusS: 8
+    readonly property int radiusM: 12
+    readonly property int radiusL: 16
+    readonly property int radiusXl: 28
+    readonly property int radiusPill: 50
+    // Text sizes by role, smallest first: captions and second lines, small
+    // labels, body text and rows' titles, large body text, the buttons'
+    // titles, the pages' headings, headlines, and the large names.
+    readonly property int textCaption: 12
+    readonly property int textLabel: 13
+    readonly property int textBody: 14
+    readonly property int textBodyLarge: 16
+    readonly property int textButton: 18
+    readonly property int textHeading: 20
+    readonly property int textHeadline: 24
+    readonly property int textDisplay: 28
     // Between a page's failure text and its Retry button.
     readonly property int failureGap: 20
     readonly property int themeAnimation: 200

@@ -5,8 +5,13 @@ import QtQuick.Controls
 // The pages of one branch, following the router's stack for it: the entries
 // it shares with the stack shown, counted from the root, keep their pages;
 // the rest are popped and the new ones pushed. Each entry's page is the
-// module's "<page>.qml" (it declares `title` and `extra`); a page that is not
-// built yet shows as an empty page with its title.
+// module's "<page>.qml"; it declares `title` (the route's name for it, which
+// the stack's readers go by) and `extra`. A page whose QML fails to load is
+// logged and shows as the error page, as a location without a route does.
+//
+// A page's holder (a PageCubit among the page's own objects) is closed here
+// as its page leaves the stack, before the page is popped: nothing it
+// started publishes into a page on its way out.
 StackView {
     id: view
     required property int branch
@@ -22,11 +27,35 @@ StackView {
         let component = components[entry.page]
         if (component === undefined) {
             component = Qt.createComponent(Qt.resolvedUrl(entry.page + ".qml"))
-            if (component.status !== Component.Ready)
-                component = page
+            if (component.status !== Component.Ready) {
+                console.warn("The page " + entry.page + " of " + entry.path + " failed to load: "
+                             + component.errorString())
+                component = errorPage
+            }
             components[entry.page] = component
         }
         return component
+    }
+
+    // A holder by the shape of PageCubit: its `closed` flag, its state's
+    // error text and close(). (Qt 6.4 answers `instanceof` with an
+    // uncreatable type by a TypeError.)
+    function isHolder(object) {
+        return typeof object.closed === "boolean" && typeof object.errorText === "string"
+            && typeof object.close === "function"
+    }
+
+    function closeHolders(from) {
+        for (let i = from; i < view.depth; ++i) {
+            const shown = view.get(i, StackView.DontLoad)
+            if (shown === null)
+                continue
+            const objects = shown.resources
+            for (let j = 0; j < objects.length; ++j) {
+                if (isHolder(objects[j]))
+                    objects[j].close()
+            }
+        }
     }
 
     function sync() {
@@ -38,6 +67,7 @@ StackView {
         let kept = 0
         while (kept < wanted.length && kept < shown.length && wanted[kept] === shown[kept])
             ++kept
+        closeHolders(kept)
         if (kept === 0) {
             view.clear(StackView.Immediate)
             for (let i = 0; i < stack.length; ++i)
@@ -55,7 +85,7 @@ StackView {
         keys = wanted
     }
 
-    Component { id: page; EmptyPage {} }
+    Component { id: errorPage; ErrorPage {} }
 
     Component.onCompleted: sync()
     Connections {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// A page whose screen is not built yet: its title and nothing else.
+// A bare page: its title, centred, and nothing else. No route leads to it;
+// the internet guard's case and its screenshot stand it in for a page.
 Item {
     property string title
     property var extra

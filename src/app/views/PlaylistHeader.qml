@@ -14,7 +14,15 @@ Adaptivecard {
     objectName: "playlistHeader"
     // The map shown: {"songs": a list} or a playlist's record (its Value).
     property var playlist
-    readonly property bool isRow: width > 600
+    readonly property bool isRow: width > rowMinWidth
+
+    // The card's own sizes, over the theme's scale.
+    readonly property int rowMinWidth: 600
+    readonly property int mosaicSize: 225
+    readonly property int placeholderSize: 200
+    readonly property int placeholderIconSize: 48
+    // Between the button's text and its edges, above and below.
+    readonly property int buttonPaddingY: 10
 
     padding: 0
     implicitHeight: layout.implicitHeight + 2 * AppTheme.cardMargin
@@ -28,20 +36,20 @@ Adaptivecard {
         id: layout
         width: parent.width
         columns: header.isRow ? 2 : 1
-        columnSpacing: 4
-        rowSpacing: !header.isRow && reading.hasThumbnails ? 4 : 0
+        columnSpacing: AppTheme.spaceXs
+        rowSpacing: !header.isRow && reading.hasThumbnails ? AppTheme.spaceXs : 0
 
         Item {
             objectName: "playlistMosaic"
             Layout.alignment: header.isRow ? Qt.AlignTop : Qt.AlignHCenter
-            implicitWidth: reading.songCount > 0 ? 225 : 200
+            implicitWidth: reading.songCount > 0 ? header.mosaicSize : header.placeholderSize
             implicitHeight: implicitWidth
 
             PlaylistThumbnail {
                 visible: reading.songCount > 0
                 songs: reading.songs
-                size: 225
-                radius: 8
+                size: header.mosaicSize
+                radius: AppTheme.radiusS
                 headerImages: true
                 cornerColor: header.color
             }
@@ -49,12 +57,12 @@ Adaptivecard {
                 objectName: "playlistPlaceholder"
                 visible: reading.songCount === 0
                 anchors.fill: parent
-                radius: 3
+                radius: AppTheme.radiusXs
                 color: AppTheme.greyColor
                 AdaptiveIcon {
                     anchors.centerIn: parent
                     name: AdaptiveIcons.note_list
-                    size: 48
+                    size: header.placeholderIconSize
                     color: AppTheme.primary
                 }
             }
@@ -63,15 +71,15 @@ Adaptivecard {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: header.isRow ? Qt.AlignTop : Qt.AlignHCenter
-            Layout.leftMargin: 8
-            Layout.topMargin: 4
+            Layout.leftMargin: AppTheme.spaceS
+            Layout.topMargin: AppTheme.spaceXs
             spacing: 0
 
             Text {
                 objectName: "playlistCount"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                Layout.topMargin: AppTheme.spaceXs
+                Layout.bottomMargin: AppTheme.spaceXs
                 horizontalAlignment: header.isRow ? Text.AlignLeft : Text.AlignHCenter
                 text: (S.localeName, S.nSongs(reading.songCount))
                 textFormat: Text.PlainText
@@ -85,23 +93,23 @@ Adaptivecard {
                 id: playAll
                 objectName: "playAllButton"
                 Layout.alignment: header.isRow ? Qt.AlignLeft : Qt.AlignHCenter
-                Layout.bottomMargin: 8
+                Layout.bottomMargin: AppTheme.spaceS
                 visible: reading.songCount > 0
-                radius: 8
-                leftPadding: 16
-                rightPadding: 16
-                topPadding: 10
-                bottomPadding: 10
+                radius: AppTheme.radiusS
+                leftPadding: AppTheme.spaceL
+                rightPadding: AppTheme.spaceL
+                topPadding: header.buttonPaddingY
+                bottomPadding: header.buttonPaddingY
                 backgroundColor: AppTheme.primary
                 foregroundColor: AppTheme.primaryText
                 text: "Play All"
                 onClicked: reading.playAll()
                 contentItem: Row {
-                    spacing: 8
+                    spacing: AppTheme.spaceS
                     AdaptiveIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: AdaptiveIcons.play
-                        size: 24
+                        size: AppTheme.iconSize
                         color: playAll.foregroundColor
                     }
                     Text {
@@ -110,7 +118,7 @@ Adaptivecard {
                         textFormat: Text.PlainText
                         color: playAll.foregroundColor
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 18
+                        font.pixelSize: AppTheme.textButton
                     }
                 }
             }

@@ -14,6 +14,13 @@ GlassWindow {
     title: S.Add_To_Playlist
     windowHeight: 600
 
+    // The window's own sizes, over the theme's scale.
+    readonly property int createIconSize: 20
+    readonly property int rowHeight: 72
+    readonly property int artworkSize: 56
+    // The create button: black on the light glass, in both themes.
+    readonly property color createColor: "black"
+
     AddToPlaylistModel {
         id: playlists
         song: window.song
@@ -28,23 +35,23 @@ GlassWindow {
         AdaptiveFilledButton {
             objectName: "createPlaylistButton"
             Layout.fillWidth: true
-            Layout.margins: 16
+            Layout.margins: AppTheme.spaceL
             backgroundColor: WindowTheme.glassText
-            foregroundColor: "black"
+            foregroundColor: window.createColor
             text: S.Create_Playlist
             contentItem: Row {
-                spacing: 8
+                spacing: AppTheme.spaceS
                 AdaptiveIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: WindowTheme.add
-                    size: 20
-                    color: "black"
+                    size: window.createIconSize
+                    color: window.createColor
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: S.Create_Playlist
                     font: AppTheme.labelLarge
-                    color: "black"
+                    color: window.createColor
                 }
             }
             onClicked: {
@@ -68,7 +75,7 @@ GlassWindow {
                 required property string artwork
                 required property bool holdsSong
                 width: ListView.view.width
-                height: 72
+                height: window.rowHeight
                 color: mouse.containsMouse && !row.holdsSong ? WindowTheme.glassHover : "transparent"
                 function activate() { playlists.add(row.index) }
                 enabled: !row.holdsSong
@@ -82,20 +89,20 @@ GlassWindow {
                 }
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
-                    spacing: 16
+                    anchors.leftMargin: AppTheme.spaceL
+                    anchors.rightMargin: AppTheme.spaceL
+                    spacing: AppTheme.spaceL
                     SongThumbnail {
-                        Layout.preferredWidth: 56
-                        Layout.preferredHeight: 56
+                        Layout.preferredWidth: window.artworkSize
+                        Layout.preferredHeight: window.artworkSize
                         url: row.artwork
-                        radius: 8
+                        radius: AppTheme.radiusS
                         placeholderColor: WindowTheme.artworkPlaceholder
                         placeholderIconColor: WindowTheme.glassText
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: AppTheme.spaceXxs
                         Text {
                             Layout.fillWidth: true
                             text: row.title

@@ -23,13 +23,13 @@ Popup {
     parent: Overlay.overlay
     x: position.x
     y: position.y
-    width: 200
+    width: WindowTheme.popupWidth
     modal: true
     dim: true
     focus: true
     padding: 0
-    topPadding: 6
-    bottomPadding: 6
+    topPadding: WindowTheme.popupPaddingY
+    bottomPadding: WindowTheme.popupPaddingY
     transformOrigin: Popup.TopRight
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle {
@@ -53,7 +53,7 @@ Popup {
             anchors.fill: parent
             panel: popup
             radius: WindowTheme.popupRadius
-            sigma: 60
+            sigma: WindowTheme.popupBlur
             dim: WindowTheme.popupBarrier
         }
         Rectangle {
@@ -61,7 +61,7 @@ Popup {
             objectName: "popupPanel"
             color: AppTheme.panelColor(WindowTheme.popupGlass, WindowTheme.popupPanel, backdrop.shadersRun)
             radius: WindowTheme.popupRadius
-            border.width: 0.5
+            border.width: WindowTheme.popupBorderWidth
             border.color: WindowTheme.popupBorder
         }
     }
@@ -83,7 +83,7 @@ Popup {
         property bool chevron: false
         signal activated()
         Layout.fillWidth: true
-        implicitHeight: 40
+        implicitHeight: WindowTheme.popupRowHeight
         color: mouse.containsMouse ? WindowTheme.glassHover : "transparent"
         function activate() { activated() }
         activeFocusOnTab: true
@@ -92,10 +92,10 @@ Popup {
         Accessible.onPressAction: activate()
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 14
-            anchors.rightMargin: 14
-            spacing: 12
-            AdaptiveIcon { name: row.icon; size: 15; color: WindowTheme.popupIcon }
+            anchors.leftMargin: WindowTheme.popupRowInset
+            anchors.rightMargin: WindowTheme.popupRowInset
+            spacing: AppTheme.spaceM
+            AdaptiveIcon { name: row.icon; size: WindowTheme.popupRowIconSize; color: WindowTheme.popupIcon }
             Text {
                 Layout.fillWidth: true
                 text: row.label
@@ -103,13 +103,13 @@ Popup {
                 elide: Text.ElideRight
                 color: WindowTheme.glassText
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: AppTheme.textLabel
                 font.weight: Font.Medium
             }
             AdaptiveIcon {
                 visible: row.chevron
                 name: row.LayoutMirroring.enabled ? AdaptiveIcons.chevron_left : AdaptiveIcons.chevron_right
-                size: 12
+                size: WindowTheme.popupChevronSize
                 color: WindowTheme.popupChevron
             }
         }
@@ -143,8 +143,8 @@ Popup {
         }
         Rectangle {
             Layout.fillWidth: true
-            Layout.leftMargin: 10
-            Layout.rightMargin: 10
+            Layout.leftMargin: WindowTheme.popupDividerInset
+            Layout.rightMargin: WindowTheme.popupDividerInset
             Layout.preferredHeight: 1
             color: WindowTheme.popupDivider
         }

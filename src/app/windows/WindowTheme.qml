@@ -30,6 +30,16 @@ QtObject {
     readonly property color popupDivider: Qt.rgba(1, 1, 1, 0.1)
     readonly property int popupRadius: 12
     readonly property int popupDuration: 150
+    readonly property int popupWidth: 200
+    // Above the first row and below the last.
+    readonly property int popupPaddingY: 6
+    readonly property int popupBlur: 60
+    readonly property real popupBorderWidth: 0.5
+    readonly property int popupRowHeight: 40
+    readonly property int popupRowInset: 14
+    readonly property int popupRowIconSize: 15
+    readonly property int popupChevronSize: 12
+    readonly property int popupDividerInset: 10
     // Fields of the option windows: white at 10 %.
     readonly property color fieldFill: Qt.rgba(1, 1, 1, 0.1)
     // The import progress dialog, the same in both themes.

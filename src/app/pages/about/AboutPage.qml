@@ -10,6 +10,25 @@ FocusScope {
     objectName: "aboutPage"
     property string title
     property var extra
+    // The page's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int inset: AppTheme.spaceXxl
+        readonly property int imageSize: 120
+        readonly property int imageGap: AppTheme.spaceXxl
+        readonly property int nameSize: AppTheme.textDisplay
+        readonly property int nameWeight: 700
+        readonly property int versionGap: AppTheme.spaceS
+        readonly property int versionSize: AppTheme.textBodyLarge
+        readonly property int linkGap: AppTheme.spaceXxl
+        readonly property int linkRadius: AppTheme.radiusS
+        readonly property int linkPaddingX: AppTheme.spaceXxl
+        readonly property int linkPaddingY: AppTheme.spaceM
+        readonly property int linkIconSize: 20
+        readonly property int linkIconGap: AppTheme.spaceS
+        readonly property int linkTextSize: AppTheme.textBodyLarge
+        readonly property color grey: Qt.rgba(0.6196, 0.6196, 0.6196, 1)
+    }
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -18,19 +37,19 @@ FocusScope {
         Flickable {
             id: scroller
             anchors.fill: parent
-            contentHeight: Math.max(height, body.implicitHeight + 2 * AboutTheme.inset + AppTheme.miniPlayerInset)
+            contentHeight: Math.max(height, body.implicitHeight + 2 * local.inset + AppTheme.miniPlayerInset)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
 
             Column {
                 id: body
                 anchors.centerIn: parent
-                width: Math.min(implicitWidth, scroller.width - 2 * AboutTheme.inset)
+                width: Math.min(implicitWidth, scroller.width - 2 * local.inset)
 
                 RoundedPicture {
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
-                Item { width: 1; height: AboutTheme.imageGap }
+                Item { width: 1; height: local.imageGap }
                 Text {
                     objectName: "aboutName"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -40,48 +59,48 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: AboutTheme.nameSize
-                    font.weight: AboutTheme.nameWeight
+                    font.pixelSize: local.nameSize
+                    font.weight: local.nameWeight
                     color: AppTheme.surfaceText
                 }
-                Item { width: 1; height: AboutTheme.versionGap }
+                Item { width: 1; height: local.versionGap }
                 Text {
                     objectName: "aboutVersion"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Version " + WebPages.version
                     textFormat: Text.PlainText
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: AboutTheme.versionSize
-                    color: AboutTheme.grey
+                    font.pixelSize: local.versionSize
+                    color: local.grey
                 }
-                Item { width: 1; height: AboutTheme.linkGap }
+                Item { width: 1; height: local.linkGap }
                 AdaptiveInkWell {
                     id: link
                     objectName: "aboutRepository"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    radius: AboutTheme.linkRadius
-                    implicitWidth: linkRow.implicitWidth + 2 * AboutTheme.linkPaddingX
-                    implicitHeight: linkRow.implicitHeight + 2 * AboutTheme.linkPaddingY
+                    radius: local.linkRadius
+                    implicitWidth: linkRow.implicitWidth + 2 * local.linkPaddingX
+                    implicitHeight: linkRow.implicitHeight + 2 * local.linkPaddingY
                     Accessible.name: linkText.text
                     onTapped: WebPages.openRepository()
 
                     Rectangle {
                         width: link.width
                         height: link.height
-                        radius: AboutTheme.linkRadius
+                        radius: local.linkRadius
                         color: "transparent"
                         border.width: 1
-                        border.color: AboutTheme.grey
+                        border.color: local.grey
                     }
                     Row {
                         id: linkRow
-                        x: AboutTheme.linkPaddingX
-                        y: AboutTheme.linkPaddingY
-                        spacing: AboutTheme.linkIconGap
+                        x: local.linkPaddingX
+                        y: local.linkPaddingY
+                        spacing: local.linkIconGap
                         AdaptiveIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: AdaptiveIcons.code
-                            size: AboutTheme.linkIconSize
+                            size: local.linkIconSize
                         }
                         Text {
                             id: linkText
@@ -89,7 +108,7 @@ FocusScope {
                             text: "View on GitHub"
                             textFormat: Text.PlainText
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: AboutTheme.linkTextSize
+                            font.pixelSize: local.linkTextSize
                             color: AppTheme.surfaceText
                         }
                     }
@@ -100,16 +119,16 @@ FocusScope {
 
     // The program's picture, fitted into its square with rounded corners.
     component RoundedPicture: Item {
-        width: AboutTheme.imageSize
-        height: AboutTheme.imageSize
+        width: local.imageSize
+        height: local.imageSize
         Image {
             id: picture
             objectName: "aboutImage"
             anchors.fill: parent
             source: "icons/Tunora_nobg.png"
             fillMode: Image.PreserveAspectFit
-            sourceSize.width: AboutTheme.imageSize * 2
-            sourceSize.height: AboutTheme.imageSize * 2
+            sourceSize.width: local.imageSize * 2
+            sourceSize.height: local.imageSize * 2
             smooth: true
             mipmap: true
         }

@@ -14,7 +14,6 @@ FocusScope {
     property var extra
 
     BackupStorageCubit { id: holder }
-    Component.onDestruction: holder.close()
 
     Connections {
         target: holder

@@ -10,9 +10,30 @@ Adaptivecard {
     id: card
     objectName: "browseHeader"
     required property var holder
-    readonly property bool isRow: width >= BrowseTheme.rowMinWidth
+    readonly property bool isRow: width >= local.rowMinWidth
     readonly property bool hasImage: holder.imageUrl.length > 0
     readonly property real innerWidth: width - 2 * (padding + AppTheme.cardMargin)
+    // The view's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        // Above this width the header card is a row, at it or below a column.
+        readonly property int rowMinWidth: 601
+        readonly property int imageSize: 250
+        readonly property int imageRadius: AppTheme.radiusS
+        // Between the picture and the texts, and above and below each text.
+        readonly property int headerGap: AppTheme.spaceXs
+        readonly property int subtitleLines: 2
+        readonly property int descriptionLinesRow: 3
+        readonly property int descriptionLinesColumn: 2
+        readonly property int buttonSpacing: AppTheme.spaceS
+        readonly property int roundButtonSize: 40
+        readonly property int roundIconSize: 20
+        readonly property int playRadius: AppTheme.radiusS
+        readonly property int playIconSize: 26
+        readonly property int playTextSize: AppTheme.textButton
+        // Fixed English in every language.
+        readonly property string playAll: "Play All"
+    }
 
     implicitHeight: layout.height + 2 * (padding + AppTheme.cardMargin)
 
@@ -31,22 +52,22 @@ Adaptivecard {
         id: layout
         width: card.innerWidth
         height: card.isRow ? Math.max(picture.height, texts.height)
-                           : picture.height + (card.hasImage ? BrowseTheme.headerGap : 0) + texts.height
+                           : picture.height + (card.hasImage ? local.headerGap : 0) + texts.height
 
         Rectangle {
             id: picture
             objectName: "browseImage"
             visible: card.hasImage
-            width: card.hasImage ? BrowseTheme.imageSize : 0
-            height: card.hasImage ? BrowseTheme.imageSize : 0
+            width: card.hasImage ? local.imageSize : 0
+            height: card.hasImage ? local.imageSize : 0
             x: card.placed(width, layout.width)
             // An artist's circle is filled with the page's background.
-            radius: card.holder.isArtist ? width / 2 : BrowseTheme.imageRadius
+            radius: card.holder.isArtist ? width / 2 : local.imageRadius
             color: card.holder.isArtist ? AppTheme.background : "transparent"
             SongThumbnail {
                 anchors.fill: parent
                 url: card.holder.imageUrl
-                requestWidth: BrowseTheme.imageSize
+                requestWidth: local.imageSize
                 radius: parent.radius
             }
         }
@@ -55,14 +76,14 @@ Adaptivecard {
             id: texts
             objectName: "browseTexts"
             anchors.top: card.isRow ? parent.top : picture.bottom
-            anchors.topMargin: !card.isRow && card.hasImage ? BrowseTheme.headerGap : 0
+            anchors.topMargin: !card.isRow && card.hasImage ? local.headerGap : 0
             anchors.left: card.isRow && card.hasImage ? picture.right : parent.left
-            anchors.leftMargin: card.isRow && card.hasImage ? BrowseTheme.headerGap : 0
+            anchors.leftMargin: card.isRow && card.hasImage ? local.headerGap : 0
             anchors.right: parent.right
             readonly property int alignment: card.isRow ? Text.AlignLeft : Text.AlignHCenter
-            topPadding: BrowseTheme.headerGap
-            bottomPadding: BrowseTheme.headerGap
-            spacing: 2 * BrowseTheme.headerGap
+            topPadding: local.headerGap
+            bottomPadding: local.headerGap
+            spacing: 2 * local.headerGap
 
             Text {
                 objectName: "browseSubtitle"
@@ -71,7 +92,7 @@ Adaptivecard {
                 text: card.holder.subtitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: BrowseTheme.subtitleLines
+                maximumLineCount: local.subtitleLines
                 elide: Text.ElideRight
                 horizontalAlignment: texts.alignment
                 color: AppTheme.bodyColor
@@ -93,7 +114,7 @@ Adaptivecard {
                 width: parent.width
                 visible: text.length > 0
                 text: card.holder.description
-                collapsedLines: card.isRow ? BrowseTheme.descriptionLinesRow : BrowseTheme.descriptionLinesColumn
+                collapsedLines: card.isRow ? local.descriptionLinesRow : local.descriptionLinesColumn
                 horizontalAlignment: texts.alignment
                 color: DarkMode.subtitleColor
                 font: AppTheme.smallTextStyle
@@ -112,17 +133,17 @@ Adaptivecard {
                                                    + playAll.implicitWidth + buttons.spacing + more.implicitWidth
                     width: Math.min(parent.width, wanted)
                     x: card.placed(width, parent.width)
-                    spacing: BrowseTheme.buttonSpacing
+                    spacing: local.buttonSpacing
 
                     AdaptiveFilledButton {
                         id: libraryToggle
                         objectName: "libraryToggle"
                         visible: card.holder.showsLibraryToggle
-                        implicitWidth: BrowseTheme.roundButtonSize
-                        implicitHeight: BrowseTheme.roundButtonSize
+                        implicitWidth: local.roundButtonSize
+                        implicitHeight: local.roundButtonSize
                         leftPadding: 0
                         rightPadding: 0
-                        radius: BrowseTheme.roundButtonSize / 2
+                        radius: local.roundButtonSize / 2
                         backgroundColor: AppTheme.greyColor
                         foregroundColor: AppTheme.primary
                         focusRingColor: AppTheme.focusRing
@@ -131,7 +152,7 @@ Adaptivecard {
                         Accessible.name: iconName
                         contentItem: AdaptiveIcon {
                             name: libraryToggle.iconName
-                            size: BrowseTheme.roundIconSize
+                            size: local.roundIconSize
                             color: AppTheme.primary
                         }
                         onClicked: card.holder.libraryTapped()
@@ -139,29 +160,29 @@ Adaptivecard {
                     AdaptiveFilledButton {
                         id: playAll
                         objectName: "playAll"
-                        implicitHeight: BrowseTheme.roundButtonSize
-                        leftPadding: 2 * BrowseTheme.buttonSpacing
-                        rightPadding: 2 * BrowseTheme.buttonSpacing
-                        radius: BrowseTheme.playRadius
+                        implicitHeight: local.roundButtonSize
+                        leftPadding: 2 * local.buttonSpacing
+                        rightPadding: 2 * local.buttonSpacing
+                        radius: local.playRadius
                         backgroundColor: AppTheme.primary
                         foregroundColor: AppTheme.primaryText
                         focusRingColor: AppTheme.focusRing
-                        text: BrowseTheme.playAll
+                        text: local.playAll
                         contentItem: Row {
-                            spacing: BrowseTheme.buttonSpacing
+                            spacing: local.buttonSpacing
                             AdaptiveIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: AdaptiveIcons.play
-                                size: BrowseTheme.playIconSize
+                                size: local.playIconSize
                                 color: AppTheme.primaryText
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: BrowseTheme.playAll
+                                text: local.playAll
                                 textFormat: Text.PlainText
                                 color: AppTheme.primaryText
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: BrowseTheme.playTextSize
+                                font.pixelSize: local.playTextSize
                             }
                         }
                         onClicked: card.holder.playAll()
@@ -169,18 +190,18 @@ Adaptivecard {
                     AdaptiveFilledButton {
                         id: more
                         objectName: "browseMore"
-                        implicitWidth: BrowseTheme.roundButtonSize
-                        implicitHeight: BrowseTheme.roundButtonSize
+                        implicitWidth: local.roundButtonSize
+                        implicitHeight: local.roundButtonSize
                         leftPadding: 0
                         rightPadding: 0
-                        radius: BrowseTheme.roundButtonSize / 2
+                        radius: local.roundButtonSize / 2
                         backgroundColor: AppTheme.greyColor
                         foregroundColor: AppTheme.primary
                         focusRingColor: AppTheme.focusRing
                         Accessible.name: AdaptiveIcons.more_vertical
                         contentItem: AdaptiveIcon {
                             name: AdaptiveIcons.more_vertical
-                            size: BrowseTheme.roundIconSize
+                            size: local.roundIconSize
                             color: AppTheme.primary
                         }
                         onClicked: card.holder.openPlaylistWindow()

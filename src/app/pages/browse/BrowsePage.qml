@@ -14,19 +14,25 @@ FocusScope {
     objectName: "browsePage"
     property string title
     property var extra
+    // The page's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int contentMaxWidth: 1000
+        readonly property int contentPadding: AppTheme.spaceS
+        readonly property int titleSize: AppTheme.textHeading
+    }
 
     BrowseCubit {
-        id: cubit
+        id: holder
         extra: page.extra
     }
-    // Nothing the holder started publishes once the page has gone.
-    StackView.onRemoved: cubit.close()
-    Component.onDestruction: cubit.close()
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     InternetGuard {
         id: guard
         anchors.fill: parent
-        onRestored: cubit.reload()
+        onRestored: holder.reload()
 
         AdaptiveScaffold {
             anchors.fill: parent
@@ -41,17 +47,17 @@ FocusScope {
                 AdaptiveProgressRing {
                     objectName: "browseLoading"
                     anchors.centerIn: parent
-                    visible: cubit.state === PageCubit.Loading
+                    visible: holder.state === PageCubit.Loading
                 }
 
                 PageFailure {
                     anchors.centerIn: parent
                     width: parent.width - 2 * AppTheme.spacing
-                    visible: cubit.state === PageCubit.Error
-                    text: cubit.errorText
+                    visible: holder.state === PageCubit.Error
+                    text: holder.errorText
                     textName: "browseError"
                     retryName: "browseRetry"
-                    onRetry: cubit.load()
+                    onRetry: holder.load()
                 }
 
                 SectionPageView {
@@ -60,17 +66,17 @@ FocusScope {
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(parent.width - 2 * BrowseTheme.contentPadding, BrowseTheme.contentMaxWidth)
-                    visible: cubit.state === PageCubit.Success
+                    width: Math.min(parent.width - 2 * local.contentPadding, local.contentMaxWidth)
+                    visible: holder.state === PageCubit.Success
                     focus: true
                     clip: true
-                    sectionModel: cubit.sections
-                    loadingMore: cubit.loadingMore
-                    onFetchNext: cubit.loadNext()
-                    onContentFits: cubit.contentFits()
+                    sectionModel: holder.sections
+                    loadingMore: holder.loadingMore
+                    onFetchNext: holder.loadNext()
+                    onContentFits: holder.contentFits()
                     header: Item {
                         width: shelves.width
-                        height: cubit.hasHeaderCard ? headerCard.height + BrowseTheme.contentPadding : 0
+                        height: holder.hasHeaderCard ? headerCard.height + local.contentPadding : 0
                         // A card that grows (a narrower window, an opened
                         // description) grows upwards in a list; seen from
                         // the top, the page stays at its top.
@@ -82,9 +88,9 @@ FocusScope {
                         }
                         BrowseHeader {
                             id: headerCard
-                            visible: cubit.hasHeaderCard
+                            visible: holder.hasHeaderCard
                             width: parent.width
-                            holder: cubit
+                            holder: page.pageHolder
                         }
                     }
                 }
@@ -106,13 +112,13 @@ FocusScope {
                 readonly property real clearance: AppTheme.iconButtonSize + AppTheme.spacing
                 leftPadding: LayoutMirroring.enabled ? clearance : 0
                 rightPadding: LayoutMirroring.enabled ? 0 : clearance
-                text: cubit.state === PageCubit.Success ? cubit.title : ""
+                text: holder.state === PageCubit.Success ? holder.title : ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 color: AppTheme.surfaceText
                 font.family: AppTheme.fontFamily
-                font.pixelSize: BrowseTheme.titleSize
+                font.pixelSize: local.titleSize
                 font.weight: Font.Bold
             }
         }

@@ -53,23 +53,18 @@ BrowseCubit::BrowseCubit(devuduv::DEVuduv* client, Value extra, QObject* parent)
 
 BrowseCubit::~BrowseCubit() { QObject::disconnect(libraryChanges_); }
 
-void BrowseCubit::setExtra(const QVariant& extra) {
-    if (started_) {
-        return;
+bool BrowseCubit::readExtra(const QVariant& extra) {
+    if (begun()) {
+        return false;
     }
-    extra_ = extra;
     const Value value = fromVariant(extra);
     endpoint_ = value.isMap() ? value[u"endpoint"_s] : Value();
     isMore_ = value.isMap() && value[u"isMore"_s] == Value(true);
     sections()->setIsMore(isMore_);
-    Q_EMIT extraChanged();
+    return true;
 }
 
-void BrowseCubit::componentComplete() {
-    if (started_) {
-        return;
-    }
-    started_ = true;
+void BrowseCubit::begin() {
     if (client_ == nullptr && sl().has<devuduv::DEVuduv>()) {
         client_ = &sl().get<devuduv::DEVuduv>();
     }

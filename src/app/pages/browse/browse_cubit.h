@@ -38,7 +38,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QMetaObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
@@ -49,11 +48,9 @@ class DEVuduv;
 namespace tunora::app {
 
 // The base by its full name: QML's tools read it from the type description.
-class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
+class BrowseCubit : public tunora::app::SectionsCubit {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
     Q_PROPERTY(bool isMore READ isMore NOTIFY extraChanged)
     // The header's "title", or "": the page's bar shows it.
     Q_PROPERTY(QString title READ title NOTIFY headerChanged)
@@ -80,8 +77,6 @@ class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
     BrowseCubit(devuduv::DEVuduv* client, Value extra, QObject* parent = nullptr);
     ~BrowseCubit() override;
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     bool isMore() const { return isMore_; }
     const Value& endpoint() const { return endpoint_; }
 
@@ -108,15 +103,14 @@ class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
     Q_INVOKABLE void playAll();
     Q_INVOKABLE void openPlaylistWindow();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
   Q_SIGNALS:
-    void extraChanged();
     void headerChanged();
     void inLibraryChanged();
 
   protected:
+    // The extra is read until the holder begins.
+    bool readExtra(const QVariant& extra) override;
+    void begin() override;
     Task<Map> firstPage() override;
     Task<Map> nextPage(QString continuation) override;
     void firstPageArrived(const Map& result) override;
@@ -130,10 +124,8 @@ class BrowseCubit : public tunora::app::SectionsCubit, public QQmlParserStatus {
     devuduv::DEVuduv* client() const;
 
     devuduv::DEVuduv* client_ = nullptr;
-    QVariant extra_;
     Value endpoint_;
     bool isMore_ = false;
-    bool started_ = false;
     Map header_;
     bool inLibrary_ = false;
     QMetaObject::Connection libraryChanges_;

@@ -1,5 +1,4 @@
 # The browse page: its holder, the page and its header card.
 tunora_add_page(
   SOURCES browse_cubit.cpp
-  QML BrowseHeader.qml BrowsePage.qml
-  SINGLETONS BrowseTheme.qml)
+  QML BrowseHeader.qml BrowsePage.qml)

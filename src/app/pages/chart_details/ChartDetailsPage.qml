@@ -13,17 +13,15 @@ FocusScope {
     property var extra
 
     ChartDetailsCubit {
-        id: loader
+        id: holder
         extra: page.extra
     }
-    Component.onCompleted: loader.load()
-    Component.onDestruction: loader.close()
 
     AdaptiveScaffold {
         anchors.fill: parent
         appBar: AdaptiveAppBar {
             objectName: "chartBar"
-            title: loader.title
+            title: holder.title
         }
 
         Item {
@@ -32,22 +30,22 @@ FocusScope {
             AdaptiveProgressRing {
                 objectName: "chartLoading"
                 anchors.centerIn: parent
-                visible: loader.state === PageCubit.Loading
+                visible: holder.state === PageCubit.Loading
             }
             PageFailure {
                 anchors.centerIn: parent
                 width: parent.width - 2 * AppTheme.spacing
-                visible: loader.state === PageCubit.Error
-                text: loader.failureText
+                visible: holder.state === PageCubit.Error
+                text: holder.failureText
                 textName: "chartMessage"
                 retryName: "chartRetry"
-                onRetry: loader.retry()
+                onRetry: holder.retry()
             }
             Text {
                 objectName: "chartMessage"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
-                visible: loader.empty
+                visible: holder.empty
                 text: "No data found"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -59,8 +57,8 @@ FocusScope {
                 id: rows
                 objectName: "chartRows"
                 anchors.fill: parent
-                visible: loader.state === PageCubit.Success && !loader.empty
-                model: loader.rows
+                visible: holder.state === PageCubit.Success && !holder.empty
+                model: holder.rows
                 boundsBehavior: Flickable.StopAtBounds
                 // The last row scrolls clear of the mini player.
                 bottomMargin: AppTheme.miniPlayerInset
@@ -69,7 +67,7 @@ FocusScope {
                 delegate: SongTile {
                     objectName: "chartRow"
                     width: rows.width
-                    listModel: loader.rows
+                    listModel: holder.rows
                 }
             }
         }

@@ -48,10 +48,9 @@ ChartDetailsCubit::ChartDetailsCubit(QObject* parent)
 
 ChartDetailsCubit::~ChartDetailsCubit() = default;
 
-void ChartDetailsCubit::setExtra(const QVariant& extra) {
-    extra_ = extra;
+bool ChartDetailsCubit::readExtra(const QVariant& extra) {
     chart_ = devuduv::chartUrlFromValue(fromVariant(extra));
-    Q_EMIT extraChanged();
+    return true;
 }
 
 QString ChartDetailsCubit::title() const {

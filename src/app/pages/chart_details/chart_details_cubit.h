@@ -28,8 +28,7 @@ namespace tunora::app {
 class ChartDetailsCubit : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
-    // The chart; read by the load, so set it before.
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    // The extra is the chart; the load reads it, so it is set before.
     // The chart's title on one line.
     Q_PROPERTY(QString title READ title NOTIFY extraChanged)
     Q_PROPERTY(tunora::app::ItemListModel* rows READ rows CONSTANT)
@@ -40,8 +39,6 @@ class ChartDetailsCubit : public tunora::app::PageCubit {
     explicit ChartDetailsCubit(QObject* parent = nullptr);
     ~ChartDetailsCubit() override;
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     QString title() const;
     ItemListModel* rows() const { return rows_; }
     // Loaded, without a single entry.
@@ -56,13 +53,13 @@ class ChartDetailsCubit : public tunora::app::PageCubit {
     Task<> fetchAgain();
     Q_INVOKABLE void retry();
 
-  Q_SIGNALS:
-    void extraChanged();
+  protected:
+    bool readExtra(const QVariant& extra) override;
+    void begin() override { load(); }
 
   private:
     Task<> read();
 
-    QVariant extra_;
     std::optional<devuduv::ChartURL> chart_;
     ItemListModel* rows_;
     bool started_ = false;

@@ -14,8 +14,6 @@ FocusScope {
         id: holder
         extra: page.extra
     }
-    Component.onCompleted: holder.load()
-    Component.onDestruction: holder.close()
 
     InternetGuard {
         anchors.fill: parent

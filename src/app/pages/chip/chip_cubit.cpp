@@ -22,16 +22,20 @@ ChipCubit::ChipCubit(QObject* parent) : SectionsCubit("ChipCubit", parent) {}
 
 ChipCubit::~ChipCubit() = default;
 
-void ChipCubit::setExtra(const QVariant& extra) {
-    extra_ = extra;
-    setChip(fromVariant(extra));
+bool ChipCubit::readExtra(const QVariant& extra) {
+    readChip(fromVariant(extra));
+    return true;
 }
 
 void ChipCubit::setChip(const Value& chip) {
+    readChip(chip);
+    Q_EMIT extraChanged();
+}
+
+void ChipCubit::readChip(const Value& chip) {
     title_ = chip.isMap() ? chip[u"title"_s].textOr() : QString();
     // A copy: the request must not share the home feed's chip.
     endpoint_ = chip.isMap() && chip[u"endpoint"_s].isMap() ? chip[u"endpoint"_s].toMap().deepCopy() : Map();
-    Q_EMIT extraChanged();
 }
 
 Task<Map> ChipCubit::firstPage() { return chipPage(&sl().get<devuduv::DEVuduv>(), endpoint_); }

@@ -19,30 +19,27 @@ namespace tunora::app {
 class ChipCubit : public tunora::app::SectionsCubit {
     Q_OBJECT
     QML_ELEMENT
-    // The chip map; read by the first load, so set it before.
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    // The extra is the chip map; the first load reads it, so it is set
+    // before.
     Q_PROPERTY(QString title READ title NOTIFY extraChanged)
 
   public:
     explicit ChipCubit(QObject* parent = nullptr);
     ~ChipCubit() override;
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     void setChip(const Value& chip);
     QString title() const { return title_; }
     // The body of the first request: the chip's endpoint, or an empty map.
     const Map& endpoint() const { return endpoint_; }
 
-  Q_SIGNALS:
-    void extraChanged();
-
   protected:
+    bool readExtra(const QVariant& extra) override;
     Task<Map> firstPage() override;
     Task<Map> nextPage(QString continuation) override;
 
   private:
-    QVariant extra_;
+    void readChip(const Value& chip);
+
     QString title_;
     Map endpoint_;
 };

@@ -19,7 +19,6 @@ FocusScope {
     property var loading: null
 
     DEVuduvCubit { id: holder }
-    Component.onDestruction: holder.close()
 
     function switchPersonalisedContent(value) {
         if (holder.resetting)

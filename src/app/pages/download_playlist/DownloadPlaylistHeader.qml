@@ -16,8 +16,20 @@ Adaptivecard {
     property var thumbnails: []
     signal playAllRequested()
     signal menuRequested()
+    // The view's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        // Above this width the header sets picture and content side by side.
+        readonly property int rowHeaderWidth: 600
+        readonly property int looseSongsSquare: 200
+        readonly property int looseSongsRadius: AppTheme.radiusXs
+        readonly property int pictureSize: 225
+        readonly property int pictureRadius: AppTheme.radiusS
+        readonly property int buttonRadius: AppTheme.radiusS
+        readonly property int playAllTextSize: AppTheme.textButton
+    }
 
-    readonly property bool isRow: width > DownloadPlaylistTheme.rowHeaderWidth
+    readonly property bool isRow: width > local.rowHeaderWidth
     readonly property bool loose: type === "SONGS" && songCount > 0
 
     padding: AppTheme.spacing
@@ -32,8 +44,8 @@ Adaptivecard {
 
         DownloadPicture {
             Layout.alignment: header.isRow ? Qt.AlignVCenter : Qt.AlignHCenter
-            size: header.loose ? DownloadPlaylistTheme.looseSongsSquare : DownloadPlaylistTheme.pictureSize
-            radius: header.loose ? DownloadPlaylistTheme.looseSongsRadius : DownloadPlaylistTheme.pictureRadius
+            size: header.loose ? local.looseSongsSquare : local.pictureSize
+            radius: header.loose ? local.looseSongsRadius : local.pictureRadius
             plain: header.loose
             thumbnails: header.thumbnails
         }
@@ -62,7 +74,7 @@ Adaptivecard {
                 AdaptiveFilledButton {
                     objectName: "playAllButton"
                     visible: header.songCount > 0
-                    radius: DownloadPlaylistTheme.buttonRadius
+                    radius: local.buttonRadius
                     backgroundColor: DarkMode.isDarkMode ? "white" : "black"
                     foregroundColor: DarkMode.isDarkMode ? "black" : "white"
                     text: "Play All"
@@ -80,7 +92,7 @@ Adaptivecard {
                             text: "Play All"
                             textFormat: Text.PlainText
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: DownloadPlaylistTheme.playAllTextSize
+                            font.pixelSize: local.playAllTextSize
                             color: DarkMode.isDarkMode ? "black" : "white"
                         }
                     }

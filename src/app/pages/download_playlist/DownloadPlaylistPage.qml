@@ -13,13 +13,16 @@ FocusScope {
     objectName: "downloadPlaylistPage"
     property string title
     property var extra
+    // The page's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int contentMaxWidth: 1000
+    }
 
     DownloadPlaylistCubit {
         id: holder
         extra: page.extra
-        Component.onCompleted: load()
     }
-    Component.onDestruction: holder.close()
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -77,7 +80,7 @@ FocusScope {
                         id: header
                         x: (parent.width - width) / 2
                         y: AppTheme.spacing
-                        width: Math.min(parent.width - 2 * AppTheme.spacing, DownloadPlaylistTheme.contentMaxWidth)
+                        width: Math.min(parent.width - 2 * AppTheme.spacing, local.contentMaxWidth)
                         type: holder.type
                         songCount: holder.songCount
                         thumbnails: holder.thumbnails
@@ -101,7 +104,7 @@ FocusScope {
                     SwipeRow {
                         id: swipe
                         x: (row.width - width) / 2
-                        width: Math.min(row.width, DownloadPlaylistTheme.contentMaxWidth)
+                        width: Math.min(row.width, local.contentMaxWidth)
                         key: row.videoId
                         onRemoveRequested: key => holder.remove(key)
                         DownloadedSongTile {

@@ -16,14 +16,22 @@ AdaptiveInkWell {
     property real imageHeight: 50
     property string description
     signal redownloadRequested()
+    // The view's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int rowPictureWidth: 50
+        readonly property int rowPictureRadius: AppTheme.radiusXs
+        readonly property color lostColor: "red"
+        readonly property color ordinarySubtitle: Qt.rgba(0.6196, 0.6196, 0.6196, 250 / 255)
+    }
 
     readonly property string statusText: status === "DELETED" ? S.FileNotFound
                                        : status === "DOWNLOADING" ? S.Downloading
                                        : status === "QUEUED" ? S.Queued : subtitle
-    readonly property color statusColor: status === "DELETED" ? DownloadPlaylistTheme.lostColor
+    readonly property color statusColor: status === "DELETED" ? local.lostColor
                                        : status === "DOWNLOADING" ? AppTheme.primary
                                        : status === "QUEUED" ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.5)
-                                       : DownloadPlaylistTheme.ordinarySubtitle
+                                       : local.ordinarySubtitle
 
     radius: AppTheme.tileRadius
     implicitHeight: Math.max(picture.height, texts.implicitHeight) + 2 * AppTheme.tilePaddingY
@@ -32,10 +40,10 @@ AdaptiveInkWell {
         id: picture
         x: AppTheme.tilePaddingX
         anchors.verticalCenter: parent.verticalCenter
-        width: DownloadPlaylistTheme.rowPictureWidth
+        width: local.rowPictureWidth
         height: tile.imageHeight
         url: tile.thumbnail
-        radius: DownloadPlaylistTheme.rowPictureRadius
+        radius: local.rowPictureRadius
     }
     Column {
         id: texts

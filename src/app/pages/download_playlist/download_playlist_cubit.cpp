@@ -19,11 +19,10 @@ DownloadPlaylistCubit::DownloadPlaylistCubit(QObject* parent)
 
 void DownloadPlaylistCubit::closing() { hold_.reset(); }
 
-void DownloadPlaylistCubit::setExtra(const QVariant& extra) {
-    extra_ = extra;
+bool DownloadPlaylistCubit::readExtra(const QVariant& extra) {
     const Value value = fromVariant(extra);
     playlistId_ = value.isMap() ? value[u"playlistId"_s].textOr() : QString();
-    Q_EMIT extraChanged();
+    return true;
 }
 
 QString DownloadPlaylistCubit::title() const { return collection_.value(u"title"_s).textOr(); }

@@ -29,8 +29,7 @@ namespace tunora::app {
 class DownloadPlaylistCubit : public tunora::app::PageCubit {
     Q_OBJECT
     QML_ELEMENT
-    // The route's extra: {"playlistId": the collection id}.
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    // The extra is {"playlistId": the collection id}.
     Q_PROPERTY(QString playlistId READ playlistId NOTIFY extraChanged)
     Q_PROPERTY(QString title READ title NOTIFY published)
     Q_PROPERTY(QString type READ type NOTIFY published)
@@ -42,8 +41,6 @@ class DownloadPlaylistCubit : public tunora::app::PageCubit {
     // The manager comes from the service registry.
     explicit DownloadPlaylistCubit(QObject* parent = nullptr);
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     QString playlistId() const { return playlistId_; }
     QString title() const;
     QString type() const;
@@ -77,14 +74,12 @@ class DownloadPlaylistCubit : public tunora::app::PageCubit {
     // and its status is "DOWNLOADED".
     static bool playable(const Map& song);
 
-  Q_SIGNALS:
-    void extraChanged();
-
   protected:
+    bool readExtra(const QVariant& extra) override;
+    void begin() override { load(); }
     void closing() override;
 
   private:
-    QVariant extra_;
     QString playlistId_;
     Map collection_;
     DownloadRowModel* songs_;

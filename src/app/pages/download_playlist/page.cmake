@@ -1,5 +1,4 @@
 # The downloaded-playlist page: its holder, the page, its parts and theme.
 tunora_add_page(
   SOURCES download_playlist_cubit.cpp
-  QML DownloadPlaylistHeader.qml DownloadedSongTile.qml DownloadPlaylistPage.qml
-  SINGLETONS DownloadPlaylistTheme.qml)
+  QML DownloadPlaylistHeader.qml DownloadedSongTile.qml DownloadPlaylistPage.qml)

@@ -12,18 +12,24 @@ FocusScope {
     objectName: "downloadingPage"
     property string title
     property var extra
-
-    DownloadingCubit {
-        id: holder
-        Component.onCompleted: emitState()
+    // The page's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int contentMaxWidth: 1000
+        readonly property int pictureWidth: 50
+        readonly property int pictureRadius: AppTheme.radiusXs
+        readonly property int sectionInset: AppTheme.spaceXl
+        readonly property int sectionBottom: AppTheme.spaceS
+        readonly property int barGap: AppTheme.spaceS
     }
-    Component.onDestruction: holder.close()
+
+    DownloadingCubit { id: holder }
 
     component SectionTitle: Text {
-        x: DownloadingTheme.sectionInset
-        width: parent.width - 2 * DownloadingTheme.sectionInset
-        topPadding: DownloadingTheme.sectionInset
-        bottomPadding: DownloadingTheme.sectionBottom
+        x: local.sectionInset
+        width: parent.width - 2 * local.sectionInset
+        topPadding: local.sectionInset
+        bottomPadding: local.sectionBottom
         textFormat: Text.PlainText
         font.family: AppTheme.bodyMedium.family
         font.pixelSize: AppTheme.bodyMedium.pixelSize
@@ -47,10 +53,10 @@ FocusScope {
             id: picture
             x: AppTheme.tilePaddingX
             anchors.verticalCenter: parent.verticalCenter
-            width: DownloadingTheme.pictureWidth
+            width: local.pictureWidth
             height: songRow.imageHeight
             url: songRow.thumbnail
-            radius: DownloadingTheme.pictureRadius
+            radius: local.pictureRadius
         }
         Column {
             id: texts
@@ -59,7 +65,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.rightMargin: AppTheme.tilePaddingX
             anchors.verticalCenter: parent.verticalCenter
-            spacing: DownloadingTheme.barGap
+            spacing: local.barGap
             Text {
                 width: parent.width
                 text: songRow.title
@@ -145,7 +151,7 @@ FocusScope {
 
                 header: Column {
                     x: (list.width - width) / 2
-                    width: Math.min(list.width, DownloadingTheme.contentMaxWidth)
+                    width: Math.min(list.width, local.contentMaxWidth)
 
                     SectionTitle {
                         objectName: "inProgressTitle"
@@ -165,7 +171,7 @@ FocusScope {
                 delegate: SongRow {
                     objectName: "queuedRow"
                     x: (list.width - width) / 2
-                    width: Math.min(list.width, DownloadingTheme.contentMaxWidth)
+                    width: Math.min(list.width, local.contentMaxWidth)
                 }
             }
 

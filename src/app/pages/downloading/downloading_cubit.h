@@ -36,6 +36,7 @@ class DownloadingCubit : public tunora::app::PageCubit {
     Q_INVOKABLE void emitState();
 
   protected:
+    void begin() override { emitState(); }
     void closing() override;
 
   private:

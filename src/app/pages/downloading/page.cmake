@@ -1,5 +1,4 @@
 # The downloading page: its holder, the page and its theme.
 tunora_add_page(
   SOURCES downloading_cubit.cpp
-  QML DownloadingPage.qml
-  SINGLETONS DownloadingTheme.qml)
+  QML DownloadingPage.qml)

@@ -13,12 +13,16 @@ FocusScope {
     objectName: "downloadsPage"
     property string title
     property var extra
-
-    DownloadsCubit {
-        id: holder
-        Component.onCompleted: emitState()
+    // The page's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int contentMaxWidth: 1000
+        readonly property int pictureSize: 50
+        readonly property int looseSongsRadius: AppTheme.radiusXs
+        readonly property int rowMargin: AppTheme.spaceXs
     }
-    Component.onDestruction: holder.close()
+
+    DownloadsCubit { id: holder }
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -95,20 +99,20 @@ FocusScope {
                     required property int songCount
                     required property var thumbnails
                     width: list.width
-                    implicitHeight: tile.implicitHeight + 2 * DownloadsTheme.rowMargin
+                    implicitHeight: tile.implicitHeight + 2 * local.rowMargin
 
                     AdaptiveListTile {
                         id: tile
                         objectName: "downloadRow"
                         x: (row.width - width) / 2
-                        y: DownloadsTheme.rowMargin
-                        width: Math.min(row.width, DownloadsTheme.contentMaxWidth)
+                        y: local.rowMargin
+                        width: Math.min(row.width, local.contentMaxWidth)
                         title: row.type === "SONGS" ? S.Songs : row.title
                         subtitle: (S.localeName, S.nSongs(row.songCount))
                         leading: Component {
                             DownloadPicture {
-                                size: DownloadsTheme.pictureSize
-                                radius: row.type === "SONGS" ? DownloadsTheme.looseSongsRadius : 0
+                                size: local.pictureSize
+                                radius: row.type === "SONGS" ? local.looseSongsRadius : 0
                                 plain: row.type === "SONGS"
                                 icon: AdaptiveIcons.music_note
                                 thumbnails: row.thumbnails

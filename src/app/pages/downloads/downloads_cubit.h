@@ -35,6 +35,7 @@ class DownloadsCubit : public tunora::app::PageCubit {
     Q_INVOKABLE void openDownloadsSheet();
 
   protected:
+    void begin() override { emitState(); }
     void closing() override;
 
   private:

@@ -12,10 +12,9 @@ FocusScope {
     property string title
     property var extra
 
-    FavouritesCubit { id: cubit }
-    // The holder goes with the page: a confirm sheet still open removes
-    // nothing afterwards.
-    Component.onDestruction: cubit.close()
+    FavouritesCubit { id: holder }
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -27,13 +26,13 @@ FocusScope {
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: cubit
-            songs: cubit.songs
+            holder: page.pageHolder
+            songs: holder.songs
             libraryRows: true
             emptyText: S.No_Favourites
             emptyIcon: AdaptiveIcons.heart
-            header: Component { MyPlayistHeader { playlist: cubit.playlist } }
-            onRemoveRequested: key => cubit.askRemove(key)
+            header: Component { MyPlayistHeader { playlist: holder.playlist } }
+            onRemoveRequested: key => holder.askRemove(key)
         }
     }
 }

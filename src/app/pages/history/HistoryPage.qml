@@ -12,8 +12,9 @@ FocusScope {
     property string title
     property var extra
 
-    HistoryCubit { id: cubit }
-    Component.onDestruction: cubit.close()
+    HistoryCubit { id: holder }
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     AdaptiveScaffold {
         anchors.fill: parent
@@ -25,11 +26,11 @@ FocusScope {
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: cubit
-            songs: cubit.songs
+            holder: page.pageHolder
+            songs: holder.songs
             emptyText: "No History Found"
             emptyIcon: ViewTheme.history
-            onRemoveRequested: key => cubit.askRemove(key)
+            onRemoveRequested: key => holder.askRemove(key)
         }
     }
 }

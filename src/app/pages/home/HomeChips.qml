@@ -10,8 +10,19 @@ ListView {
     objectName: "homeChips"
     property var chips: []
     signal chipTapped(var chip)
+    // The view's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int chipsLead: AppTheme.spaceL
+        readonly property int chipGap: AppTheme.spaceS
+        readonly property int chipRadius: 10
+        readonly property int chipPaddingX: AppTheme.spaceL
+        readonly property int chipPaddingY: AppTheme.spaceS
+        // The theme's grey at 30 %.
+        readonly property color chipFill: Qt.rgba(0.6196, 0.6196, 0.6196, 0.3)
+    }
 
-    readonly property real chipHeight: Math.ceil(metrics.height) + 2 * HomeTheme.chipPaddingY
+    readonly property real chipHeight: Math.ceil(metrics.height) + 2 * local.chipPaddingY
     FontMetrics {
         id: metrics
         font.family: AppTheme.fontFamily
@@ -20,9 +31,9 @@ ListView {
 
     orientation: ListView.Horizontal
     height: count > 0 ? chipHeight : 0
-    leftMargin: HomeTheme.chipsLead
-    rightMargin: 2 * HomeTheme.chipGap
-    spacing: HomeTheme.chipGap
+    leftMargin: local.chipsLead
+    rightMargin: 2 * local.chipGap
+    spacing: local.chipGap
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     model: chips
@@ -32,10 +43,10 @@ ListView {
         required property int index
         required property var modelData
         readonly property string title: modelData.title
-        width: label.implicitWidth + 2 * HomeTheme.chipPaddingX
+        width: label.implicitWidth + 2 * local.chipPaddingX
         height: row.chipHeight
-        radius: HomeTheme.chipRadius
-        color: mouse.containsMouse ? Qt.darker(HomeTheme.chipFill, 1.2) : HomeTheme.chipFill
+        radius: local.chipRadius
+        color: mouse.containsMouse ? Qt.darker(local.chipFill, 1.2) : local.chipFill
 
         function activate() { row.chipTapped(modelData.chip) }
         activeFocusOnTab: true

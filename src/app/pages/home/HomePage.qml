@@ -11,16 +11,22 @@ FocusScope {
     objectName: "homePage"
     property string title
     property var extra
+    // The page's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int titleSize: AppTheme.textHeading
+        // Above the first shelf and under the last.
+        readonly property int feedInset: AppTheme.spaceS
+        // Under the last shelf while the feed continues: room to scroll to the end.
+        readonly property int continuationSpace: 50
+        readonly property string appTitle: "Tunora Music"
+    }
 
     HomeCubit {
         id: holder
         onSupportDialogWanted: supportDialog.createObject(page)
     }
-    Component.onCompleted: {
-        holder.load()
-        holder.checkFirstLaunchLater()
-    }
-    Component.onDestruction: holder.close()
+    Component.onCompleted: holder.checkFirstLaunchLater()
 
     InternetGuard {
         anchors.fill: parent
@@ -32,12 +38,12 @@ FocusScope {
                 automaticallyImplyLeading: false
                 titleItem: Text {
                     objectName: "homeTitle"
-                    text: HomeTheme.appTitle
+                    text: local.appTitle
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: AppTheme.surfaceText
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: HomeTheme.titleSize
+                    font.pixelSize: local.titleSize
                     font.bold: true
                 }
             }
@@ -86,7 +92,7 @@ FocusScope {
                         clip: true
                         anchors.fill: parent
                         visible: holder.state === SectionsCubit.Success
-                        bottomMargin: AppTheme.miniPlayerInset + HomeTheme.feedInset
+                        bottomMargin: AppTheme.miniPlayerInset + local.feedInset
                         sectionModel: holder.sections
                         // No current shelf: a list view hands the focus to
                         // its current item whenever it makes one, which took
@@ -99,10 +105,10 @@ FocusScope {
                         // section view's end-of-scroll test counts no top margin.
                         header: Item {
                             width: feed.width
-                            height: chips.height + HomeTheme.feedInset
+                            height: chips.height + local.feedInset
                             HomeChips {
                                 id: chips
-                                y: HomeTheme.feedInset
+                                y: local.feedInset
                                 width: parent.width
                                 chips: holder.chips
                                 onChipTapped: chip => holder.openChip(chip)
@@ -113,8 +119,8 @@ FocusScope {
                         // continues, else nothing.
                         footer: Item {
                             width: feed.width
-                            height: holder.loadingMore ? ring.height + 2 * HomeTheme.feedInset
-                                                       : holder.hasContinuation ? HomeTheme.continuationSpace : 0
+                            height: holder.loadingMore ? ring.height + 2 * local.feedInset
+                                                       : holder.hasContinuation ? local.continuationSpace : 0
                             AdaptiveProgressRing {
                                 id: ring
                                 objectName: "homeLoadingMore"

@@ -10,18 +10,29 @@ Dialog {
     signal supportRequested()
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(HomeTheme.dialogMaxWidth, parent ? parent.width - 2 * AppTheme.spacing : HomeTheme.dialogMaxWidth)
+    width: Math.min(local.dialogMaxWidth, parent ? parent.width - 2 * AppTheme.spacing : local.dialogMaxWidth)
     modal: true
     focus: true
+    // The view's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int dialogRadius: AppTheme.radiusXl
+        readonly property int dialogPadding: AppTheme.spaceXxl
+        readonly property int dialogMaxWidth: 420
+        readonly property string supportTitle: "Support Tunora Music"
+        readonly property string supportText: "This app requires time and hard work to develop and maintain. If you enjoy using Tunora Music, please consider supporting the developer."
+        readonly property string maybeLater: "Maybe Later"
+        readonly property string support: "Support"
+    }
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: WindowTheme.barrier }
-    background: Rectangle { radius: HomeTheme.dialogRadius; color: AppTheme.surfaceContainerLow }
-    padding: HomeTheme.dialogPadding
+    background: Rectangle { radius: local.dialogRadius; color: AppTheme.surfaceContainerLow }
+    padding: local.dialogPadding
     topPadding: 0
     header: Text {
-        padding: HomeTheme.dialogPadding
+        padding: local.dialogPadding
         bottomPadding: AppTheme.spacing
-        text: HomeTheme.supportTitle
+        text: local.supportTitle
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: AppTheme.surfaceText
@@ -29,7 +40,7 @@ Dialog {
     }
     contentItem: Text {
         objectName: "supportText"
-        text: HomeTheme.supportText
+        text: local.supportText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: AppTheme.surfaceText
@@ -41,15 +52,15 @@ Dialog {
         AdaptiveButton {
             id: laterButton
             objectName: "supportLater"
-            Layout.bottomMargin: HomeTheme.dialogPadding
-            text: HomeTheme.maybeLater
+            Layout.bottomMargin: local.dialogPadding
+            text: local.maybeLater
             onClicked: dialog.close()
         }
         AdaptiveFilledButton {
             objectName: "supportOpen"
-            Layout.rightMargin: HomeTheme.dialogPadding
-            Layout.bottomMargin: HomeTheme.dialogPadding
-            text: HomeTheme.support
+            Layout.rightMargin: local.dialogPadding
+            Layout.bottomMargin: local.dialogPadding
+            text: local.support
             onClicked: {
                 dialog.close()
                 dialog.supportRequested()

@@ -222,7 +222,14 @@ Task<> HomeCubit::checkFirstLaunch() {
 void HomeCubit::checkFirstLaunchLater() { start(checkFirstLaunch(), "Checking for the first launch"); }
 
 bool HomeCubit::openSupportPage() {
-    return sl().get<UrlOpener>().open(sl().get<services::ServiceAddresses>().supportPage);
+    // Called from QML: a missing opener or address is a failure to open,
+    // logged, never thrown at the dialog.
+    try {
+        return sl().get<UrlOpener>().open(sl().get<services::ServiceAddresses>().supportPage);
+    } catch (const std::exception& error) {
+        logFailure("opening the support page", describe(error));
+        return false;
+    }
 }
 
 }  // namespace tunora::app

@@ -66,7 +66,8 @@ class HomeCubit : public tunora::app::SectionsCubit {
     Task<> checkFirstLaunch();
     Q_INVOKABLE void checkFirstLaunchLater();
     // The dialog's Support button: opens the support page through the URL
-    // opener; false when it could not be opened.
+    // opener; false when it could not be opened (also when the registry has
+    // no opener or no addresses).
     Q_INVOKABLE bool openSupportPage();
 
   Q_SIGNALS:

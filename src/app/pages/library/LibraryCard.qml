@@ -19,6 +19,17 @@ AdaptiveInkWell {
     required property string cover
     required property var mosaic
     required property var cubit
+    // The view's own sizes and icons, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int cardRadius: AppTheme.radiusM
+        readonly property int textGap: AppTheme.spaceS
+        readonly property int subtitleSize: AppTheme.textCaption
+        readonly property int iconSize: 40
+        readonly property int mosaicSize: 200
+        readonly property string history: "history"
+        readonly property string noteList: "queue_music"
+    }
 
     readonly property string shownTitle: kind === "favourites" ? S.Favourites
                                        : kind === "downloads" ? S.Downloads
@@ -26,7 +37,7 @@ AdaptiveInkWell {
     // S.localeName: the count reads again when the language changes.
     readonly property string subtitle: S.localeName.length >= 0 && count >= 0 ? S.nSongs(count) : ownSubtitle
     readonly property string fixedIcon: kind === "favourites" ? AdaptiveIcons.heart_fill
-                                      : kind === "downloads" ? AdaptiveIcons.download : LibraryTheme.history
+                                      : kind === "downloads" ? AdaptiveIcons.download : local.history
 
     // The well's highlight, as AdaptiveInkWell shows it, over the window's
     // background: what lies under the picture.
@@ -36,7 +47,7 @@ AdaptiveInkWell {
     // The cover is on screen (its icon gives way).
     property bool coverShown: false
 
-    radius: LibraryTheme.cardRadius
+    radius: local.cardRadius
     Accessible.name: shownTitle
     onActiveFocusChanged: if (activeFocus) Keyboard.reveal(card)
     onTapped: cubit.tap(index)
@@ -49,7 +60,7 @@ AdaptiveInkWell {
     Column {
         width: card.width
         height: card.height
-        spacing: LibraryTheme.textGap
+        spacing: local.textGap
 
         // Drawn opaque, in the colour its translucent grey takes over the
         // window's background and the well's highlight: the software scene
@@ -66,15 +77,15 @@ AdaptiveInkWell {
             // outside its hover and its clicks.
             height: Math.floor(parent.height - parent.spacing - titleText.height
                                - (subtitleText.visible ? parent.spacing + subtitleText.height : 0))
-            radius: LibraryTheme.cardRadius
+            radius: local.cardRadius
             color: Qt.tint(card.underPicture, LibraryTheme.pictureBackground)
 
             AdaptiveIcon {
                 anchors.centerIn: parent
                 visible: card.image !== "mosaic"
                          && !(card.image === "cover" && card.coverShown)
-                name: card.image === "icon" ? card.fixedIcon : LibraryTheme.noteList
-                size: LibraryTheme.iconSize
+                name: card.image === "icon" ? card.fixedIcon : local.noteList
+                size: local.iconSize
                 color: AppTheme.iconColor
             }
             // Only the picture the card shows is made, and after the card
@@ -99,7 +110,7 @@ AdaptiveInkWell {
                     Component.onDestruction: card.coverShown = false
                     CornerMask {
                         anchors.fill: parent
-                        radius: LibraryTheme.cardRadius
+                        radius: local.cardRadius
                         color: AppTheme.background
                         bottomColor: card.underPicture
                     }
@@ -112,8 +123,8 @@ AdaptiveInkWell {
                 sourceComponent: PlaylistThumbnail {
                     objectName: "libraryCardMosaic"
                     songs: card.mosaic
-                    size: Math.min(LibraryTheme.mosaicSize, picture.width, picture.height)
-                    radius: LibraryTheme.cardRadius
+                    size: Math.min(local.mosaicSize, picture.width, picture.height)
+                    radius: local.cardRadius
                 }
             }
         }
@@ -144,7 +155,7 @@ AdaptiveInkWell {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.family: AppTheme.fontFamily
-            font.pixelSize: LibraryTheme.subtitleSize
+            font.pixelSize: local.subtitleSize
             color: AppTheme.hintColor
         }
     }

@@ -14,12 +14,25 @@ FocusScope {
     objectName: "libraryPage"
     property string title
     property var extra
+    // The page's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int titleSize: AppTheme.textHeading
+        readonly property int actionIconSize: 25
+        // The grid: columns at most this wide, this far apart, this far from
+        // the page's edges; each card 0.8 times as wide as high.
+        readonly property int maxCardWidth: 200
+        readonly property int gap: AppTheme.spaceL
+        readonly property int padding: AppTheme.spaceL
+        readonly property real cardAspect: 0.8
+        readonly property string importExport: "import_export"
+        readonly property string add: "add"
+    }
 
     LibraryCubit {
         id: holder
     }
     // The holder goes with the page; nothing reaches it afterwards.
-    Component.onDestruction: holder.close()
 
     InternetGuard {
         anchors.fill: parent
@@ -38,7 +51,7 @@ FocusScope {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: LibraryTheme.titleSize
+                        font.pixelSize: local.titleSize
                         font.weight: Font.Bold
                         color: AppTheme.surfaceText
                     }
@@ -49,21 +62,21 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         AdaptiveIconButton {
                             objectName: "libraryImport"
-                            icon.name: LibraryTheme.importExport
+                            icon.name: local.importExport
                             Accessible.name: S.Import_Playlist
                             contentItem: AdaptiveIcon {
-                                name: LibraryTheme.importExport
-                                size: LibraryTheme.actionIconSize
+                                name: local.importExport
+                                size: local.actionIconSize
                             }
                             onClicked: Modals.showImportplaylistModal()
                         }
                         AdaptiveIconButton {
                             objectName: "libraryCreate"
-                            icon.name: LibraryTheme.add
+                            icon.name: local.add
                             Accessible.name: S.Create_Playlist
                             contentItem: AdaptiveIcon {
-                                name: LibraryTheme.add
-                                size: LibraryTheme.actionIconSize
+                                name: local.add
+                                size: local.actionIconSize
                             }
                             onClicked: Modals.openCreatePlaylist(null)
                         }
@@ -82,7 +95,7 @@ FocusScope {
                 Text {
                     objectName: "libraryError"
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.width - 2 * LibraryTheme.padding)
+                    width: Math.min(implicitWidth, parent.width - 2 * local.padding)
                     visible: holder.state === PageCubit.Error
                     text: holder.errorText
                     textFormat: Text.PlainText
@@ -97,14 +110,14 @@ FocusScope {
                     objectName: "libraryGrid"
                     // Each cell holds a card and the gap after it; the grid
                     // reaches one gap past the last column's card.
-                    readonly property int columns: Math.max(1, Math.ceil(width / (LibraryTheme.maxCardWidth
-                                                                                  + LibraryTheme.gap)))
+                    readonly property int columns: Math.max(1, Math.ceil(width / (local.maxCardWidth
+                                                                                  + local.gap)))
                     anchors.fill: parent
-                    anchors.leftMargin: LibraryTheme.padding
-                    anchors.rightMargin: LibraryTheme.padding - LibraryTheme.gap
-                    topMargin: LibraryTheme.padding
+                    anchors.leftMargin: local.padding
+                    anchors.rightMargin: local.padding - local.gap
+                    topMargin: local.padding
                     // The last row scrolls clear of the mini player.
-                    bottomMargin: LibraryTheme.padding + AppTheme.miniPlayerInset
+                    bottomMargin: local.padding + AppTheme.miniPlayerInset
                     visible: holder.state === PageCubit.Success
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
@@ -114,7 +127,7 @@ FocusScope {
                     // software scene graph copies a picture at a whole pixel
                     // as it is and resamples one at a fraction, each frame.
                     cellWidth: Math.floor(width / columns)
-                    cellHeight: Math.round((cellWidth - LibraryTheme.gap) / LibraryTheme.cardAspect) + LibraryTheme.gap
+                    cellHeight: Math.round((cellWidth - local.gap) / local.cardAspect) + local.gap
                     pixelAligned: true
                     ScrollBar.vertical: ScrollBar {}
                     model: holder.cards
@@ -137,8 +150,8 @@ FocusScope {
                             // cards when the grid runs right to left.
                             anchors.left: parent.left
                             anchors.top: parent.top
-                            width: parent.width - LibraryTheme.gap
-                            height: parent.height - LibraryTheme.gap
+                            width: parent.width - local.gap
+                            height: parent.height - local.gap
                             index: cell.index
                             cardKey: cell.cardKey
                             kind: cell.kind

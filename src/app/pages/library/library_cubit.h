@@ -33,7 +33,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
@@ -90,9 +89,8 @@ class LibraryCardModel : public KeyedListModel {
     List rows_;
 };
 
-class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
+class LibraryCubit : public tunora::app::PageCubit {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tunora::app::LibraryCardModel* cards READ cards CONSTANT)
     Q_PROPERTY(int favouritesCount READ favouritesCount NOTIFY stateChanged)
@@ -126,8 +124,8 @@ class LibraryCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     // library card; nothing for a fixed card.
     Q_INVOKABLE void secondaryTap(int index);
 
-    void classBegin() override {}
-    void componentComplete() override { open(); }
+  protected:
+    void begin() override { open(); }
 
   private:
     void closing() override;

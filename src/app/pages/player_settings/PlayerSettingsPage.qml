@@ -10,7 +10,6 @@ FocusScope {
     property var extra
 
     PlayerSettingsCubit { id: holder }
-    Component.onDestruction: holder.close()
 
     AdaptiveScaffold {
         anchors.fill: parent

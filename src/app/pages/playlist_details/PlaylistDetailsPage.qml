@@ -13,27 +13,28 @@ FocusScope {
     property var extra
 
     PlaylistDetailsCubit {
-        id: cubit
+        id: holder
         extra: page.extra
     }
-    Component.onDestruction: cubit.close()
+    // The holder for the views that take it as their own `holder`.
+    property alias pageHolder: holder
 
     AdaptiveScaffold {
         anchors.fill: parent
         focus: true
         appBar: AdaptiveAppBar {
-            titleItem: Component { CentredBarTitle { text: cubit.title } }
+            titleItem: Component { CentredBarTitle { text: holder.title } }
         }
 
         StoredSongsView {
             anchors.fill: parent
             focus: true
-            holder: cubit
-            songs: cubit.songs
+            holder: page.pageHolder
+            songs: holder.songs
             removalRole: "song"
-            errorText: cubit.missing ? cubit.errorText : "Not available"
-            header: Component { MyPlayistHeader { playlist: cubit.playlist } }
-            onRemoveRequested: song => cubit.askRemove(song)
+            errorText: holder.missing ? holder.errorText : "Not available"
+            header: Component { MyPlayistHeader { playlist: holder.playlist } }
+            onRemoveRequested: song => holder.askRemove(song)
         }
     }
 }

@@ -28,16 +28,13 @@ PlaylistDetailsCubit::PlaylistDetailsCubit(QString key, QObject* parent) : Playl
 
 PlaylistDetailsCubit::~PlaylistDetailsCubit() { stopListening(); }
 
-void PlaylistDetailsCubit::setExtra(const QVariant& extra) {
+bool PlaylistDetailsCubit::readExtra(const QVariant& extra) {
     if (started_) {
-        return;
+        return false;
     }
-    extra_ = extra;
     key_ = fromVariant(extra)[u"playlistkey"_s].textOr();
-    Q_EMIT extraChanged();
+    return true;
 }
-
-void PlaylistDetailsCubit::componentComplete() { listen(); }
 
 void PlaylistDetailsCubit::listen() {
     if (started_) {

@@ -23,7 +23,6 @@
 #include "platform/value/value.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
@@ -35,13 +34,11 @@ class LibraryService;
 
 namespace tunora::app {
 
-class PlaylistDetailsCubit : public tunora::app::PageCubit, public QQmlParserStatus {
+class PlaylistDetailsCubit : public tunora::app::PageCubit {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // The route's extra, {"playlistkey": the library key}; read once, when
-    // the holder is complete.
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    // The extra is {"playlistkey": the library key}; read once, when the
+    // holder begins.
     Q_PROPERTY(QString playlistKey READ playlistKey NOTIFY extraChanged)
     // The record's "title" ("" when it has no text title).
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
@@ -56,8 +53,6 @@ class PlaylistDetailsCubit : public tunora::app::PageCubit, public QQmlParserSta
     explicit PlaylistDetailsCubit(QString key, QObject* parent = nullptr);
     ~PlaylistDetailsCubit() override;
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     QString playlistKey() const { return key_; }
     QString title() const;
     QVariant playlist() const;
@@ -75,13 +70,9 @@ class PlaylistDetailsCubit : public tunora::app::PageCubit, public QQmlParserSta
     // library's message.
     Q_INVOKABLE void askRemove(const QVariant& song);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-  Q_SIGNALS:
-    void extraChanged();
-
   protected:
+    bool readExtra(const QVariant& extra) override;
+    void begin() override { listen(); }
     void closing() override;
 
   private:
@@ -89,7 +80,6 @@ class PlaylistDetailsCubit : public tunora::app::PageCubit, public QQmlParserSta
     void stopListening();
     Task<> confirmThenRemove(Ticket ticket, Map song);
 
-    QVariant extra_;
     QString key_;
     bool started_ = false;
     services::LibraryService* library_ = nullptr;

@@ -14,7 +14,6 @@ FocusScope {
     property var extra
 
     PrivacyCubit { id: holder }
-    Component.onDestruction: holder.close()
 
     Connections {
         target: holder

@@ -17,8 +17,31 @@ FocusScope {
     objectName: "searchPage"
     property string title
     property var extra
+    // The page's own sizes, colours and texts, over the theme's scale.
+    QtObject {
+        id: local
+        // At this width or less the field carries its back button and the bar
+        // adds no leading control.
+        readonly property int narrowWidth: 400
+        readonly property int fieldMaxWidth: 350
+        readonly property int fieldRadius: 35
+        // The theme's grey at 30 %.
+        readonly property color fieldFill: Qt.rgba(0.6196, 0.6196, 0.6196, 0.3)
+        readonly property int contentMaxWidth: 1000
+        readonly property int contentPadding: AppTheme.spaceS
+        // Between the failure's text and its Retry button.
+        readonly property int errorGap: AppTheme.spaceXl
+        readonly property int suggestionsMaxHeight: 420
+        // The pause after a keystroke before the suggestions are asked for.
+        readonly property int suggestionPause: 250
+        // For an answer without a single row that brings no words of its own;
+        // the service's own words for it.
+        readonly property string noResults: "No results found"
+        readonly property string history: "history"
+        readonly property string clear: "close"
+    }
 
-    readonly property bool narrow: width <= SearchTheme.narrowWidth
+    readonly property bool narrow: width <= local.narrowWidth
     readonly property bool hasQueryText: holder.queryText.length > 0
     // The field of the bar, once built (none on a page with a query text).
     property var field: null
@@ -77,8 +100,6 @@ FocusScope {
     // The page container hands the focus to the page it shows; the field
     // takes it from there.
     StackView.onActivated: focusField()
-    // Once the page has left its stack nothing of its searches publishes.
-    StackView.onRemoved: holder.close()
 
     SearchCubit {
         id: holder
@@ -126,7 +147,7 @@ FocusScope {
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - 2 * AppTheme.spacing)
                     visible: holder.noResults
-                    text: holder.message.length > 0 ? holder.message : SearchTheme.noResults
+                    text: holder.message.length > 0 ? holder.message : local.noResults
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -137,7 +158,7 @@ FocusScope {
                 Column {
                     anchors.centerIn: parent
                     width: parent.width - 2 * AppTheme.spacing
-                    spacing: SearchTheme.errorGap
+                    spacing: local.errorGap
                     visible: holder.state === SearchCubit.Error
                     Text {
                         objectName: "searchError"
@@ -166,13 +187,13 @@ FocusScope {
                     objectName: "searchResults"
                     anchors.fill: parent
                     visible: holder.state === SearchCubit.Success && !holder.noResults
-                    readonly property real cardWidth: Math.min(width - 2 * SearchTheme.contentPadding,
-                                                               SearchTheme.contentMaxWidth)
+                    readonly property real cardWidth: Math.min(width - 2 * local.contentPadding,
+                                                               local.contentMaxWidth)
                     model: SearchRowsModel {
                         sections: holder.sections
                         isMore: holder.isMore
                     }
-                    topMargin: SearchTheme.contentPadding
+                    topMargin: local.contentPadding
                     boundsBehavior: Flickable.StopAtBounds
                     // The last row scrolls clear of the mini player.
                     bottomMargin: AppTheme.miniPlayerInset
@@ -191,7 +212,7 @@ FocusScope {
                     }
                     footer: Item {
                         width: results.width
-                        height: (more.visible ? AppTheme.spacing + more.height : 0) + SearchTheme.contentPadding
+                        height: (more.visible ? AppTheme.spacing + more.height : 0) + local.contentPadding
                         AdaptiveProgressRing {
                             id: more
                             objectName: "loadingMore"
@@ -235,7 +256,7 @@ FocusScope {
             function fieldX() { return page.field.mapToItem(guard, 0, 0).x }
             y: AppTheme.appBarHeight
             width: page.field ? page.field.width : 0
-            height: Math.min(suggestionList.contentHeight, SearchTheme.suggestionsMaxHeight)
+            height: Math.min(suggestionList.contentHeight, local.suggestionsMaxHeight)
             radius: AppTheme.cardRadius
             color: AppTheme.cardColor
             border.color: AppTheme.dividerColor
@@ -305,7 +326,7 @@ FocusScope {
     Component {
         id: historyIcon
         AdaptiveIcon {
-            name: SearchTheme.history
+            name: local.history
             color: AppTheme.iconColor
         }
     }
@@ -320,11 +341,11 @@ FocusScope {
                 id: searchField
                 objectName: "searchField"
                 anchors.centerIn: parent
-                width: Math.min(parent.width - AppTheme.spacing, SearchTheme.fieldMaxWidth)
+                width: Math.min(parent.width - AppTheme.spacing, local.fieldMaxWidth)
                 implicitHeight: AppTheme.appBarHeight - AppTheme.spacing
                 placeholderText: S.Search_Tunora
-                fillColor: SearchTheme.fieldFill
-                radius: SearchTheme.fieldRadius
+                fillColor: local.fieldFill
+                radius: local.fieldRadius
                 inputMethodHints: Qt.ImhNoPredictiveText
                 prefix: page.narrow ? backButton : null
                 suffix: clearButton
@@ -374,7 +395,7 @@ FocusScope {
 
                 Timer {
                     id: pause
-                    interval: SearchTheme.suggestionPause
+                    interval: local.suggestionPause
                     onTriggered: holder.requestSuggestions(searchField.text)
                 }
                 Component {
@@ -385,7 +406,7 @@ FocusScope {
                     id: clearButton
                     AdaptiveIconButton {
                         objectName: "clearButton"
-                        icon.name: SearchTheme.clear
+                        icon.name: local.clear
                         // Reached by Tab, but a click leaves the focus in the
                         // field: keys typed next are the field's, and a space
                         // must not press the button again.

@@ -12,6 +12,13 @@ import QtQuick.Layouts
 // builds are not kept in the order shown.
 Item {
     id: row
+    // The view's own sizes, over the theme's scale.
+    QtObject {
+        id: local
+        readonly property int sectionRadius: AppTheme.radiusS
+        readonly property int sectionTitleSize: AppTheme.textHeading
+        readonly property int moreButtonTextSize: AppTheme.textCaption
+    }
     // The row's index and roles in the page's SearchRowsModel.
     required property int index
     required property var model
@@ -66,7 +73,7 @@ Item {
             y: row.first ? 0 : -radius
             width: parent.width
             height: parent.height + (row.first ? 0 : radius)
-            radius: SearchTheme.sectionRadius
+            radius: local.sectionRadius
             color: AppTheme.dividerColor
         }
     }
@@ -81,7 +88,7 @@ Item {
             y: row.first ? 0 : -radius
             width: parent.width
             height: parent.height + (row.first ? 0 : radius) + (row.last ? 0 : radius)
-            radius: SearchTheme.sectionRadius
+            radius: local.sectionRadius
             color: AppTheme.cardColor
         }
     }
@@ -117,7 +124,7 @@ Item {
                     elide: Text.ElideRight
                     color: AppTheme.bodyColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: SearchTheme.sectionTitleSize
+                    font.pixelSize: local.sectionTitleSize
                     font.weight: Font.Bold
                 }
                 AdaptiveOutlinedButton {
@@ -125,7 +132,7 @@ Item {
                     objectName: "moreButton"
                     visible: row.model.trailingText.length > 0
                     text: row.model.trailingText
-                    font.pixelSize: SearchTheme.moreButtonTextSize
+                    font.pixelSize: local.moreButtonTextSize
                     onClicked: row.cubit.openMore(row.model.section)
                     Keys.onTabPressed: event => event.accepted = row.focusNeighbour(true)
                     Keys.onBacktabPressed: event => event.accepted = row.focusNeighbour(false)

@@ -101,21 +101,19 @@ SearchCubit::SearchCubit(QObject* parent)
 
 SearchCubit::~SearchCubit() = default;
 
-void SearchCubit::setExtra(const QVariant& extra) {
-    if (started_) {
-        return;
+bool SearchCubit::readExtra(const QVariant& extra) {
+    if (begun()) {
+        return false;
     }
-    extra_ = extra;
     const Value value = fromVariant(extra);
     endpoint_ = value.isMap() && value[u"endpoint"_s].isMap() ? value[u"endpoint"_s] : Value();
     isMore_ = value.isMap() && value[u"isMore"_s].isBool() && value[u"isMore"_s].toBool();
-    Q_EMIT extraChanged();
+    return true;
 }
 
 QString SearchCubit::queryText() const { return endpoint_.isMap() ? endpoint_[u"query"_s].textOr() : QString(); }
 
-void SearchCubit::componentComplete() {
-    started_ = true;
+void SearchCubit::begin() {
     if (!endpoint_.isNull()) {
         searchAgain();
     }

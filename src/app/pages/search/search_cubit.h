@@ -29,7 +29,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
@@ -57,13 +56,11 @@ class SuggestionListModel : public tunora::app::ItemListModel {
     QHash<int, QByteArray> roleNames() const override;
 };
 
-class SearchCubit : public tunora::app::PageCubit, public QQmlParserStatus {
+class SearchCubit : public tunora::app::PageCubit {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // The route's extra: {"endpoint": a search endpoint, "isMore": bool}, or
-    // nothing for the Search tab. Read once, when the holder is complete.
-    Q_PROPERTY(QVariant extra READ extra WRITE setExtra NOTIFY extraChanged)
+    // The extra is {"endpoint": a search endpoint, "isMore": bool}, or
+    // nothing for the Search tab. Read until the holder begins.
     Q_PROPERTY(bool isMore READ isMore NOTIFY extraChanged)
     Q_PROPERTY(bool hasEndpoint READ hasEndpoint NOTIFY extraChanged)
     // The endpoint's "query", or "": with one the page's bar shows it.
@@ -88,8 +85,6 @@ class SearchCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     explicit SearchCubit(QObject* parent = nullptr);
     ~SearchCubit() override;
 
-    QVariant extra() const { return extra_; }
-    void setExtra(const QVariant& extra);
     bool isMore() const { return isMore_; }
     bool hasEndpoint() const { return !endpoint_.isNull(); }
     QString queryText() const;
@@ -127,12 +122,13 @@ class SearchCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     // Whether the field's text is a query to submit: not blank.
     Q_INVOKABLE static bool isSubmittable(const QString& text);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
   Q_SIGNALS:
-    void extraChanged();
     void requestsUnderWayChanged();
+
+  protected:
+    bool readExtra(const QVariant& extra) override;
+    // With an endpoint, its search.
+    void begin() override;
 
   private:
     void showLoading();
@@ -142,10 +138,8 @@ class SearchCubit : public tunora::app::PageCubit, public QQmlParserStatus {
     // Counts a request from its start to its end (RAII over the holder).
     class UnderWay;
 
-    QVariant extra_;
     Value endpoint_;
     bool isMore_ = false;
-    bool started_ = false;
 
     QString message_;
     // The text of the newest search (empty for an endpoint's).

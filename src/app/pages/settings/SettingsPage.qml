@@ -26,8 +26,6 @@ FocusScope {
     }
 
     SettingsSystemCubit { id: holder }
-    Component.onCompleted: holder.load()
-    Component.onDestruction: holder.close()
 
     AdaptiveScaffold {
         anchors.fill: parent

@@ -20,6 +20,9 @@ class SettingsSystemCubit : public tunora::app::PageCubit {
     bool loaded() const { return state() == State::Success; }
 
     Q_INVOKABLE void load();
+
+  protected:
+    void begin() override { load(); }
 };
 
 }  // namespace tunora::app

@@ -1,0 +1,20 @@
+import QtQuick
+import Tunora.L10n
+import Tunora.Views
+
+// The page of a location that matches no route, and of a page whose QML
+// failed to load (the navigator logs why): a short text saying so, centred.
+// It takes the same properties as every page; it reads neither.
+Item {
+    id: page
+    objectName: "errorPage"
+    property string title
+    property var extra
+
+    EmptyState {
+        objectName: "errorPageText"
+        anchors.centerIn: parent
+        width: parent.width - 2 * AppTheme.spacing
+        text: S.Page_Not_Found
+    }
+}
