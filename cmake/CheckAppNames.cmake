@@ -12,6 +12,10 @@
 #    a size literal is a number other than 0 in the value of a size property
 #    (width, height, spacing, margins, padding, radius, pixel sizes, layout
 #    sizes, cell sizes), not counting a factor or divisor ("height / 2").
+#    A page's own named constant ("readonly property int pictureSize: 50")
+#    is where such a value belongs when the theme's scale has none; a
+#    singleton of the page's (a per-page theme) is not a page's own
+#    constant, and its literals count.
 #    ALLOWED lists texts a finding may hold and still pass (one a line, "#"
 #    starts a comment); PENDING lists page files whose literals are still on
 #    their way to the theme: they pass, and a listed file that holds none any
@@ -76,11 +80,14 @@ foreach(page IN LISTS pages)
   string(REPLACE "\n" ";" lines "${content}")
   set(number 0)
   set(hits "")
+  string(FIND "${content}" "pragma Singleton" singletonAt)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     string(REGEX REPLACE "//.*" "" code "${line}")
     set(hit FALSE)
-    if(code MATCHES "\"#[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]([0-9a-fA-F]*)\"" OR code MATCHES "Qt\\.(rgba|rgb|hsla|hsva|hsl|hsv)\\(")
+    if(singletonAt EQUAL -1 AND code MATCHES "^[ \t]*readonly[ \t]+property[ \t]+[A-Za-z]+[ \t]+[A-Za-z_][A-Za-z_0-9]*[ \t]*:")
+      # A named constant of the page's own.
+    elseif(code MATCHES "\"#[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]([0-9a-fA-F]*)\"" OR code MATCHES "Qt\\.(rgba|rgb|hsla|hsva|hsl|hsv)\\(")
       set(hit TRUE)
     elseif(code MATCHES "[cC]olor[ \t]*:[ \t]*\"[a-zA-Z]+\"")
       set(hit TRUE)
