@@ -2,6 +2,7 @@
 
 #include "devuduv/devuduv.h"
 #include "larder/larder.h"
+#include "services/settings/settings_manager.h"
 
 #include <cmath>
 #include <exception>
@@ -16,9 +17,8 @@ HistoryReport watchHistoryReport(devuduv::DEVuduv& client) {
 }
 
 Task<> addHistory(devuduv::ItemMap song, HistoryReport report, Clock clock) {
-    const std::shared_ptr<larder::Box> settings = larder::Larder().box(u"SETTINGS"_s);
     std::exception_ptr recordError;
-    if (boolSetting(*settings, u"PLAYBACK_HISTORY"_s, true)) {
+    if (SettingsManager::playbackHistory()) {
         try {
             Task<> record = addLocalHistory(song, std::move(clock));
             co_await std::move(record);
@@ -28,8 +28,7 @@ Task<> addHistory(devuduv::ItemMap song, HistoryReport report, Clock clock) {
     }
     const QString videoId = song.value(u"videoId"_s).textOr();
     const bool downloaded = song.value(u"status"_s) == Value(u"DOWNLOADED"_s);
-    if (boolSetting(*settings, u"PERSONALISED_CONTENT"_s, true) && !downloaded &&
-        !videoId.isEmpty() && report) {
+    if (SettingsManager::personalisedContent() && !downloaded && !videoId.isEmpty() && report) {
         detach(report(videoId), "history report");
     }
     if (recordError) {

@@ -1,6 +1,7 @@
 #include "services/history/search_history.h"
 
 #include "larder/larder.h"
+#include "services/core/service_support.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -9,8 +10,7 @@ namespace tunora::services {
 QString searchHistoryKey(const QString& query) { return query.toLower(); }
 
 bool searchHistoryEnabled(const larder::Box& settings) {
-    const Value stored = settings.get(u"SEARCH_HISTORY"_s, true);
-    return !(stored.isBool() && !stored.toBool());
+    return boolSetting(settings, u"SEARCH_HISTORY"_s, true);
 }
 
 namespace {
