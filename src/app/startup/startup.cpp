@@ -125,8 +125,8 @@ class Program {
 
 void ProgramDeleter::operator()(Program* program) const {
     // The providers and window openers are taken back while the services are
-    // still registered: what follows a provider (a browse page follows the
-    // library) looks the services up when it hears of the change.
+    // still registered: what follows a provider looks the services up when
+    // it hears of the change.
     program->offered.reset();
     // The registry holds the services too: without this they would outlive
     // the program, and the event loop, until the process's static objects go.

@@ -1,6 +1,5 @@
 #include "app/pages/browse/browse_cubit.h"
 
-#include "app/providers/service_providers.h"
 #include "app/registry/service_locator.h"
 #include "app/views/item_actions.h"
 #include "app/views/item_rules.h"
@@ -8,6 +7,7 @@
 #include "devuduv/devuduv.h"
 #include "generated/l10n/s.h"
 #include "platform/core/error.h"
+#include "services/library/library_service.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,7 +51,7 @@ BrowseCubit::BrowseCubit(devuduv::DEVuduv* client, Value extra, QObject* parent)
     componentComplete();
 }
 
-BrowseCubit::~BrowseCubit() { QObject::disconnect(libraryChanges_); }
+BrowseCubit::~BrowseCubit() { closing(); }
 
 bool BrowseCubit::readExtra(const QVariant& extra) {
     if (begun()) {
@@ -94,11 +94,18 @@ void BrowseCubit::firstPageArrived(const Map& result) {
 
 QString BrowseCubit::pageName() const { return endpoint_.isMap() ? endpoint_[u"browseId"_s].textOr() : QString(); }
 
-void BrowseCubit::closing() { QObject::disconnect(libraryChanges_); }
+void BrowseCubit::closing() {
+    if (library_ != nullptr) {
+        library_->removeListener(libraryToken_);
+        library_ = nullptr;
+    }
+}
 
 void BrowseCubit::followLibrary() {
-    libraryChanges_ =
-        connect(&LibraryProvider::instance(), &LibraryProvider::changed, this, &BrowseCubit::updateInLibrary);
+    if (library_ == nullptr && sl().has<services::LibraryService>()) {
+        library_ = &sl().get<services::LibraryService>();
+        libraryToken_ = library_->addListener([this] { updateInLibrary(); });
+    }
 }
 
 void BrowseCubit::updateInLibrary() {

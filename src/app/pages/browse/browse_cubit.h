@@ -25,8 +25,9 @@
 // - The header: the page's "endpoint" followed by every entry of the
 //   answer's "header", the map the card's buttons hand on (a page saved to
 //   the library keeps the endpoint that opens it again).
-// - inLibrary follows the library: recomputed whenever it changes, by this
-//   card's toggle or anywhere else (the playlist window).
+// - inLibrary follows the registry's library service (when one is
+//   registered): recomputed whenever the library changes, by this card's
+//   toggle or anywhere else (the playlist window).
 // - playAll(): the message first, then the playlist's songs; a failure to
 //   start them is shown as a message.
 //
@@ -37,12 +38,17 @@
 #include "platform/value/value.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 namespace tunora::devuduv {
 class DEVuduv;
+}
+
+namespace tunora::services {
+class LibraryService;
 }
 
 namespace tunora::app {
@@ -128,7 +134,8 @@ class BrowseCubit : public tunora::app::SectionsCubit {
     bool isMore_ = false;
     Map header_;
     bool inLibrary_ = false;
-    QMetaObject::Connection libraryChanges_;
+    services::LibraryService* library_ = nullptr;
+    std::uint64_t libraryToken_ = 0;
 };
 
 }  // namespace tunora::app

@@ -7,15 +7,18 @@
 
 #include "app/pages/browse/browse_cubit.h"
 
-#include "app/providers/service_providers.h"
+#include "app/registry/service_locator.h"
 #include "app/views/item_list_model.h"
 #include "app/views/section_list_model.h"
 #include "fake_actions.h"
 #include "fake_browse_service.h"
+#include "larder/larder.h"
 #include "platform/core/error.h"
 #include "platform/json/json.h"
+#include "services/library/library_service.h"
 #include "support/event_loop.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 #include <QSignalSpy>
 
@@ -68,6 +71,32 @@ QString shelves(const SectionListModel& model) {
     }
     return out.join(u'|');
 }
+
+// A library service over a store of its own, registered while it lives: the
+// holder follows its changes.
+class RegisteredLibrary {
+  public:
+    explicit RegisteredLibrary(devuduv::DEVuduv& client) {
+        larder::Larder().init(dir_.path());
+        box_ = run(larder::Larder().openBox(u"LIBRARY"_s));
+        service_ = std::make_shared<services::LibraryService>(client);
+        sl().registerSingleton(service_, u"LibraryService"_s);
+    }
+    ~RegisteredLibrary() {
+        sl().clear();
+        service_.reset();
+        run(box_->close());
+    }
+    RegisteredLibrary(const RegisteredLibrary&) = delete;
+    RegisteredLibrary& operator=(const RegisteredLibrary&) = delete;
+
+    services::LibraryService& service() { return *service_; }
+
+  private:
+    tunora::test::TempDir dir_;
+    std::shared_ptr<larder::Box> box_;
+    std::shared_ptr<services::LibraryService> service_;
+};
 
 class BrowseCubitTest : public testing::Test {
   protected:
@@ -177,6 +206,7 @@ TEST_F(BrowseCubitTest, ThePlaylistPagesThroughItsContinuationsOncePerPage) {
 
 TEST_F(BrowseCubitTest, TheLibraryToggleSavesTheCardsMapAndFollowsTheLibrary) {
     service.answer(u"playlist"_s, page("playlist"));
+    RegisteredLibrary library(*service.client());
     const auto holder = open(u"playlist"_s);
     QSignalSpy flips(holder.get(), &BrowseCubit::inLibraryChanged);
     EXPECT_FALSE(holder->inLibrary());
@@ -190,7 +220,7 @@ TEST_F(BrowseCubitTest, TheLibraryToggleSavesTheCardsMapAndFollowsTheLibrary) {
 
     // Removed elsewhere (the playlist window): the card follows the library.
     actions.library.remove(u"PLloopback"_s);
-    Q_EMIT LibraryProvider::instance().changed();
+    library.service().notifyListeners();
     EXPECT_FALSE(holder->inLibrary());
     EXPECT_EQ(flips.count(), 2);
 
@@ -355,6 +385,7 @@ TEST_F(BrowseCubitTest, AnUnreadablePageIsTheErrorState) {
 TEST_F(BrowseCubitTest, NothingPublishesAfterThePageHasGone) {
     service.answer(u"playlist"_s, page("playlist"), true);
     service.answer(u"PL2"_s, page("playlistNext"));
+    RegisteredLibrary library(*service.client());
     {
         // Closed while the answer is held.
         BrowseCubit holder(service.client(), extraFor(u"playlist"_s));
@@ -368,7 +399,9 @@ TEST_F(BrowseCubitTest, NothingPublishesAfterThePageHasGone) {
         EXPECT_EQ(published.count(), 0);
         EXPECT_EQ(header.count(), 0);
         EXPECT_EQ(holder.state(), PageCubit::State::Loading);
-        Q_EMIT LibraryProvider::instance().changed();
+        // A closed holder follows the library no more.
+        EXPECT_EQ(library.service().listenerCount(), 0U);
+        library.service().notifyListeners();
     }
     {
         // Destroyed while the answer is held: the answer touches nothing.
@@ -378,7 +411,8 @@ TEST_F(BrowseCubitTest, NothingPublishesAfterThePageHasGone) {
         service.release(u"playlist"_s);
         ASSERT_TRUE(runUntil([&] { return service.waiting() == 0; }));
         tunora::test::runUntil([] { return false; }, std::chrono::milliseconds(50));
-        Q_EMIT LibraryProvider::instance().changed();
+        EXPECT_EQ(library.service().listenerCount(), 0U);
+        library.service().notifyListeners();
     }
 }
 
