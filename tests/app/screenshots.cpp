@@ -89,13 +89,24 @@ int shellScenes(const QDir& out) {
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
 
-    // A guarded page over the window's pages (the router's pages are not
-    // guarded yet); the process-wide checker has no address here, so it
-    // sends nothing. The offline scene shows it, with a floating message.
+    // A guarded stand-in page over the window's pages; the process-wide
+    // checker has no address here, so it sends nothing. The offline scene
+    // shows it, with a floating message.
     QQmlComponent guardComponent(&engine);
     guardComponent.setData(R"(import QtQuick
 import Tunora.App
-InternetGuard { anchors.fill: parent; EmptyPage { anchors.fill: parent; title: "Home" } })",
+InternetGuard {
+    anchors.fill: parent
+    // A page's stand-in: its name, centred.
+    Text {
+        anchors.centerIn: parent
+        text: "Home"
+        color: AppTheme.backgroundText
+        font.family: AppTheme.fontFamily
+        font.pixelSize: AppTheme.mediumTextSize
+        font.weight: Font.Black
+    }
+})",
                            QUrl(u"qrc:/screenshots/Guard.qml"_s));
     std::unique_ptr<QObject> guard;
     std::int64_t failure = 0;
@@ -258,7 +269,6 @@ Window {
     SearchPage {
         anchors.fill: parent
         extra: window.extra
-        title: "Search"
         LayoutMirroring.enabled: S.rightToLeft
         LayoutMirroring.childrenInherit: true
     }

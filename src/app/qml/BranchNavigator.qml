@@ -5,9 +5,9 @@ import QtQuick.Controls
 // The pages of one branch, following the router's stack for it: the entries
 // it shares with the stack shown, counted from the root, keep their pages;
 // the rest are popped and the new ones pushed. Each entry's page is the
-// module's "<page>.qml"; it declares `title` (the route's name for it, which
-// the stack's readers go by) and `extra`. A page whose QML fails to load is
-// logged and shows as the error page, as a location without a route does.
+// module's "<page>.qml"; it declares `extra`, the value that travelled with
+// the navigation to it. A page whose QML fails to load is logged and shows
+// as the error page, as a location without a route does.
 //
 // A page's holder (a PageCubit among the page's own objects) is closed here
 // as its page leaves the stack, before the page is popped: nothing it
@@ -18,7 +18,7 @@ StackView {
     property var keys: []
 
     function pageFor(entry) {
-        return { title: entry.title, extra: entry.extra }
+        return { extra: entry.extra }
     }
 
     // One component per page name, made once.

@@ -8,7 +8,6 @@ import Tunora.Views
 Item {
     id: page
     objectName: "errorPage"
-    property string title
     property var extra
 
     EmptyState {

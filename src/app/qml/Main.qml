@@ -91,7 +91,6 @@ ApplicationWindow {
             y: Router.playerOpen ? 0 : height
             Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
             sourceComponent: PlayerPage {
-                title: "Now Playing"
                 extra: Router.playerExtra
             }
         }

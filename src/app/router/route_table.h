@@ -18,7 +18,6 @@ namespace tunora::app {
 struct RouteSpec {
     QString path;     // full path
     QString page;     // the QML page component's name
-    QString title;    // the route's name, handed to its page as `title`
     int branch = -1;  // -1: outside the shell ("/player")
     QString parent;   // full path of the parent route; empty for a root
 };

@@ -30,12 +30,12 @@ Router* Router::create(QQmlEngine*, QJSEngine*) {
 }
 
 Router::Entry Router::entryFor(const RouteSpec& route, const QVariant& extra) {
-    return Entry{route.path, extra, nextKey_++, route.page, route.title};
+    return Entry{route.path, extra, nextKey_++, route.page};
 }
 
 Router::Entry Router::errorEntry(const QString& location) {
     log().warning(u"No route for "_s + location);
-    return Entry{location, {}, nextKey_++, u"ErrorPage"_s, location};
+    return Entry{location, {}, nextKey_++, u"ErrorPage"_s};
 }
 
 void Router::reset() {
@@ -156,8 +156,7 @@ QVariantList Router::stack(int branch) const {
         return list;
     }
     for (const Entry& e : stacks_[branch]) {
-        list.append(QVariantMap{
-            {u"path"_s, e.path}, {u"page"_s, e.page}, {u"title"_s, e.title}, {u"extra"_s, e.extra}, {u"key"_s, e.key}});
+        list.append(QVariantMap{{u"path"_s, e.path}, {u"page"_s, e.page}, {u"extra"_s, e.extra}, {u"key"_s, e.key}});
     }
     return list;
 }

@@ -50,7 +50,6 @@ class Router : public QObject {
         QVariant extra;
         quint64 key = 0;
         QString page;  // the page component's name; "ErrorPage" for no route
-        QString title;
         // The branch that pushed this page when it is not the page's own;
         // -1 otherwise.
         int returnBranch = -1;
@@ -73,8 +72,8 @@ class Router : public QObject {
     Q_INVOKABLE bool pop();
     Q_INVOKABLE void goBranch(int index);
 
-    // The pages of a branch, root first: maps with "path", "page", "title",
-    // "extra" and "key".
+    // The pages of a branch, root first: maps with "path", "page", "extra"
+    // and "key".
     Q_INVOKABLE QVariantList stack(int branch) const;
     const QList<Entry>& entries(int branch) const;
     // The path of the top page of the current branch ("/player" while the

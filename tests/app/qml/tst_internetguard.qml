@@ -23,7 +23,7 @@ TestCase {
             property int restoreCalls: 0
             onWentOffline: ++offlineCalls
             onRestored: ++restoreCalls
-            EmptyPage { objectName: "page"; anchors.fill: parent; title: "Home" }
+            Item { objectName: "page"; anchors.fill: parent }
         }
     }
     Component { id: fakeService; LoopbackMusicService {} }

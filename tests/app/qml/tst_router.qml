@@ -37,11 +37,11 @@ TestCase {
 
     function shell() { return findChild(window.contentItem, "AppShell") }
     function branch(index) { return findChild(window.contentItem, "branch" + index) }
-    function titles(index) {
+    function shownPages(index) {
         const view = branch(index)
         const shown = []
         for (let i = 0; i < view.depth; ++i)
-            shown.push(view.get(i, StackView.ForceLoad).title)
+            shown.push(view.get(i, StackView.ForceLoad).objectName)
         return shown
     }
     function tapDestination(index) {
@@ -54,26 +54,26 @@ TestCase {
         Router.go("/settings/player/equalizer")
         compare(Router.currentBranch, 3)
         tryVerify(() => branch(3) !== null)
-        compare(titles(3), ["Settings", "Player", "Equalizer"], "go opens the chain down to the target")
+        compare(shownPages(3), ["settingsPage", "playerSettingsPage", "equalizerPage"], "go opens the chain down to the target")
 
         Router.push("/settings/about")
-        compare(titles(3), ["Settings", "Player", "Equalizer", "About"], "push stacks on top")
+        compare(shownPages(3), ["settingsPage", "playerSettingsPage", "equalizerPage", "aboutPage"], "push stacks on top")
         compare(Router.location(), "/settings/about")
 
         Router.go("/settings/about")
-        compare(titles(3), ["Settings", "About"], "go replaces the stack")
+        compare(shownPages(3), ["settingsPage", "aboutPage"], "go replaces the stack")
 
         Router.push("/saved/history_page")
         compare(Router.currentBranch, 2, "push turns to the branch that holds the target")
         tryVerify(() => branch(2) !== null)
-        compare(titles(2), ["Saved", "History"])
-        compare(titles(3), ["Settings", "About"], "the other branch is left as it was")
+        compare(shownPages(2), ["libraryPage", "historyPage"])
+        compare(shownPages(3), ["settingsPage", "aboutPage"], "the other branch is left as it was")
 
         verify(Router.pop())
-        compare(titles(2), ["Saved"])
+        compare(shownPages(2), ["libraryPage"])
         compare(Router.currentBranch, 3, "back returns to the branch that pushed the page")
         verify(Router.pop())
-        compare(titles(3), ["Settings"])
+        compare(shownPages(3), ["settingsPage"])
         verify(!Router.pop(), "nothing above the root")
     }
 
@@ -81,10 +81,10 @@ TestCase {
     // the same page objects, not rebuilt and loaded again.
     function test_goKeepsTheSharedPages_data() {
         return [
-            { tag: "browse from a pushed page", before: ["/", "/chip"], target: "/browse", branch: 0, titles: ["Home", "Browse"] },
-            { tag: "browse from browse", before: ["/browse"], target: "/browse", branch: 0, titles: ["Home", "Browse"] },
-            { tag: "a shorter chain", before: ["/settings/player/equalizer"], target: "/settings/about", branch: 3, titles: ["Settings", "About"] },
-            { tag: "a longer chain", before: ["/settings/about"], target: "/settings/player/equalizer", branch: 3, titles: ["Settings", "Player", "Equalizer"] },
+            { tag: "browse from a pushed page", before: ["/", "/chip"], target: "/browse", branch: 0, pages: ["homePage", "browsePage"] },
+            { tag: "browse from browse", before: ["/browse"], target: "/browse", branch: 0, pages: ["homePage", "browsePage"] },
+            { tag: "a shorter chain", before: ["/settings/player/equalizer"], target: "/settings/about", branch: 3, pages: ["settingsPage", "aboutPage"] },
+            { tag: "a longer chain", before: ["/settings/about"], target: "/settings/player/equalizer", branch: 3, pages: ["settingsPage", "playerSettingsPage", "equalizerPage"] },
         ]
     }
     function test_goKeepsTheSharedPages(data) {
@@ -94,7 +94,7 @@ TestCase {
         tryVerify(() => branch(data.branch) !== null)
         const root = branch(data.branch).get(0, StackView.ForceLoad)
         Router.go(data.target)
-        compare(titles(data.branch), data.titles)
+        compare(shownPages(data.branch), data.pages)
         verify(branch(data.branch).get(0) === root, "the branch's root page stays")
     }
 
@@ -106,17 +106,17 @@ TestCase {
         tapDestination(2)
         compare(Router.currentBranch, 2)
         compare(Router.location(), "/saved/downloads_page/downloading_page")
-        compare(titles(2), ["Saved", "Downloads", "Downloading"])
+        compare(shownPages(2), ["libraryPage", "downloadsPage", "downloadingPage"])
         const pages = findChild(window.contentItem, "pageView")
         tryCompare(pages.children[0], "x", -2 * pages.width)
 
         tapDestination(3)
         compare(Router.location(), "/settings/privacy")
-        compare(titles(3), ["Settings", "Privacy"])
+        compare(shownPages(3), ["settingsPage", "privacyPage"])
 
         tapDestination(3)
-        compare(titles(3), ["Settings"], "the shown branch's destination returns to its root")
-        compare(titles(2), ["Saved", "Downloads", "Downloading"])
+        compare(shownPages(3), ["settingsPage"], "the shown branch's destination returns to its root")
+        compare(shownPages(2), ["libraryPage", "downloadsPage", "downloadingPage"])
     }
 
     // The now-playing page exists from its opening until it has slid out.
@@ -164,6 +164,6 @@ TestCase {
         tapDestination(1)
         compare(Router.currentBranch, 1)
         tapDestination(2)
-        compare(titles(2), ["Saved", "History"])
+        compare(shownPages(2), ["libraryPage", "historyPage"])
     }
 }

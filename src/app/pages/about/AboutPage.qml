@@ -8,7 +8,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "aboutPage"
-    property string title
     property var extra
     // The page's own sizes, colours and texts, over the theme's scale.
     QtObject {

@@ -10,7 +10,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "backupStoragePage"
-    property string title
     property var extra
 
     BackupStorageCubit { id: holder }

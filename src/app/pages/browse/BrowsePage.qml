@@ -12,7 +12,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "browsePage"
-    property string title
     property var extra
     // The page's own sizes, over the theme's scale.
     QtObject {

@@ -9,7 +9,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "chartDetailsPage"
-    property string title
     property var extra
 
     ChartDetailsCubit {

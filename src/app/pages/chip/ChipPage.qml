@@ -7,7 +7,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "chipPage"
-    property string title
     property var extra
 
     ChipCubit {

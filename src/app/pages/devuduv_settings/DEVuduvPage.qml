@@ -12,7 +12,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "devuduvPage"
-    property string title
     property var extra
 
     // The loading dialog of the switch, while it shows.

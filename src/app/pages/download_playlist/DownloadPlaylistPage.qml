@@ -11,7 +11,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "downloadPlaylistPage"
-    property string title
     property var extra
     // The page's own sizes, over the theme's scale.
     QtObject {

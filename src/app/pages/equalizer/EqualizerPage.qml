@@ -7,7 +7,6 @@ import QtQuick
 FocusScope {
     id: page
     objectName: "equalizerPage"
-    property string title
     property var extra
 
     AdaptiveProgressRing {

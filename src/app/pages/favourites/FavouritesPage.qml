@@ -9,7 +9,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "favouritesPage"
-    property string title
     property var extra
 
     FavouritesCubit { id: holder }

@@ -9,7 +9,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "historyPage"
-    property string title
     property var extra
 
     HistoryCubit { id: holder }

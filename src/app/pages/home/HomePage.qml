@@ -9,7 +9,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "homePage"
-    property string title
     property var extra
     // The page's own sizes, colours and texts, over the theme's scale.
     QtObject {

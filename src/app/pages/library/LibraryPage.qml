@@ -12,7 +12,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "libraryPage"
-    property string title
     property var extra
     // The page's own sizes, colours and texts, over the theme's scale.
     QtObject {

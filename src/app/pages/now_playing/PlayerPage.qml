@@ -15,7 +15,6 @@ import Qt5Compat.GraphicalEffects
 Rectangle {
     id: page
     objectName: "nowPlayingPage"
-    property string title
     property var extra
     // Opened with a video id (the route's extra as text): that song is
     // looked up and played first; until then only a ring shows.

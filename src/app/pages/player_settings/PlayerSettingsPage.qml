@@ -6,7 +6,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "playerSettingsPage"
-    property string title
     property var extra
 
     PlayerSettingsCubit { id: holder }

@@ -9,7 +9,6 @@ import Tunora.Views
 FocusScope {
     id: page
     objectName: "playlistDetailsPage"
-    property string title
     property var extra
 
     PlaylistDetailsCubit {

@@ -10,7 +10,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "privacyPage"
-    property string title
     property var extra
 
     PrivacyCubit { id: holder }

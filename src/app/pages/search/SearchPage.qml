@@ -15,7 +15,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "searchPage"
-    property string title
     property var extra
     // The page's own sizes, colours and texts, over the theme's scale.
     QtObject {

@@ -11,7 +11,6 @@ import Tunora.L10n
 FocusScope {
     id: page
     objectName: "settingsPage"
-    property string title
     property var extra
 
     // The update check is its own singleton; a build without it leaves the
