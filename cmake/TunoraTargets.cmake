@@ -11,6 +11,27 @@ set(TUNORA_PRIVATE_EXTERNALS
   "pugixml::pugixml=pugixml=pugixml.hpp,pugiconfig.hpp"
   CACHE INTERNAL "")
 
+# Precompiled headers: the outside headers nearly every source includes
+# (Qt's containers and QObject, QCoro's task, the standard library's
+# wrappers), parsed once a target instead of once a source. Only headers from
+# outside the tree go in: a source still includes what it uses, and what a
+# target may include of ours is still fixed by its include path.
+option(TUNORA_PRECOMPILE "Precompile the outside headers most sources include" ON)
+set(TUNORA_PCH_CORE
+  <QByteArray> <QHash> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QVariant>
+  <QCoroTask> <functional> <memory> <optional> <vector>
+  CACHE INTERNAL "")
+set(TUNORA_PCH_QUICK <QQmlEngine> <QQuickItem> <QQuickWindow> CACHE INTERNAL "")
+set(TUNORA_PCH_TEST <gtest/gtest.h> <QSignalSpy> <QTest> CACHE INTERNAL "")
+
+# tunora_precompile(TARGET [HEADER...]): the core set and these headers.
+# Off for the fuzz builds, whose instrumentation differs by target.
+function(tunora_precompile target)
+  if(TUNORA_PRECOMPILE AND NOT TUNORA_FUZZ)
+    target_precompile_headers(${target} PRIVATE ${TUNORA_PCH_CORE} ${ARGN})
+  endif()
+endfunction()
+
 # tunora_add_library(NAME SOURCES... LINKS... PRIVATE_LINKS...)
 # A subsystem library in src/<folder>/. Its headers are included as
 # "<folder>/<path>.h". A target sees only its own folder and the folders of
@@ -32,6 +53,7 @@ function(tunora_add_library name)
   target_include_directories(${name} PUBLIC ${view} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES TUNORA_FOLDER ${folder})
+  tunora_precompile(${name})
   set_property(GLOBAL APPEND PROPERTY TUNORA_LIBRARIES ${name})
 endfunction()
 
@@ -73,6 +95,7 @@ function(tunora_add_test name)
     set(test_main tunora_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} tunora_test_support ${test_main} GTest::gtest GTest::gmock)
+  tunora_precompile(${name} ${TUNORA_PCH_TEST})
   include(GoogleTest)
   # The environment a test needs (offscreen platform, fixture folders,
   # sanitizer options) is set by tests/support/test_main.cpp, so a test
