@@ -26,6 +26,10 @@ FocusScope {
         readonly property int linkIconSize: 20
         readonly property int linkIconGap: AppTheme.spaceS
         readonly property int linkTextSize: AppTheme.textBodyLarge
+        readonly property int linkBorderWidth: 1
+        // A Column lays out no item of zero width: the gaps between the
+        // parts are items this wide.
+        readonly property int gapWidth: 1
         readonly property color grey: Qt.rgba(0.6196, 0.6196, 0.6196, 1)
     }
 
@@ -48,7 +52,7 @@ FocusScope {
                 RoundedPicture {
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
-                Item { width: 1; height: local.imageGap }
+                Item { width: local.gapWidth; height: local.imageGap }
                 Text {
                     objectName: "aboutName"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -62,7 +66,7 @@ FocusScope {
                     font.weight: local.nameWeight
                     color: AppTheme.surfaceText
                 }
-                Item { width: 1; height: local.versionGap }
+                Item { width: local.gapWidth; height: local.versionGap }
                 Text {
                     objectName: "aboutVersion"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -72,7 +76,7 @@ FocusScope {
                     font.pixelSize: local.versionSize
                     color: local.grey
                 }
-                Item { width: 1; height: local.linkGap }
+                Item { width: local.gapWidth; height: local.linkGap }
                 AdaptiveInkWell {
                     id: link
                     objectName: "aboutRepository"
@@ -88,7 +92,7 @@ FocusScope {
                         height: link.height
                         radius: local.linkRadius
                         color: "transparent"
-                        border.width: 1
+                        border.width: local.linkBorderWidth
                         border.color: local.grey
                     }
                     Row {

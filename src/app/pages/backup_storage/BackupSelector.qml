@@ -40,8 +40,9 @@ BottomSheet {
             font: AppTheme.titleLarge
         }
         Rectangle {
+            readonly property int hairline: 1
             width: parent.width
-            height: 1
+            height: hairline
             color: AppTheme.dividerColor
         }
         Repeater {
@@ -66,7 +67,7 @@ BottomSheet {
             Row {
                 id: buttons
                 anchors.centerIn: parent
-                spacing: 20
+                spacing: AppTheme.spaceXl
                 AdaptiveFilledButton {
                     objectName: "backupShare"
                     text: S.Share

@@ -66,7 +66,13 @@ FocusScope {
                     trailing: holder.restoring ? restoringRing : null
                     onTapped: holder.restore()
                 }
-                Item { width: 1; height: AppTheme.miniPlayerInset }
+                // The room under the last row; a Column lays out no item of
+                // zero width.
+                Item {
+                    readonly property int laidOutWidth: 1
+                    width: laidOutWidth
+                    height: AppTheme.miniPlayerInset
+                }
             }
         }
     }

@@ -151,7 +151,13 @@ FocusScope {
                     value: holder.personalisedContent
                     onChangeRequested: value => page.switchPersonalisedContent(value)
                 }
-                Item { width: 1; height: AppTheme.miniPlayerInset }
+                // The room under the last row; a Column lays out no item of
+                // zero width.
+                Item {
+                    readonly property int laidOutWidth: 1
+                    width: laidOutWidth
+                    height: AppTheme.miniPlayerInset
+                }
             }
         }
     }

@@ -39,7 +39,7 @@ Adaptivecard {
         // The card's inner width: the card takes its height from this.
         width: header.width - 2 * (header.padding + AppTheme.cardMargin)
         columns: header.isRow ? 2 : 1
-        columnSpacing: 4
+        columnSpacing: AppTheme.spaceXs
         rowSpacing: AppTheme.spacing
 
         DownloadPicture {
@@ -52,12 +52,12 @@ Adaptivecard {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: header.isRow ? Qt.AlignVCenter : Qt.AlignHCenter
-            spacing: 4
+            spacing: AppTheme.spaceXs
             Text {
                 objectName: "downloadPlaylistCount"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                Layout.topMargin: AppTheme.spaceXs
+                Layout.bottomMargin: AppTheme.spaceXs
                 horizontalAlignment: header.isRow ? Text.AlignLeft : Text.AlignHCenter
                 text: (S.localeName, S.nSongs(header.songCount))
                 textFormat: Text.PlainText
@@ -70,22 +70,22 @@ Adaptivecard {
             Flow {
                 Layout.fillWidth: header.isRow
                 Layout.alignment: header.isRow ? Qt.AlignLeft : Qt.AlignHCenter
-                spacing: 8
+                spacing: AppTheme.spaceS
                 AdaptiveFilledButton {
                     objectName: "playAllButton"
                     visible: header.songCount > 0
                     radius: local.buttonRadius
-                    backgroundColor: DarkMode.isDarkMode ? "white" : "black"
-                    foregroundColor: DarkMode.isDarkMode ? "black" : "white"
+                    backgroundColor: AppTheme.primary
+                    foregroundColor: AppTheme.primaryText
                     text: "Play All"
                     onClicked: header.playAllRequested()
                     contentItem: Row {
-                        spacing: 8
+                        spacing: AppTheme.spaceS
                         AdaptiveIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: AdaptiveIcons.play
-                            size: 24
-                            color: DarkMode.isDarkMode ? "black" : "white"
+                            size: AppTheme.iconSize
+                            color: AppTheme.primaryText
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -93,13 +93,13 @@ Adaptivecard {
                             textFormat: Text.PlainText
                             font.family: AppTheme.fontFamily
                             font.pixelSize: local.playAllTextSize
-                            color: DarkMode.isDarkMode ? "black" : "white"
+                            color: AppTheme.primaryText
                         }
                     }
                 }
                 AdaptiveIconButton {
                     objectName: "downloadPlaylistMenu"
-                    color: DarkMode.isDarkMode ? "white" : "black"
+                    color: AppTheme.primary
                     background: Rectangle {
                         radius: width / 2
                         color: AppTheme.greyColor

@@ -70,7 +70,7 @@ FocusScope {
                 clip: true
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragOverBounds
-                bottomMargin: AppTheme.miniPlayerInset + 20
+                bottomMargin: AppTheme.miniPlayerInset + AppTheme.spaceXl
                 ScrollBar.vertical: ScrollBar {}
                 header: Item {
                     width: list.width

@@ -13,7 +13,8 @@ AdaptiveInkWell {
     property string subtitle
     property string status
     property string thumbnail
-    property real imageHeight: 50
+    // Square unless the row gives its picture's own height.
+    property real imageHeight: local.rowPictureWidth
     property string description
     signal redownloadRequested()
     // The view's own sizes, colours and texts, over the theme's scale.
@@ -22,6 +23,7 @@ AdaptiveInkWell {
         readonly property int rowPictureWidth: 50
         readonly property int rowPictureRadius: AppTheme.radiusXs
         readonly property color lostColor: "red"
+        readonly property color queuedColor: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.5)
         readonly property color ordinarySubtitle: Qt.rgba(0.6196, 0.6196, 0.6196, 250 / 255)
     }
 
@@ -30,7 +32,7 @@ AdaptiveInkWell {
                                        : status === "QUEUED" ? S.Queued : subtitle
     readonly property color statusColor: status === "DELETED" ? local.lostColor
                                        : status === "DOWNLOADING" ? AppTheme.primary
-                                       : status === "QUEUED" ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.5)
+                                       : status === "QUEUED" ? local.queuedColor
                                        : local.ordinarySubtitle
 
     radius: AppTheme.tileRadius

@@ -2,7 +2,7 @@ pragma Singleton
 import QtQuick
 
 // The library cards' picture background, which the rounded pictures' case
-// reads as well.
+// reads as well: the shared views' grey under a card's image.
 QtObject {
-    readonly property color pictureBackground: Qt.rgba(0.6196, 0.6196, 0.6196, 0.1)
+    readonly property color pictureBackground: ViewTheme.imageBackground
 }

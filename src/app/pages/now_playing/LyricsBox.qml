@@ -15,6 +15,11 @@ Item {
     property bool active: true
     signal lyricsLoaded(bool found)
     readonly property alias model: holder
+    QtObject {
+        id: local
+        // Only the fade mask's alpha counts: opaque where the lines show.
+        readonly property color maskShown: "white"
+    }
 
     LyricsBoxCubit {
         id: holder
@@ -62,8 +67,8 @@ Item {
                     height: synced.height
                     gradient: Gradient {
                         GradientStop { position: 0; color: "transparent" }
-                        GradientStop { position: PlayerTheme.syncedFadeFrom; color: "white" }
-                        GradientStop { position: PlayerTheme.syncedFadeTo; color: "white" }
+                        GradientStop { position: PlayerTheme.syncedFadeFrom; color: local.maskShown }
+                        GradientStop { position: PlayerTheme.syncedFadeTo; color: local.maskShown }
                         GradientStop { position: 1; color: "transparent" }
                     }
                 }

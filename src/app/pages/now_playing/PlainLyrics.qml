@@ -11,6 +11,12 @@ Item {
     id: plain
     objectName: "plainLyrics"
     property string text
+    QtObject {
+        id: local
+        // Only the fade mask's alpha counts: opaque where the text shows.
+        readonly property color maskShown: "white"
+        readonly property color selection: Qt.rgba(1, 1, 1, 0.35)
+    }
 
     Flickable {
         id: flick
@@ -26,8 +32,8 @@ Item {
                 height: flick.height
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: PlayerTheme.plainFadeFrom; color: "white" }
-                    GradientStop { position: PlayerTheme.plainFadeTo; color: "white" }
+                    GradientStop { position: PlayerTheme.plainFadeFrom; color: local.maskShown }
+                    GradientStop { position: PlayerTheme.plainFadeTo; color: local.maskShown }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
@@ -47,7 +53,7 @@ Item {
             wrapMode: TextEdit.Wrap
             horizontalAlignment: TextEdit.AlignHCenter
             color: PlayerTheme.lyricsText
-            selectionColor: Qt.rgba(1, 1, 1, 0.35)
+            selectionColor: local.selection
             selectedTextColor: PlayerTheme.lyricsText
             font.family: AppTheme.fontFamily
             font.pixelSize: PlayerTheme.plainSize

@@ -292,9 +292,9 @@ Rectangle {
             // page; where they do not, the page colour itself: a thin tint
             // alone would let the page's texts run through the rows.
             readonly property bool blurred: GraphicsInfo.api !== GraphicsInfo.Software
-            color: AppTheme.panelColor(Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b,
-                                               PlayerTheme.drawerTint / 255),
-                                       page.theme.base, blurred)
+            readonly property color tint: Qt.rgba(page.theme.base.r, page.theme.base.g, page.theme.base.b,
+                                                  PlayerTheme.drawerTint / 255)
+            color: AppTheme.panelColor(tint, page.theme.base, blurred)
             // The copy is of the whole page as drawn (background, header
             // and body), the part under the drawer; the drawer itself lies
             // in the window's overlay, outside the page.

@@ -83,10 +83,11 @@ ListView {
     // The drop position's line.
     Rectangle {
         objectName: "queueDropLine"
+        readonly property int thickness: 2
         parent: queueView
         visible: queueView.drop >= 0
         width: queueView.width
-        height: 2
+        height: thickness
         color: PlayerTheme.dropLine
         z: 3
         y: {

@@ -22,6 +22,14 @@ FocusScope {
     readonly property int direction: LayoutMirroring.enabled ? -1 : 1
     property real offset: 0
     readonly property bool beingDragged: list && list.dragged === identity
+    QtObject {
+        id: local
+        readonly property color focusedFill: Qt.rgba(1, 1, 1, 0.14)
+        readonly property color pressedFill: Qt.rgba(1, 1, 1, 0.1)
+        // The note inside its box (PlayerTheme.noteSize) on the veil.
+        readonly property int noteGlyphSize: PlayerTheme.noteSize - 8
+        readonly property int gripWidth: 32
+    }
 
     objectName: "queueRow" + index
     height: hasItem ? PlayerTheme.rowHeight : 0
@@ -62,7 +70,7 @@ FocusScope {
 
         Rectangle {
             anchors.fill: parent
-            color: tile.activeFocus ? Qt.rgba(1, 1, 1, 0.14) : tap.pressed ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+            color: tile.activeFocus ? local.focusedFill : tap.pressed ? local.pressedFill : "transparent"
         }
 
         // Artwork, veiled with a note while current.
@@ -91,8 +99,8 @@ FocusScope {
                     x: PlayerTheme.noteOffset + (PlayerTheme.noteSize - size) / 2
                     y: PlayerTheme.noteOffset + (PlayerTheme.noteSize - size) / 2
                     name: "music_note"
-                    size: PlayerTheme.noteSize - 8
-                    color: "#ffffff"
+                    size: local.noteGlyphSize
+                    color: PlayerTheme.darkTheme.text
                 }
             }
         }
@@ -102,7 +110,7 @@ FocusScope {
             anchors.right: handle.left
             anchors.rightMargin: PlayerTheme.rowGap
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: AppTheme.spaceXxs
             Text {
                 width: parent.width
                 text: tile.title
@@ -131,12 +139,12 @@ FocusScope {
             anchors.right: parent.right
             anchors.rightMargin: PlayerTheme.rowSideInset
             anchors.verticalCenter: parent.verticalCenter
-            width: 32
+            width: local.gripWidth
             height: parent.height
             AdaptiveIcon {
                 anchors.centerIn: parent
                 name: "drag_handle"
-                size: 24
+                size: AppTheme.iconSize
                 color: PlayerTheme.darkTheme.subtitle
             }
         }

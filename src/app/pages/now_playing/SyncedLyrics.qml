@@ -206,17 +206,26 @@ ListView {
             anchors.fill: line
             active: row.isCurrent && view.active && view.glowDrawn
             sourceComponent: Item {
+                id: glows
+                // Three rings, inner to outer, each fainter and wider: white,
+                // white, the accent; their alpha follows the glow's pulse.
+                readonly property int innerRadius: 15
+                readonly property int middleRadius: 30
+                readonly property int outerRadius: 50
+                readonly property color innerColour: Qt.rgba(1, 1, 1, 0.8 * view.glow)
+                readonly property color middleColour: Qt.rgba(1, 1, 1, 0.4 * view.glow)
+                readonly property color outerColour: Qt.rgba(PlayerTheme.glowAccent.r, PlayerTheme.glowAccent.g, PlayerTheme.glowAccent.b, 0.3 * view.glow)
                 Glow {
-                    anchors.fill: parent; source: line; radius: 15; samples: 31; spread: 0.1
-                    color: Qt.rgba(1, 1, 1, 0.8 * view.glow); transparentBorder: true
+                    anchors.fill: parent; source: line; radius: glows.innerRadius; samples: 31; spread: 0.1
+                    color: glows.innerColour; transparentBorder: true
                 }
                 Glow {
-                    anchors.fill: parent; source: line; radius: 30; samples: 61
-                    color: Qt.rgba(1, 1, 1, 0.4 * view.glow); transparentBorder: true
+                    anchors.fill: parent; source: line; radius: glows.middleRadius; samples: 61
+                    color: glows.middleColour; transparentBorder: true
                 }
                 Glow {
-                    anchors.fill: parent; source: line; radius: 50; samples: 64
-                    color: Qt.rgba(PlayerTheme.glowAccent.r, PlayerTheme.glowAccent.g, PlayerTheme.glowAccent.b, 0.3 * view.glow)
+                    anchors.fill: parent; source: line; radius: glows.outerRadius; samples: 64
+                    color: glows.outerColour
                     transparentBorder: true
                 }
             }

@@ -80,7 +80,13 @@ FocusScope {
                     last: true
                     onTapped: holder.confirmClearSearchHistory()
                 }
-                Item { width: 1; height: AppTheme.miniPlayerInset }
+                // The room under the last row; a Column lays out no item of
+                // zero width.
+                Item {
+                    readonly property int laidOutWidth: 1
+                    width: laidOutWidth
+                    height: AppTheme.miniPlayerInset
+                }
             }
         }
     }

@@ -18,6 +18,8 @@ Item {
         readonly property int sectionRadius: AppTheme.radiusS
         readonly property int sectionTitleSize: AppTheme.textHeading
         readonly property int moreButtonTextSize: AppTheme.textCaption
+        // The card's elevation: its shadow lies this far below it.
+        readonly property int shadowOffset: 1
     }
     // The row's index and roles in the page's SearchRowsModel.
     required property int index
@@ -65,9 +67,9 @@ Item {
     Item {
         visible: row.last
         x: row.inset
-        y: row.first ? row.inset + 1 : 0
+        y: row.first ? row.inset + local.shadowOffset : 0
         width: row.width - 2 * row.inset
-        height: row.topSpace + content.height + row.bottomSpace - row.inset - y + 1
+        height: row.topSpace + content.height + row.bottomSpace - row.inset - y + local.shadowOffset
         clip: true
         Rectangle {
             y: row.first ? 0 : -radius

@@ -120,7 +120,13 @@ FocusScope {
                     last: true
                     onTapped: WebPages.openSupport()
                 }
-                Item { width: 1; height: SettingTheme.listBottomSpace + AppTheme.miniPlayerInset }
+                // The room under the last row; a Column lays out no item of
+                // zero width.
+                Item {
+                    readonly property int laidOutWidth: 1
+                    width: laidOutWidth
+                    height: SettingTheme.listBottomSpace + AppTheme.miniPlayerInset
+                }
             }
         }
     }
