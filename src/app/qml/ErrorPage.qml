@@ -4,7 +4,7 @@ import Tunora.Views
 
 // The page of a location that matches no route, and of a page whose QML
 // failed to load (the navigator logs why): a short text saying so, centred.
-// It takes the same properties as every page; it reads neither.
+// It takes the route's extra as every page does, and does not read it.
 Item {
     id: page
     objectName: "errorPage"
