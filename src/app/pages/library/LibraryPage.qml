@@ -31,7 +31,6 @@ FocusScope {
     LibraryCubit {
         id: holder
     }
-    // The holder goes with the page; nothing reaches it afterwards.
 
     InternetGuard {
         anchors.fill: parent
